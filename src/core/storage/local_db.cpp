@@ -98,6 +98,26 @@ int compareField(const json::value *a, const json::value *b)
     }
 }
 
+// Resets a cached statement however its reading ends: one left stepping would keep a read
+// transaction open and hold back WAL checkpoints.
+class Finish
+{
+public:
+    explicit Finish(QSqlQuery &query) : m_query(query) {}
+    ~Finish() { m_query.finish(); }
+    Finish(const Finish &) = delete;
+    Finish &operator=(const Finish &) = delete;
+
+private:
+    QSqlQuery &m_query;
+};
+
+void throwIfFailed(const QSqlQuery &query)
+{
+    if (query.lastError().isValid())
+        throw LocalDbError(errorText(query.lastError()).toStdString());
+}
+
 } // namespace
 
 QSqlDatabase openLocalDatabase(const QString &folder)
@@ -170,17 +190,34 @@ void LocalDb::createStores()
     tx.commit();
 }
 
-QSqlQuery &LocalDb::statement(const QString &sql) const
+QSqlQuery &LocalDb::statement(Sql sql, const StoreInfo &store) const
 {
-    auto it = m_statements.find(sql);
-    if (it == m_statements.end()) {
-        QSqlQuery query(m_db);
-        query.setForwardOnly(true);
-        if (!query.prepare(sql))
-            throw LocalDbError(errorText(query.lastError()).toStdString());
-        it = m_statements.insert(sql, query);
+    const auto key = std::make_pair(sql, std::string_view(store.name));
+    auto it = m_statements.find(key);
+    if (it != m_statements.end())
+        return it->second;
+
+    const QString t = table(store);
+    QString text;
+    switch (sql) {
+    case Sql::Get: text = QStringLiteral("SELECT value FROM %1 WHERE key = ?").arg(t); break;
+    case Sql::Put:
+        // An upsert rather than a replace: a replace deletes the row first, which would give an
+        // outbox record written back after a rejection a new place at the end of the queue.
+        text = QStringLiteral("INSERT INTO %1 (key, value) VALUES (?, ?) "
+                              "ON CONFLICT (key) DO UPDATE SET value = excluded.value")
+                   .arg(t);
+        break;
+    case Sql::Remove: text = QStringLiteral("DELETE FROM %1 WHERE key = ?").arg(t); break;
+    case Sql::RemoveAll: text = QStringLiteral("DELETE FROM %1").arg(t); break;
+    case Sql::FindAll: text = QStringLiteral("SELECT key, value FROM %1 ORDER BY %2").arg(t, ownOrder(store)); break;
+    case Sql::Count: text = QStringLiteral("SELECT COUNT(*) FROM %1").arg(t); break;
     }
-    return *it;
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.prepare(text))
+        throw LocalDbError(errorText(query.lastError()).toStdString());
+    return m_statements.emplace(key, query).first->second;
 }
 
 void LocalDb::execute(QSqlQuery &query) const
@@ -229,26 +266,20 @@ void LocalDb::setMeta(const QString &key, const json::value &value)
 
 std::optional<json::value> LocalDb::readValue(const StoreInfo &store, const QVariant &key) const
 {
-    QSqlQuery &query = statement(QStringLiteral("SELECT value FROM %1 WHERE key = ?").arg(table(store)));
+    QSqlQuery &query = statement(Sql::Get, store);
     query.bindValue(0, key);
     execute(query);
-    std::optional<json::value> value;
-    if (query.next())
-        value = Json::parse(query.value(0).toString().toUtf8());
-    const QSqlError error = query.lastError();
-    query.finish();
-    if (error.isValid())
-        throw LocalDbError(errorText(error).toStdString());
-    return value;
+    Finish finish(query);
+    if (!query.next()) {
+        throwIfFailed(query);
+        return std::nullopt;
+    }
+    return Json::parse(query.value(0).toString().toUtf8());
 }
 
 void LocalDb::writeValue(const StoreInfo &store, const QVariant &key, const json::value &value)
 {
-    // An upsert rather than a replace: a replace would delete the row and so give an outbox
-    // record written back after a rejection a new place at the end of the queue.
-    QSqlQuery &query = statement(QStringLiteral("INSERT INTO %1 (key, value) VALUES (?, ?) "
-                                                "ON CONFLICT (key) DO UPDATE SET value = excluded.value")
-                                     .arg(table(store)));
+    QSqlQuery &query = statement(Sql::Put, store);
     query.bindValue(0, key);
     query.bindValue(1, QString::fromUtf8(Json::write(value)));
     execute(query);
@@ -257,7 +288,7 @@ void LocalDb::writeValue(const StoreInfo &store, const QVariant &key, const json
 
 bool LocalDb::removeKey(const StoreInfo &store, const QVariant &key)
 {
-    QSqlQuery &query = statement(QStringLiteral("DELETE FROM %1 WHERE key = ?").arg(table(store)));
+    QSqlQuery &query = statement(Sql::Remove, store);
     query.bindValue(0, key);
     execute(query);
     const bool removed = query.numRowsAffected() > 0;
@@ -268,7 +299,7 @@ bool LocalDb::removeKey(const StoreInfo &store, const QVariant &key)
 
 bool LocalDb::removeAll(const StoreInfo &store)
 {
-    QSqlQuery &query = statement(QStringLiteral("DELETE FROM %1").arg(table(store)));
+    QSqlQuery &query = statement(Sql::RemoveAll, store);
     execute(query);
     const bool removed = query.numRowsAffected() > 0;
     if (removed)
@@ -278,20 +309,25 @@ bool LocalDb::removeAll(const StoreInfo &store)
 
 std::vector<LocalDb::RawRecord> LocalDb::findRaw(const StoreInfo &store, const FindOptions &options) const
 {
-    QSqlQuery &query = statement(
-        QStringLiteral("SELECT key, value FROM %1 ORDER BY %2").arg(table(store), ownOrder(store)));
+    QSqlQuery &query = statement(Sql::FindAll, store);
     execute(query);
+    // Read everything before parsing, so the statement is free again before `where` (which may
+    // read the database itself) runs.
+    std::vector<std::pair<QVariant, QByteArray>> rows;
+    {
+        Finish finish(query);
+        while (query.next())
+            rows.emplace_back(query.value(0), query.value(1).toString().toUtf8());
+        throwIfFailed(query);
+    }
     std::vector<RawRecord> records;
-    while (query.next()) {
-        json::object value = requireObject(Json::parse(query.value(1).toString().toUtf8()), store.name);
+    records.reserve(rows.size());
+    for (auto &[key, text] : rows) {
+        json::object value = requireObject(Json::parse(text), store.name);
         if (options.where && !options.where(value))
             continue;
-        records.push_back({query.value(0), std::move(value)});
+        records.push_back({std::move(key), std::move(value)});
     }
-    const QSqlError error = query.lastError();
-    query.finish();
-    if (error.isValid())
-        throw LocalDbError(errorText(error).toStdString());
 
     if (!options.sortBy.empty()) {
         const std::string_view field = options.sortBy;
@@ -307,14 +343,12 @@ std::vector<LocalDb::RawRecord> LocalDb::findRaw(const StoreInfo &store, const F
 
 qint64 LocalDb::countRows(const StoreInfo &store) const
 {
-    QSqlQuery &query = statement(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table(store)));
+    QSqlQuery &query = statement(Sql::Count, store);
     execute(query);
-    const qint64 n = query.next() ? query.value(0).toLongLong() : 0;
-    const QSqlError error = query.lastError();
-    query.finish();
-    if (error.isValid())
-        throw LocalDbError(errorText(error).toStdString());
-    return n;
+    Finish finish(query);
+    if (!query.next())
+        throwIfFailed(query);
+    return query.value(0).toLongLong();
 }
 
 void LocalDb::clear()

@@ -2,7 +2,6 @@
 
 #include "core/utils/json.h"
 
-#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QSqlDatabase>
@@ -12,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -249,7 +249,8 @@ private:
     explicit LocalDb(QSqlDatabase db);
 
     void createStores();
-    QSqlQuery &statement(const QString &sql) const;
+    enum class Sql { Get, Put, Remove, RemoveAll, FindAll, Count };
+    QSqlQuery &statement(Sql sql, const StoreInfo &store) const;
     void execute(QSqlQuery &query) const;
     void executeOnce(const QString &sql);
 
@@ -304,7 +305,9 @@ private:
     }
 
     QSqlDatabase m_db;
-    mutable QHash<QString, QSqlQuery> m_statements;
+    // Prepared once per statement and store; the hot paths (a page of puts, reads by id) then
+    // only bind and step.
+    mutable std::map<std::pair<Sql, std::string_view>, QSqlQuery> m_statements;
     // One entry per open transaction level: the stores it changed, told after the outer commit.
     std::vector<QSet<QString>> m_levels;
 };
