@@ -178,10 +178,13 @@ void CatalogIndex::addScaleCode(qsizetype position, const Product &product)
     const std::optional<QString> sku = skuText(product.json());
     if (!sku || sku->isEmpty())
         return;
-    if (const std::optional<qint64> number = ScaleBarcode::codeNumber(*sku))
-        m_scaleByNumber.insert(*number, position); // no-op when an earlier product has it
-    else if (!m_scaleByText.contains(*sku))
+    // The first product in name order keeps a code that later ones share.
+    if (const std::optional<qint64> number = ScaleBarcode::codeNumber(*sku)) {
+        if (!m_scaleByNumber.contains(*number))
+            m_scaleByNumber.insert(*number, position);
+    } else if (!m_scaleByText.contains(*sku)) {
         m_scaleByText.insert(*sku, position);
+    }
 }
 
 std::optional<qsizetype> CatalogIndex::scaleProduct(const ScaleBarcode &label) const
