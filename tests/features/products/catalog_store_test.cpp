@@ -208,11 +208,94 @@ TEST_F(CatalogStoreTest, MalformedStockRowsAreSkippedAndCounted)
     db->put(LocalDb::stock, QStringLiteral("abc:1"), LocalDb::stockRecord(5));
     db->put(LocalDb::stock, QStringLiteral("12"), LocalDb::stockRecord(5));
     db->put(LocalDb::stock, QStringLiteral("12:1:2"), LocalDb::stockRecord(5));
+    db->put(LocalDb::stock, QStringLiteral("11:2"), json::value(5)); // not a map
 
     const auto index = catalog->index();
-    EXPECT_EQ(index->skippedStockRows(), 3);
+    EXPECT_EQ(index->skippedStockRows(), 4);
     EXPECT_EQ(await(catalog->findByCode(QStringLiteral("AJ-1")))->product.stockIn(1), 24);
     EXPECT_DOUBLE_EQ(index->browsable()[3].stockIn(1), 7);
+}
+
+TEST_F(CatalogStoreTest, NamesSortAsTheDatabaseSortsThem)
+{
+    // Byte order puts capitals first; a missing or null name comes first, numbers before texts.
+    put({{"id", 80}, {"name", "apple"}});
+    put({{"id", 81}, {"name", nullptr}});
+    put({{"id", 82}, {"name", 42}});
+    put({{"id", 83}});
+    put({{"id", 84}, {"name", "\u0639\u0635\u064a\u0631"}});
+    put({{"id", 85}, {"name", "Apple Juice"}}); // ties keep key order: after id 1
+
+    FindOptions byName;
+    byName.sortBy = "name";
+    QList<qint64> expected;
+    for (const auto &record : db->find(LocalDb::products, byName)) {
+        const Product p(record.value);
+        if (p.isActive() && (!p.parentId() || p.id() == 21))
+            expected << p.id();
+    }
+    QList<qint64> listed;
+    for (const Product &p : await(catalog->products(100)))
+        listed << p.id();
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(listed.mid(0, 4), (QList<qint64>{81, 83, 82, 1}));
+    EXPECT_EQ(listed.last(), 84);
+}
+
+TEST_F(CatalogStoreTest, SearchFindsNamesInAnyCaseAndTheCodedProductInItsPlace)
+{
+    put({{"id", 90}, {"name", "JUICE BOX"}, {"category_id", 2}});
+    put({{"id", 91}, {"name", "Orange JUICE"}, {"category_id", 3}});
+    put({{"id", 92}, {"name", "Cola"}, {"sku", "juice"}, {"category_id", 2}});
+    put({{"id", 93}, {"name", "\u0639\u0635\u064a\u0631 Juice"}});
+
+    const auto found = [&](qint64 limit, std::optional<qint64> category, const char *search) {
+        QStringList out;
+        for (const Product &p : await(catalog->products(limit, category, QString::fromUtf8(search))))
+            out << p.name();
+        return out;
+    };
+    const QStringList all{"Apple Juice", "Cola", "JUICE BOX", "Orange JUICE", "\u0639\u0635\u064a\u0631 Juice"};
+    EXPECT_EQ(found(100, std::nullopt, "Juice"), all);
+    EXPECT_EQ(found(2, std::nullopt, "juice"), all.mid(0, 2));
+    EXPECT_EQ(found(100, 2, "JUICE"), (QStringList{"Apple Juice", "Cola", "JUICE BOX"}));
+    EXPECT_EQ(found(100, std::nullopt, "\u0639\u0635\u064a"), QStringList{all.last()});
+    // A text that would run from one name into the next is no match.
+    const QString across = QStringLiteral("box") + QChar(u'\0') + QStringLiteral("orange");
+    EXPECT_TRUE(await(catalog->products(100, std::nullopt, across)).isEmpty());
+}
+
+TEST(CatalogLargeBuild, ReadsASpreadCatalogueAsAWhole)
+{
+    // Enough products for the read to be spread over several threads: the result must not
+    // tell, and a failure on any thread fails the build.
+    QTemporaryDir dir;
+    auto db = LocalDb::open(dir.path());
+    CatalogStore catalog(*db);
+    constexpr int kProducts = 9000;
+    {
+        LocalDb::Transaction tx(*db);
+        for (qint64 id = 1; id <= kProducts; ++id) {
+            db->putRow(LocalDb::products,
+                       json::object{{"id", id},
+                                    {"name", "Item " + std::to_string(100000 + (id * 7919) % kProducts)},
+                                    {"sku", "S" + std::to_string(id)},
+                                    {"is_active", id % 10 != 0}});
+            db->put(LocalDb::stock, LocalDb::stockKey(id, 1), LocalDb::stockRecord(double(id)));
+        }
+        db->put(LocalDb::products, 4500, json::value("broken"));
+        tx.commit();
+    }
+    EXPECT_THROW(catalog.index(), LocalDbTypeError);
+
+    db->remove(LocalDb::products, 4500);
+    const QList<Product> all = await(catalog.products(kProducts));
+    ASSERT_EQ(all.size(), kProducts - kProducts / 10);
+    for (qsizetype i = 1; i < all.size(); ++i)
+        ASSERT_LT(all[i - 1].name(), all[i].name());
+    const std::optional<CodeMatch> match = await(catalog.findByCode(QStringLiteral("s8999")));
+    ASSERT_TRUE(match.has_value());
+    EXPECT_DOUBLE_EQ(match->product.stockIn(1), 8999);
 }
 
 TEST_F(CatalogStoreTest, AFailedBuildIsNotKeptForTheNextRead)

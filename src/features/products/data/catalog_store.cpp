@@ -128,10 +128,8 @@ std::shared_ptr<const CatalogIndex> CatalogStore::index()
 {
     if (!m_cached) {
         // Kept only once it succeeded: a failed build must not stop every later look-up.
-        FindOptions byName;
-        byName.sortBy = kNameKey;
         m_cached = std::make_shared<const CatalogIndex>(
-            CatalogIndex::build(m_db.find(LocalDb::products, byName), m_db.find(LocalDb::stock)));
+            CatalogIndex::build(m_db.findText(LocalDb::products), m_db.findText(LocalDb::stock)));
     }
     return m_cached;
 }
