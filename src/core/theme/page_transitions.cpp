@@ -1,0 +1,87 @@
+#include "core/theme/page_transitions.h"
+
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+// A curve that runs only on [begin, end] of the parent animation.
+qreal interval(qreal t, qreal begin, qreal end, QEasingCurve::Type type)
+{
+    const qreal local = std::clamp((t - begin) / (end - begin), 0.0, 1.0);
+    return QEasingCurve(type).valueForProgress(local);
+}
+
+void setOpacity(QWidget *widget, qreal opacity)
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+}
+
+} // namespace
+
+namespace AppPageTransitions {
+
+PageFrame incoming(bool firstRoute, Qt::LayoutDirection direction, qreal t, qreal width, bool reversing)
+{
+    const QEasingCurve::Type type = reversing ? QEasingCurve::InCubic : QEasingCurve::OutCubic;
+    const qreal curve = firstRoute ? interval(t, 0.3, 1.0, type) : QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
+    const qreal share = firstRoute ? 0.012 : 0.04;
+    const qreal sign = direction == Qt::RightToLeft ? -1.0 : 1.0;
+    return {sign * share * width * (1.0 - curve), curve};
+}
+
+qreal outgoingOpacity(qreal t)
+{
+    return 1.0 - interval(t, 0.0, 0.35, QEasingCurve::InCubic);
+}
+
+void run(QWidget *incomingPage, QWidget *outgoingPage, bool firstRoute, bool forward, std::function<void()> done)
+{
+    if (!incomingPage)
+        return;
+    QPointer<QWidget> in(incomingPage), out(outgoingPage);
+    const QPoint home = incomingPage->pos();
+    incomingPage->show();
+    incomingPage->raise();
+    if (outgoingPage)
+        outgoingPage->show();
+
+    auto *animation = new QVariantAnimation(incomingPage);
+    animation->setStartValue(forward ? 0.0 : 1.0);
+    animation->setEndValue(forward ? 1.0 : 0.0);
+    animation->setDuration(durationMs);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, incomingPage, [=](const QVariant &v) {
+        const qreal t = v.toReal();
+        if (in) {
+            const PageFrame f = incoming(firstRoute, in->layoutDirection(), t, in->width(), !forward);
+            in->move(home + QPoint(qRound(f.dx), 0));
+            setOpacity(in, f.opacity);
+        }
+        if (out)
+            setOpacity(out, outgoingOpacity(t));
+    });
+    QObject::connect(animation, &QVariantAnimation::finished, incomingPage, [=] {
+        // Back to rest: no effects left behind, the page at its place.
+        if (in) {
+            in->move(home);
+            in->setGraphicsEffect(nullptr);
+        }
+        if (out)
+            out->setGraphicsEffect(nullptr);
+        if (done)
+            done();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace AppPageTransitions

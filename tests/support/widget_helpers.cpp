@@ -1,0 +1,27 @@
+#include "support/widget_helpers.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/context.h"
+
+#include <QTest>
+
+namespace TestUi {
+
+std::unique_ptr<QWidget> window(const QLocale &locale, QSize size)
+{
+    static const bool themed = [] {
+        AppTheme::apply(true);
+        return true;
+    }();
+    Q_UNUSED(themed);
+    auto w = std::make_unique<QWidget>();
+    applyLanguage(w.get(), locale);
+    w->resize(size);
+    w->show();
+    w->activateWindow();
+    QApplication::setActiveWindow(w.get());
+    (void)QTest::qWaitForWindowExposed(w.get());
+    return w;
+}
+
+} // namespace TestUi
