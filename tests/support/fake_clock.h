@@ -8,7 +8,7 @@
 
 // A clock that moves only when told to; its timers fire, in order of their due time, as
 // `advance` passes them.
-class FakeClock final : public Clock
+class FakeClock : public Clock
 {
 public:
     qint64 nowMs() const override { return m_now; }

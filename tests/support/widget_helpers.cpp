@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/context.h"
 
+#include <QCursor>
 #include <QTest>
 
 namespace TestUi {
@@ -21,6 +22,8 @@ std::unique_ptr<QWidget> window(const QLocale &locale, QSize size)
     w->activateWindow();
     QApplication::setActiveWindow(w.get());
     (void)QTest::qWaitForWindowExposed(w.get());
+    // Keep the pointer off the toasts' corner: a card shown under it counts as hovered.
+    QCursor::setPos(w->mapToGlobal(QPoint(w->width() - 2, w->height() - 2)));
     return w;
 }
 

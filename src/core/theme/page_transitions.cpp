@@ -1,9 +1,10 @@
 #include "core/theme/page_transitions.h"
 
+#include "core/theme/motion.h"
+
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
-#include <QVariantAnimation>
 #include <QWidget>
 
 #include <algorithm>
@@ -56,12 +57,9 @@ void run(QWidget *incomingPage, QWidget *outgoingPage, bool firstRoute, bool for
     if (outgoingPage)
         outgoingPage->show();
 
-    auto *animation = new QVariantAnimation(incomingPage);
-    animation->setStartValue(forward ? 0.0 : 1.0);
-    animation->setEndValue(forward ? 1.0 : 0.0);
-    animation->setDuration(durationMs);
-    QObject::connect(animation, &QVariantAnimation::valueChanged, incomingPage, [=](const QVariant &v) {
-        const qreal t = v.toReal();
+    auto *motion = new Motion(durationMs, incomingPage);
+    QObject::connect(motion, &Motion::changed, incomingPage, [=] {
+        const qreal t = motion->progress();
         if (in) {
             const PageFrame f = incoming(firstRoute, in->layoutDirection(), t, in->width(), !forward);
             in->move(home + QPoint(qRound(f.dx), 0));
@@ -70,7 +68,7 @@ void run(QWidget *incomingPage, QWidget *outgoingPage, bool firstRoute, bool for
         if (out)
             setOpacity(out, outgoingOpacity(t));
     });
-    QObject::connect(animation, &QVariantAnimation::finished, incomingPage, [=] {
+    QObject::connect(motion, &Motion::finished, incomingPage, [=] {
         // Back to rest: no effects left behind, the page at its place.
         if (in) {
             in->move(home);
@@ -78,10 +76,15 @@ void run(QWidget *incomingPage, QWidget *outgoingPage, bool firstRoute, bool for
         }
         if (out)
             out->setGraphicsEffect(nullptr);
+        motion->deleteLater();
         if (done)
             done();
     });
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    motion->jumpTo(forward ? 0.0 : 1.0);
+    if (forward)
+        motion->forward();
+    else
+        motion->reverse();
 }
 
 } // namespace AppPageTransitions

@@ -2,6 +2,7 @@
 
 #include "core/l10n/app_localizations.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/motion.h"
 #include "core/theme/radii.h"
 #include "core/theme/surface_effect.h"
 #include "core/widgets/context.h"
@@ -15,7 +16,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 void RouteOutcome::complete(std::optional<std::any> value)
 {
@@ -112,17 +112,13 @@ OverlayRoute::OverlayRoute(QWidget *navigator, const Options &options)
     m_effect = new SurfaceEffect(options.kind == RouteKind::sheet ? sheetDecoration() : dialogDecoration(), m_card);
     m_card->setGraphicsEffect(m_effect);
 
-    m_animation = new QVariantAnimation(this);
-    m_animation->setStartValue(0.0);
-    m_animation->setEndValue(1.0);
-    m_animation->setDuration(options.kind == RouteKind::sheet ? sheetEnterMs : dialogTransitionMs);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        const bool closing = m_animation->direction() == QAbstractAnimation::Backward;
-        const QEasingCurve curve(closing && m_options.kind == RouteKind::dialog ? QEasingCurve::InCubic
-                                                                                : QEasingCurve::OutCubic);
-        setTransition(curve.valueForProgress(v.toReal()));
-    });
-    connect(m_animation, &QVariantAnimation::finished, this, [this] {
+    m_motion = new Motion(options.kind == RouteKind::sheet ? sheetEnterMs : dialogTransitionMs, this);
+    if (options.kind == RouteKind::dialog)
+        m_motion->setCurves(QEasingCurve(QEasingCurve::OutCubic), QEasingCurve(QEasingCurve::InCubic));
+    else
+        m_motion->setCurve(QEasingCurve(QEasingCurve::OutCubic));
+    connect(m_motion, &Motion::changed, this, &OverlayRoute::setTransition);
+    connect(m_motion, &Motion::finished, this, [this] {
         if (!isOpen()) {
             hide();
             deleteLater();
@@ -159,7 +155,7 @@ OverlayRoute *OverlayRoute::open(QWidget *navigator, const Builder &builder, con
         route->m_initialFocus->setFocus(Qt::OtherFocusReason);
     else
         route->setFocus(Qt::OtherFocusReason);
-    route->m_animation->start();
+    route->m_motion->forward();
     return route;
 }
 
@@ -177,11 +173,9 @@ void OverlayRoute::finish(std::optional<std::any> value)
             clearFocus();
     }
     if (m_options.kind == RouteKind::sheet)
-        m_animation->setDuration(sheetExitMs);
-    m_animation->setDirection(QAbstractAnimation::Backward);
+        m_motion->setDuration(sheetExitMs);
     // A dragged sheet keeps its offset and leaves from where it was let go.
-    if (m_animation->state() != QAbstractAnimation::Running)
-        m_animation->start();
+    m_motion->reverse();
 }
 
 qreal OverlayRoute::cardOpacity() const

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-class QVariantAnimation;
+class Motion;
 class SurfaceEffect;
 
 // What a route hands back: a value when popped with one, none when dismissed. Shared
@@ -122,7 +122,7 @@ private:
     QPointer<QWidget> m_navigator;
     QWidget *m_card = nullptr;
     SurfaceEffect *m_effect = nullptr;
-    QVariantAnimation *m_animation = nullptr;
+    Motion *m_motion = nullptr;
     std::shared_ptr<RouteOutcome> m_outcome = std::make_shared<RouteOutcome>();
     QPointer<QWidget> m_previousFocus;
     QPointer<QWidget> m_initialFocus;

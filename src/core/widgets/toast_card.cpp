@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
+#include "core/theme/motion.h"
 #include "core/theme/radii.h"
 #include "core/theme/surface_effect.h"
 #include "core/widgets/context.h"
@@ -16,7 +17,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
-#include <QVariantAnimation>
 
 namespace {
 
@@ -113,38 +113,31 @@ ToastCard::ToastCard(QWidget *window, const QString &message, ToastKind kind, co
     m_effect->setOpacity(0);
     setGraphicsEffect(m_effect);
 
-    m_enter = new QVariantAnimation(this);
-    m_enter->setStartValue(0.0);
-    m_enter->setEndValue(1.0);
-    m_enter->setDuration(enterMs);
-    connect(m_enter, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        const QEasingCurve curve(m_leaving ? QEasingCurve::InCubic : QEasingCurve::OutCubic);
-        m_entrance = curve.valueForProgress(v.toReal());
+    m_enter = new Motion(enterMs, this);
+    m_enter->setCurves(QEasingCurve(QEasingCurve::OutCubic), QEasingCurve(QEasingCurve::InCubic));
+    connect(m_enter, &Motion::changed, this, [this](qreal value) {
+        m_entrance = value;
         m_effect->setOpacity(m_entrance);
         place();
     });
-    connect(m_enter, &QVariantAnimation::finished, this, [this] {
+    connect(m_enter, &Motion::finished, this, [this] {
         if (m_leaving)
             Toaster::close(this);
     });
 
-    m_life = new QVariantAnimation(this);
-    m_life->setStartValue(0.0);
-    m_life->setEndValue(1.0);
-    m_life->setDuration(lifeMs);
-    connect(m_life, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    connect(m_life, &QVariantAnimation::finished, this, &ToastCard::dismiss);
+    m_life = new Motion(lifeMs, this);
+    connect(m_life, &Motion::changed, this, [this] { update(); });
+    connect(m_life, &Motion::finished, this, &ToastCard::dismiss);
 
-    m_glide = new QVariantAnimation(this);
-    m_glide->setDuration(glideMs);
-    m_glide->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_glide, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_top = v.toReal();
+    m_glide = new Motion(glideMs, this);
+    m_glide->setCurve(QEasingCurve(QEasingCurve::OutCubic));
+    connect(m_glide, &Motion::changed, this, [this](qreal value) {
+        m_top = m_glideFrom + (m_targetTop - m_glideFrom) * value;
         place();
     });
 
-    m_enter->start();
-    m_life->start();
+    m_enter->forward();
+    m_life->forward();
 }
 
 QString ToastCard::message() const
@@ -154,7 +147,7 @@ QString ToastCard::message() const
 
 qreal ToastCard::lifeProgress() const
 {
-    return m_life->currentValue().toReal();
+    return m_life->progress();
 }
 
 QColor ToastCard::accent() const
@@ -168,9 +161,7 @@ void ToastCard::dismiss()
         return;
     m_leaving = true;
     m_life->stop();
-    m_enter->setDirection(QAbstractAnimation::Backward);
-    if (m_enter->state() != QAbstractAnimation::Running)
-        m_enter->start();
+    m_enter->reverse();
 }
 
 void ToastCard::relayout()
@@ -181,13 +172,14 @@ void ToastCard::relayout()
     const int target = Toaster::top + Toaster::step * index;
     if (m_top < 0) {
         m_top = target;
+        m_targetTop = target;
     } else if (target != m_targetTop) {
+        m_glideFrom = m_top;
+        m_targetTop = target;
         m_glide->stop();
-        m_glide->setStartValue(m_top);
-        m_glide->setEndValue(qreal(target));
-        m_glide->start();
+        m_glide->jumpTo(0);
+        m_glide->forward();
     }
-    m_targetTop = target;
     place();
 }
 
@@ -222,14 +214,12 @@ void ToastCard::paintEvent(QPaintEvent *)
 
 void ToastCard::enterEvent(QEnterEvent *event)
 {
-    if (m_life->state() == QAbstractAnimation::Running)
-        m_life->pause();
+    m_life->pause();
     QWidget::enterEvent(event);
 }
 
 void ToastCard::leaveEvent(QEvent *event)
 {
-    if (m_life->state() == QAbstractAnimation::Paused)
-        m_life->resume();
+    m_life->resume();
     QWidget::leaveEvent(event);
 }

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-class QVariantAnimation;
+class Motion;
 class ElidedLabel;
 class SurfaceEffect;
 
@@ -48,9 +48,10 @@ private:
     int m_lifeMs;
     ElidedLabel *m_message = nullptr;
     SurfaceEffect *m_effect = nullptr;
-    QVariantAnimation *m_enter = nullptr;
-    QVariantAnimation *m_life = nullptr;
-    QVariantAnimation *m_glide = nullptr;
+    Motion *m_enter = nullptr;
+    Motion *m_life = nullptr;
+    Motion *m_glide = nullptr;
+    qreal m_glideFrom = 0;
     qreal m_entrance = 0;
     qreal m_top = -1;
     int m_targetTop = -1;
