@@ -29,6 +29,9 @@ inline QLocale standardArabic()
 // A shown, active top-level window of `size` in `locale`, as the app's main window would be.
 std::unique_ptr<QWidget> window(const QLocale &locale = english(), QSize size = {1024, 768});
 
+// Types `text` into `widget` one key at a time, any script (QTest::keyClicks takes ASCII only).
+void typeText(QWidget *widget, const QString &text);
+
 // Lets queued work (deferred deletes, coroutine resumptions) run.
 inline void settle()
 {

@@ -123,7 +123,8 @@ void Motion::schedule()
 {
     // The last frame lands exactly on the end.
     const qreal left = std::abs(m_target - m_progress) * m_durationMs;
-    const qint64 wait = std::clamp<qint64>(qint64(std::ceil(left)), 1, frameMs);
+    // Rounding noise must not push the last frame a millisecond past the end.
+    const qint64 wait = std::clamp<qint64>(qint64(std::ceil(left - 1e-6)), 1, frameMs);
     m_timer->start(wait, [this] { tick(); });
 }
 

@@ -134,6 +134,8 @@ public:
         refresh();
     }
 
+    ~PromptForm() override { m_edit->removeEventFilter(this); }
+
     QLineEdit *edit() const { return m_edit; }
 
     // Shows the first failure, if any; true when the entry may be accepted.
@@ -275,7 +277,7 @@ QCoro::Task<bool> confirmDialog(QWidget *context, QString message, ConfirmOption
         {});
     if (!outcome)
         co_return false;
-    const std::optional<std::any> value = co_await RouteAwaiter{outcome};
+    const std::optional<std::any> value = co_await RouteAwaiter{outcome.get()};
     co_return Dialogs::valueAs<bool>(value).value_or(false);
 }
 
@@ -309,6 +311,6 @@ QCoro::Task<std::optional<QString>> promptDialog(QWidget *context, QString title
         {});
     if (!outcome)
         co_return std::nullopt;
-    const std::optional<std::any> value = co_await RouteAwaiter{outcome};
+    const std::optional<std::any> value = co_await RouteAwaiter{outcome.get()};
     co_return Dialogs::valueAs<QString>(value);
 }

@@ -46,7 +46,7 @@ QCoro::Task<std::optional<T>> showAppDialog(QWidget *context, DialogBuilder buil
     auto outcome = Dialogs::open(context, builder, {});
     if (!outcome)
         co_return std::nullopt;
-    const std::optional<std::any> value = co_await RouteAwaiter{outcome};
+    const std::optional<std::any> value = co_await RouteAwaiter{outcome.get()};
     co_return Dialogs::valueAs<T>(value);
 }
 
@@ -96,6 +96,6 @@ QCoro::Task<std::optional<T>> showAdaptiveSheet(QWidget *context, DialogBuilder 
     auto outcome = Dialogs::open(context, builder, options);
     if (!outcome)
         co_return std::nullopt;
-    const std::optional<std::any> value = co_await RouteAwaiter{outcome};
+    const std::optional<std::any> value = co_await RouteAwaiter{outcome.get()};
     co_return Dialogs::valueAs<T>(value);
 }

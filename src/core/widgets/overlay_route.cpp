@@ -130,6 +130,9 @@ OverlayRoute::~OverlayRoute()
 {
     // A route torn down with its window still answers its caller: as a dismissal.
     m_outcome->complete(std::nullopt);
+    m_card->removeEventFilter(this);
+    if (m_navigator)
+        m_navigator->removeEventFilter(this);
     for (auto it = registry().begin(); it != registry().end();) {
         it->removeAll(QPointer<OverlayRoute>());
         it->removeAll(QPointer<OverlayRoute>(this));

@@ -30,11 +30,13 @@ private:
     std::coroutine_handle<> m_waiter;
 };
 
-// `co_await RouteAwaiter{outcome}` gives the value (none when dismissed). The waiter resumes
-// from the event loop, never inside the click or key handler that closed the route.
+// `co_await RouteAwaiter{outcome.get()}` gives the value (none when dismissed); the caller
+// keeps the outcome alive. The awaiter owns nothing on purpose: GCC 12 may destroy an awaiter
+// temporary twice, which would drop a shared reference too many. The waiter resumes from
+// the event loop, never inside the click or key handler that closed the route.
 struct RouteAwaiter
 {
-    std::shared_ptr<RouteOutcome> outcome;
+    RouteOutcome *outcome;
     bool await_ready() const noexcept { return outcome->m_done; }
     void await_suspend(std::coroutine_handle<> handle) noexcept { outcome->m_waiter = handle; }
     std::optional<std::any> await_resume() const { return outcome->m_value; }
