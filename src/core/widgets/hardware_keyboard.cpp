@@ -90,7 +90,8 @@ bool HardwareKeyboard::isPropagation(QObject *receiver, const QEvent *event) con
     auto *widget = static_cast<QWidget *>(receiver);
     if (m_lastReceiver->isWindowType())
         return widget->window()->windowHandle() == m_lastReceiver;
-    if (m_lastReceiver->isWidgetType())
+    // A strict ancestor: the same widget again is a new event that reuses the address.
+    if (m_lastReceiver->isWidgetType() && widget != m_lastReceiver)
         return widget->isAncestorOf(static_cast<QWidget *>(m_lastReceiver.data()));
     return false;
 }

@@ -290,6 +290,12 @@ TEST_F(Bindings, EachKeyReachesTheHandlersOnce)
     EXPECT_EQ(downs, 2);
     QTest::keyClick(label, Qt::Key_F7);
     EXPECT_EQ(downs, 3);
+    // A field takes its keys; the next key sent to it may reuse the same event address.
+    auto *edit = new QLineEdit(page);
+    edit->show();
+    QTest::keyClick(edit, Qt::Key_F7);
+    QTest::keyClick(edit, Qt::Key_F7);
+    EXPECT_EQ(downs, 5);
     HardwareKeyboard::instance().removeHandler(id);
 }
 
