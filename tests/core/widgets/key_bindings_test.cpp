@@ -276,7 +276,7 @@ TEST_F(Bindings, EachKeyReachesTheHandlersOnce)
 {
     int downs = 0;
     const int id = HardwareKeyboard::instance().addHandler([&](const KeyEventInfo &e) {
-        downs += e.isDown() && e.usage == F7;
+        downs += e.isDown() && (e.usage == F7 || e.usage == A);
         return false;
     });
     // A label ignores keys, so Qt walks the event up through every parent.
@@ -293,9 +293,10 @@ TEST_F(Bindings, EachKeyReachesTheHandlersOnce)
     // A field takes its keys; the next key sent to it may reuse the same event address.
     auto *edit = new QLineEdit(page);
     edit->show();
-    QTest::keyClick(edit, Qt::Key_F7);
-    QTest::keyClick(edit, Qt::Key_F7);
+    QTest::keyClick(edit, Qt::Key_A);
+    QTest::keyClick(edit, Qt::Key_A);
     EXPECT_EQ(downs, 5);
+    EXPECT_EQ(edit->text(), QStringLiteral("aa"));
     HardwareKeyboard::instance().removeHandler(id);
 }
 
