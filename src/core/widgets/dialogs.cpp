@@ -78,6 +78,23 @@ private:
 
 } // namespace NumberInputStandIn
 
+// A wrapping label that asks for the width of its text on one line (up to `maxWidth`), so
+// a short question gets a dialog of its own width and a long one wraps at the cap.
+class MessageLabel final : public QLabel
+{
+public:
+    MessageLabel(const QString &text, int maxWidth) : QLabel(text), m_maxWidth(maxWidth) { setWordWrap(true); }
+
+    QSize sizeHint() const override
+    {
+        const int width = std::min(m_maxWidth, fontMetrics().horizontalAdvance(text()) + 2);
+        return {width, heightForWidth(width)};
+    }
+
+private:
+    int m_maxWidth;
+};
+
 QLabel *titleLabel(const QString &text)
 {
     auto *label = new QLabel(text);
@@ -251,8 +268,8 @@ QCoro::Task<bool> confirmDialog(QWidget *context, QString message, ConfirmOption
     auto outcome = Dialogs::open(
         context,
         [&](OverlayRoute &route) {
-            auto *text = new QLabel(message);
-            text->setWordWrap(true);
+            // The card is at most 560 wide, with 24 px of padding on each side.
+            auto *text = new MessageLabel(message, 560 - 48);
             text->setFont(AppText::font(14));
             text->setObjectName(QStringLiteral("confirmMessage"));
             QPointer<OverlayRoute> self(&route);
