@@ -10,12 +10,12 @@ double roundCents(double x)
     return cents == 0 ? 0.0 : cents / 100;
 }
 
-QString centsText(double x)
+QString fixedMoneyText(double x)
 {
     return QString::number(roundCents(x), 'f', 2);
 }
 
-double fixedCents(double x)
+double fixedMoney(double x)
 {
-    return centsText(x).toDouble();
+    return fixedMoneyText(x).toDouble();
 }

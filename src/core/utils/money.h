@@ -13,8 +13,8 @@ double roundCents(double x);
 // The amount written with exactly two fraction digits, after cent rounding, so decimal ties go
 // away from zero. The one place money is fixed to text; Qt's formatter is used because
 // printf-style formatting rounds binary ties to even.
-QString centsText(double x);
+QString fixedMoneyText(double x);
 
-// The amount fixed to two decimals: `centsText` read back as a number. Payment amounts and
+// The amount fixed to two decimals: `fixedMoneyText` read back as a number. Payment amounts and
 // settlement figures go through here so that what is booked is exactly what was shown.
-double fixedCents(double x);
+double fixedMoney(double x);

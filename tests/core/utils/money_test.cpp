@@ -26,8 +26,8 @@ TEST(Money, FixedTextHasTwoDigitsAndTiesAwayFromZero)
         {7.749999999999, "7.75"},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(centsText(c.in), QLatin1String(c.text)) << c.in;
-        EXPECT_EQ(fixedCents(c.in), QString::fromLatin1(c.text).toDouble()) << c.in;
+        EXPECT_EQ(fixedMoneyText(c.in), QLatin1String(c.text)) << c.in;
+        EXPECT_EQ(fixedMoney(c.in), QString::fromLatin1(c.text).toDouble()) << c.in;
     }
 }
 
@@ -38,7 +38,7 @@ TEST(Money, FixedAmountEqualsCentRoundingEverywhere)
     std::uniform_int_distribution<qint64> mills(-100'000'000, 100'000'000);
     for (int i = 0; i < 20000; ++i) {
         const double x = static_cast<double>(mills(random)) / 1000; // three decimals, many ties
-        ASSERT_EQ(fixedCents(x), roundCents(x)) << "x=" << x;
+        ASSERT_EQ(fixedMoney(x), roundCents(x)) << "x=" << x;
         ASSERT_EQ(roundCents(roundCents(x)), roundCents(x)) << "x=" << x;
     }
 }

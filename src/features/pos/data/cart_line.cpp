@@ -30,7 +30,8 @@ double CartLine::total() const { return roundCents(net() + tax()); }
 
 bool CartLine::needsSerials() const
 {
-    if (!m_product.trackSerials())
+    const json::value *tracks = Json::find(m_product.json(), Product::kTrackSerials);
+    if (!tracks || !tracks->is_bool() || !tracks->get_bool())
         return false;
     // A serial per whole piece; std::round takes halves away from zero.
     return static_cast<double>(m_values.serials.size()) != std::round(m_values.quantity);

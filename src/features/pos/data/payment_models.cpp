@@ -46,15 +46,15 @@ Settlement::Settlement(const QList<Pair> &pairs, double due)
         if (pair.first == kCash)
             cash += pair.second;
     }
-    const double over = fixedCents(paid - due);
+    const double over = fixedMoney(paid - due);
 
     if (over <= 0)
         m_change = 0;
     else if (over < cash)
         m_change = over;
     else
-        m_change = fixedCents(cash);
-    m_tooMuch = over > 0 ? fixedCents(over - m_change) : 0;
+        m_change = fixedMoney(cash);
+    m_tooMuch = over > 0 ? fixedMoney(over - m_change) : 0;
     m_remaining = over < 0 ? -over : 0;
 
     // The change comes out of the cash rows in row order; other rows are booked in full.
@@ -62,8 +62,8 @@ Settlement::Settlement(const QList<Pair> &pairs, double due)
     m_applied.reserve(pairs.size());
     for (const Pair &pair : pairs) {
         const double take = pair.first == kCash ? (changeLeft < pair.second ? changeLeft : pair.second) : 0;
-        changeLeft = fixedCents(changeLeft - take);
-        m_applied.append(fixedCents(pair.second - take));
+        changeLeft = fixedMoney(changeLeft - take);
+        m_applied.append(fixedMoney(pair.second - take));
     }
 }
 
@@ -104,7 +104,7 @@ PaymentFigures PaymentFigures::of(const Session &session, double total, bool pur
 {
     const double step = cashStep(session, purchase, tenders.size());
     const double due = amountDue(total, tenders.isEmpty() ? QString() : tenders.first().method, step);
-    return PaymentFigures{step, due, fixedCents(total - due), Settlement::of(tenders, due)};
+    return PaymentFigures{step, due, fixedMoney(total - due), Settlement::of(tenders, due)};
 }
 
 PaymentResult PaymentFigures::result(const Session &session, const QList<Tender> &tenders) const

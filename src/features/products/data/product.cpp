@@ -71,7 +71,6 @@ bool Product::isActive() const { return !isExactly(kIsActive, false); }
 bool Product::isFavorite() const { return isExactly(kIsFavorite, true); }
 bool Product::allowNegative() const { return isExactly(kAllowNegative, true); }
 bool Product::trackExpiry() const { return isExactly(kTrackExpiry, true); }
-bool Product::trackSerials() const { return isExactly(kTrackSerials, true); }
 bool Product::isWeighted() const { return type() == QLatin1String(kTypeWeighted.data(), kTypeWeighted.size()); }
 
 bool Product::trackStock() const

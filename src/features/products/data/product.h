@@ -29,7 +29,6 @@ public:
     bool isFavorite() const;
     bool allowNegative() const;
     bool trackExpiry() const;
-    bool trackSerials() const;
     bool isWeighted() const;
     bool trackStock() const;
 

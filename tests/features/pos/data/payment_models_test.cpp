@@ -211,7 +211,7 @@ TEST(Payment, SettlementInvariantsOverRandomTenders)
         double booked = 0;
         for (qsizetype i = 0; i < pairs.size(); ++i) {
             const double applied = s.applied()[i];
-            ASSERT_EQ(fixedCents(applied), applied) << where();
+            ASSERT_EQ(fixedMoney(applied), applied) << where();
             if (pairs[i].first == QLatin1String("cash")) {
                 ASSERT_GE(applied, 0) << where();
                 ASSERT_LE(applied, pairs[i].second) << where();

@@ -33,7 +33,7 @@ TEST(Product, TolerantNumbersAndFlags)
 {
     const Product p = productOf(R"({"id":"42","sell_price":"12.5","cost_price":null,"tax_rate":"abc",
         "min_price":null,"wholesale_price":"12.5","max_discount_percent":"x","category_id":7.9,
-        "is_active":0,"is_favorite":"true","allow_negative":true,"track_serials":1})");
+        "is_active":0,"is_favorite":"true","allow_negative":true})");
     EXPECT_EQ(p.id(), 42);
     EXPECT_EQ(p.sellPrice(), 12.5);
     EXPECT_EQ(p.costPrice(), 0);
@@ -46,7 +46,6 @@ TEST(Product, TolerantNumbersAndFlags)
     EXPECT_TRUE(p.isActive());
     EXPECT_FALSE(p.isFavorite());
     EXPECT_TRUE(p.allowNegative());
-    EXPECT_FALSE(p.trackSerials());
     EXPECT_EQ(productOf(R"({"id":"2.5"})").id(), 0);
     EXPECT_EQ(productOf(R"({"id":7.9})").id(), 7);
 }
