@@ -4,18 +4,22 @@
 
 double roundCents(double x)
 {
-    const double nudge = x >= 0 ? 0.000001 : -0.000001;
-    const double cents = std::round(x * 100 + nudge);
-    // A negative amount that rounds to nothing is plain zero, never "-0.00".
-    return cents == 0 ? 0.0 : cents / 100;
+    if (!std::isfinite(x))
+        return x;
+    return std::round(x * 100 + std::copysign(0.000001, x)) / 100;
 }
 
-QString fixedMoneyText(double x)
+QString fixedMoneyText(double amount)
 {
-    return QString::number(roundCents(x), 'f', 2);
+    double cents = roundCents(amount);
+    if (!std::isfinite(cents) || cents == 0)
+        cents = 0; // also turns -0 into 0, so no "-0.00"
+    // Qt's fixed formatting rounds the exact binary value correctly; after roundCents the
+    // value is already at its nearest cent, so this only picks the digits.
+    return QString::number(cents, 'f', 2);
 }
 
-double fixedMoney(double x)
+double fixedMoney(double amount)
 {
-    return fixedMoneyText(x).toDouble();
+    return fixedMoneyText(amount).toDouble();
 }

@@ -2,19 +2,19 @@
 
 #include <QString>
 
-// Money is held in doubles; these are the only two roundings it ever goes through, so every
-// screen, receipt and record agrees to the cent.
+// Money is held in doubles. Every amount the cart, the payment side and the printed documents
+// work with passes through the same cent rounding, so a total computed twice never differs by
+// a cent, and the same text helper, so a tie (0.125) never turns into 0.12 in one place and
+// 0.13 in another.
 
-// Rounds to cents, halves away from zero. The nudge of a millionth of a cent makes amounts
-// whose decimal form ends in 5 at the third place round up even when their binary form lies
-// just below (1.005 is stored as 1.00499999...): cashiers and customers reckon in decimals.
+// x * 100, nudged by one millionth away from zero (so 1.005, stored as 1.00499…, still rounds
+// up), rounded to a whole number with halves away from zero, divided by 100.
 double roundCents(double x);
 
-// The amount written with exactly two fraction digits, after cent rounding, so decimal ties go
-// away from zero. The one place money is fixed to text; Qt's formatter is used because
-// printf-style formatting rounds binary ties to even.
-QString fixedMoneyText(double x);
+// The amount fixed to two decimals: "1234.50", "-0.13"; negative zero and amounts that round
+// to zero give "0.00". Latin digits, no grouping: the form sent to the server and read back.
+// Non-finite amounts give "0.00": nothing downstream can use them.
+QString fixedMoneyText(double amount);
 
-// The amount fixed to two decimals: `fixedMoneyText` read back as a number. Payment amounts and
-// settlement figures go through here so that what is booked is exactly what was shown.
-double fixedMoney(double x);
+// `fixedMoneyText` read back as a number: what a payment amount becomes before it is sent.
+double fixedMoney(double amount);

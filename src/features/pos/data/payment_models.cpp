@@ -2,7 +2,9 @@
 
 #include "core/auth/payment_rules.h"
 #include "core/auth/session.h"
+#include "core/utils/fmt.h"
 #include "core/utils/money.h"
+#include "core/utils/number_input.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,25 +13,11 @@ namespace {
 
 const QString kCash = QString::fromLatin1(PaymentMethod::kCash.data(), PaymentMethod::kCash.size());
 
-// Typed amounts may come with Arabic-Indic digits.
-std::optional<double> parseTyped(const QString &text)
-{
-    QString latin = text.trimmed();
-    for (QChar &c : latin) {
-        const char16_t u = c.unicode();
-        if ((u >= 0x0660 && u <= 0x0669) || (u >= 0x06F0 && u <= 0x06F9))
-            c = QChar(u'0' + (u & 0x0F));
-    }
-    bool ok = false;
-    const double value = latin.toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
-}
-
 } // namespace
 
 double Tender::amountValue() const
 {
-    return parseTyped(amount).value_or(0);
+    return NumberInput::parse(amount).value_or(0);
 }
 
 QString Tender::trimmedReference() const
@@ -92,7 +80,7 @@ double cashStep(const Session &session, bool purchase, qsizetype rowCount)
 {
     if (purchase || rowCount > 1)
         return 0;
-    return Json::num(session.settings(), kCashRoundingSetting);
+    return Fmt::toDouble(Json::find(session.settings(), kCashRoundingSetting));
 }
 
 double amountDue(double total, const QString &firstMethod, double step)
