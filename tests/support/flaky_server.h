@@ -9,6 +9,7 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <memory>
 
 // A fake service whose requests can fail on the wire, whatever their path: the way a real
 // network fails half way through a sync.
@@ -29,6 +30,24 @@ public:
         const int from = m_seen + nth;
         failWhen([from, times](const QHttpServerRequest &, int seen) {
             return seen >= from && (times < 0 || seen < from + times);
+        }, failure);
+    }
+    // The nth request from now fails, and so do the network library's own resends of it (it
+    // quietly repeats a request whose connection closed), so that the failure reaches the
+    // caller. A later identical request from the caller's own retry gets through.
+    void failRequestAndResends(int nth, Failure failure)
+    {
+        const int at = m_seen + nth;
+        auto failed = std::make_shared<QByteArray>();
+        // The library gives up on a silent server only when the caller's deadline ends it.
+        auto resends = std::make_shared<int>(failure == Failure::Stall ? 0 : kLibraryResends);
+        failWhen([at, failed, resends](const QHttpServerRequest &request, int seen) {
+            const QByteArray identity = request.url().toEncoded() + '\n' + request.body();
+            if (seen == at) {
+                *failed = identity;
+                return true;
+            }
+            return seen > at && *resends > 0 && identity == *failed && (*resends)-- > 0;
         }, failure);
     }
     // Every request whose query has `key` = `value` fails.
@@ -79,6 +98,8 @@ protected:
     }
 
 private:
+    static constexpr int kLibraryResends = 2;
+
     std::function<bool(const QHttpServerRequest &, int)> m_when;
     Failure m_failure = Failure::Drop;
     int m_seen = 0;

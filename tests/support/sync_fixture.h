@@ -58,7 +58,8 @@ protected:
         std::vector<std::vector<QString>> batches;
         for (const FakeApi::Request &request : server->requestsTo("POST", SyncService::kPushPath)) {
             std::vector<QString> uuids;
-            for (const json::value &op : request.jsonObject().at("operations").as_array())
+            const json::object body = request.jsonObject();
+            for (const json::value &op : body.at("operations").as_array())
                 uuids.push_back(Json::qstr(op.at("uuid").as_string()));
             batches.push_back(std::move(uuids));
         }

@@ -9,6 +9,11 @@
 #include <cstdio>
 #include <exception>
 
+SyncCubit::SyncCubit(SyncService &service, Connectivity &connectivity, QObject *parent)
+    : SyncCubit(service, connectivity, Options{}, parent)
+{
+}
+
 SyncCubit::SyncCubit(SyncService &service, Connectivity &connectivity, Options options, QObject *parent)
     : Cubit<SyncStatus>(SyncStatus{}, parent), m_service(service), m_connectivity(connectivity),
       m_options(std::move(options))

@@ -44,7 +44,8 @@ public:
         std::function<QDateTime()> now = &QDateTime::currentDateTime;
     };
 
-    SyncCubit(SyncService &service, Connectivity &connectivity, Options options = {}, QObject *parent = nullptr);
+    SyncCubit(SyncService &service, Connectivity &connectivity, QObject *parent = nullptr);
+    SyncCubit(SyncService &service, Connectivity &connectivity, Options options, QObject *parent = nullptr);
     ~SyncCubit() override;
 
     // Listens to connectivity and starts the periodic timer unless they already run, then

@@ -126,6 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SyncCubitTest, AnOddReplyLeavesTheOnlineFlagAsItWas)
 {
+    cubit->start();
+    waitUntilIdle();
     connectivity.report({ConnectionKind::None});
     ASSERT_FALSE(cubit->state().online);
     server->route("POST", SyncService::kPushPath,

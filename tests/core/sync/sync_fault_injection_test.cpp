@@ -64,7 +64,7 @@ TEST_P(SyncFaultInjectionTest, EveryOperationArrivesExactlyOnceWhicheverRequestF
         SetUp();
         client->setDefaultTimeout(300ms); // how long a stalled request keeps the client waiting
         const std::vector<QString> keys = enqueueSales(kOperations);
-        server->failRequest(n, GetParam());
+        server->failRequestAndResends(n, GetParam());
 
         bool synced = syncOnce();
         if (!server->fired()) {
@@ -72,6 +72,7 @@ TEST_P(SyncFaultInjectionTest, EveryOperationArrivesExactlyOnceWhicheverRequestF
             expectConverged(keys, n);
             break; // N is past the last request: nothing left to break
         }
+        EXPECT_FALSE(synced) << "the failure at N=" << n << " never reached the client";
         for (int retry = 0; !synced && retry < kMaxRetries; ++retry)
             synced = syncOnce();
         ASSERT_TRUE(synced) << "no successful sync after the failure at N=" << n;
