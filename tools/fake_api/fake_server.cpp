@@ -141,6 +141,14 @@ bool Server::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *so
         switch (fault.kind) {
         case Fault::Kind::Answer: respond(httpRequest, socket, fault.response); break;
         case Fault::Kind::Stall: break; // the connection stays open and silent
+        case Fault::Kind::StallMidBody: {
+            const Response &partial = fault.response;
+            QByteArray head = "HTTP/1.1 " + QByteArray::number(partial.status) + " Partial\r\n";
+            head += "Content-Type: " + partial.contentType + "\r\n";
+            head += "Content-Length: " + QByteArray::number(partial.body.size()) + "\r\n\r\n";
+            socket->write(head + partial.body.left(partial.body.size() / 2));
+            break;
+        }
         case Fault::Kind::Drop: {
             // Closed from the event loop: the server is still using the socket right now.
             QPointer<QTcpSocket> guard(socket);

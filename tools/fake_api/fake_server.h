@@ -23,7 +23,7 @@ enum class Access {
 // A failure a test orders for one route: answer something else, never answer, or hang up.
 struct Fault
 {
-    enum class Kind { Answer, Stall, Drop };
+    enum class Kind { Answer, Stall, Drop, StallMidBody };
     Kind kind = Kind::Answer;
     Response response;
     int remaining = -1; // how many requests it still hits; -1 for all of them
@@ -37,6 +37,9 @@ struct Fault
     static Fault stall() { return Fault{Kind::Stall, {}}; }
     // Reads the request and closes the connection without a reply.
     static Fault drop() { return Fault{Kind::Drop, {}}; }
+    // Sends the status, the headers and half of the body, then goes silent: a reply that
+    // starts in time but never completes.
+    static Fault stallMidBody(Response response) { return Fault{Kind::StallMidBody, std::move(response)}; }
     Fault times(int count) const
     {
         Fault copy = *this;

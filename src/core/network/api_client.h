@@ -27,6 +27,15 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
+// The file part of a multipart upload; sent only when both the field and the bytes are given,
+// named "file.jpg" when no name is given.
+struct ApiFilePart
+{
+    std::optional<QString> fileField = std::nullopt;
+    std::optional<QByteArray> fileBytes = std::nullopt;
+    std::optional<QString> fileName = std::nullopt;
+};
+
 // The one client of the cloud REST service. Every call returns the decoded reply envelope or
 // fails with ApiException (status 0 when the server was not reached in time).
 class ApiClient : public QObject
@@ -35,13 +44,7 @@ class ApiClient : public QObject
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{25000};
 
-    // The file part of a multipart upload; sent only when both the field and the bytes are given.
-    struct FilePart
-    {
-        std::optional<QString> fileField;
-        std::optional<QByteArray> fileBytes;
-        std::optional<QString> fileName;
-    };
+    using FilePart = ApiFilePart;
 
     // Talks to the origin named by TAVLINO_API_URL, else to the build's default origin.
     explicit ApiClient(QObject *parent = nullptr);

@@ -54,7 +54,7 @@ QCoro::Task<QByteArray> RemoteFetch::get(QUrl url, std::chrono::milliseconds tim
     QByteArray body;
     bool tooLarge = false;
     const auto take = [&] {
-        if (tooLarge)
+        if (tooLarge || !rawReply->isOpen())
             return;
         const QVariant declared = rawReply->header(QNetworkRequest::ContentLengthHeader);
         if (body.size() + rawReply->bytesAvailable() > maxBytes
