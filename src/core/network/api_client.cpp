@@ -1,17 +1,15 @@
 #include "core/network/api_client.h"
 
 #include "core/errors/api_exception.h"
+#include "core/network/reply_watch.h"
 
 #include <QHostAddress>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 
 #include <QCoroNetworkReply>
-
-#include <memory>
 
 namespace {
 
@@ -25,11 +23,6 @@ constexpr auto kOriginVariable = "TAVLINO_API_URL";
 #ifndef TAVLINO_DEFAULT_API_URL
 #define TAVLINO_DEFAULT_API_URL "http://127.0.0.1:8787"
 #endif
-
-struct ReplyDeleter
-{
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
 
 bool isLoopbackHost(const QString &host)
 {
@@ -90,15 +83,6 @@ void addFields(QHttpMultiPart &multipart, const QString &name, const json::value
         return;
     default: addTextPart(multipart, name, Json::text(value)); return;
     }
-}
-
-// No HTTP reply at all, or one cut short: the caller sees the shared offline failure.
-bool isTransportFailure(const QNetworkReply &reply)
-{
-    const int error = reply.error();
-    if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-        return true;
-    return (error > 0 && error < 200) || error == QNetworkReply::ProtocolFailure;
 }
 
 json::object fallbackEnvelope(int status)
@@ -260,21 +244,12 @@ QCoro::Task<json::object> ApiClient::sendMultipart(QNetworkRequest request, QHtt
 
 QCoro::Task<json::object> ApiClient::finish(QNetworkReply *rawReply, std::chrono::milliseconds timeout, bool write)
 {
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(rawReply);
-
-    // One deadline over connecting, sending and the whole reply (Qt's own transfer timeout
-    // only measures silence). The abort is queued so the reply never finishes inside the
-    // timer's own signal, which ends with this frame.
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, rawReply,
-                     [rawReply] { QMetaObject::invokeMethod(rawReply, &QNetworkReply::abort, Qt::QueuedConnection); });
-    deadline.start(timeout);
-
+    ReplyWatch::Owned reply(rawReply);
+    ReplyWatch::Deadline deadline(rawReply, timeout);
     co_await rawReply;
     deadline.stop();
 
-    if (isTransportFailure(*reply))
+    if (ReplyWatch::isTransportFailure(*reply))
         throw ApiException::offline();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -1,30 +1,19 @@
 #include "core/network/remote_fetch.h"
 
 #include "core/errors/api_exception.h"
+#include "core/network/reply_watch.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 
 #include <QCoroNetworkReply>
 
-#include <memory>
 #include <stdexcept>
 
 namespace {
 
 constexpr int kMaxRedirects = 5;
-
-struct ReplyDeleter
-{
-    // The size watch captures this frame; it must not outlive it.
-    void operator()(QNetworkReply *reply) const
-    {
-        reply->disconnect();
-        reply->deleteLater();
-    }
-};
 
 } // namespace
 
@@ -48,7 +37,7 @@ QCoro::Task<QByteArray> RemoteFetch::get(QUrl url, std::chrono::milliseconds tim
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
 
     QNetworkReply *rawReply = m_http->get(request);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(rawReply);
+    ReplyWatch::Owned reply(rawReply);
 
     // Read as it arrives so an oversized body is stopped at the cap, not after it is whole.
     QByteArray body;
@@ -68,22 +57,15 @@ QCoro::Task<QByteArray> RemoteFetch::get(QUrl url, std::chrono::milliseconds tim
     QObject::connect(rawReply, &QNetworkReply::metaDataChanged, rawReply, take);
     QObject::connect(rawReply, &QIODevice::readyRead, rawReply, take);
 
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, rawReply,
-                     [rawReply] { QMetaObject::invokeMethod(rawReply, &QNetworkReply::abort, Qt::QueuedConnection); });
-    deadline.start(timeout);
-
+    ReplyWatch::Deadline deadline(rawReply, timeout);
     co_await rawReply;
     deadline.stop();
     take();
 
-    const QVariant statusAttribute = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusAttribute.toInt();
+    const int status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (tooLarge)
         throw ApiException(QStringLiteral("HTTP %1: reply larger than %2 bytes").arg(status).arg(maxBytes), status);
-    if (!statusAttribute.isValid() || (rawReply->error() > 0 && rawReply->error() < 200)
-        || rawReply->error() == QNetworkReply::ProtocolFailure)
+    if (ReplyWatch::isTransportFailure(*rawReply))
         throw ApiException::offline();
     if (status < 200 || status >= 300)
         throw ApiException(QStringLiteral("HTTP %1").arg(status), status);
