@@ -3,6 +3,7 @@
 #include "support/fake_api_fixture.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -190,4 +191,26 @@ TEST(FakeApiRequest, FormQueryDecodesPlusAsSpace)
 {
     const QList<std::pair<QString, QString>> expected{{"q", "a b+c"}, {"flag", ""}, {"x", "1"}};
     EXPECT_EQ(FakeApi::parseQuery("q=a+b%2Bc&flag&&x=1"), expected);
+}
+
+TEST_F(FakeApiTest, StateFileKeepsWritesAndTokensAcrossRestarts)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("state.json"));
+    server->setStateFile(file);
+    server->route("POST", "/notes", [](const Request &request, State &state) {
+        state.table("notes").push_back(request.jsonObject());
+        return Response::ok();
+    });
+    const QString token = signIn(2);
+    await(client->post(QStringLiteral("/notes"), json::object{{"text", "ملاحظة"}}));
+
+    FakeApi::Server restarted(State::fromFile(file));
+    restarted.start();
+    ApiClient again(restarted.origin());
+    again.setToken(token);
+    EXPECT_NO_THROW(await(again.get(QStringLiteral("/bootstrap"))));
+    EXPECT_EQ(Json::write(restarted.state().table("notes")), QByteArray(R"([{"text":"ملاحظة"}])"));
+    EXPECT_EQ(restarted.state().table("products").size(), 200u);
 }

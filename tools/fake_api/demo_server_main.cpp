@@ -4,10 +4,16 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
 #include <exception>
+
+namespace {
+constexpr auto kStateFileName = "state.json";
+}
 
 int main(int argc, char **argv)
 {
@@ -19,10 +25,15 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (default 8787)."),
                                         QStringLiteral("N"), QStringLiteral("8787"));
-    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Folder of seed JSON files."),
+    const QCommandLineOption dataOption(
+        QStringLiteral("data"),
+        QStringLiteral("Folder that keeps the demo's state between runs; without it every run starts from the seed."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Folder of seed JSON files."),
                                         QStringLiteral("DIR"), FakeApi::State::defaultSeedDir());
     parser.addOption(portOption);
     parser.addOption(dataOption);
+    parser.addOption(seedOption);
     parser.process(app);
 
     bool portOk = false;
@@ -33,7 +44,17 @@ int main(int argc, char **argv)
     }
 
     try {
-        FakeApi::Server server(FakeApi::State::fromSeedDir(parser.value(dataOption)));
+        QString stateFile;
+        if (parser.isSet(dataOption)) {
+            const QDir data(parser.value(dataOption));
+            if (!data.mkpath(QStringLiteral(".")))
+                throw std::runtime_error("cannot create " + data.path().toStdString());
+            stateFile = data.filePath(QLatin1String(kStateFileName));
+        }
+        FakeApi::Server server(!stateFile.isEmpty() && QFileInfo::exists(stateFile)
+                                   ? FakeApi::State::fromFile(stateFile)
+                                   : FakeApi::State::fromSeedDir(parser.value(seedOption)));
+        server.setStateFile(stateFile);
         server.start(static_cast<quint16>(port));
         QTextStream(stdout) << "Demo API listening on " << server.origin() << FakeApi::Server::kApiPrefix << Qt::endl;
         return app.exec();

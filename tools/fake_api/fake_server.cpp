@@ -166,6 +166,13 @@ bool Server::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *so
                                                      : dispatch(request);
     m_requests.append(request);
     respond(httpRequest, socket, response);
+    if (!m_stateFile.isEmpty() && request.method != QLatin1String("GET")) {
+        try {
+            m_state.saveFile(m_stateFile);
+        } catch (const std::exception &error) {
+            qWarning("fake API: %s", error.what());
+        }
+    }
     return true;
 }
 

@@ -87,6 +87,9 @@ public:
     void clearRequests() { m_requests.clear(); }
 
     State &state() { return m_state; }
+    // Saves the state to `path` after every write request a route answered (the demo keeps
+    // what was sold across restarts). Empty: nothing is saved.
+    void setStateFile(const QString &path) { m_stateFile = path; }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -116,6 +119,7 @@ private:
     std::vector<PendingFault> m_faults;
     QList<Request> m_requests;
     quint16 m_port = 0;
+    QString m_stateFile;
 };
 
 } // namespace FakeApi

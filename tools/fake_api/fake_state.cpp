@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -14,9 +15,25 @@ namespace FakeApi {
 
 namespace {
 
+constexpr auto kTablesKey = "tables";
+constexpr auto kTokensKey = "tokens";
+
 json::string_view key(std::string_view name)
 {
     return json::string_view(name.data(), name.size());
+}
+
+json::value readJsonFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    const QByteArray text = file.readAll();
+    std::error_code ec;
+    json::value value = json::parse(json::string_view(text.constData(), static_cast<std::size_t>(text.size())), ec);
+    if (ec || !value.is_object())
+        throw std::runtime_error(path.toStdString() + " is not a JSON object");
+    return value;
 }
 
 } // namespace
@@ -29,14 +46,7 @@ State State::fromSeedDir(const QString &dir)
         throw std::runtime_error("fake API seed folder not found: " + dir.toStdString());
     const QStringList files = folder.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
     for (const QString &name : files) {
-        QFile file(folder.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error("cannot read seed file " + name.toStdString());
-        const QByteArray text = file.readAll();
-        std::error_code ec;
-        json::value value = json::parse(json::string_view(text.constData(), static_cast<std::size_t>(text.size())), ec);
-        if (ec || !value.is_object())
-            throw std::runtime_error("seed file " + name.toStdString() + " is not a JSON object");
+        json::value value = readJsonFile(folder.filePath(name));
         for (auto &entry : value.get_object())
             state.m_data[entry.key()] = std::move(entry.value());
     }
@@ -46,6 +56,33 @@ State State::fromSeedDir(const QString &dir)
 QString State::defaultSeedDir()
 {
     return QStringLiteral(TAVLINO_FAKE_API_SEED_DIR);
+}
+
+State State::fromFile(const QString &path)
+{
+    const json::value saved = readJsonFile(path);
+    State state;
+    if (const json::value *tables = saved.get_object().if_contains(kTablesKey); tables && tables->is_object())
+        state.m_data = tables->get_object();
+    if (const json::value *tokens = saved.get_object().if_contains(kTokensKey); tokens && tokens->is_object())
+        for (const auto &entry : tokens->get_object())
+            if (entry.value().is_int64())
+                state.m_tokens.insert(qstr(entry.key()), entry.value().get_int64());
+    state.m_tokenSerial = state.m_tokens.size();
+    return state;
+}
+
+void State::saveFile(const QString &path) const
+{
+    json::object tokens;
+    for (auto it = m_tokens.constBegin(); it != m_tokens.constEnd(); ++it)
+        tokens[jstr(it.key())] = it.value();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write " + path.toStdString());
+    file.write(toBytes(json::object{{kTablesKey, m_data}, {kTokensKey, std::move(tokens)}}));
+    if (!file.commit())
+        throw std::runtime_error("cannot write " + path.toStdString());
 }
 
 json::array &State::table(std::string_view name)

@@ -24,6 +24,10 @@ public:
     static State fromSeedDir(const QString &dir);
     // The seed shipped with the server.
     static QString defaultSeedDir();
+    // A state saved with `saveFile` (tables and the issued tokens); throws when unreadable.
+    static State fromFile(const QString &path);
+    // Written whole and atomically, so a demo that is killed mid-write keeps the last state.
+    void saveFile(const QString &path) const;
 
     json::object &data() { return m_data; }
     const json::object &data() const { return m_data; }
