@@ -20,10 +20,6 @@ constexpr std::string_view kErrorsKey = "errors";
 constexpr auto kDefaultFileName = "file.jpg";
 constexpr auto kOriginVariable = "TAVLINO_API_URL";
 
-#ifndef TAVLINO_DEFAULT_API_URL
-#define TAVLINO_DEFAULT_API_URL "http://127.0.0.1:8787"
-#endif
-
 bool isLoopbackHost(const QString &host)
 {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)

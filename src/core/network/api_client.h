@@ -47,6 +47,8 @@ public:
     using FilePart = ApiFilePart;
 
     // Talks to the origin named by TAVLINO_API_URL, else to the build's default origin.
+    // Both constructors throw ApiAddressError for an origin `baseUrlFor` refuses: start-up
+    // stops with that message instead of sending the token somewhere unsafe.
     explicit ApiClient(QObject *parent = nullptr);
     // `http` is borrowed when given (it must outlive the client); otherwise the client owns one.
     explicit ApiClient(const QString &origin, QNetworkAccessManager *http = nullptr,

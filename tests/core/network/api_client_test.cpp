@@ -233,6 +233,12 @@ struct ReplyCase
     QByteArray errors;
 };
 
+// Test names stay readable: the case's name, not its bytes (one body is 20 MB).
+void PrintTo(const ReplyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ApiClientReplyTest : public ApiClientTest, public ::testing::WithParamInterface<ReplyCase>
 {
 };
@@ -326,6 +332,11 @@ struct SilenceCase
     const char *name;
     Fault fault;
 };
+
+void PrintTo(const SilenceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ApiClientSilenceTest : public ApiClientTest, public ::testing::WithParamInterface<SilenceCase>
 {
