@@ -9,6 +9,7 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <ostream>
 #include <memory>
 
 // A fake service whose requests can fail on the wire, whatever their path: the way a real
@@ -106,3 +107,13 @@ private:
     bool m_fired = false;
     QList<QByteArray> m_wire;
 };
+
+// Names the failure in test listings.
+inline void PrintTo(FlakyServer::Failure failure, std::ostream *out)
+{
+    switch (failure) {
+    case FlakyServer::Failure::Drop: *out << "Drop"; return;
+    case FlakyServer::Failure::Stall: *out << "Stall"; return;
+    case FlakyServer::Failure::LoseReply: *out << "LoseReply"; return;
+    }
+}

@@ -82,6 +82,11 @@ struct Outcome
     bool online;
 };
 
+void PrintTo(const Outcome &outcome, std::ostream *out)
+{
+    *out << outcome.name;
+}
+
 class SyncCubitFailureTest : public SyncCubitTest, public ::testing::WithParamInterface<Outcome>
 {};
 

@@ -88,10 +88,5 @@ INSTANTIATE_TEST_SUITE_P(Failures, SyncFaultInjectionTest,
                          ::testing::Values(FlakyServer::Failure::Drop, FlakyServer::Failure::Stall,
                                            FlakyServer::Failure::LoseReply),
                          [](const ::testing::TestParamInfo<FlakyServer::Failure> &info) {
-                             switch (info.param) {
-                             case FlakyServer::Failure::Drop: return "Drop";
-                             case FlakyServer::Failure::Stall: return "Stall";
-                             case FlakyServer::Failure::LoseReply: return "LoseReply";
-                             }
-                             return "Unknown";
+                             return ::testing::PrintToString(info.param);
                          });

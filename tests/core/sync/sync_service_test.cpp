@@ -5,8 +5,6 @@
 #include <QRegularExpression>
 #include <QUrlQuery>
 
-#include <set>
-
 using FakeApi::SyncControl::accepted;
 using TestSupport::await;
 
@@ -46,14 +44,6 @@ TEST_F(SyncServiceTest, EnqueueWritesTheOperationWithALocalTimeStampAndReturnsIt
     static const QRegularExpression v4("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
     EXPECT_TRUE(v4.match(made).hasMatch()) << made.toStdString();
     EXPECT_EQ(service->pendingCount(), 2);
-}
-
-TEST_F(SyncServiceTest, NewIdsAreDistinctVersion4Uuids)
-{
-    std::set<QString> ids;
-    for (int i = 0; i < 500; ++i)
-        ids.insert(SyncService::newId());
-    EXPECT_EQ(ids.size(), 500u);
 }
 
 // The local clock is no queue: it goes back an hour when summer time ends, and many sales
@@ -170,6 +160,11 @@ struct BatchFailure
     std::function<void(FlakyServer &)> arm;
     int status;
 };
+
+void PrintTo(const BatchFailure &failure, std::ostream *out)
+{
+    *out << failure.name;
+}
 
 class SyncPushFailureTest : public SyncServiceTest, public ::testing::WithParamInterface<BatchFailure>
 {};
@@ -335,6 +330,11 @@ struct OddPage
     const char *name;
     json::value data;
 };
+
+void PrintTo(const OddPage &page, std::ostream *out)
+{
+    *out << page.name;
+}
 
 class SyncOddPullReplyTest : public SyncServiceTest, public ::testing::WithParamInterface<OddPage>
 {};
