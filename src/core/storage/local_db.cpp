@@ -1,0 +1,448 @@
+#include "core/storage/local_db.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+#include <QSqlError>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcLocalDb, "tavlino.storage")
+
+constexpr auto kFileName = "tavlino.db";
+constexpr auto kDriver = "QSQLITE";
+// A second connection to the same file (a test, a tool) may hold the write lock briefly.
+constexpr auto kConnectOptions = "QSQLITE_BUSY_TIMEOUT=5000";
+constexpr int kSchemaVersion = 1;
+
+// Emptied in this order by clear: the reference stores in pull order, then the rest, meta last.
+constexpr std::array<StoreInfo, 13> kAllStores{
+    LocalDb::categories.info(), LocalDb::brands.info(),   LocalDb::units.info(),
+    LocalDb::branches.info(),   LocalDb::warehouses.info(), LocalDb::accounts.info(),
+    LocalDb::products.info(),   LocalDb::contacts.info(),  LocalDb::employees.info(),
+    LocalDb::stock.info(),      LocalDb::outbox.info(),    LocalDb::offlineInvoices.info(),
+    LocalDb::meta.info()};
+
+QString connectionName()
+{
+    static std::atomic<int> next{0};
+    return QStringLiteral("tavlino-local-db-%1").arg(next++);
+}
+
+QString errorText(const QSqlError &error)
+{
+    return error.text().isEmpty() ? QStringLiteral("unknown database error") : error.text();
+}
+
+// Store names are fixed in code, never outside input; quoting keeps them plain identifiers.
+QString table(const StoreInfo &store)
+{
+    return QLatin1Char('"') + QLatin1String(store.name) + QLatin1Char('"');
+}
+
+QString createSql(const StoreInfo &store)
+{
+    if (store.sequenced)
+        return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
+                              "key TEXT NOT NULL UNIQUE, value TEXT NOT NULL)")
+            .arg(table(store));
+    if (store.keyKind == StoreKeyKind::Integer)
+        return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (key INTEGER PRIMARY KEY, value TEXT NOT NULL)")
+            .arg(table(store));
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) "
+                          "WITHOUT ROWID")
+        .arg(table(store));
+}
+
+QString ownOrder(const StoreInfo &store)
+{
+    return store.sequenced ? QStringLiteral("seq") : QStringLiteral("key");
+}
+
+// Order of kinds for sorting by a field: absent and null, booleans, numbers, texts, the rest.
+int kindRank(const json::value *v)
+{
+    if (!v || v->is_null())
+        return 0;
+    if (v->is_bool())
+        return 1;
+    if (v->is_number())
+        return 2;
+    if (v->is_string())
+        return 3;
+    return 4;
+}
+
+int compareField(const json::value *a, const json::value *b)
+{
+    const int ra = kindRank(a);
+    const int rb = kindRank(b);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    switch (ra) {
+    case 1: return int(a->get_bool()) - int(b->get_bool());
+    case 2: {
+        const double x = a->to_number<double>();
+        const double y = b->to_number<double>();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    case 3: {
+        // UTF-8 byte order is code point order.
+        const int c = a->get_string().compare(b->get_string());
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    default: return 0;
+    }
+}
+
+// Resets a cached statement however its reading ends: one left stepping would keep a read
+// transaction open and hold back WAL checkpoints.
+class Finish
+{
+public:
+    explicit Finish(QSqlQuery &query) : m_query(query) {}
+    ~Finish() { m_query.finish(); }
+    Finish(const Finish &) = delete;
+    Finish &operator=(const Finish &) = delete;
+
+private:
+    QSqlQuery &m_query;
+};
+
+void throwIfFailed(const QSqlQuery &query)
+{
+    if (query.lastError().isValid())
+        throw LocalDbError(errorText(query.lastError()).toStdString());
+}
+
+} // namespace
+
+QSqlDatabase openLocalDatabase(const QString &folder)
+{
+    const QString dir = folder.isEmpty()
+        ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+        : folder;
+    if (dir.isEmpty())
+        throw LocalDbError("No per-user application folder for the local database");
+    if (!QDir().mkpath(dir))
+        throw LocalDbError("Cannot create the folder " + dir.toStdString());
+
+    const QString name = connectionName();
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(kDriver), name);
+        db.setDatabaseName(QDir(dir).filePath(QLatin1String(kFileName)));
+        db.setConnectOptions(QLatin1String(kConnectOptions));
+        if (db.open()) {
+            QSqlQuery pragma(db);
+            // WAL with a full sync on every commit: a sale written to the outbox must survive
+            // a power cut, and readers never wait for the writer.
+            if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !pragma.next())
+                failure = errorText(pragma.lastError());
+            else if (pragma.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+                qCWarning(lcLocalDb) << "journal mode stays" << pragma.value(0).toString();
+            pragma.finish();
+            if (failure.isEmpty() && !pragma.exec(QStringLiteral("PRAGMA synchronous=FULL")))
+                failure = errorText(pragma.lastError());
+            if (failure.isEmpty())
+                return db;
+            db.close();
+        } else {
+            failure = errorText(db.lastError());
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    throw LocalDbError("Cannot open the local database in " + dir.toStdString() + ": "
+                       + failure.toStdString());
+}
+
+std::unique_ptr<LocalDb> LocalDb::open(const QString &folder)
+{
+    std::unique_ptr<LocalDb> db(new LocalDb(openLocalDatabase(folder)));
+    db->createStores();
+    return db;
+}
+
+LocalDb::LocalDb(QSqlDatabase db)
+    : m_db(std::move(db))
+{
+}
+
+LocalDb::~LocalDb()
+{
+    // Statements and the handle must be gone before the connection can be removed.
+    m_statements.clear();
+    const QString name = m_db.connectionName();
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+}
+
+void LocalDb::createStores()
+{
+    Transaction tx(*this);
+    for (const StoreInfo &store : kAllStores)
+        executeOnce(createSql(store));
+    executeOnce(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion));
+    tx.commit();
+}
+
+QSqlQuery &LocalDb::statement(Sql sql, const StoreInfo &store) const
+{
+    const auto key = std::make_pair(sql, std::string_view(store.name));
+    auto it = m_statements.find(key);
+    if (it != m_statements.end())
+        return it->second;
+
+    const QString t = table(store);
+    QString text;
+    switch (sql) {
+    case Sql::Get: text = QStringLiteral("SELECT value FROM %1 WHERE key = ?").arg(t); break;
+    case Sql::Put:
+        // An upsert rather than a replace: a replace deletes the row first, which would give an
+        // outbox record written back after a rejection a new place at the end of the queue.
+        text = QStringLiteral("INSERT INTO %1 (key, value) VALUES (?, ?) "
+                              "ON CONFLICT (key) DO UPDATE SET value = excluded.value")
+                   .arg(t);
+        break;
+    case Sql::Remove: text = QStringLiteral("DELETE FROM %1 WHERE key = ?").arg(t); break;
+    case Sql::RemoveAll: text = QStringLiteral("DELETE FROM %1").arg(t); break;
+    case Sql::FindAll: text = QStringLiteral("SELECT key, value FROM %1 ORDER BY %2").arg(t, ownOrder(store)); break;
+    case Sql::Count: text = QStringLiteral("SELECT COUNT(*) FROM %1").arg(t); break;
+    }
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.prepare(text))
+        throw LocalDbError(errorText(query.lastError()).toStdString());
+    return m_statements.emplace(key, query).first->second;
+}
+
+void LocalDb::execute(QSqlQuery &query) const
+{
+    if (!query.exec()) {
+        const QSqlError error = query.lastError();
+        query.finish();
+        throw LocalDbError(errorText(error).toStdString());
+    }
+}
+
+void LocalDb::executeOnce(const QString &sql)
+{
+    QSqlQuery query(m_db);
+    if (!query.exec(sql))
+        throw LocalDbError(errorText(query.lastError()).toStdString());
+}
+
+qint64 LocalDb::rowKey(const json::object &row)
+{
+    const std::optional<qint64> id = Json::intOpt(row, kIdKey);
+    if (!id)
+        throw LocalDbError("A row without a whole-number \"id\" cannot be stored");
+    return *id;
+}
+
+QString LocalDb::stockKey(qint64 productId, qint64 warehouseId)
+{
+    return QString::number(productId) + QLatin1Char(':') + QString::number(warehouseId);
+}
+
+json::object LocalDb::stockRecord(const json::value &quantity)
+{
+    return json::object{{kQuantityKey, quantity}};
+}
+
+void LocalDb::putRow(const RowStore &store, const json::object &row)
+{
+    put(store, rowKey(row), row);
+}
+
+void LocalDb::setMeta(const QString &key, const json::value &value)
+{
+    put(meta, key, value);
+}
+
+std::optional<json::value> LocalDb::readValue(const StoreInfo &store, const QVariant &key) const
+{
+    QSqlQuery &query = statement(Sql::Get, store);
+    query.bindValue(0, key);
+    execute(query);
+    Finish finish(query);
+    if (!query.next()) {
+        throwIfFailed(query);
+        return std::nullopt;
+    }
+    return Json::parse(query.value(0).toString().toUtf8());
+}
+
+void LocalDb::writeValue(const StoreInfo &store, const QVariant &key, const json::value &value)
+{
+    QSqlQuery &query = statement(Sql::Put, store);
+    query.bindValue(0, key);
+    query.bindValue(1, QString::fromUtf8(Json::write(value)));
+    execute(query);
+    changed(store.name);
+}
+
+bool LocalDb::removeKey(const StoreInfo &store, const QVariant &key)
+{
+    QSqlQuery &query = statement(Sql::Remove, store);
+    query.bindValue(0, key);
+    execute(query);
+    const bool removed = query.numRowsAffected() > 0;
+    if (removed)
+        changed(store.name);
+    return removed;
+}
+
+bool LocalDb::removeAll(const StoreInfo &store)
+{
+    QSqlQuery &query = statement(Sql::RemoveAll, store);
+    execute(query);
+    const bool removed = query.numRowsAffected() > 0;
+    if (removed)
+        changed(store.name);
+    return removed;
+}
+
+std::vector<LocalDb::RawRecord> LocalDb::findRaw(const StoreInfo &store, const FindOptions &options) const
+{
+    QSqlQuery &query = statement(Sql::FindAll, store);
+    execute(query);
+    // Read everything before parsing, so the statement is free again before `where` (which may
+    // read the database itself) runs.
+    std::vector<std::pair<QVariant, QByteArray>> rows;
+    {
+        Finish finish(query);
+        while (query.next())
+            rows.emplace_back(query.value(0), query.value(1).toString().toUtf8());
+        throwIfFailed(query);
+    }
+    std::vector<RawRecord> records;
+    records.reserve(rows.size());
+    for (auto &[key, text] : rows) {
+        json::object value = requireObject(Json::parse(text), store.name);
+        if (options.where && !options.where(value))
+            continue;
+        records.push_back({std::move(key), std::move(value)});
+    }
+
+    if (!options.sortBy.empty()) {
+        const std::string_view field = options.sortBy;
+        std::stable_sort(records.begin(), records.end(), [&](const RawRecord &a, const RawRecord &b) {
+            const int c = compareField(Json::find(a.value, field), Json::find(b.value, field));
+            return options.descending ? c > 0 : c < 0;
+        });
+    }
+    if (options.limit && records.size() > *options.limit)
+        records.resize(*options.limit);
+    return records;
+}
+
+qint64 LocalDb::countRows(const StoreInfo &store) const
+{
+    QSqlQuery &query = statement(Sql::Count, store);
+    execute(query);
+    Finish finish(query);
+    if (!query.next())
+        throwIfFailed(query);
+    return query.value(0).toLongLong();
+}
+
+void LocalDb::clear()
+{
+    Transaction tx(*this);
+    for (const StoreInfo &store : kAllStores) {
+        Transaction step(*this);
+        removeAll(store);
+        step.commit();
+    }
+    tx.commit();
+}
+
+json::object LocalDb::requireObject(json::value value, const char *store)
+{
+    if (!value.is_object())
+        throw LocalDbTypeError(std::string("A record of \"") + store + "\" is not a map");
+    return std::move(value.get_object());
+}
+
+void LocalDb::wrongMetaType(const QString &key, const char *expected)
+{
+    throw LocalDbTypeError("The meta entry \"" + key.toStdString() + "\" is not " + expected);
+}
+
+// Changes made outside a transaction are committed by their own statement and told at once;
+// inside one they wait for the outer commit.
+void LocalDb::changed(const char *store)
+{
+    if (m_levels.empty())
+        Q_EMIT storeChanged(QLatin1String(store));
+    else
+        m_levels.back().insert(QLatin1String(store));
+}
+
+void LocalDb::beginLevel()
+{
+    const std::size_t level = m_levels.size();
+    // IMMEDIATE takes the write lock up front, so a transaction never fails half way through
+    // for want of it.
+    executeOnce(level == 0 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT level%1").arg(level));
+    m_levels.emplace_back();
+}
+
+void LocalDb::commitLevel(std::size_t level)
+{
+    Q_ASSERT(level + 1 == m_levels.size());
+    executeOnce(level == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE level%1").arg(level));
+    QSet<QString> stores = std::move(m_levels.back());
+    m_levels.pop_back();
+    if (!m_levels.empty()) {
+        m_levels.back().unite(stores);
+        return;
+    }
+    QStringList names(stores.begin(), stores.end());
+    names.sort();
+    for (const QString &name : names)
+        Q_EMIT storeChanged(name);
+}
+
+void LocalDb::rollbackLevel(std::size_t level) noexcept
+{
+    Q_ASSERT(level + 1 == m_levels.size());
+    m_levels.pop_back();
+    try {
+        if (level == 0) {
+            executeOnce(QStringLiteral("ROLLBACK"));
+        } else {
+            executeOnce(QStringLiteral("ROLLBACK TO level%1").arg(level));
+            executeOnce(QStringLiteral("RELEASE level%1").arg(level));
+        }
+    } catch (const std::exception &e) {
+        // SQLite may already have rolled back on its own (a failed commit, a full disk).
+        qCWarning(lcLocalDb) << "rollback:" << e.what();
+    }
+}
+
+LocalDb::Transaction::Transaction(LocalDb &db)
+    : m_db(db), m_level(db.m_levels.size())
+{
+    m_db.beginLevel();
+}
+
+LocalDb::Transaction::~Transaction()
+{
+    if (m_open)
+        m_db.rollbackLevel(m_level);
+}
+
+void LocalDb::Transaction::commit()
+{
+    Q_ASSERT(m_open);
+    if (!m_open)
+        return;
+    m_db.commitLevel(m_level);
+    m_open = false;
+}

@@ -1,0 +1,313 @@
+#pragma once
+
+#include "core/utils/json.h"
+
+#include <QObject>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+// A failure of the local database: the file could not be opened or a statement failed. The text
+// is the driver's own, so whoever shows it can say what went wrong.
+class LocalDbError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A stored value read as a type it does not hold (a meta entry written by an older build, say).
+class LocalDbTypeError : public LocalDbError
+{
+public:
+    using LocalDbError::LocalDbError;
+};
+
+enum class StoreKeyKind { Integer, Text };
+
+// The untyped description of a store, for code that walks every store.
+struct StoreInfo
+{
+    const char *name;
+    StoreKeyKind keyKind;
+    bool sequenced;
+};
+
+// A store and the C++ types of its keys and values, so that a text key can never reach a store
+// keyed by server ids (or the other way round) without the compiler noticing.
+template<typename Key, typename Value = json::object>
+struct Store
+{
+    static_assert(std::is_same_v<Key, qint64> || std::is_same_v<Key, QString>);
+    static_assert(std::is_same_v<Value, json::object> || std::is_same_v<Value, json::value>);
+    static constexpr StoreKeyKind keyKind =
+        std::is_same_v<Key, qint64> ? StoreKeyKind::Integer : StoreKeyKind::Text;
+
+    const char *name;
+    // Remembers the order in which keys were first written and lists them in that order.
+    bool sequenced = false;
+
+    constexpr StoreInfo info() const { return {name, keyKind, sequenced}; }
+};
+
+template<typename Key>
+struct StoredRecord
+{
+    Key key;
+    json::object value;
+};
+
+struct FindOptions
+{
+    // A top-level field of the stored maps to sort by, ascending unless `descending`. Absent and
+    // null values come first, then booleans, numbers (by value), texts (by code point) and the
+    // rest. Empty keeps the store's own order: by key, or first-write order for a sequenced
+    // store. Records that compare equal keep that own order.
+    std::string sortBy = {};
+    bool descending = false;
+    // Keeps only the records for which it answers true (before `limit` is applied).
+    std::function<bool(const json::object &)> where = {};
+    // At most this many records, taken after sorting.
+    std::optional<std::size_t> limit = std::nullopt;
+};
+
+// Opens (creating when absent) "tavlino.db" in `folder`, or in the per-user application-support
+// folder when `folder` is empty, on a connection of its own. Throws LocalDbError.
+QSqlDatabase openLocalDatabase(const QString &folder = {});
+
+// The device's one database file: a copy of the tenant's reference data, the outbox of work made
+// offline, the offline invoices and the meta key-value store.
+//
+// Calls are synchronous: SQLite answers a keyed read or write in microseconds, and a caller that
+// runs inside a coroutine can use them between its awaits. Do not co_await while a Transaction
+// is open: anything else that writes in the meantime would join it.
+class LocalDb final : public QObject
+{
+    Q_OBJECT
+
+public:
+    using RowStore = Store<qint64>;
+    using TextStore = Store<QString>;
+
+    // Device-local settings and sync bookmarks; any JSON value under a text key.
+    static constexpr Store<QString, json::value> meta{"meta"};
+    // Server rows stored whole under their "id".
+    static constexpr RowStore categories{"categories"};
+    static constexpr RowStore brands{"brands"};
+    static constexpr RowStore units{"units"};
+    static constexpr RowStore branches{"branches"};
+    static constexpr RowStore warehouses{"warehouses"};
+    static constexpr RowStore accounts{"accounts"};
+    static constexpr RowStore products{"products"};
+    static constexpr RowStore contacts{"contacts"};
+    static constexpr RowStore employees{"employees"};
+    // {"quantity": number} under stockKey(product id, warehouse id).
+    static constexpr TextStore stock{"stock"};
+    // Operations made offline, under their UUID. The store numbers each key when it is first
+    // written and keeps that number when the record is written back (a rejection adds its
+    // error), so find(outbox) lists operations in the order they were queued. The push must
+    // send them in this order and not sort on "created_at": that is the local clock, which can
+    // go back (a corrected clock, a time-zone change) and would then send later sales first.
+    static constexpr TextStore outbox{"outbox", true};
+    // Receipt-shaped offline invoices, under the UUID of their outbox record.
+    static constexpr TextStore offlineInvoices{"offline_invoices"};
+
+    // The reference entities of the sync protocol; the entity name is the store name, and this
+    // is the order in which they are pulled.
+    static constexpr std::array<RowStore, 9> syncStores{categories, brands,     units,
+                                                        branches,   warehouses, accounts,
+                                                        products,   contacts,   employees};
+
+    static constexpr const char *kIdKey = "id";
+    static constexpr const char *kQuantityKey = "quantity";
+
+    // Opens the database file (see openLocalDatabase) and makes sure every store exists.
+    // Throws LocalDbError; start-up stops on it.
+    static std::unique_ptr<LocalDb> open(const QString &folder = {});
+    ~LocalDb() override;
+
+    // The integer key of a server row: its "id", where 7.0 and "7" both give 7. A row without a
+    // whole-number id cannot be stored under a key and throws LocalDbError.
+    static qint64 rowKey(const json::object &row);
+    // The key of a stock record: the product id, ":" and the warehouse id (12:3).
+    static QString stockKey(qint64 productId, qint64 warehouseId);
+    static json::object stockRecord(const json::value &quantity);
+
+    template<typename K, typename V>
+    std::optional<V> get(const Store<K, V> &store, const std::type_identity_t<K> &key) const
+    {
+        std::optional<json::value> value = readValue(store.info(), QVariant::fromValue(key));
+        if (!value)
+            return std::nullopt;
+        if constexpr (std::is_same_v<V, json::object>)
+            return requireObject(std::move(*value), store.name);
+        else
+            return value;
+    }
+
+    // Writes (replaces whole) the record under the key.
+    template<typename K, typename V>
+    void put(const Store<K, V> &store, const std::type_identity_t<K> &key, const json::value &value)
+    {
+        writeValue(store.info(), QVariant::fromValue(key), value);
+    }
+
+    // Replaces the record under the row's own id (rowKey) with the whole row.
+    void putRow(const RowStore &store, const json::object &row);
+
+    // True when a record was there to delete; deleting an absent key is not an error.
+    template<typename K, typename V>
+    bool remove(const Store<K, V> &store, const std::type_identity_t<K> &key)
+    {
+        return removeKey(store.info(), QVariant::fromValue(key));
+    }
+
+    template<typename K>
+    std::vector<StoredRecord<K>> find(const Store<K, json::object> &store,
+                                      const FindOptions &options = {}) const
+    {
+        std::vector<RawRecord> raw = findRaw(store.info(), options);
+        std::vector<StoredRecord<K>> records;
+        records.reserve(raw.size());
+        for (RawRecord &r : raw) {
+            if constexpr (std::is_same_v<K, qint64>)
+                records.push_back({r.key.toLongLong(), std::move(r.value)});
+            else
+                records.push_back({r.key.toString(), std::move(r.value)});
+        }
+        return records;
+    }
+
+    template<typename K, typename V>
+    qint64 count(const Store<K, V> &store) const
+    {
+        return countRows(store.info());
+    }
+
+    // The meta value under the key as T (json::value, json::object, json::array, QString, bool,
+    // double or qint64); none when the key is absent or holds null. A value of another type
+    // throws LocalDbTypeError.
+    template<typename T>
+    std::optional<T> getMeta(const QString &key) const
+    {
+        std::optional<json::value> value = get(meta, key);
+        if (!value || value->is_null())
+            return std::nullopt;
+        return metaAs<T>(std::move(*value), key);
+    }
+
+    void setMeta(const QString &key, const json::value &value);
+
+    // Empties every store, meta included (the language, bookmarks, printer settings and cart
+    // drafts go with the data), in one transaction.
+    void clear();
+
+    // Groups writes: all of them or none. Rolls back on scope exit unless committed, so an
+    // exception half way through a pulled page leaves the stores as they were. Transactions
+    // nest; an inner one that is not committed undoes only its own writes.
+    class Transaction
+    {
+    public:
+        explicit Transaction(LocalDb &db);
+        ~Transaction();
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+
+        // Throws LocalDbError when the database refuses; the destructor then rolls back.
+        void commit();
+
+    private:
+        LocalDb &m_db;
+        std::size_t m_level;
+        bool m_open = true;
+    };
+
+Q_SIGNALS:
+    // A committed change of the named store: once per store and transaction, after the commit,
+    // and never for writes that were rolled back. The catalogue listens for "products" and
+    // "stock".
+    void storeChanged(const QString &store);
+
+private:
+    struct RawRecord
+    {
+        QVariant key;
+        json::object value;
+    };
+
+    explicit LocalDb(QSqlDatabase db);
+
+    void createStores();
+    enum class Sql { Get, Put, Remove, RemoveAll, FindAll, Count };
+    QSqlQuery &statement(Sql sql, const StoreInfo &store) const;
+    void execute(QSqlQuery &query) const;
+    void executeOnce(const QString &sql);
+
+    std::optional<json::value> readValue(const StoreInfo &store, const QVariant &key) const;
+    void writeValue(const StoreInfo &store, const QVariant &key, const json::value &value);
+    bool removeKey(const StoreInfo &store, const QVariant &key);
+    bool removeAll(const StoreInfo &store);
+    std::vector<RawRecord> findRaw(const StoreInfo &store, const FindOptions &options) const;
+    qint64 countRows(const StoreInfo &store) const;
+
+    void changed(const char *store);
+    void beginLevel();
+    void commitLevel(std::size_t level);
+    void rollbackLevel(std::size_t level) noexcept;
+
+    static json::object requireObject(json::value value, const char *store);
+    [[noreturn]] static void wrongMetaType(const QString &key, const char *expected);
+
+    template<typename T>
+    static T metaAs(json::value value, const QString &key)
+    {
+        if constexpr (std::is_same_v<T, json::value>) {
+            return value;
+        } else if constexpr (std::is_same_v<T, json::object>) {
+            if (!value.is_object())
+                wrongMetaType(key, "a map");
+            return std::move(value.get_object());
+        } else if constexpr (std::is_same_v<T, json::array>) {
+            if (!value.is_array())
+                wrongMetaType(key, "a list");
+            return std::move(value.get_array());
+        } else if constexpr (std::is_same_v<T, QString>) {
+            if (!value.is_string())
+                wrongMetaType(key, "a text");
+            return Json::qstr(value.get_string());
+        } else if constexpr (std::is_same_v<T, bool>) {
+            if (!value.is_bool())
+                wrongMetaType(key, "a boolean");
+            return value.get_bool();
+        } else if constexpr (std::is_same_v<T, double>) {
+            if (!value.is_number())
+                wrongMetaType(key, "a number");
+            return value.to_number<double>();
+        } else {
+            static_assert(std::is_same_v<T, qint64>, "no meta reading for this type");
+            const std::optional<qint64> whole =
+                (value.is_int64() || value.is_uint64()) ? Json::intOpt(&value) : std::nullopt;
+            if (!whole)
+                wrongMetaType(key, "a whole number");
+            return *whole;
+        }
+    }
+
+    QSqlDatabase m_db;
+    // Prepared once per statement and store; the hot paths (a page of puts, reads by id) then
+    // only bind and step.
+    mutable std::map<std::pair<Sql, std::string_view>, QSqlQuery> m_statements;
+    // One entry per open transaction level: the stores it changed, told after the outer commit.
+    std::vector<QSet<QString>> m_levels;
+};
