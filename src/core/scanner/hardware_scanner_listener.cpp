@@ -2,6 +2,7 @@
 
 #include "core/scanner/scan_text.h"
 #include "core/utils/clock.h"
+#include "core/utils/fmt.h"
 #include "core/widgets/physical_key.h"
 #include "core/widgets/routes.h"
 
@@ -72,7 +73,7 @@ bool HardwareScannerListener::handle(const KeyEventInfo &event)
 bool HardwareScannerListener::complete()
 {
     const QString typed = m_typed;
-    const QString code = ScanText::cleanScan(ScanText::latinDigits(m_layoutFree));
+    const QString code = ScanText::cleanScan(Fmt::latinDigits(m_layoutFree));
     clearBuffers();
     if (code.size() < m_minLength || !m_host)
         return false;

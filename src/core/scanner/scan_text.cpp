@@ -48,15 +48,4 @@ std::optional<QChar> layoutFreeChar(quint32 usage, bool shift)
     }
 }
 
-// TODO: switch to Fmt::latinDigits once the formatting helpers are on main.
-QString latinDigits(QString text)
-{
-    for (QChar &c : text) {
-        const char16_t u = c.unicode();
-        if ((u >= 0x0660 && u <= 0x0669) || (u >= 0x06F0 && u <= 0x06F9))
-            c = QChar(char16_t(u'0' + (u & 0xF)));
-    }
-    return text;
-}
-
 } // namespace ScanText

@@ -18,7 +18,4 @@ QString cleanScan(const QString &raw);
 // "/". None for any other key.
 std::optional<QChar> layoutFreeChar(quint32 usage, bool shift);
 
-// Arabic-Indic and Eastern Arabic-Indic digits as Latin digits; everything else unchanged.
-QString latinDigits(QString text);
-
 } // namespace ScanText

@@ -5,6 +5,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_text.h"
+#include "core/utils/number_input.h"
 #include "core/widgets/context.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/routes.h"
@@ -13,70 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QValidator>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 namespace {
-
-// TODO: switch to NumberInput (parse, tidy) and NumberInputFormatter once they are on main.
-namespace NumberInputStandIn {
-
-QString latinDigits(QString text)
-{
-    for (QChar &c : text) {
-        const char16_t u = c.unicode();
-        if ((u >= 0x0660 && u <= 0x0669) || (u >= 0x06F0 && u <= 0x06F9))
-            c = QChar(u'0' + (u & 0xF));
-    }
-    return text;
-}
-
-std::optional<double> parse(const QString &text)
-{
-    bool ok = false;
-    const double value = latinDigits(text.trimmed()).toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
-}
-
-QString tidy(const QString &text)
-{
-    const std::optional<double> value = parse(text);
-    if (!value) {
-        const QString t = text.trimmed();
-        return (t == QLatin1String("-") || t == QLatin1String(".")) ? QString() : text;
-    }
-    if (std::isfinite(*value) && std::floor(*value) == *value && std::abs(*value) < 1e15)
-        return QString::number(qint64(*value));
-    return QString::number(*value, 'g', QLocale::FloatingPointShortest);
-}
-
-class Formatter final : public QValidator
-{
-public:
-    Formatter(int decimals, QObject *parent)
-        : QValidator(parent),
-          m_pattern(decimals > 0 ? QStringLiteral("^\\d*(\\.\\d{0,%1})?$").arg(decimals) : QStringLiteral("^\\d*$"))
-    {
-    }
-
-    State validate(QString &input, int &) const override
-    {
-        QString next = latinDigits(input);
-        next.replace(QChar(0x066B), QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
-        if (!m_pattern.match(next).hasMatch())
-            return Invalid;
-        input = next;
-        return Acceptable;
-    }
-
-private:
-    QRegularExpression m_pattern;
-};
-
-} // namespace NumberInputStandIn
 
 // A wrapping label that asks for the width of its text on one line (up to `maxWidth`), so
 // a short question gets a dialog of its own width and a long one wraps at the cap.
@@ -134,7 +75,7 @@ public:
             // Numbers read left to right in every language.
             m_edit->setLayoutDirection(Qt::LeftToRight);
             m_edit->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
-            m_edit->setValidator(new NumberInputStandIn::Formatter(options.decimals, m_edit));
+            m_edit->setValidator(new NumberInputValidator(options.decimals, false, m_edit));
             m_edit->setInputMethodHints(options.decimals > 0 ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
         }
         column->addWidget(m_edit);
@@ -246,7 +187,7 @@ std::optional<QString> validatePrompt(const AppLocalizations &l10n, const QStrin
 {
     if (options.required && text.trimmed().isEmpty())
         return l10n.dialogRequired();
-    if (options.number && !text.isEmpty() && !NumberInputStandIn::parse(text))
+    if (options.number && !text.isEmpty() && !NumberInput::parse(text))
         return l10n.dialogInvalidNumber();
     if (options.validator)
         return options.validator(text);
@@ -256,7 +197,7 @@ std::optional<QString> validatePrompt(const AppLocalizations &l10n, const QStrin
 QString promptResult(const QString &text, const PromptOptions &options)
 {
     if (options.number && options.decimals > 0)
-        return NumberInputStandIn::tidy(text);
+        return NumberInput::tidy(text);
     return text.trimmed();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/widgets/routes.h"
 
+#include <QApplication>
 #include <QWidget>
 
 bool KeyCombo::matches(const KeyEventInfo &event) const
@@ -26,6 +27,9 @@ bool KeyBindings::handle(const KeyEventInfo &event)
     if (!event.isDown())
         return false;
     if (!m_host || !Routes::isCurrent(m_host) || !Routes::isActive(m_host))
+        return false;
+    // An open popup menu lies above everything but itself, like a dialog.
+    if (QWidget *popup = QApplication::activePopupWidget(); popup && !popup->isAncestorOf(m_host))
         return false;
     for (const Binding &binding : std::as_const(m_bindings)) {
         if (binding.first.matches(event)) {

@@ -48,7 +48,7 @@ private:
 
 // Runs an action when a combination is pressed, from anywhere in the window (a focused text
 // field included), but only while its part of the interface is in front: shown, not in a
-// switched-off section and not under a dialog or sheet. Key-down only: holding a key runs
+// switched-off section and not under a dialog, sheet or popup menu. Key-down only: holding a key runs
 // its action once. Lives as long as the widget it is made for.
 class KeyBindings final : public QObject
 {

@@ -11,6 +11,12 @@ struct HexCase
     QRgb expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const HexCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class FromHex : public ::testing::TestWithParam<HexCase>
 {
 };

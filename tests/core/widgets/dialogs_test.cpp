@@ -208,6 +208,12 @@ struct ValidationCase
     std::optional<QString> expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ValidationCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class PromptValidation : public ::testing::TestWithParam<ValidationCase>
 {
 };

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -158,6 +159,22 @@ TEST_F(Bindings, RestUnderADialogAndWakeWhenItCloses)
     key(Qt::Key_F2);
     EXPECT_EQ(runs, 0);
     Routes::openOn(window.get()).last()->dismiss();
+    key(Qt::Key_F2);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(Bindings, RestWhileAPopupMenuIsOpen)
+{
+    int runs = 0;
+    new KeyBindings(page, {{KeyCombo(F2), [&] { ++runs; }}});
+    QMenu menu(window.get());
+    menu.addAction(QStringLiteral("Print"));
+    menu.popup(window->mapToGlobal(QPoint(10, 10)));
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activePopupWidget(), &menu);
+    QTest::keyClick(&menu, Qt::Key_F2);
+    EXPECT_EQ(runs, 0);
+    menu.close();
     key(Qt::Key_F2);
     EXPECT_EQ(runs, 1);
 }

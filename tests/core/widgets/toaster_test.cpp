@@ -70,6 +70,12 @@ struct LifeCase
     int lifeMs;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const LifeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ToastLife : public Toasts, public ::testing::WithParamInterface<LifeCase>
 {
 };
