@@ -6,6 +6,7 @@
 #include "core/theme/app_text.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/depth.h"
+#include "core/theme/focus_ring.h"
 #include "core/theme/page_transitions.h"
 #include "core/theme/radii.h"
 #include "core/widgets/context.h"
@@ -190,6 +191,30 @@ TEST(AppButtons, LooksPaintTheirColours)
     EXPECT_EQ(centreOf(danger), AppColors::red);
     EXPECT_GE(confirm->height(), 40);
     EXPECT_GE(confirm->width(), 64);
+}
+
+TEST(AppButtons, FocusRingShowsForKeyboardFocusOnly)
+{
+    auto w = TestUi::window();
+    auto *layout = new QVBoxLayout(w.get());
+    auto *first = new QPushButton(QStringLiteral("First"));
+    auto *save = new QPushButton(QStringLiteral("Save"));
+    layout->addWidget(first);
+    layout->addWidget(save);
+    AppButtons::confirm(save);
+    QApplication::processEvents();
+    FocusRing *ring = FocusRing::of(save);
+    ASSERT_TRUE(ring);
+
+    save->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(ring->isVisible());
+    first->setFocus(Qt::TabFocusReason);
+    save->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(ring->isVisible());
+    // Drawn just outside the control.
+    EXPECT_EQ(ring->geometry(), save->geometry().adjusted(-2, -2, 2, 2));
+    first->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(ring->isVisible());
 }
 
 TEST(AppStyle, FieldOutlineFollowsTheErrorProperty)
