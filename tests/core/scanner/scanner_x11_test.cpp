@@ -151,17 +151,18 @@ TEST(ScannerX11, ArabicLayoutScansArriveInLatin)
     ASSERT_TRUE(out.contains("READY")) << out.constData() << probe.readAllStandardError().constData();
 
     // Focus the probe's window (no window manager runs), then type as a scanner: 13 digits
-    // a few milliseconds apart and Enter.
+    // and Enter, 4 ms apart: far inside the 60 ms gap even on a loaded machine, yet on distinct
+    // X timestamps (a release and press of one key on the same millisecond read as a repeat).
     ASSERT_TRUE(run(xdotool, {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"), kProbeTitle,
                               QStringLiteral("windowfocus"), QStringLiteral("--sync")},
                     display));
-    ASSERT_TRUE(run(xdotool, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("8"),
+    ASSERT_TRUE(run(xdotool, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("4"),
                               QStringLiteral("5012345678900")},
                     display));
     ASSERT_TRUE(run(xdotool, {QStringLiteral("key"), QStringLiteral("Return")}, display));
     QThread::msleep(300);  // a pause between two scans, so they stay two codes
     // The A, S, D and F keys: under this layout they type Arabic letters.
-    ASSERT_TRUE(run(xdotool, {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("8"),
+    ASSERT_TRUE(run(xdotool, {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("4"),
                               QStringLiteral("Arabic_sheen"), QStringLiteral("Arabic_seen"), QStringLiteral("Arabic_yeh"),
                               QStringLiteral("Arabic_beh"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                               QStringLiteral("Return")},
