@@ -1,0 +1,41 @@
+#include "core/errors/api_exception.h"
+
+namespace {
+constexpr std::string_view kCodeKey = "code";
+}
+
+ApiException::ApiException(QString message, int statusCode, json::object errors)
+    : m_message(std::move(message)),
+      m_statusCode(statusCode),
+      m_errors(std::move(errors)),
+      m_what(m_message.toStdString())
+{
+}
+
+const ApiException &ApiException::offline()
+{
+    static const ApiException shared(QStringLiteral("offline"), 0);
+    return shared;
+}
+
+std::optional<QString> ApiException::code() const
+{
+    return Json::textOpt(m_errors, kCodeKey);
+}
+
+std::optional<QString> ApiException::firstError() const
+{
+    for (const auto &entry : m_errors) {
+        if (std::string_view(entry.key()) == kCodeKey)
+            continue;
+        QString first;
+        if (const json::array *list = entry.value().if_array())
+            first = list->empty() ? QString() : Json::text(list->front());
+        else
+            first = Json::text(entry.value());
+        if (first.isEmpty())
+            return std::nullopt;
+        return first;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,277 @@
+#include "core/network/api_client.h"
+
+#include "core/errors/api_exception.h"
+#include "core/network/reply_watch.h"
+
+#include <QHostAddress>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <QCoroNetworkReply>
+
+namespace {
+
+constexpr auto kApiPath = "/backend/api";
+constexpr std::string_view kOkKey = "ok";
+constexpr std::string_view kMessageKey = "message";
+constexpr std::string_view kErrorsKey = "errors";
+constexpr auto kDefaultFileName = "file.jpg";
+constexpr auto kOriginVariable = "TAVLINO_API_URL";
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// Query values: booleans travel as 1/0, none and empty texts are left out.
+std::optional<QString> queryText(const json::value &value)
+{
+    if (value.is_null())
+        return std::nullopt;
+    if (value.is_bool())
+        return value.get_bool() ? QStringLiteral("1") : QStringLiteral("0");
+    QString text = Json::text(value);
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+// Form field names come partly from server data (option names); a quote or line break in
+// one must not end the part header early. Escaped the way browsers do it.
+QByteArray dispositionQuoted(const QString &name)
+{
+    QByteArray bytes = name.toUtf8();
+    bytes.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+    return '"' + bytes + '"';
+}
+
+void addTextPart(QHttpMultiPart &multipart, const QString &name, const QString &value)
+{
+    QHttpPart part;
+    part.setRawHeader("Content-Disposition", "form-data; name=" + dispositionQuoted(name));
+    part.setBody(value.toUtf8());
+    multipart.append(part);
+}
+
+// Nested maps and lists become bracketed names: attrs[colour][0].
+void addFields(QHttpMultiPart &multipart, const QString &name, const json::value &value)
+{
+    switch (value.kind()) {
+    case json::kind::null: return;
+    case json::kind::object:
+        for (const auto &entry : value.get_object())
+            addFields(multipart, name + QLatin1Char('[') + Json::qstr(entry.key()) + QLatin1Char(']'),
+                      entry.value());
+        return;
+    case json::kind::array: {
+        int index = 0;
+        for (const auto &item : value.get_array())
+            addFields(multipart, name + QLatin1Char('[') + QString::number(index++) + QLatin1Char(']'), item);
+        return;
+    }
+    case json::kind::bool_:
+        addTextPart(multipart, name, value.get_bool() ? QStringLiteral("1") : QStringLiteral("0"));
+        return;
+    default: addTextPart(multipart, name, Json::text(value)); return;
+    }
+}
+
+json::object fallbackEnvelope(int status)
+{
+    return json::object{{kOkKey, false}, {kMessageKey, Json::jstr(QStringLiteral("HTTP %1").arg(status))}};
+}
+
+} // namespace
+
+ApiClient::ApiClient(QObject *parent) : ApiClient(configuredOrigin(), nullptr, parent) {}
+
+ApiClient::ApiClient(const QString &origin, QNetworkAccessManager *http, QObject *parent)
+    : QObject(parent), m_http(http), m_baseUrl(baseUrlFor(origin))
+{
+    if (!m_http)
+        m_http = new QNetworkAccessManager(this);
+}
+
+ApiClient::~ApiClient() = default;
+
+QString ApiClient::configuredOrigin()
+{
+    const QString fromEnvironment = qEnvironmentVariable(kOriginVariable).trimmed();
+    return fromEnvironment.isEmpty() ? QStringLiteral(TAVLINO_DEFAULT_API_URL) : fromEnvironment;
+}
+
+QUrl ApiClient::baseUrlFor(const QString &origin)
+{
+    const QUrl url(origin.trimmed(), QUrl::StrictMode);
+    const auto refuse = [&](const char *why) {
+        throw ApiAddressError(QStringLiteral("API address \"%1\" refused: %2")
+                                  .arg(origin, QLatin1String(why))
+                                  .toStdString());
+    };
+    if (!url.isValid() || url.host().isEmpty())
+        refuse("not an address such as https://shop.example.com");
+    if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))
+        refuse("only http and https are supported");
+    if (url.scheme() == QLatin1String("http") && !isLoopbackHost(url.host()))
+        refuse("plain http is allowed only for this computer (localhost); use https");
+    if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
+        refuse("give only the origin (scheme, host and port)");
+    QUrl base = url;
+    QString path = url.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    base.setPath(path + QLatin1String(kApiPath));
+    return base;
+}
+
+Observable<qint64> &ApiClient::changes()
+{
+    // Process-wide and never destroyed: list screens may watch it until the very end.
+    static auto *counter = new Observable<qint64>(0);
+    return *counter;
+}
+
+void ApiClient::setAcceptLanguage(const QString &language)
+{
+    m_acceptLanguage = language;
+    m_acceptLanguage.replace(QLatin1Char('_'), QLatin1Char('-'));
+}
+
+QUrl ApiClient::urlFor(const QString &path, const json::object &query) const
+{
+    QUrl url(m_baseUrl.toString(QUrl::FullyEncoded) + path, QUrl::TolerantMode);
+    QByteArray encoded;
+    for (const auto &entry : query) {
+        const std::optional<QString> value = queryText(entry.value());
+        if (!value)
+            continue;
+        if (!encoded.isEmpty())
+            encoded += '&';
+        // Everything but the unreserved characters is escaped, so "+" and "&" in a search
+        // text reach the server as themselves.
+        encoded += QUrl::toPercentEncoding(Json::qstr(entry.key())) + '=' + QUrl::toPercentEncoding(*value);
+    }
+    if (!encoded.isEmpty())
+        url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
+    return url;
+}
+
+QNetworkRequest ApiClient::makeRequest(const QUrl &url, bool json) const
+{
+    QNetworkRequest request(url);
+    // The token must stay with this server: redirects elsewhere are not followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setRawHeader("Accept", "application/json");
+    request.setRawHeader("Accept-Language", m_acceptLanguage.toUtf8());
+    if (m_token)
+        request.setRawHeader("Authorization", "Bearer " + m_token->toUtf8());
+    if (m_branchId)
+        request.setRawHeader("X-Branch-Id", QByteArray::number(*m_branchId));
+    if (json)
+        request.setRawHeader("Content-Type", "application/json");
+    return request;
+}
+
+QCoro::Task<json::object> ApiClient::get(QString path, json::object query)
+{
+    co_return co_await send(Verb::Get, makeRequest(urlFor(path, query), false), {}, m_defaultTimeout, false);
+}
+
+QCoro::Task<json::object> ApiClient::post(QString path, std::optional<json::value> body,
+                                          std::optional<std::chrono::milliseconds> timeout)
+{
+    QByteArray text = Json::write(body ? *body : json::value(json::object()));
+    co_return co_await send(Verb::Post, makeRequest(urlFor(path), true), std::move(text),
+                            timeout.value_or(m_defaultTimeout), true);
+}
+
+QCoro::Task<json::object> ApiClient::put(QString path, json::value body)
+{
+    QByteArray text = Json::write(body);
+    co_return co_await send(Verb::Put, makeRequest(urlFor(path), true), std::move(text), m_defaultTimeout, true);
+}
+
+QCoro::Task<json::object> ApiClient::del(QString path)
+{
+    co_return co_await send(Verb::Delete, makeRequest(urlFor(path), false), {}, m_defaultTimeout, true);
+}
+
+QCoro::Task<json::object> ApiClient::multipart(QString path, json::object fields, FilePart file)
+{
+    auto *parts = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto &entry : fields)
+        addFields(*parts, Json::qstr(entry.key()), entry.value());
+    if (file.fileField && file.fileBytes) {
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition",
+                          "form-data; name=" + dispositionQuoted(*file.fileField)
+                              + "; filename=" + dispositionQuoted(file.fileName.value_or(kDefaultFileName)));
+        part.setRawHeader("Content-Type", "application/octet-stream");
+        part.setBody(*file.fileBytes);
+        parts->append(part);
+    }
+    co_return co_await sendMultipart(makeRequest(urlFor(path), false), parts);
+}
+
+QCoro::Task<json::object> ApiClient::send(Verb verb, QNetworkRequest request, QByteArray body,
+                                          std::chrono::milliseconds timeout, bool write)
+{
+    QNetworkReply *reply = nullptr;
+    switch (verb) {
+    case Verb::Get: reply = m_http->get(request); break;
+    case Verb::Post: reply = m_http->post(request, body); break;
+    case Verb::Put: reply = m_http->put(request, body); break;
+    case Verb::Delete: reply = m_http->deleteResource(request); break;
+    }
+    co_return co_await finish(reply, timeout, write);
+}
+
+QCoro::Task<json::object> ApiClient::sendMultipart(QNetworkRequest request, QHttpMultiPart *parts)
+{
+    QNetworkReply *reply = m_http->post(request, parts);
+    parts->setParent(reply);
+    co_return co_await finish(reply, m_defaultTimeout, true);
+}
+
+QCoro::Task<json::object> ApiClient::finish(QNetworkReply *rawReply, std::chrono::milliseconds timeout, bool write)
+{
+    ReplyWatch::Owned reply(rawReply);
+    ReplyWatch::Deadline deadline(rawReply, timeout);
+    co_await rawReply;
+    deadline.stop();
+
+    if (ReplyWatch::isTransportFailure(*reply))
+        throw ApiException::offline();
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    json::object envelope;
+    try {
+        envelope = Json::parseObject(reply->readAll());
+    } catch (const Json::FormatError &) {
+        envelope = fallbackEnvelope(status);
+    }
+
+    if (status == 401) {
+        if (const auto onUnauthorized = m_onUnauthorized)
+            onUnauthorized();
+    }
+
+    const json::value *ok = Json::find(envelope, kOkKey);
+    const bool refused = ok && ok->is_bool() && !ok->get_bool();
+    if (status < 400 && !refused) {
+        if (write)
+            changes().set(changes().value() + 1);
+        co_return envelope;
+    }
+
+    const json::value *message = Json::find(envelope, kMessageKey);
+    const json::object *errors = Json::objectAt(envelope, kErrorsKey);
+    // An "errors" member that is not an object carries no field errors worth showing.
+    throw ApiException(message && !message->is_null() ? Json::text(*message) : QStringLiteral("HTTP %1").arg(status),
+                       status, errors ? *errors : json::object());
+}

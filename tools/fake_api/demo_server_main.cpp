@@ -1,0 +1,65 @@
+// The demo back end: the fake REST service on loopback, so the app can sign in and sell
+// without a cloud account.
+#include "fake_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+constexpr auto kStateFileName = "state.json";
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tavlino-demo-server"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Demo REST server for Tavlino (loopback only)."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (default 8787)."),
+                                        QStringLiteral("N"), QStringLiteral("8787"));
+    const QCommandLineOption dataOption(
+        QStringLiteral("data"),
+        QStringLiteral("Folder that keeps the demo's state between runs; without it every run starts from the seed."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Folder of seed JSON files."),
+                                        QStringLiteral("DIR"), FakeApi::State::defaultSeedDir());
+    parser.addOption(portOption);
+    parser.addOption(dataOption);
+    parser.addOption(seedOption);
+    parser.process(app);
+
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        std::fprintf(stderr, "tavlino-demo-server: --port needs a number from 0 to 65535\n");
+        return 2;
+    }
+
+    try {
+        QString stateFile;
+        if (parser.isSet(dataOption)) {
+            const QDir data(parser.value(dataOption));
+            if (!data.mkpath(QStringLiteral(".")))
+                throw std::runtime_error("cannot create " + data.path().toStdString());
+            stateFile = data.filePath(QLatin1String(kStateFileName));
+        }
+        FakeApi::Server server(!stateFile.isEmpty() && QFileInfo::exists(stateFile)
+                                   ? FakeApi::State::fromFile(stateFile)
+                                   : FakeApi::State::fromSeedDir(parser.value(seedOption)));
+        server.setStateFile(stateFile);
+        server.start(static_cast<quint16>(port));
+        QTextStream(stdout) << "Demo API listening on " << server.origin() << FakeApi::Server::kApiPrefix << Qt::endl;
+        return app.exec();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "tavlino-demo-server: %s\n", error.what());
+        return 1;
+    }
+}

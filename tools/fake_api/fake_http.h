@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <boost/json.hpp>
+
+#include <optional>
+#include <utility>
+
+namespace FakeApi {
+
+namespace json = boost::json;
+
+// One part of a multipart/form-data body.
+struct FormPart
+{
+    QString name;
+    std::optional<QString> fileName; // set for file parts
+    QByteArray contentType;
+    QByteArray data;
+};
+
+// A request as the server saw it, kept for the tests' assertions.
+struct Request
+{
+    QString method;                                   // "GET", "POST", ...
+    QString target;                                   // the whole path: "/backend/api/products"
+    QString path;                                     // below the API prefix: "/products"
+    QByteArray rawQuery;                              // as sent, still encoded
+    QList<std::pair<QString, QString>> query;         // decoded, in order
+    QList<std::pair<QByteArray, QByteArray>> headers; // in the order received
+    QByteArray body;
+    std::optional<json::value> json; // the body, when it is JSON
+    QList<FormPart> parts;           // the body, when it is multipart/form-data
+    QHash<QString, QString> params;  // ":id"-style segments of the matched route
+    std::optional<qint64> userId;    // the bearer's user on authenticated routes
+
+    // First value of a header, matched without regard to case; none when absent.
+    std::optional<QByteArray> header(QByteArrayView name) const;
+    // Header names in the order received.
+    QList<QByteArray> headerNames() const;
+    std::optional<QString> queryValue(const QString &key) const;
+    // The JSON body when it is an object, else an empty object.
+    json::object jsonObject() const;
+    // A multipart text field or file part by name.
+    const FormPart *part(const QString &name) const;
+    std::optional<QString> field(const QString &name) const;
+    // The route parameter as an integer (the ":id" of "/products/:id").
+    std::optional<qint64> idParam(const QString &name = QStringLiteral("id")) const;
+};
+
+// What a handler answers. The helpers build the service's reply envelope.
+struct Response
+{
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+
+    static Response json(const json::value &value, int status = 200);
+    // {"ok": true, "message"?, "data"}.
+    static Response ok(json::value data = nullptr, const QString &message = {});
+    // {"ok": false, "message", "errors"?}.
+    static Response error(int status, const QString &message, json::object errors = {});
+    // One page of `rows` with the paging "meta" (total, page, per_page, last_page).
+    static Response paged(const json::array &rows, qint64 page, qint64 perPage);
+    static Response raw(int status, QByteArray body, QByteArray contentType = "text/plain");
+};
+
+// Form-style query decoding: "+" is a space, then percent-escapes; order kept.
+QList<std::pair<QString, QString>> parseQuery(const QByteArray &rawQuery);
+// Splits a multipart/form-data body; an unreadable body gives no parts.
+QList<FormPart> parseMultipart(const QByteArray &contentType, const QByteArray &body);
+
+// Serialises with key order kept (Boost.JSON writes objects in insertion order).
+QByteArray toBytes(const json::value &value);
+json::string jstr(const QString &text);
+QString qstr(json::string_view text);
+
+} // namespace FakeApi

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "fake_http.h"
+#include "fake_state.h"
+
+#include <QAbstractHttpServer>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <vector>
+
+namespace FakeApi {
+
+using Handler = std::function<Response(const Request &, State &)>;
+
+enum class Access {
+    Public, // no token needed (health, sign-in)
+    Bearer, // a known bearer token, else 401
+};
+
+// A failure a test orders for one route: answer something else, never answer, or hang up.
+struct Fault
+{
+    enum class Kind { Answer, Stall, Drop, StallMidBody };
+    Kind kind = Kind::Answer;
+    Response response;
+    int remaining = -1; // how many requests it still hits; -1 for all of them
+
+    static Fault answer(Response response) { return Fault{Kind::Answer, std::move(response)}; }
+    static Fault answer(int status, QByteArray body, QByteArray contentType = "application/json")
+    {
+        return answer(Response::raw(status, std::move(body), std::move(contentType)));
+    }
+    // Reads the request and never replies: the client's deadline must end the call.
+    static Fault stall() { return Fault{Kind::Stall, {}}; }
+    // Reads the request and closes the connection without a reply.
+    static Fault drop() { return Fault{Kind::Drop, {}}; }
+    // Sends the status, the headers and half of the body, then goes silent: a reply that
+    // starts in time but never completes.
+    static Fault stallMidBody(Response response) { return Fault{Kind::StallMidBody, std::move(response)}; }
+    Fault times(int count) const
+    {
+        Fault copy = *this;
+        copy.remaining = count;
+        return copy;
+    }
+};
+
+// The fake REST service on loopback. Speaks the client's envelope under "/backend/api",
+// records every request, and answers from a route table:
+//
+//     server.route("GET", "/products/:id", [](const Request &r, State &s) {
+//         const json::object *row = s.findById("products", *r.idParam());
+//         return row ? Response::ok(*row) : Response::error(404, "Not found.");
+//     });
+//
+// It runs in the caller's event loop: tests start it in-process on a free port.
+class Server : public QAbstractHttpServer
+{
+    Q_OBJECT
+public:
+    static constexpr auto kApiPrefix = "/backend/api";
+
+    // Loaded with the shipped seed and every standard route.
+    explicit Server(QObject *parent = nullptr);
+    explicit Server(State state, QObject *parent = nullptr);
+
+    // Listens on 127.0.0.1; port 0 picks a free one. Returns the port; throws when it cannot listen.
+    quint16 start(quint16 port = 0);
+    quint16 port() const { return m_port; }
+    // "http://127.0.0.1:<port>", what the client takes as its origin.
+    QString origin() const;
+
+    // Adds or replaces the handler of `method` (GET, POST, PUT, DELETE) and `pattern`
+    // ("/products/:id"; segments starting with ":" match any one segment).
+    void route(const QString &method, const QString &pattern, Handler handler, Access access = Access::Bearer);
+    // Orders a failure for requests matching method and pattern, whether or not a route exists.
+    void inject(const QString &method, const QString &pattern, Fault fault);
+    void clearFaults() { m_faults.clear(); }
+
+    const QList<Request> &requests() const { return m_requests; }
+    // The recorded requests to one path (below the API prefix).
+    QList<Request> requestsTo(const QString &method, const QString &path) const;
+    const Request &lastRequest() const { return m_requests.last(); }
+    void clearRequests() { m_requests.clear(); }
+
+    State &state() { return m_state; }
+    // Saves the state to `path` after every write request a route answered (the demo keeps
+    // what was sold across restarts). Empty: nothing is saved.
+    void setStateFile(const QString &path) { m_stateFile = path; }
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    struct Route
+    {
+        QString method;
+        QStringList segments;
+        Handler handler;
+        Access access;
+    };
+    struct PendingFault
+    {
+        QString method;
+        QStringList segments;
+        Fault fault;
+    };
+
+    static bool matches(const QStringList &pattern, const QStringList &segments, QHash<QString, QString> *params);
+    Response dispatch(Request &request);
+    void respond(const QHttpServerRequest &request, QTcpSocket *socket, const Response &response);
+
+    State m_state;
+    std::vector<Route> m_routes;
+    std::vector<PendingFault> m_faults;
+    QList<Request> m_requests;
+    quint16 m_port = 0;
+    QString m_stateFile;
+};
+
+} // namespace FakeApi

@@ -1,0 +1,20 @@
+#include "routes.h"
+
+#include "fake_server.h"
+
+namespace FakeApi {
+
+void installRoutes(Server &server)
+{
+    installHealthRoutes(server);
+    installAuthRoutes(server);
+}
+
+void installHealthRoutes(Server &server)
+{
+    server.route(
+        QStringLiteral("GET"), QStringLiteral("/health"),
+        [](const Request &, State &) { return Response::ok(json::object{{"status", "ok"}}); }, Access::Public);
+}
+
+} // namespace FakeApi

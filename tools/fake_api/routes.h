@@ -1,0 +1,14 @@
+#pragma once
+
+namespace FakeApi {
+
+class Server;
+
+// Every standard route of the fake service. Each feature's routes live in their own
+// *_routes.cpp with one install function, called from here.
+void installRoutes(Server &server);
+
+void installHealthRoutes(Server &server);
+void installAuthRoutes(Server &server);
+
+} // namespace FakeApi
