@@ -1,3 +1,4 @@
+#include "support/await_task.h"
 #include "core/errors/platform_errors.h"
 #include "core/platform/chunked_secure_storage.h"
 #include "support/memory_secure_storage.h"
@@ -23,11 +24,11 @@ protected:
 
     std::optional<QByteArray> read(const QString &key = QStringLiteral("session"))
     {
-        return QCoro::waitFor(m_storage->read(key));
+        return TestSupport::await(m_storage->read(key));
     }
     void write(const QByteArray &value, const QString &key = QStringLiteral("session"))
     {
-        QCoro::waitFor(m_storage->write(key, value));
+        TestSupport::await(m_storage->write(key, value));
     }
 
     static QByteArray text(qsizetype size, char fill = 'x')
@@ -63,7 +64,7 @@ TEST_F(ChunkedStorageTest, ValuesOfEverySizeReadBackWhole)
 TEST_F(ChunkedStorageTest, NothingStoredReadsAsNone)
 {
     EXPECT_EQ(read(), std::nullopt);
-    QCoro::waitFor(m_storage->remove(QStringLiteral("session")));
+    TestSupport::await(m_storage->remove(QStringLiteral("session")));
     EXPECT_EQ(read(), std::nullopt);
 }
 
@@ -87,7 +88,7 @@ TEST_F(ChunkedStorageTest, ReplacingAndRemovingLeaveNoStalePieces)
     write(text(450));
     write(text(450)); // the same value again keeps its own pieces
     EXPECT_EQ(read(), text(450));
-    QCoro::waitFor(m_storage->remove(QStringLiteral("session")));
+    TestSupport::await(m_storage->remove(QStringLiteral("session")));
     EXPECT_TRUE(m_shared->entries.isEmpty());
     EXPECT_EQ(read(), std::nullopt);
 }
@@ -133,14 +134,14 @@ TEST_F(ChunkedStorageTest, OverlappingCallsTakeEffectInCallOrder)
     // otherwise a sign-out racing a session save would leave the session stored.
     QCoro::Task<void> writing = m_storage->write(QStringLiteral("session"), text(500, 'c'));
     QCoro::Task<void> removing = m_storage->remove(QStringLiteral("session"));
-    QCoro::waitFor(writing);
-    QCoro::waitFor(removing);
+    TestSupport::await(std::move(writing));
+    TestSupport::await(std::move(removing));
     EXPECT_EQ(read(), std::nullopt);
     EXPECT_TRUE(m_shared->entries.isEmpty());
 
     QCoro::Task<void> removeFirst = m_storage->remove(QStringLiteral("session"));
     QCoro::Task<void> thenWrite = m_storage->write(QStringLiteral("session"), text(500, 'd'));
-    QCoro::waitFor(removeFirst);
-    QCoro::waitFor(thenWrite);
+    TestSupport::await(std::move(removeFirst));
+    TestSupport::await(std::move(thenWrite));
     EXPECT_EQ(read(), text(500, 'd'));
 }

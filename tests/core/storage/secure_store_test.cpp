@@ -1,3 +1,4 @@
+#include "support/await_task.h"
 #include "core/errors/platform_errors.h"
 #include "core/platform/chunked_secure_storage.h"
 #include "core/platform/keychain_secure_storage.h"
@@ -29,25 +30,25 @@ TEST(SecureStore, WritesReadsAndDeletesTheSessionUnderOneKey)
 {
     auto shared = std::make_shared<MemorySecureStorage::Shared>();
     SecureStore store(std::make_shared<MemorySecureStorage>(shared));
-    EXPECT_EQ(QCoro::waitFor(store.readSession()), std::nullopt);
+    EXPECT_EQ(TestSupport::await(store.readSession()), std::nullopt);
 
     const json::object session{{"token", "t1"}, {"user", json::object{{"name", "Mona"}}}};
-    QCoro::waitFor(store.writeSession(session));
+    TestSupport::await(store.writeSession(session));
     EXPECT_EQ(shared->entries.value(QStringLiteral("session")), QByteArrayLiteral(R"({"token":"t1","user":{"name":"Mona"}})"));
-    EXPECT_EQ(QCoro::waitFor(store.readSession()), session);
+    EXPECT_EQ(TestSupport::await(store.readSession()), session);
 
-    QCoro::waitFor(store.deleteSession());
+    TestSupport::await(store.deleteSession());
     EXPECT_TRUE(shared->entries.isEmpty());
-    EXPECT_EQ(QCoro::waitFor(store.readSession()), std::nullopt);
+    EXPECT_EQ(TestSupport::await(store.readSession()), std::nullopt);
 }
 
 TEST(SecureStore, UnreadableTextReadsAsNoneAndStaysInPlace)
 {
-    for (const QByteArray bad : {QByteArrayLiteral("{not json"), QByteArrayLiteral("[1,2]"), QByteArrayLiteral("\"text\"")}) {
+    for (const QByteArray &bad : {QByteArrayLiteral("{not json"), QByteArrayLiteral("[1,2]"), QByteArrayLiteral("\"text\"")}) {
         auto shared = std::make_shared<MemorySecureStorage::Shared>();
         shared->entries.insert(QStringLiteral("session"), bad);
         SecureStore store(std::make_shared<MemorySecureStorage>(shared));
-        EXPECT_EQ(QCoro::waitFor(store.readSession()), std::nullopt) << bad.constData();
+        EXPECT_EQ(TestSupport::await(store.readSession()), std::nullopt) << bad.constData();
         EXPECT_EQ(shared->entries.value(QStringLiteral("session")), bad);
     }
 }
@@ -60,15 +61,15 @@ TEST(SecureStore, SessionLargerThanOneCredentialSurvivesTheWindowsLimit)
     const json::object session = bigSession();
     ASSERT_GT(Json::write(session).size(), 2560);
 
-    QCoro::waitFor(store.writeSession(session));
-    EXPECT_EQ(QCoro::waitFor(store.readSession()), session);
+    TestSupport::await(store.writeSession(session));
+    EXPECT_EQ(TestSupport::await(store.readSession()), session);
     EXPECT_GT(shared->entries.size(), 2);
 
     // A set of pieces that no longer adds up is as unusable as bad JSON, not a failure.
     for (auto it = shared->entries.begin(); it != shared->entries.end(); ++it)
         if (it.key() != QLatin1String("session"))
             it.value().chop(1);
-    EXPECT_EQ(QCoro::waitFor(store.readSession()), std::nullopt);
+    EXPECT_EQ(TestSupport::await(store.readSession()), std::nullopt);
 }
 
 // The real Secret Service of the test run (scripts/test unlocks a throwaway keyring).
@@ -80,21 +81,21 @@ TEST(SecureStoreOnKeychain, LargeSessionRoundTripsThroughThePlatformStore)
     const QString service = QStringLiteral("Tavlino tests ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     SecureStore store(std::make_shared<ChunkedSecureStorage>(std::make_unique<KeychainSecureStorage>(service)));
 
-    EXPECT_EQ(QCoro::waitFor(store.readSession()), std::nullopt);
+    EXPECT_EQ(TestSupport::await(store.readSession()), std::nullopt);
     const json::object session = bigSession();
-    QCoro::waitFor(store.writeSession(session));
-    EXPECT_EQ(QCoro::waitFor(store.readSession()), session);
+    TestSupport::await(store.writeSession(session));
+    EXPECT_EQ(TestSupport::await(store.readSession()), session);
 
     // A fresh object sees what the first one stored: it is in the keyring, not in memory.
     SecureStore again(std::make_shared<ChunkedSecureStorage>(std::make_unique<KeychainSecureStorage>(service)));
-    EXPECT_EQ(QCoro::waitFor(again.readSession()), session);
+    EXPECT_EQ(TestSupport::await(again.readSession()), session);
 
     const json::object small{{"token", "t2"}};
-    QCoro::waitFor(again.writeSession(small));
-    EXPECT_EQ(QCoro::waitFor(store.readSession()), small);
-    QCoro::waitFor(store.deleteSession());
-    EXPECT_EQ(QCoro::waitFor(again.readSession()), std::nullopt);
+    TestSupport::await(again.writeSession(small));
+    EXPECT_EQ(TestSupport::await(store.readSession()), small);
+    TestSupport::await(store.deleteSession());
+    EXPECT_EQ(TestSupport::await(again.readSession()), std::nullopt);
     // Nothing is left under the key itself either.
     KeychainSecureStorage raw(service);
-    EXPECT_EQ(QCoro::waitFor(raw.read(QStringLiteral("session"))), std::nullopt);
+    EXPECT_EQ(TestSupport::await(raw.read(QStringLiteral("session"))), std::nullopt);
 }
