@@ -3,8 +3,11 @@
 #include "core/errors/platform_errors.h"
 #include "core/platform/secure_storage.h"
 
+#include <QCoreApplication>
 #include <QMap>
 
+#include <coroutine>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -22,6 +25,17 @@ public:
         // Called before each write with its 1-based number; throwing there fails that write.
         std::function<void(int, const QString &)> beforeWrite;
         bool yieldEachCall = false;
+        // While set, writes wait until releaseWrites(): a platform store that is slow to save.
+        bool holdWrites = false;
+        std::deque<std::coroutine_handle<>> heldWrites;
+
+        void releaseWrites()
+        {
+            holdWrites = false;
+            for (const std::coroutine_handle<> write : heldWrites)
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [write] { write.resume(); }, Qt::QueuedConnection);
+            heldWrites.clear();
+        }
     };
 
     explicit MemorySecureStorage(std::shared_ptr<Shared> shared = std::make_shared<Shared>())
@@ -43,6 +57,7 @@ public:
     QCoro::Task<void> write(QString key, QByteArray value) override
     {
         co_await pause();
+        co_await WriteGate{m_shared.get()};
         const int number = ++m_shared->writes;
         if (m_shared->beforeWrite)
             m_shared->beforeWrite(number, key);
@@ -58,6 +73,14 @@ public:
     }
 
 private:
+    struct WriteGate
+    {
+        Shared *shared;
+        bool await_ready() const noexcept { return !shared->holdWrites; }
+        void await_suspend(std::coroutine_handle<> write) { shared->heldWrites.push_back(write); }
+        void await_resume() const noexcept {}
+    };
+
     QCoro::Task<void> pause();
 
     std::shared_ptr<Shared> m_shared;

@@ -24,11 +24,13 @@ SecureStore::~SecureStore() = default;
 
 QCoro::Task<void> SecureStore::writeSession(json::object map)
 {
+    const SerialQueue::Turn turn = co_await m_queue.turn();
     co_await m_storage->write(sessionKey(), Json::write(map));
 }
 
 QCoro::Task<std::optional<json::object>> SecureStore::readSession()
 {
+    const SerialQueue::Turn turn = co_await m_queue.turn();
     std::optional<QByteArray> text;
     try {
         text = co_await m_storage->read(sessionKey());
@@ -47,5 +49,6 @@ QCoro::Task<std::optional<json::object>> SecureStore::readSession()
 
 QCoro::Task<void> SecureStore::deleteSession()
 {
+    const SerialQueue::Turn turn = co_await m_queue.turn();
     co_await m_storage->remove(sessionKey());
 }

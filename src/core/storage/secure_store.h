@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/json.h"
+#include "core/utils/serial_queue.h"
 
 #include <QCoroTask>
 
@@ -10,7 +11,8 @@
 class SecureStorage;
 
 // The signed-in session kept on the device between runs, in the platform's protected
-// credential store: the session map as JSON text under one key.
+// credential store: the session map as JSON text under one key. Calls take effect in the
+// order they were made, so a sign-out that follows a save still leaves nothing stored.
 class SecureStore
 {
 public:
@@ -30,4 +32,5 @@ public:
 
 private:
     std::shared_ptr<SecureStorage> m_storage;
+    SerialQueue m_queue;
 };

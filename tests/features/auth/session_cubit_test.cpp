@@ -269,6 +269,29 @@ TEST_F(SessionTest, LateBootstrapAnswersChangeNothing)
     }
 }
 
+TEST_F(SessionTest, SessionStillBeingSavedWhenTheUserSignsOutIsNeverPublished)
+{
+    TestSupport::await(cubit->login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
+    keyring->holdWrites = true;
+    QCoro::Task<void> refreshing = cubit->refresh();
+    // /bootstrap has answered; its session waits on the credential store.
+    ASSERT_TRUE(eventually([&] { return keyring->heldWrites.size() == 1; }));
+    published.clear();
+
+    const qint64 writes = ApiClient::changes().value();
+    QCoro::Task<void> signingOut = cubit->logout();
+    // The server has signed the token out; the sign-out now deletes the stored session.
+    ASSERT_TRUE(eventually([&] { return ApiClient::changes().value() == writes + 1; }));
+    QCoreApplication::processEvents();
+    keyring->releaseWrites();
+    TestSupport::await(std::move(refreshing));
+    TestSupport::await(std::move(signingOut));
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_TRUE(isGuest());
+    EXPECT_EQ(storedSession(), std::nullopt) << "the save came first, the sign-out after it";
+    EXPECT_EQ(client->token(), std::nullopt);
+}
+
 TEST_F(SessionTest, BranchSwitchMovesTheClientAndRefreshes)
 {
     TestSupport::await(cubit->login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
