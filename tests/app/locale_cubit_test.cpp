@@ -1,9 +1,9 @@
-#include "support/await_task.h"
 #include "app/locale_cubit.h"
 #include "core/l10n/app_localizations.h"
 #include "core/network/api_client.h"
 #include "core/storage/local_db.h"
 #include "core/utils/fmt.h"
+#include "support/await_task.h"
 #include "support/fake_api_fixture.h"
 
 #include <QCoroTask>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "support/await_task.h"
 #include "core/storage/local_db.h"
 #include "core/storage/secure_store.h"
 #include "features/auth/data/session_cubit.h"
+#include "support/await_task.h"
 #include "support/fake_api_fixture.h"
 #include "support/memory_secure_storage.h"
 

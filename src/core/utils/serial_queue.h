@@ -59,7 +59,6 @@ public:
     // Completes when every earlier turn has ended; holds the queue until the Turn is dropped.
     Awaiter turn() { return Awaiter(this); }
 
-    bool busy() const { return m_busy; }
 
 private:
     void release()

@@ -1,6 +1,6 @@
-#include "support/await_task.h"
 #include "core/errors/platform_errors.h"
 #include "core/platform/chunked_secure_storage.h"
+#include "support/await_task.h"
 #include "support/memory_secure_storage.h"
 
 #include <QCoroTask>

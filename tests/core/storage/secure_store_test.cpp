@@ -1,8 +1,8 @@
-#include "support/await_task.h"
 #include "core/errors/platform_errors.h"
 #include "core/platform/chunked_secure_storage.h"
 #include "core/platform/keychain_secure_storage.h"
 #include "core/storage/secure_store.h"
+#include "support/await_task.h"
 #include "support/memory_secure_storage.h"
 
 #include <QCoroTask>

@@ -1,6 +1,6 @@
-#include "support/await_task.h"
 #include "core/errors/api_exception.h"
 #include "core/errors/app_exception.h"
+#include "support/await_task.h"
 #include "support/session_fixture.h"
 
 #include <gtest/gtest.h>

@@ -112,7 +112,8 @@ QCoro::Task<void> SessionCubit::restore()
         const std::optional<json::object> stored = co_await m_secureStore.readSession();
         if (!self)
             co_return;
-        if (stored && Json::find(*stored, Session::kToken) && !Json::find(*stored, Session::kToken)->is_null()) {
+        const json::value *token = stored ? Json::find(*stored, Session::kToken) : nullptr;
+        if (token && !token->is_null()) {
             if (co_await activate(Session(*stored)) && self)
                 refreshInBackground();
             co_return;

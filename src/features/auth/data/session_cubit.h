@@ -70,8 +70,6 @@ public:
     QCoro::Task<void> finishOnboarding();
     QCoro::Task<void> logout();
 
-    // Counts every change of hands; exposed for tests and diagnostics.
-    quint64 generation() const { return m_generation; }
 
 private:
     QCoro::Task<void> startSession(json::object payload);
