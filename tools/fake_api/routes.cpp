@@ -8,6 +8,7 @@ void installRoutes(Server &server)
 {
     installHealthRoutes(server);
     installAuthRoutes(server);
+    installSyncRoutes(server);
 }
 
 void installHealthRoutes(Server &server)

@@ -10,5 +10,6 @@ void installRoutes(Server &server);
 
 void installHealthRoutes(Server &server);
 void installAuthRoutes(Server &server);
+void installSyncRoutes(Server &server);
 
 } // namespace FakeApi

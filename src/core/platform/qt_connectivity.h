@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/platform/connectivity.h"
+
+#include <QNetworkInformation>
+
+// Connectivity from Qt's network information backend (NetworkManager on Linux, the network
+// list manager on Windows).
+//
+// Without a backend nothing is ever reported and the device counts as online: a machine we
+// cannot ask must still try to sync, and a failed attempt marks it offline anyway.
+class QtConnectivity final : public Connectivity
+{
+    Q_OBJECT
+public:
+    explicit QtConnectivity(QObject *parent = nullptr);
+
+    QList<ConnectionKind> current() const override;
+    bool hasBackend() const { return m_info != nullptr; }
+
+    // What a backend's answer means as connection kinds. A reachability the backend cannot
+    // tell (Unknown) counts as a connection of an unknown kind, for the reason above.
+    static QList<ConnectionKind> kindsFor(QNetworkInformation::Reachability reachability,
+                                          QNetworkInformation::TransportMedium medium);
+
+private:
+    QNetworkInformation *m_info = nullptr;
+};

@@ -1,0 +1,162 @@
+#include "core/sync/sync_cubit.h"
+
+#include "core/errors/api_exception.h"
+#include "core/sync/sync_service.h"
+
+#include <QPointer>
+#include <QScopeGuard>
+
+#include <cstdio>
+#include <exception>
+
+SyncCubit::SyncCubit(SyncService &service, Connectivity &connectivity, QObject *parent)
+    : SyncCubit(service, connectivity, Options{}, parent)
+{
+}
+
+SyncCubit::SyncCubit(SyncService &service, Connectivity &connectivity, Options options, QObject *parent)
+    : Cubit<SyncStatus>(SyncStatus{}, parent), m_service(service), m_connectivity(connectivity),
+      m_options(std::move(options))
+{
+}
+
+SyncCubit::~SyncCubit()
+{
+    stop();
+}
+
+void SyncCubit::start()
+{
+    if (isClosed())
+        return;
+    if (!m_subscription)
+        m_subscription = connect(&m_connectivity, &Connectivity::changed, this,
+                                 [this](const QList<ConnectionKind> &kinds) { onConnectivity(kinds); });
+    if (!m_timer) {
+        m_timer = new QTimer(this);
+        m_timer->setInterval(m_options.interval);
+        connect(m_timer, &QTimer::timeout, this, [this] { launch(); });
+        m_timer->start();
+    }
+    launch();
+}
+
+void SyncCubit::stop()
+{
+    if (m_subscription) {
+        disconnect(m_subscription);
+        m_subscription = {};
+    }
+    delete m_timer;
+    m_timer = nullptr;
+}
+
+void SyncCubit::close()
+{
+    stop();
+    Cubit<SyncStatus>::close();
+}
+
+void SyncCubit::onConnectivity(const QList<ConnectionKind> &kinds)
+{
+    const bool online = Connectivity::isOnline(kinds);
+    publish({.online = online});
+    if (online)
+        launch();
+}
+
+void SyncCubit::launch()
+{
+    // Nobody awaits this attempt; the only failure that leaves syncNow (the outbox cannot be
+    // counted) is reported here rather than lost.
+    [](SyncCubit *self) -> QCoro::Task<> {
+        try {
+            co_await self->syncNow();
+        } catch (const std::exception &e) {
+            std::printf("Tavlino error: %s\n", e.what());
+            std::fflush(stdout);
+        }
+    }(this);
+}
+
+QCoro::Task<> SyncCubit::syncNow()
+{
+    if (m_busy)
+        co_return;
+    m_busy = true;
+    publish({.syncing = true});
+
+    QPointer<SyncCubit> self(this);
+    SyncService &service = m_service;
+    std::exception_ptr failure;
+    qint64 rejected = 0;
+    try {
+        // A failed push skips the pull: both sit in this one step.
+        rejected = co_await service.push();
+        co_await service.pull();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+
+    // No await from here on, so the flag is cleared on every way out.
+    const auto clearBusy = qScopeGuard([this] { m_busy = false; });
+    if (!failure) {
+        try {
+            const qint64 count = service.pendingCount();
+            publish({.online = true,
+                     .syncing = false,
+                     .pending = count,
+                     .rejected = rejected,
+                     .lastSync = m_options.now()});
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &e) {
+        // Only a server that could not be reached means offline; one that answered with an
+        // error (a 500, say) was reachable.
+        const qint64 count = countPendingOrSettle();
+        publish({.online = e.statusCode() != 0, .syncing = false, .pending = count});
+    } catch (...) {
+        const qint64 count = countPendingOrSettle();
+        publish({.syncing = false, .pending = count});
+    }
+}
+
+qint64 SyncCubit::countPendingOrSettle()
+{
+    try {
+        return m_service.pendingCount();
+    } catch (...) {
+        // The attempt is over even if the outbox cannot be counted; the indicator must not
+        // spin on.
+        publish({.syncing = false});
+        throw;
+    }
+}
+
+void SyncCubit::refreshPending()
+{
+    publish({.pending = m_service.pendingCount()});
+}
+
+void SyncCubit::publish(const Update &update)
+{
+    SyncStatus next = state();
+    if (update.online)
+        next.online = *update.online;
+    if (update.syncing)
+        next.syncing = *update.syncing;
+    if (update.pending)
+        next.pending = *update.pending;
+    if (update.rejected)
+        next.rejected = *update.rejected;
+    if (update.lastSync)
+        next.lastSync = *update.lastSync;
+    emit(std::move(next));
+}

@@ -1,0 +1,254 @@
+#include "core/sync/sync_service.h"
+
+#include "core/network/api_client.h"
+
+#include <QLoggingCategory>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSync, "tavlino.sync")
+
+// Push body and reply.
+constexpr std::string_view kOperationsKey = "operations";
+constexpr std::string_view kUuidKey = "uuid";
+constexpr std::string_view kDataKey = "data";
+constexpr std::string_view kMessageKey = "message";
+constexpr std::string_view kAccepted = "ok";
+
+// Pull query and reply.
+constexpr std::string_view kEntityParam = "entity";
+constexpr std::string_view kSinceParam = "since";
+constexpr std::string_view kPageParam = "page";
+constexpr std::string_view kServerTimeKey = "server_time";
+constexpr std::string_view kRowsKey = "rows";
+constexpr std::string_view kLastPageKey = "last_page";
+constexpr std::string_view kDeletedAtKey = "deleted_at";
+constexpr std::string_view kProductIdKey = "product_id";
+constexpr std::string_view kWarehouseIdKey = "warehouse_id";
+
+json::value fieldOrNull(const json::object &object, std::string_view key)
+{
+    const json::value *value = Json::find(object, key);
+    return value ? *value : json::value(nullptr);
+}
+
+QString bookmarkKey(const QString &entity)
+{
+    return QLatin1String(SyncService::kSincePrefix) + entity;
+}
+
+const LocalDb::RowStore *rowStoreFor(const QString &entity)
+{
+    for (const LocalDb::RowStore &store : LocalDb::syncStores)
+        if (entity == QLatin1String(store.name))
+            return &store;
+    return nullptr;
+}
+
+} // namespace
+
+SyncService::SyncService(ApiClient &client, LocalDb &db, Clock now)
+    : m_client(client), m_db(db), m_now(std::move(now))
+{
+}
+
+QString SyncService::newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString SyncService::localTimestamp(const QDateTime &time)
+{
+    // QDateTime keeps milliseconds only, so the microsecond digits never apply.
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+QString SyncService::enqueue(const QString &entity, const json::object &payload, const std::optional<QString> &uuid)
+{
+    const QString key = uuid ? *uuid : newId();
+    json::object record;
+    record[kEntityKey] = Json::jstr(entity);
+    record[kPayloadKey] = payload;
+    record[kCreatedAtKey] = Json::jstr(localTimestamp(m_now()));
+    m_db.put(LocalDb::outbox, key, record);
+    return key;
+}
+
+std::vector<StoredRecord<QString>> SyncService::pending() const
+{
+    // The outbox lists records in the order they were first queued.
+    return m_db.find(LocalDb::outbox);
+}
+
+qint64 SyncService::pendingCount() const
+{
+    return m_db.count(LocalDb::outbox);
+}
+
+void SyncService::discard(const QString &uuid)
+{
+    LocalDb::Transaction tx(m_db);
+    m_db.remove(LocalDb::outbox, uuid);
+    m_db.remove(LocalDb::offlineInvoices, uuid);
+    tx.commit();
+}
+
+QCoro::Task<qint64> SyncService::push()
+{
+    // A snapshot: operations queued while a batch is on its way go with the next push.
+    const std::vector<StoredRecord<QString>> records = pending();
+    qint64 rejected = 0;
+    for (std::size_t start = 0; start < records.size(); start += kBatchSize) {
+        const std::size_t end = std::min(records.size(), start + kBatchSize);
+        json::array operations;
+        operations.reserve(end - start);
+        for (std::size_t i = start; i < end; ++i) {
+            const StoredRecord<QString> &record = records[i];
+            json::object operation;
+            operation[kUuidKey] = Json::jstr(record.key);
+            operation[kEntityKey] = fieldOrNull(record.value, kEntityKey);
+            operation[kPayloadKey] = fieldOrNull(record.value, kPayloadKey);
+            operations.push_back(std::move(operation));
+        }
+        json::object body;
+        body[kOperationsKey] = std::move(operations);
+
+        const json::object reply = co_await m_client.post(QString::fromLatin1(kPushPath), json::value(std::move(body)));
+        const json::array *results = Json::arrayAt(reply, kDataKey);
+        if (!results)
+            throw SyncReplyError("The push reply holds no list of results");
+
+        for (const json::value &item : *results) {
+            const json::object *result = item.if_object();
+            if (!result)
+                continue;
+            const QString uuid = Json::text(*result, kUuidKey);
+            const json::value status = fieldOrNull(*result, kStatusKey);
+            if (status.is_string() && status.get_string() == kAccepted) {
+                // Separate writes on purpose: an accepted sale must leave the outbox even if
+                // its offline invoice cannot be removed.
+                m_db.remove(LocalDb::outbox, uuid);
+                m_db.remove(LocalDb::offlineInvoices, uuid);
+                continue;
+            }
+            ++rejected;
+            // It may have been discarded by hand while the batch was on its way.
+            if (std::optional<json::object> record = m_db.get(LocalDb::outbox, uuid)) {
+                (*record)[kErrorKey] = fieldOrNull(*result, kMessageKey);
+                (*record)[kStatusKey] = status;
+                m_db.put(LocalDb::outbox, uuid, *record);
+            }
+        }
+    }
+    co_return rejected;
+}
+
+QStringList SyncService::pullOrder()
+{
+    QStringList entities;
+    for (const LocalDb::RowStore &store : LocalDb::syncStores)
+        entities << QLatin1String(store.name);
+    entities << QLatin1String(kStockEntity);
+    return entities;
+}
+
+QCoro::Task<> SyncService::pull()
+{
+    for (const QString &entity : pullOrder())
+        co_await pullEntity(entity);
+    m_db.setMeta(QLatin1String(kLastSyncKey), Json::jval(localTimestamp(m_now())));
+}
+
+QCoro::Task<> SyncService::pullEntity(QString entity)
+{
+    const QString bookmark = bookmarkKey(entity);
+    const std::optional<json::value> since = m_db.getMeta<json::value>(bookmark);
+    std::optional<json::value> serverTime;
+    for (qint64 page = 1;; ++page) {
+        json::object query;
+        query[kEntityParam] = Json::jstr(entity);
+        // None is left out of the query altogether.
+        query[kSinceParam] = since ? *since : json::value(nullptr);
+        query[kPageParam] = page;
+        const json::object reply = co_await m_client.get(QString::fromLatin1(kPullPath), std::move(query));
+
+        if (!serverTime) {
+            const json::value *time = Json::find(reply, kServerTimeKey);
+            if (time && !time->is_null())
+                serverTime = *time;
+        }
+        const json::object *data = Json::objectAt(reply, kDataKey);
+        const json::array *rows = data ? Json::arrayAt(*data, kRowsKey) : nullptr;
+        const std::optional<double> lastPage = data ? Json::numOpt(*data, kLastPageKey) : std::nullopt;
+        if (!rows || !lastPage || !std::isfinite(*lastPage))
+            throw SyncReplyError("The pull reply for \"" + entity.toStdString() + "\" has no rows or no page count");
+
+        applyPage(entity, *rows);
+        if (double(page + 1) > std::trunc(*lastPage))
+            break;
+    }
+    // Only a pull that saw every page moves the bookmark; a failure above leaves the old one,
+    // and replaying pages is harmless because rows replace by id.
+    if (serverTime)
+        m_db.setMeta(bookmark, Json::jval(Json::text(*serverTime)));
+}
+
+qint64 SyncService::applyPage(const QString &entity, const json::array &rows)
+{
+    qint64 skipped = 0;
+    if (entity == QLatin1String(kStockEntity)) {
+        skipped = applyStockRows(rows);
+    } else if (const LocalDb::RowStore *store = rowStoreFor(entity)) {
+        skipped = applyRows(*store, rows);
+    } else {
+        throw std::invalid_argument("No local store for the entity \"" + entity.toStdString() + "\"");
+    }
+    if (skipped > 0)
+        qCWarning(lcSync) << "skipped" << skipped << "pulled rows of" << entity << "without whole-number ids";
+    return skipped;
+}
+
+qint64 SyncService::applyStockRows(const json::array &rows)
+{
+    qint64 skipped = 0;
+    LocalDb::Transaction tx(m_db);
+    for (const json::value &item : rows) {
+        const json::object *row = item.if_object();
+        const std::optional<qint64> productId = row ? Json::intOpt(*row, kProductIdKey) : std::nullopt;
+        const std::optional<qint64> warehouseId = row ? Json::intOpt(*row, kWarehouseIdKey) : std::nullopt;
+        if (!productId || !warehouseId) {
+            ++skipped;
+            continue;
+        }
+        // The server's figure wins over local moves made since the last pull.
+        m_db.put(LocalDb::stock, LocalDb::stockKey(*productId, *warehouseId),
+                 LocalDb::stockRecord(fieldOrNull(*row, LocalDb::kQuantityKey)));
+    }
+    tx.commit();
+    return skipped;
+}
+
+qint64 SyncService::applyRows(const LocalDb::RowStore &store, const json::array &rows)
+{
+    qint64 skipped = 0;
+    LocalDb::Transaction tx(m_db);
+    for (const json::value &item : rows) {
+        const json::object *row = item.if_object();
+        const std::optional<qint64> id = row ? Json::intOpt(*row, LocalDb::kIdKey) : std::nullopt;
+        if (!id) {
+            ++skipped;
+            continue;
+        }
+        const json::value *deletedAt = Json::find(*row, kDeletedAtKey);
+        if (deletedAt && !deletedAt->is_null())
+            m_db.remove(store, *id);
+        else
+            m_db.put(store, *id, *row);
+    }
+    tx.commit();
+    return skipped;
+}

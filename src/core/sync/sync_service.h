@@ -1,0 +1,99 @@
+#pragma once
+
+#include "core/storage/local_db.h"
+#include "core/utils/json.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+class ApiClient;
+
+// A sync reply without the shape the protocol promises (push: no result list; pull: no rows or
+// no page count). It ends the push or pull like a failed request.
+class SyncReplyError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Keeps the device and the server in step: work made offline waits in the outbox until `push`
+// hands it over, and `pull` brings the reference data and stock down, entity by entity, from
+// where each entity's last complete pull ended.
+//
+// It keeps no state of its own: the outbox and the bookmarks live in the database, so an
+// interrupted push or pull picks up at the next run. Only one push-and-pull may run at a time;
+// the sync state holder guarantees that.
+class SyncService final
+{
+public:
+    using Clock = std::function<QDateTime()>;
+
+    static constexpr std::size_t kBatchSize = 50;
+    static constexpr auto kPushPath = "/sync/push";
+    static constexpr auto kPullPath = "/sync/pull";
+    // Pulled after the reference entities; its rows replace stock records and never delete.
+    static constexpr auto kStockEntity = "stock";
+    static constexpr auto kLastSyncKey = "last_sync";
+    // Followed by the entity name: the server time of that entity's last complete pull.
+    static constexpr auto kSincePrefix = "since:";
+
+    // Outbox record fields.
+    static constexpr auto kEntityKey = "entity";
+    static constexpr auto kPayloadKey = "payload";
+    static constexpr auto kCreatedAtKey = "created_at";
+    static constexpr auto kErrorKey = "error";
+    static constexpr auto kStatusKey = "status";
+
+    // `now` gives the local time of "created_at" and "last_sync".
+    SyncService(ApiClient &client, LocalDb &db, Clock now = &QDateTime::currentDateTime);
+
+    // Writes an operation to the outbox under `uuid` (a new id when none is given) and returns
+    // its key once it is written. Writing a key again replaces the operation but keeps its
+    // place in the queue.
+    QString enqueue(const QString &entity, const json::object &payload,
+                    const std::optional<QString> &uuid = std::nullopt);
+    // A new random UUID version 4 text, for outbox keys and any other client-made id.
+    static QString newId();
+
+    // Every waiting operation, oldest first: in the order they were queued, not by their
+    // "created_at", which is the local clock and can go back.
+    std::vector<StoredRecord<QString>> pending() const;
+    qint64 pendingCount() const;
+    // Drops an operation by hand, with its offline invoice; an unknown key is not an error.
+    void discard(const QString &uuid);
+
+    // Sends the outbox in batches of 50, oldest first; the server's verdict on each operation
+    // is applied as its batch's reply arrives. Returns how many operations were rejected.
+    // A failed batch ends the push with its error; earlier batches stay applied.
+    QCoro::Task<qint64> push();
+    // Pulls every reference entity and then stock, and writes "last_sync". A failed request
+    // ends the pull with its error; what was applied stays, the failing entity keeps its old
+    // bookmark and later entities wait for the next run.
+    QCoro::Task<> pull();
+
+    // The entities of a pull, in order.
+    static QStringList pullOrder();
+    // Applies one pulled page of `entity` in one transaction. Rows whose ids are not whole
+    // numbers are skipped, not stored: one bad row must not stop every later sync. Returns the
+    // number of rows skipped.
+    qint64 applyPage(const QString &entity, const json::array &rows);
+
+    // The form of device time stamps: local time, ISO-8601 with milliseconds, no zone.
+    static QString localTimestamp(const QDateTime &time);
+
+private:
+    QCoro::Task<> pullEntity(QString entity);
+    qint64 applyStockRows(const json::array &rows);
+    qint64 applyRows(const LocalDb::RowStore &store, const json::array &rows);
+
+    ApiClient &m_client;
+    LocalDb &m_db;
+    Clock m_now;
+};
