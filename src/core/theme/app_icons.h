@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
+
+// Icons are glyphs of the built-in round icon font, named as the font names them. Add the
+// code points a screen needs here, so every icon is spelt once.
+namespace AppIcons {
+
+inline constexpr char16_t checkCircle = 0xE86C;
+inline constexpr char16_t error = 0xE000;
+inline constexpr char16_t errorOutline = 0xE001;
+inline constexpr char16_t arrowForward = 0xE5C8;
+inline constexpr char16_t arrowBack = 0xE5C4;
+inline constexpr char16_t close = 0xE5CD;
+inline constexpr char16_t search = 0xE8B6;
+inline constexpr char16_t keyboard = 0xE312;
+inline constexpr char16_t refresh = 0xE5D5;
+inline constexpr char16_t wifiOff = 0xE648;
+inline constexpr char16_t article = 0xEF42;
+inline constexpr char16_t chevronLeft = 0xE5CB;
+inline constexpr char16_t chevronRight = 0xE5CC;
+inline constexpr char16_t inventory = 0xE1A1;
+inline constexpr char16_t receipt = 0xE8B0;
+inline constexpr char16_t undo = 0xE166;
+inline constexpr char16_t print = 0xE8AD;
+
+// The icon font at `px` logical pixels.
+QFont font(qreal px);
+
+// A glyph as an icon that stays sharp at any size and pixel ratio.
+QIcon icon(char16_t glyph, const QColor &color);
+
+QPixmap pixmap(char16_t glyph, int px, const QColor &color, qreal devicePixelRatio = 1.0);
+
+} // namespace AppIcons

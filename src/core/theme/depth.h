@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QMarginsF>
+#include <QPointF>
+#include <QRectF>
+
+class QPainter;
+
+// One soft shadow, in the terms designers give them: blur is the blur radius in pixels,
+// spread grows (or, negative, shrinks) the shape before blurring.
+struct BoxShadow
+{
+    QColor color;
+    QPointF offset;
+    qreal blur = 0;
+    qreal spread = 0;
+};
+
+// How a card-like box is drawn: fill, outline, corners and shadows.
+struct Decoration
+{
+    QColor fill;
+    QColor border;
+    qreal borderWidth = 0;
+    qreal radius = 0;
+    QList<BoxShadow> shadows;
+};
+
+namespace Depth {
+
+// The white card: hairline border, card corners, two faint shadows; `raised` lifts it.
+Decoration surface(bool raised = false);
+
+// How far the shadows reach beyond the box on each side.
+QMarginsF shadowExtent(const Decoration &decoration);
+
+// Shadows only (they are drawn outside `box`), then the box itself.
+void paintShadows(QPainter &painter, const QRectF &box, const Decoration &decoration);
+void paintBox(QPainter &painter, const QRectF &box, const Decoration &decoration);
+
+} // namespace Depth

@@ -1,0 +1,63 @@
+#include "core/theme/surface_effect.h"
+
+#include <QPainter>
+
+SurfaceEffect::SurfaceEffect(const Decoration &decoration, QObject *parent)
+    : QGraphicsEffect(parent), m_decoration(decoration)
+{
+}
+
+void SurfaceEffect::setDecoration(const Decoration &decoration)
+{
+    m_decoration = decoration;
+    updateBoundingRect();
+    update();
+}
+
+void SurfaceEffect::setOpacity(qreal opacity)
+{
+    if (qFuzzyCompare(m_opacity, opacity))
+        return;
+    m_opacity = opacity;
+    update();
+}
+
+void SurfaceEffect::setScale(qreal scale)
+{
+    if (qFuzzyCompare(m_scale, scale))
+        return;
+    m_scale = scale;
+    update();
+}
+
+QRectF SurfaceEffect::boundingRectFor(const QRectF &rect) const
+{
+    return rect.marginsAdded(Depth::shadowExtent(m_decoration));
+}
+
+void SurfaceEffect::draw(QPainter *painter)
+{
+    if (m_opacity <= 0)
+        return;
+    const QRectF box = sourceBoundingRect(Qt::LogicalCoordinates);
+    const bool atRest = qFuzzyCompare(m_opacity, 1.0) && qFuzzyCompare(m_scale, 1.0);
+
+    painter->save();
+    if (!atRest) {
+        const QPointF centre = box.center();
+        painter->translate(centre);
+        painter->scale(m_scale, m_scale);
+        painter->translate(-centre);
+        painter->setOpacity(painter->opacity() * m_opacity);
+    }
+    Depth::paintShadows(*painter, box, m_decoration);
+    if (atRest) {
+        drawSource(painter);
+    } else {
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawPixmap(offset, pixmap);
+    }
+    painter->restore();
+}

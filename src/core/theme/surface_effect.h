@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/theme/depth.h"
+
+#include <QGraphicsEffect>
+
+// Draws a card's shadows outside its widget and, while it animates, its opacity and scale.
+// A widget holds one graphics effect, so shadow, fade and zoom share this one. At rest
+// (opaque, unscaled) the widget paints straight through without an off-screen copy.
+class SurfaceEffect final : public QGraphicsEffect
+{
+    Q_OBJECT
+public:
+    explicit SurfaceEffect(const Decoration &decoration, QObject *parent = nullptr);
+
+    void setDecoration(const Decoration &decoration);
+    const Decoration &decoration() const { return m_decoration; }
+
+    qreal opacity() const { return m_opacity; }
+    void setOpacity(qreal opacity);
+    // Zoom about the widget's centre.
+    qreal scale() const { return m_scale; }
+    void setScale(qreal scale);
+
+    QRectF boundingRectFor(const QRectF &rect) const override;
+
+protected:
+    void draw(QPainter *painter) override;
+
+private:
+    Decoration m_decoration;
+    qreal m_opacity = 1;
+    qreal m_scale = 1;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QLabel>
+
+// A plain-text label that never grows past `maxLines`: the last line ends in an ellipsis
+// when the text does not fit. One line by default.
+class ElidedLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit ElidedLabel(const QString &text = {}, QWidget *parent = nullptr);
+
+    int maxLines() const { return m_maxLines; }
+    void setMaxLines(int lines);
+    // A multiple of the font's pixel size between baselines; 0 keeps the font's own spacing.
+    void setLineHeight(qreal factor);
+    void setTextColor(const QColor &color);
+
+    // Whether the text as laid out at the current width was cut.
+    bool isElided() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    struct Laid
+    {
+        QStringList lines;
+        bool elided = false;
+    };
+    Laid layoutText(int width) const;
+    qreal lineSpacing() const;
+
+    int m_maxLines = 1;
+    qreal m_lineHeight = 0;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <map>
+
+class QKeyEvent;
+
+// One key event as the keyboard handlers see it: its physical key, what it typed and the
+// modifiers held at the time.
+struct KeyEventInfo
+{
+    enum class Type { down, repeat, up };
+
+    Type type = Type::down;
+    quint32 usage = 0;                       // PhysicalKey usage
+    QString text;                            // the character(s) the layout produced
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+
+    bool isDown() const { return type == Type::down; }
+    bool ctrl() const { return modifiers & Qt::ControlModifier; }
+    bool alt() const { return modifiers & Qt::AltModifier; }
+    bool shift() const { return modifiers & Qt::ShiftModifier; }
+
+    static KeyEventInfo from(const QKeyEvent &event);
+};
+
+// The application-wide keyboard: one event filter on the application offers every key event
+// to every registered handler, in registration order, before any widget sees it. An event
+// that some handler reports as handled goes no further (the focused field never gets it).
+class HardwareKeyboard final : public QObject
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<bool(const KeyEventInfo &)>;
+
+    // Installs the filter on first use; lives as long as the application object.
+    static HardwareKeyboard &instance();
+    // The keyboard when it exists (not after the application object is gone).
+    static HardwareKeyboard *find();
+
+    int addHandler(Handler handler);
+    void removeHandler(int id);
+
+    // Offers one event to every handler; true when any handled it.
+    bool dispatch(const KeyEventInfo &event);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit HardwareKeyboard(QObject *parent);
+    bool isPropagation(QObject *receiver, const QEvent *event) const;
+
+    std::map<int, Handler> m_handlers;  // ordered by id, so by registration
+    int m_nextId = 1;
+    const QEvent *m_lastEvent = nullptr;
+    QPointer<QObject> m_lastReceiver;
+};

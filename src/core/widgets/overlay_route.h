@@ -1,0 +1,136 @@
+#pragma once
+
+#include "core/theme/depth.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <any>
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Motion;
+class SurfaceEffect;
+
+// What a route hands back: a value when popped with one, none when dismissed. Shared
+// between the route and whoever awaits it, so the answer outlives the route's widgets.
+class RouteOutcome
+{
+public:
+    bool isDone() const { return m_done; }
+    const std::optional<std::any> &value() const { return m_value; }
+    void complete(std::optional<std::any> value);
+
+private:
+    friend struct RouteAwaiter;
+    bool m_done = false;
+    std::optional<std::any> m_value;
+    std::coroutine_handle<> m_waiter;
+};
+
+// `co_await RouteAwaiter{outcome.get()}` gives the value (none when dismissed); the caller
+// keeps the outcome alive. The awaiter owns nothing on purpose: GCC 12 may destroy an awaiter
+// temporary twice, which would drop a shared reference too many. The waiter resumes from
+// the event loop, never inside the click or key handler that closed the route.
+struct RouteAwaiter
+{
+    RouteOutcome *outcome;
+    bool await_ready() const noexcept { return outcome->m_done; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { outcome->m_waiter = handle; }
+    std::optional<std::any> await_resume() const { return outcome->m_value; }
+};
+
+enum class RouteKind {
+    dialog,  // centred card over the whole window, scaling and fading in
+    sheet,   // card rising from the bottom of the nearest navigator
+};
+
+// One dialog or sheet: a barrier over its navigator with the card on top. A tap on the
+// barrier or Escape dismisses it; Tab stays inside it; the focus it took is given back when
+// it closes. The route deletes itself once its closing motion has run.
+class OverlayRoute final : public QWidget
+{
+    Q_OBJECT
+public:
+    using Builder = std::function<QWidget *(OverlayRoute &route)>;
+
+    struct Options
+    {
+        RouteKind kind = RouteKind::dialog;
+        int minWidth = 280;
+        int maxWidth = 560;
+    };
+
+    static constexpr int dialogTransitionMs = 180;
+    static constexpr int sheetEnterMs = 250;
+    static constexpr int sheetExitMs = 200;
+    // Space kept free around a dialog card.
+    static constexpr int insetX = 40;
+    static constexpr int insetY = 24;
+
+    // Opens over `navigator`, the content made by `builder` (which receives the route, to
+    // pop it). Toasts stay above it.
+    static OverlayRoute *open(QWidget *navigator, const Builder &builder, const Options &options);
+
+    // The routes open on `navigator`, oldest first, without those already closing.
+    static QList<OverlayRoute *> openOn(const QWidget *navigator);
+
+    template<typename T>
+    void pop(T value)
+    {
+        finish(std::any(std::move(value)));
+    }
+    void dismiss() { finish(std::nullopt); }
+
+    bool isOpen() const { return !m_outcome->isDone(); }
+    RouteKind kind() const { return m_options.kind; }
+    QWidget *card() const { return m_card; }
+    QWidget *navigator() const { return m_navigator; }
+    std::shared_ptr<RouteOutcome> outcome() const { return m_outcome; }
+    // Progress of the opening motion, 0 (closed) to 1 (open), after its curve.
+    qreal transition() const { return m_transition; }
+    // The card's fade and zoom (dialogs); a sheet slides instead.
+    qreal cardOpacity() const;
+    qreal cardScale() const;
+
+    // The widget to focus once the route is shown (the builder's own widgets are not shown
+    // yet while it runs).
+    void setInitialFocus(QWidget *widget) { m_initialFocus = widget; }
+
+    ~OverlayRoute() override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    OverlayRoute(QWidget *navigator, const Options &options);
+    void finish(std::optional<std::any> value);
+    void setTransition(qreal value);
+    void layoutCard();
+    QRect cardRect() const;
+    void startDrag(const QPoint &globalPos);
+    void dragTo(const QPoint &globalPos);
+    void endDrag();
+
+    Options m_options;
+    QPointer<QWidget> m_navigator;
+    QWidget *m_card = nullptr;
+    SurfaceEffect *m_effect = nullptr;
+    Motion *m_motion = nullptr;
+    std::shared_ptr<RouteOutcome> m_outcome = std::make_shared<RouteOutcome>();
+    QPointer<QWidget> m_previousFocus;
+    QPointer<QWidget> m_initialFocus;
+    qreal m_transition = 0;
+    bool m_pressOnBarrier = false;
+    // Sheet drag: how far the card is pulled down, in pixels.
+    std::optional<QPoint> m_dragFrom;
+    qreal m_dragOffset = 0;
+};

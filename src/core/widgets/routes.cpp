@@ -1,0 +1,81 @@
+#include "core/widgets/routes.h"
+
+#include "core/widgets/overlay_route.h"
+
+#include <QVariant>
+#include <QWidget>
+
+namespace {
+const char *const kNavigator = "tavlinoNavigator";
+const char *const kInactive = "tavlinoInactive";
+} // namespace
+
+namespace Routes {
+
+void markNavigator(QWidget *widget)
+{
+    if (widget)
+        widget->setProperty(kNavigator, true);
+}
+
+bool isNavigator(const QWidget *widget)
+{
+    return widget && (widget->isWindow() || widget->property(kNavigator).toBool());
+}
+
+QWidget *rootNavigatorOf(const QWidget *widget)
+{
+    return widget ? widget->window() : nullptr;
+}
+
+QWidget *nearestNavigatorOf(const QWidget *widget)
+{
+    for (auto *w = const_cast<QWidget *>(widget); w; w = w->parentWidget()) {
+        if (isNavigator(w))
+            return w;
+    }
+    return nullptr;
+}
+
+void setActive(QWidget *widget, bool active)
+{
+    if (widget)
+        widget->setProperty(kInactive, active ? QVariant() : QVariant(true));
+}
+
+bool isActive(const QWidget *widget)
+{
+    if (!widget || !widget->isVisible())
+        return false;
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->property(kInactive).toBool())
+            return false;
+    }
+    return true;
+}
+
+bool isCurrent(const QWidget *widget)
+{
+    if (!widget)
+        return false;
+    // Walk up; at each navigator the path must pass through its topmost open route, if any.
+    const QWidget *child = widget;
+    for (const QWidget *w = widget; w; child = w, w = w->parentWidget()) {
+        if (!isNavigator(w))
+            continue;
+        const QList<OverlayRoute *> open = OverlayRoute::openOn(w);
+        if (open.isEmpty())
+            continue;
+        const OverlayRoute *top = open.last();
+        if (w == widget || child != top)
+            return false;
+    }
+    return true;
+}
+
+QList<OverlayRoute *> openOn(const QWidget *navigator)
+{
+    return OverlayRoute::openOn(navigator);
+}
+
+} // namespace Routes

@@ -1,0 +1,34 @@
+#pragma once
+
+class QWidget;
+class OverlayRoute;
+
+#include <QList>
+
+// Where a widget stands among the window's layers. Dialogs open on the window (the root
+// navigator); sheets open on the nearest widget marked as a navigator (a section's page
+// area). Sections and pages that are not in front are hidden or switched off.
+namespace Routes {
+
+// Marks `widget` as a navigator: sheets opened from inside it cover only it.
+void markNavigator(QWidget *widget);
+bool isNavigator(const QWidget *widget);
+
+// The window of `widget`: dialogs cover all of it.
+QWidget *rootNavigatorOf(const QWidget *widget);
+// The nearest navigator at or above `widget`, else its window.
+QWidget *nearestNavigatorOf(const QWidget *widget);
+
+// Switches a part of the interface off while it is not in front (a hidden section); key
+// bindings and scanner listeners inside it rest. Parts are on unless switched off.
+void setActive(QWidget *widget, bool active);
+// Shown (with every ancestor) and not switched off.
+bool isActive(const QWidget *widget);
+
+// True when no open dialog or sheet lies above `widget` on any navigator it belongs to.
+bool isCurrent(const QWidget *widget);
+
+// The routes open on `navigator`, oldest first, without those already closing.
+QList<OverlayRoute *> openOn(const QWidget *navigator);
+
+} // namespace Routes

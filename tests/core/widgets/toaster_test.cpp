@@ -1,0 +1,232 @@
+#include "core/widgets/context.h"
+#include "core/widgets/dialogs.h"
+#include "core/widgets/toast_card.h"
+#include "core/widgets/toaster.h"
+#include "support/motion_clock.h"
+#include "support/widget_helpers.h"
+
+#include <QEnterEvent>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Toasts : public ::testing::Test
+{
+protected:
+    void SetUp() override { window = TestUi::window(); }
+    void TearDown() override
+    {
+        window.reset();
+        TestUi::settle();
+    }
+
+    QStringList messages() const
+    {
+        QStringList out;
+        for (ToastCard *card : Toaster::shown())
+            out << card->message();
+        return out;
+    }
+
+    MotionClock clock;
+    std::unique_ptr<QWidget> window;
+};
+
+TEST_F(Toasts, FifthPushesTheOldestOutAtOnceAndTheRestMoveDown)
+{
+    for (const char *text : {"one", "two", "three", "four"})
+        Toaster::show(window.get(), QString::fromLatin1(text));
+    clock.advance(300);
+    const QPointer<ToastCard> oldest = Toaster::shown().last();
+    ASSERT_EQ(oldest->message(), QStringLiteral("one"));
+    const QPointer<ToastCard> second = Toaster::shown().at(2);
+    EXPECT_EQ(second->y(), 64 + 84 * 2);
+
+    Toaster::show(window.get(), QStringLiteral("five"));
+    EXPECT_EQ(messages(), (QStringList{"five", "four", "three", "two"}));
+    // Gone at once, without the leaving motion.
+    EXPECT_TRUE(!oldest || !oldest->isVisible());
+
+    clock.advance(200);
+    const QList<ToastCard *> cards = Toaster::shown();
+    for (int i = 0; i < cards.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cards[i]->y(), 64 + 84 * i);
+        EXPECT_EQ(cards[i]->x(), 16);
+        EXPECT_EQ(cards[i]->width(), 360);
+    }
+    EXPECT_EQ(second->y(), 64 + 84 * 3);
+}
+
+struct LifeCase
+{
+    const char *name;
+    bool withAction;
+    ToastKind kind;
+    int lifeMs;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const LifeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ToastLife : public Toasts, public ::testing::WithParamInterface<LifeCase>
+{
+};
+
+TEST_P(ToastLife, ClosesWhenItsLifeIsOver)
+{
+    const LifeCase &c = GetParam();
+    QList<ToastAction> actions;
+    if (c.withAction)
+        actions << ToastAction(QStringLiteral("Undo"), [] {});
+    Toaster::show(window.get(), QStringLiteral("Saved"), actions, c.kind);
+    const QPointer<ToastCard> card = Toaster::shown().value(0);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->lifeMs(), c.lifeMs);
+
+    clock.advance(c.lifeMs - 30);
+    EXPECT_FALSE(card->isLeaving());
+    clock.advance(60);
+    EXPECT_TRUE(card->isLeaving());
+    EXPECT_EQ(Toaster::indexOf(card), 0) << "still listed while it leaves";
+    clock.advance(ToastCard::enterMs + 20);
+    TestUi::settle();
+    EXPECT_TRUE(Toaster::shown().isEmpty());
+    EXPECT_TRUE(card.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ToastLife,
+                         ::testing::Values(LifeCase{"plain", false, ToastKind::success, 3000},
+                                           LifeCase{"with_action", true, ToastKind::success, 6000},
+                                           LifeCase{"error", false, ToastKind::error, 6000}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Toasts, HoverHoldsTheCountdownAndLeavingLetsItRunOn)
+{
+    Toaster::show(window.get(), QStringLiteral("Saved"));
+    ToastCard *card = Toaster::shown().value(0);
+    clock.advance(1000);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(card, &enter);
+    clock.advance(20000);
+    EXPECT_FALSE(card->isLeaving());
+    EXPECT_NEAR(card->lifeProgress(), 1.0 / 3.0, 0.02);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(card, &leave);
+    clock.advance(1950);
+    EXPECT_FALSE(card->isLeaving());
+    clock.advance(100);
+    EXPECT_TRUE(card->isLeaving());
+}
+
+TEST_F(Toasts, ActionRunsFirstThenTheToastLeaves)
+{
+    QStringList log;
+    QPointer<ToastCard> card;
+    Toaster::show(window.get(), QStringLiteral("Cart cleared"),
+                  {ToastAction(QStringLiteral("Undo"), [&] {
+                      log << QStringLiteral("undo");
+                      log << (card && card->isLeaving() ? QStringLiteral("leaving") : QStringLiteral("shown"));
+                  })});
+    card = Toaster::shown().value(0);
+    clock.advance(300);
+    QToolButton *undo = nullptr;
+    for (QToolButton *b : card->findChildren<QToolButton *>())
+        if (b->text() == QStringLiteral("Undo"))
+            undo = b;
+    ASSERT_TRUE(undo);
+    QTest::mouseClick(undo, Qt::LeftButton);
+    EXPECT_EQ(log, (QStringList{"undo", "shown"}));
+    EXPECT_TRUE(card->isLeaving());
+    clock.advance(ToastCard::enterMs + 20);
+    TestUi::settle();
+    EXPECT_TRUE(card.isNull());
+}
+
+TEST_F(Toasts, ClosingTheMiddleOneMovesTheOlderUp)
+{
+    for (const char *text : {"old", "middle", "new"})
+        Toaster::show(window.get(), QString::fromLatin1(text));
+    clock.advance(300);
+    ToastCard *older = Toaster::shown().at(2);
+    EXPECT_EQ(older->y(), 64 + 84 * 2);
+    Toaster::shown().at(1)->findChild<QToolButton *>(QStringLiteral("toastClose"))->click();
+    clock.advance(ToastCard::enterMs + ToastCard::glideMs + 20);
+    EXPECT_EQ(messages(), (QStringList{"new", "old"}));
+    EXPECT_EQ(older->y(), 64 + 84);
+}
+
+TEST_F(Toasts, StackStaysTopLeftInRightToLeftLanguages)
+{
+    applyLanguage(window.get(), TestUi::egyptian());
+    Toaster::show(window.get(), QStringLiteral("تم الحفظ"));
+    Toaster::show(window.get(), QStringLiteral("تم"));
+    clock.advance(300);
+    const QList<ToastCard *> cards = Toaster::shown();
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(cards[0]->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(cards[0]->geometry().topLeft(), QPoint(16, 64));
+    EXPECT_EQ(cards[1]->geometry().topLeft(), QPoint(16, 148));
+    // Content runs from the start side: the icon sits at the right.
+    auto *icon = cards[0]->findChild<QLabel *>();
+    ASSERT_TRUE(icon);
+    EXPECT_GT(icon->x(), cards[0]->width() / 2);
+}
+
+TEST_F(Toasts, EntersFromTheLeftAndFadesIn)
+{
+    Toaster::show(window.get(), QStringLiteral("Saved"));
+    ToastCard *card = Toaster::shown().value(0);
+    clock.advance(10);
+    EXPECT_LT(card->x(), 16);
+    EXPECT_GT(card->x(), 16 - 0.15 * 360 - 1);
+    clock.advance(200);
+    EXPECT_EQ(card->x(), 16);
+}
+
+TEST_F(Toasts, ShownAboveAnOpenDialog)
+{
+    auto pending = showAppDialog<bool>(window.get(), [](OverlayRoute &) { return new QLabel(QStringLiteral("A dialog")); });
+    clock.advance(300);
+    Toaster::show(window.get(), QStringLiteral("Saved while the dialog is open"));
+    clock.advance(300);
+    ToastCard *card = Toaster::shown().value(0);
+    const QPoint inside = card->geometry().center();
+    QWidget *top = window->childAt(inside);
+    ASSERT_TRUE(top);
+    EXPECT_TRUE(top == card || card->isAncestorOf(top));
+
+    // A dialog opened after the toast still leaves it on top.
+    auto second = showAppDialog<bool>(window.get(), [](OverlayRoute &) { return new QLabel(QStringLiteral("Another")); });
+    clock.advance(300);
+    top = window->childAt(inside);
+    EXPECT_TRUE(top == card || card->isAncestorOf(top));
+}
+
+TEST_F(Toasts, WithoutAContextNothingHappens)
+{
+    Toaster::show(nullptr, QStringLiteral("Saved"));
+    EXPECT_TRUE(Toaster::shown().isEmpty());
+}
+
+TEST_F(Toasts, ContextHelpersChooseTheKind)
+{
+    toast(window.get(), QStringLiteral("Saved"));
+    toast(window.get(), QStringLiteral("Failed"), {}, true);
+    showError(window.get(), std::make_exception_ptr(std::runtime_error("boom")));
+    const QList<ToastCard *> cards = Toaster::shown();
+    ASSERT_EQ(cards.size(), 3);
+    EXPECT_EQ(cards[2]->kind(), ToastKind::success);
+    EXPECT_EQ(cards[1]->kind(), ToastKind::error);
+    EXPECT_EQ(cards[0]->kind(), ToastKind::error);
+}
+
+} // namespace

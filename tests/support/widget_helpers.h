@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/l10n/app_localizations.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLocale>
+#include <QWidget>
+
+#include <memory>
+
+namespace TestUi {
+
+inline QLocale english()
+{
+    return QLocale(QLocale::English, QLocale::AnyTerritory);
+}
+
+inline QLocale egyptian()
+{
+    return QLocale(QLocale::Arabic, QLocale::AnyTerritory);
+}
+
+inline QLocale standardArabic()
+{
+    return QLocale(QLocale::Arabic, QLocale::SaudiArabia);
+}
+
+// A shown, active top-level window of `size` in `locale`, as the app's main window would be.
+std::unique_ptr<QWidget> window(const QLocale &locale = english(), QSize size = {1024, 768});
+
+// Types `text` into `widget` one key at a time, any script (QTest::keyClicks takes ASCII only).
+void typeText(QWidget *widget, const QString &text);
+
+// Lets queued work (deferred deletes, coroutine resumptions) run.
+inline void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace TestUi
