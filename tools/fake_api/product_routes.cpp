@@ -285,9 +285,9 @@ Response list(const Request &request, State &state)
     const bool onlyParents = queryFlag(request, kOnlyParentsParam, false);
     const bool lowStock = queryFlag(request, kLowStockParam, false);
     const bool favorites = queryFlag(request, kFavoritesParam, false);
+    // -1: either; 0: inactive only; 1: active only.
     const std::optional<QString> activeText = request.queryValue(QLatin1String(kIsActiveParam));
-    const std::optional<bool> active =
-        activeText && !activeText->isEmpty() ? std::optional<bool>(queryFlag(request, kIsActiveParam, true)) : std::nullopt;
+    const int active = activeText && !activeText->isEmpty() ? int(queryFlag(request, kIsActiveParam, true)) : -1;
 
     std::vector<const json::object *> rows;
     for (const json::value &value : state.table(kProductsTable)) {
@@ -303,10 +303,10 @@ Response list(const Request &request, State &state)
             continue;
         if (favorites && !(row->if_contains(kIsFavorite) && row->at(kIsFavorite) == true))
             continue;
-        if (active) {
+        if (active >= 0) {
             const json::value *flag = row->if_contains(kIsActive);
             const bool isActive = !(flag && flag->is_bool() && !flag->get_bool());
-            if (isActive != *active)
+            if (int(isActive) != active)
                 continue;
         }
         if (lowStock
