@@ -3,6 +3,7 @@
 #include "core/utils/fmt.h"
 #include "features/products/data/catalog_store.h"
 
+#include <QHash>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -36,10 +37,13 @@ PosCatalogState::PosCatalogState(QList<Product> products, QList<json::object> ca
                   catalog->favorites.push_back(product.isFavorite());
                   catalog->skus.push_back(product.sku().value_or(QString()).toLower());
                   QStringList codes;
-                  for (const json::object &entry : product.barcodes()) {
-                      const json::value *code = Json::find(entry, ProductKey::barcode);
-                      if (code && !code->is_null())
-                          codes.append(Json::text(*code).toLower());
+                  if (const json::array *entries = Json::arrayAt(product.json(), ProductKey::barcodes)) {
+                      for (const json::value &entry : *entries) {
+                          const json::object *map = entry.if_object();
+                          const json::value *code = map ? Json::find(*map, ProductKey::barcode) : nullptr;
+                          if (code && !code->is_null())
+                              codes.append(Json::text(*code).toLower());
+                      }
                   }
                   catalog->barcodes.push_back(std::move(codes));
               }
@@ -85,11 +89,14 @@ const QList<CatalogTile> &PosCatalogState::tiles() const
     const qint64 favorites = std::count(c.favorites.begin(), c.favorites.end(), true);
     if (favorites > 0)
         tiles.append({kFavorites, std::nullopt, favorites, nullptr});
+    QHash<qint64, qint64> perCategory;
+    for (const std::optional<qint64> &id : c.categoryIds)
+        if (id)
+            ++perCategory[*id];
     for (const json::object &category : c.categories) {
         const qint64 id = Fmt::toInt(Json::find(category, kCategoryId));
-        const qint64 count = std::count(c.categoryIds.begin(), c.categoryIds.end(), std::optional<qint64>(id));
         const json::value *icon = Json::find(category, kCategoryIcon);
-        tiles.append({id, Json::text(category, kCategoryName), count, icon ? *icon : json::value(nullptr)});
+        tiles.append({id, Json::text(category, kCategoryName), perCategory.value(id), icon ? *icon : json::value(nullptr)});
     }
     m_derived->tiles = std::move(tiles);
     return *m_derived->tiles;
