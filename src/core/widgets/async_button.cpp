@@ -46,7 +46,10 @@ AsyncButton::AsyncButton(Params params, QWidget *parent) : QPushButton(parent), 
     }
     m_label = new ElidedLabel(m_params.label, m_content);
     m_label->setFont(AppText::font(14, 600));
-    m_label->setTextColor(AppColors::white);
+    // Inside a button the style sheet's palette wins over a plain palette: say it as rules,
+    // with the disabled button's faint text.
+    m_label->setStyleSheet(QStringLiteral("QLabel { color: %1; } QLabel:disabled { color: %2; }")
+                               .arg(AppColors::css(AppColors::white), AppColors::css(AppColors::faint)));
     row->addWidget(m_label, 0);
     if (m_params.shortcut) {
         row->addSpacing(kShortcutGap);

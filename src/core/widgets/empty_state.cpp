@@ -26,6 +26,8 @@ protected:
         p.setPen(QPen(AppColors::hairline, 1));
         p.setBrush(AppColors::rgb(0xFBFCFD));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        // Glyphs as drawn, never mirrored: the caller picks the one for the direction.
+        p.setLayoutDirection(Qt::LeftToRight);
         p.setFont(AppIcons::font(24));
         p.setPen(AppColors::slate);
         p.drawText(rect(), Qt::AlignCenter, QString(QChar(m_glyph)));
@@ -60,13 +62,13 @@ EmptyState::EmptyState(Params params, QWidget *parent)
     viewport()->setAutoFillBackground(false);
 
     auto *page = new QWidget;
-    page->setAutoFillBackground(false);
     auto *outer = new QVBoxLayout(page);
     outer->setContentsMargins(24, 24, 24, 24);
     outer->addStretch(1);
 
     auto *content = new QWidget(page);
     content->setMaximumWidth(maxWidth);
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -84,9 +86,18 @@ EmptyState::EmptyState(Params params, QWidget *parent)
         column->addSpacing(16);
         column->addWidget(m_action, 0, Qt::AlignHCenter);
     }
-    outer->addWidget(content, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by alignment: an aligned item is given its height for the
+    // layout's whole width, so wrapped lines at the narrower content width were cut off.
+    auto *band = new QHBoxLayout;
+    band->setContentsMargins(0, 0, 0, 0);
+    band->addStretch(1);
+    band->addWidget(content, 1000);
+    band->addStretch(1);
+    outer->addLayout(band);
     outer->addStretch(1);
     setWidget(page);
+    // The scroll area paints its content's background by default: let the card show through.
+    page->setAutoFillBackground(false);
 }
 
 QString EmptyState::title() const

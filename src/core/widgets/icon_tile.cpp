@@ -17,6 +17,8 @@ void IconTile::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(m_params.fill);
     p.drawRoundedRect(rect(), m_params.radius, m_params.radius);
+    // Glyphs as drawn, never mirrored: the caller picks the one for the direction.
+    p.setLayoutDirection(Qt::LeftToRight);
     p.setFont(AppIcons::font(m_params.glyphPx));
     p.setPen(m_params.color);
     p.drawText(rect(), Qt::AlignCenter, QString(QChar(m_params.glyph)));

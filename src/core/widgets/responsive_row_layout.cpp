@@ -74,7 +74,11 @@ QSize ResponsiveRowLayout::minimumSize() const
     for (const QLayoutItem *item : visibleItems())
         width = std::max(width, item->minimumSize().width());
     const QMargins m = contentsMargins();
-    return {width + m.left() + m.right(), heightForWidth(width + m.left() + m.right())};
+    // The height of the row as one line. Stacked at this narrow width it would be far taller,
+    // but parents ask heightForWidth for the width they really give; a stacked height here
+    // would hold a scrolling page open at the sum of every child's height.
+    const int rowWidth = std::max(width, m_options.threshold);
+    return {width + m.left() + m.right(), heightForWidth(rowWidth + m.left() + m.right())};
 }
 
 QSize ResponsiveRowLayout::sizeHint() const

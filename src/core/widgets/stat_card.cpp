@@ -35,5 +35,7 @@ StatCard::StatCard(Params params, QWidget *parent) : HoverLift(false, parent)
         note->setTextColor(params.color);
         column->addWidget(note);
     }
+    // In a row of equal heights the content stays at the top.
+    column->addStretch(1);
     row->addLayout(column, 1);
 }

@@ -1,3 +1,5 @@
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
 #include "core/widgets/pagination_bar.h"
 #include "support/widget_helpers.h"
 
@@ -53,8 +55,19 @@ TEST(PaginationBar, SpeaksArabicAndMirrorsItsArrows)
     EXPECT_EQ(rtl->totalText(), QStringLiteral("48 عنصر"));
     EXPECT_EQ(rtl->pageText(), QStringLiteral("صفحة 2 من 5"));
     EXPECT_EQ(rtl->backButton()->toolTip(), QStringLiteral("رجوع"));
-    // Back points to the start edge in both directions: the same picture as English's Next.
-    EXPECT_EQ(rtl->backButton()->icon().pixmap(20).toImage(), ltr->nextButton()->icon().pixmap(20).toImage());
+    // Back points to the start edge and Next to the end edge, whatever the direction the
+    // application had when the icons were drawn.
+    auto picture = [](const QIcon &icon) { return icon.pixmap(20).toImage(); };
+    const QImage left = picture(AppIcons::icon(AppIcons::chevronLeft, AppColors::slate));
+    const QImage right = picture(AppIcons::icon(AppIcons::chevronRight, AppColors::slate));
+    ASSERT_NE(left, right);
+    for (Qt::LayoutDirection ambient : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QGuiApplication::setLayoutDirection(ambient);
+        EXPECT_EQ(picture(ltr->backButton()->icon()), left);
+        EXPECT_EQ(picture(ltr->nextButton()->icon()), right);
+        EXPECT_EQ(picture(rtl->backButton()->icon()), right);
+        EXPECT_EQ(picture(rtl->nextButton()->icon()), left);
+    }
 }
 
 } // namespace

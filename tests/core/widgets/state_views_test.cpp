@@ -10,8 +10,10 @@
 #include "core/widgets/context.h"
 #include "support/widget_helpers.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +174,29 @@ TEST(SkeletonRows, BarsAndPulse)
 
     LoadingView loading;
     EXPECT_EQ(loading.rows(), 6);
+}
+
+TEST(EmptyState, WrappedTextAndItsButtonAreNeverCutOff)
+{
+    // A message that wraps at the state's 360 px column: the button under it must keep its
+    // whole height, however wide the card around it.
+    for (int width : {300, 420, 900}) {
+        SCOPED_TRACE(width);
+        auto window = TestUi::window(TestUi::english(), QSize(width, 500));
+        auto *box = new QVBoxLayout(window.get());
+        auto *button = new QPushButton(QStringLiteral("Try again"));
+        auto *state = new EmptyState({.icon = AppIcons::inbox,
+                                      .title = QStringLiteral("Something went wrong, try again right now please"),
+                                      .message = QStringLiteral("Working offline. Everything will upload when the "
+                                                                "internet is back, so keep selling as usual."),
+                                      .action = button});
+        box->addWidget(state);
+        QApplication::processEvents();
+        auto *message = state->findChildren<QLabel *>().last();
+        EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+        EXPECT_GE(button->height(), button->sizeHint().height());
+        EXPECT_LE(button->geometry().bottom(), button->parentWidget()->height());
+    }
 }
 
 } // namespace

@@ -31,6 +31,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
+        // Glyphs as drawn, never mirrored: the caller picks the one for the direction.
+        p.setLayoutDirection(Qt::LeftToRight);
         p.setFont(AppIcons::font(20));
         p.setPen(AppColors::faint);
         const bool rtl = layoutDirection() == Qt::RightToLeft;

@@ -41,8 +41,14 @@ public:
         const int rows = (n + columns - 1) / columns;
         return rows * DeskTile::height + (rows - 1) * DeskTileGroup::gap;
     }
-    QSize sizeHint() const override { return {DeskTile::maxWidth, heightForWidth(DeskTile::maxWidth)}; }
-    QSize minimumSize() const override { return {0, heightForWidth(DeskTile::maxWidth)}; }
+    // One row, as wide as it takes: parents ask heightForWidth for the width they really give.
+    // The height of the narrowest grid here held a scrolling page open at every tile stacked.
+    QSize sizeHint() const override
+    {
+        const int n = int(m_items.size());
+        return n == 0 ? QSize() : QSize(n * DeskTile::maxWidth + (n - 1) * DeskTileGroup::gap, DeskTile::height);
+    }
+    QSize minimumSize() const override { return {0, m_items.isEmpty() ? 0 : DeskTile::height}; }
 
     void setGeometry(const QRect &rect) override
     {

@@ -148,6 +148,8 @@ DetailPanel::DetailPanel(Params params, QWidget *parent) : QWidget(parent)
     }
     list->addStretch(1);
     scroll->setWidget(body);
+    // The scroll area paints its content's background by default: the panel is white.
+    body->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     if (!params.actions.isEmpty()) {

@@ -15,6 +15,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -211,6 +214,35 @@ TEST(DeskTileGroup, TakesNoRoomWithoutTilesAndFitsColumnsToTheWidth)
     tiles.at(3)->setFocus();
     QTest::keyClick(tiles.at(3), Qt::Key_Return);
     EXPECT_EQ(opened, 2);
+}
+
+TEST(DeskTileGroup, InAScrollingPageWithRoomToSpareNeedsNoScrollBar)
+{
+    // Three groups of tiles take about 600 px at this width; stacked one per row they would
+    // take twice the window, and the page used to scroll as if they were.
+    auto window = TestUi::window(TestUi::english(), QSize(1400, 800));
+    auto *box = new QVBoxLayout(window.get());
+    auto *area = new QScrollArea(window.get());
+    area->setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    for (int g = 0; g < 3; ++g) {
+        QList<QWidget *> tiles;
+        for (int i = 0; i < 4; ++i)
+            tiles << new DeskTile({AppIcons::receipt, QStringLiteral("Sales"), std::nullopt, AppColors::Tone::blue, [] {}});
+        column->addWidget(new DeskTileGroup(QStringLiteral("Group"), tiles));
+    }
+    column->addStretch(1);
+    area->setWidget(content);
+    box->addWidget(area);
+    area->show();
+    TestUi::settle();
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+
+    // Narrow, the tiles fall into more rows and the page scrolls to reach them all.
+    window->resize(400, 500);
+    TestUi::settle();
+    EXPECT_TRUE(area->verticalScrollBar()->isVisible());
 }
 
 } // namespace
