@@ -10,6 +10,11 @@ namespace {
 void paintGlyph(QPainter &painter, const QRectF &rect, char16_t glyph, const QColor &color)
 {
     painter.save();
+    // The icon font mirrors its arrows and chevrons when drawn right to left; a painter on a
+    // pixmap takes the application's direction, so the same icon would point either way
+    // depending on the language in force when it was drawn. Callers pick the glyph for the
+    // direction they mean.
+    painter.setLayoutDirection(Qt::LeftToRight);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(AppIcons::font(std::min(rect.width(), rect.height())));
     painter.setPen(color);

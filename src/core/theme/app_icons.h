@@ -26,6 +26,18 @@ inline constexpr char16_t inventory = 0xE1A1;
 inline constexpr char16_t receipt = 0xE8B0;
 inline constexpr char16_t undo = 0xE166;
 inline constexpr char16_t print = 0xE8AD;
+inline constexpr char16_t inbox = 0xE156;
+inline constexpr char16_t people = 0xE7FB;
+inline constexpr char16_t settings = 0xE8B8;
+inline constexpr char16_t payments = 0xEF63;
+inline constexpr char16_t trendingUp = 0xE8E5;
+inline constexpr char16_t save = 0xE161;
+inline constexpr char16_t add = 0xE145;
+inline constexpr char16_t person = 0xE7FD;
+inline constexpr char16_t storefront = 0xEA12;
+inline constexpr char16_t visibility = 0xE8F4;
+inline constexpr char16_t badge = 0xEA67;
+inline constexpr char16_t history = 0xE889;
 
 // The icon font at `px` logical pixels.
 QFont font(qreal px);
