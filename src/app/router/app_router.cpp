@@ -344,16 +344,24 @@ void AppRouter::announce()
     Q_EMIT locationChanged(now);
 }
 
-AppRouter *buildRouter(SessionCubit &session, LocaleCubit &locale, QObject *parent, ShellFactory shell)
+AppRouter::Config appRouterConfig(std::function<RedirectInput()> input, ShellFactory shell)
 {
     AppRouter::Config config;
     config.routes = topLevelRoutes();
     config.sections = FeatureRoutes::featureRoutes();
-    config.redirect = [&session, &locale](const QString &matchedPath) {
-        return appRedirect({locale.loaded(), locale.chosen(), session.state()}, matchedPath);
-    };
+    config.redirect = [input = std::move(input)](const QString &matchedPath) { return appRedirect(input(), matchedPath); };
     config.shell = std::move(shell);
-    auto *router = new AppRouter(std::move(config), parent);
+    return config;
+}
+
+AppRouter *buildRouter(SessionCubit &session, LocaleCubit &locale, QObject *parent, ShellFactory shell)
+{
+    auto *router = new AppRouter(appRouterConfig(
+                                     [&session, &locale] {
+                                         return RedirectInput{locale.loaded(), locale.chosen(), session.state()};
+                                     },
+                                     std::move(shell)),
+                                 parent);
     router->refreshOn(&session);
     router->refreshOn(&locale.revision());
     return router;

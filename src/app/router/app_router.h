@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/router/app_redirect.h"
 #include "app/router/location.h"
 #include "app/router/page_stack.h"
 #include "app/router/route_table.h"
@@ -105,7 +106,10 @@ private:
     bool m_refreshQueued = false;
 };
 
-// The router of the application: the routes below, the global redirect over the language
-// and session holders, and refreshes whenever either moves.
+// The application's routes and global redirect; `input` is read at every redirect.
+AppRouter::Config appRouterConfig(std::function<RedirectInput()> input, ShellFactory shell = {});
+
+// The router of the application over the language and session holders, refreshed whenever
+// either moves.
 AppRouter *buildRouter(SessionCubit &session, LocaleCubit &locale, QObject *parent = nullptr,
                        ShellFactory shell = {});
