@@ -1,16 +1,10 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
-#include <QStringList>
 
-#include <stdexcept>
-
-class AppLocalizations;
 class AppServices;
 class LocaleCubit;
 class QWidget;
-class Session;
 class SessionCubit;
 class SyncCubit;
 
@@ -39,25 +33,3 @@ private:
 // The scope of the root above `widget` (the widget itself included); none for a widget that
 // is not (yet) in the application's screen tree.
 AppScope *scopeOf(const QWidget *widget);
-
-// A screen asked for the signed-in session where nobody is signed in.
-class NoActiveSession : public std::logic_error
-{
-public:
-    using std::logic_error::logic_error;
-};
-
-// The screen-context helpers that do not draw anything.
-namespace ContextX {
-
-// The texts catalogue of the interface language; a widget outside the screen tree gets the
-// catalogue of its own locale.
-const AppLocalizations &l10n(const QWidget *widget);
-// The active session. Only screens that exist while a user is signed in call this; anywhere
-// else it throws NoActiveSession.
-Session session(const QWidget *widget);
-// The permission tests of the active session; false when nobody is signed in.
-bool can(const QWidget *widget, const QString &key);
-bool canAny(const QWidget *widget, const QStringList &keys);
-
-} // namespace ContextX

@@ -1,6 +1,9 @@
 #include "app/locale_cubit.h"
-#include "core/l10n/app_localizations.h"
+#include "core/errors/api_exception.h"
 #include "core/widgets/app_scope.h"
+#include "core/widgets/context.h"
+#include "core/widgets/toast_card.h"
+#include "core/widgets/toaster.h"
 #include "support/await_task.h"
 #include "support/session_fixture.h"
 
@@ -40,31 +43,40 @@ TEST_F(AppScopeTest, ScreensFindTheRootScopeThroughTheirParents)
     QWidget orphan;
     EXPECT_EQ(scopeOf(&orphan), nullptr);
     EXPECT_EQ(scopeOf(nullptr), nullptr);
-    EXPECT_FALSE(ContextX::can(&orphan, QStringLiteral("sales.create")));
+    EXPECT_FALSE(can(&orphan, QStringLiteral("sales.create")));
 }
 
 TEST_F(AppScopeTest, PermissionsAndSessionComeFromTheActiveSessionOnly)
 {
     TestSupport::await(cubit->restore());
     // The sign-in screen: nobody is signed in.
-    EXPECT_FALSE(ContextX::can(screen, QStringLiteral("sales.create")));
-    EXPECT_FALSE(ContextX::canAny(screen, {QStringLiteral("sales.create"), QStringLiteral("sales.view")}));
-    EXPECT_THROW(ContextX::session(screen), NoActiveSession);
+    EXPECT_FALSE(can(screen, QStringLiteral("sales.create")));
+    EXPECT_FALSE(canAny(screen, {QStringLiteral("sales.create"), QStringLiteral("sales.view")}));
+    EXPECT_THROW(sessionOf(screen), NoActiveSession);
 
     TestSupport::await(cubit->login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
     TestSupport::await(cubit->switchUser(SeedUsers::cashierId, SeedUsers::cashierPin));
-    EXPECT_EQ(ContextX::session(screen).userName(), cubit->session()->userName());
-    EXPECT_TRUE(ContextX::can(screen, QStringLiteral("sales.create")));
-    EXPECT_FALSE(ContextX::can(screen, QStringLiteral("settings.manage")));
-    EXPECT_TRUE(ContextX::canAny(screen, {QStringLiteral("settings.manage"), QStringLiteral("sales.view")}));
-    EXPECT_FALSE(ContextX::canAny(screen, {}));
+    EXPECT_EQ(sessionOf(screen).userName(), cubit->session()->userName());
+    EXPECT_TRUE(can(screen, QStringLiteral("sales.create")));
+    EXPECT_FALSE(can(screen, QStringLiteral("settings.manage")));
+    EXPECT_TRUE(canAny(screen, {QStringLiteral("settings.manage"), QStringLiteral("sales.view")}));
+    EXPECT_FALSE(canAny(screen, {}));
 }
 
-TEST_F(AppScopeTest, TextsFollowTheInterfaceLanguage)
+TEST_F(AppScopeTest, ShowErrorLogsTheFailureTextAndShowsItsFriendlyText)
 {
-    EXPECT_EQ(ContextX::l10n(screen).localeName(), QStringLiteral("ar"));
-    locale->preview(QStringLiteral("en"));
-    EXPECT_EQ(ContextX::l10n(screen).localeName(), QStringLiteral("en"));
-    locale->preview(QStringLiteral("ar_SA"));
-    EXPECT_EQ(ContextX::l10n(screen).localeName(), QStringLiteral("ar_SA"));
+    root.resize(1200, 800);
+    TestSupport::await(cubit->login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
+    const QString token = cubit->session()->token();
+    root.setLocale(QLocale(QLocale::English));
+
+    testing::internal::CaptureStdout();
+    showError(screen, std::make_exception_ptr(ApiException(QStringLiteral("offline"), 0)));
+    const std::string logged = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(logged, "Tavlino error: ApiException(0): offline\n");
+    EXPECT_EQ(logged.find(token.toStdString()), std::string::npos);
+    const QList<ToastCard *> shown = Toaster::shown();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.first()->message(), QStringLiteral("Working offline. Everything will upload when the internet is back."));
+    EXPECT_EQ(shown.first()->kind(), ToastKind::error);
 }
