@@ -75,7 +75,11 @@ void TavlinoApp::onLocale()
 {
     const QLocale locale = m_locale->state();
     const bool english = locale.language() == QLocale::English;
-    AppTheme::apply(english);
+    // Applying a theme re-styles every widget of the window; the entry already applied the
+    // default language's before the window showed, so only a real change is applied.
+    const ThemeData theme = AppTheme::light(english);
+    if (qApp->styleSheet() != theme.styleSheet || QApplication::font() != theme.font)
+        AppTheme::apply(english);
     QCoreApplication::removeTranslator(m_stockTexts);
     if (m_stockTexts->load(locale, QString::fromLatin1(kStockTextsName), QStringLiteral("_"),
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
