@@ -4,6 +4,7 @@
 #include "core/storage/local_db.h"
 #include "core/storage/secure_store.h"
 #include "core/sync/sync_service.h"
+#include "features/products/data/catalog_store.h"
 
 AppServices::AppServices() = default;
 AppServices::~AppServices() = default;
@@ -20,6 +21,8 @@ std::unique_ptr<AppServices> AppServices::create(Options options)
     api->setAcceptLanguage(QStringLiteral("ar"));
     std::unique_ptr<LocalDb> db = LocalDb::open(options.dataFolder);
     auto sync = std::make_unique<SyncService>(*api, *db);
+    // The catalogue listens to the product and stock stores from here on.
+    auto catalog = std::make_unique<CatalogStore>(*db);
     auto printer = options.printerTransports ? std::make_unique<PrinterService>(*db, *options.printerTransports)
                                              : std::make_unique<PrinterService>(*db);
     auto secureStore = options.secureStorage ? std::make_unique<SecureStore>(options.secureStorage)
@@ -31,5 +34,6 @@ std::unique_ptr<AppServices> AppServices::create(Options options)
     services->secureStore = std::move(secureStore);
     services->sync = std::move(sync);
     services->printer = std::move(printer);
+    services->catalog = std::move(catalog);
     return services;
 }

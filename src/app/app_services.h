@@ -8,6 +8,7 @@
 #include <optional>
 
 class ApiClient;
+class CatalogStore;
 class LocalDb;
 class SecureStorage;
 class SecureStore;
@@ -23,6 +24,7 @@ public:
     std::unique_ptr<SecureStore> secureStore;
     std::unique_ptr<SyncService> sync;
     std::unique_ptr<PrinterService> printer;
+    std::unique_ptr<CatalogStore> catalog;
 
     // What differs between the installed program and a test; the defaults are the program's.
     struct Options
