@@ -1,0 +1,260 @@
+#include "app/router/app_router.h"
+#include "app/router/feature_routes.h"
+#include "app/router/navigation.h"
+#include "app/router/page_stack.h"
+#include "app/router/placeholder_page.h"
+#include "app/router/section_stack.h"
+#include "app/router/switching_page.h"
+#include "support/sessions.h"
+#include "support/widget_helpers.h"
+
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The application's routes and redirect in a window, with a session the test changes.
+class RouterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window = TestUi::window(TestUi::english(), {1280, 800});
+        router = std::make_unique<AppRouter>(appRouterConfig([this] { return input; }));
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(router->view());
+    }
+
+    void TearDown() override
+    {
+        router.reset();
+        window.reset();
+        TestUi::settle();
+    }
+
+    static RedirectInput signedIn(const QStringList &permissions = TestSessions::everything())
+    {
+        return {true, true, SessionActive{TestSessions::withPermissions(permissions)}};
+    }
+
+    PlaceholderPage *page() const { return qobject_cast<PlaceholderPage *>(router->currentPage()); }
+    QString screen() const { return page() ? page()->screen() : QStringLiteral("(none)"); }
+    QString given(const char *name) const
+    {
+        return page() ? page()->value(QString::fromLatin1(name)).value_or("(not given)") : "(no page)";
+    }
+    int section(const char *path) const { return router->sectionIndexOf(QString::fromLatin1(path)); }
+    PageStack *navigator(const char *path) const { return router->sections()->section(section(path)); }
+
+    RedirectInput input = signedIn();
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<AppRouter> router;
+};
+
+TEST_F(RouterTest, EachSectionKeepsItsPagesWhileAnotherIsInFront)
+{
+    router->go("/products");
+    router->go("/products/12");
+    QPointer<QWidget> list = navigator("/products")->pages().at(0).widget;
+    QPointer<QWidget> form = router->currentPage();
+    EXPECT_EQ(screen(), "ProductFormPage");
+
+    router->go("/invoices/find?code=S-1");
+    TestUi::settle();
+    EXPECT_EQ(router->currentSection(), section("/invoices"));
+    ASSERT_TRUE(list && form);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(navigator("/products")->count(), 2);
+
+    // Back as it was left: the same pages, nothing built again.
+    router->goSection(section("/products"));
+    EXPECT_EQ(router->currentPage(), form.data());
+    EXPECT_EQ(router->location().toString(), "/products/12");
+    EXPECT_TRUE(form->isVisible());
+
+    // Going to the section's own path shows its first page, the same one, and drops the form.
+    router->go("/products");
+    TestUi::settle();
+    EXPECT_EQ(router->currentPage(), list.data());
+    EXPECT_TRUE(form.isNull());
+}
+
+TEST_F(RouterTest, SectionsAreBuiltOnFirstVisitOnly)
+{
+    router->go("/home");
+    for (int i = 0; i < router->sections()->sectionCount(); ++i)
+        EXPECT_EQ(router->sections()->section(i) != nullptr, i == section("/home")) << i;
+    QPointer<QWidget> home = router->currentPage();
+    router->go("/pos");
+    router->go("/home");
+    EXPECT_EQ(router->currentPage(), home.data());
+}
+
+TEST_F(RouterTest, PushAndPopWithinASection)
+{
+    router->go("/invoices");
+    EXPECT_FALSE(router->canPop());
+    router->push("/invoices/5");
+    EXPECT_EQ(screen(), "InvoiceDetailsPage");
+    EXPECT_EQ(given("invoiceId"), "5");
+    router->push("/invoices/5/return");
+    EXPECT_EQ(navigator("/invoices")->count(), 3);
+    ASSERT_TRUE(router->canPop());
+    router->pop();
+    router->pop();
+    EXPECT_EQ(screen(), "InvoicesPage");
+    EXPECT_EQ(router->location().toString(), "/invoices");
+    EXPECT_FALSE(router->canPop());
+}
+
+TEST_F(RouterTest, PushIntoAnotherSectionBringsItToTheFront)
+{
+    router->go("/home");
+    router->push("/contacts/9");
+    EXPECT_EQ(router->currentSection(), section("/contacts"));
+    EXPECT_EQ(given("contactId"), "9");
+    // The section's own page lies beneath, to go back to.
+    router->pop();
+    EXPECT_EQ(screen(), "ContactsPage");
+}
+
+TEST_F(RouterTest, PagesOutsideTheShellStackToo)
+{
+    input = {true, true, SessionActive{TestSessions::withPermissions(TestSessions::everything(), true)}};
+    router->go("/onboarding");
+    router->push("/onboarding/import");
+    EXPECT_EQ(router->rootNavigator()->count(), 2);
+    router->pop();
+    EXPECT_EQ(screen(), "OnboardingPage");
+}
+
+TEST_F(RouterTest, LeavingTheShellDropsEverySection)
+{
+    router->go("/products/12");
+    QPointer<QWidget> shell = router->shell();
+    QPointer<QWidget> form = router->currentPage();
+    router->go("/switching?to=" + QUrl::toPercentEncoding("/products/12?parent=3"));
+    auto *switching = qobject_cast<SwitchingPage *>(router->currentPage());
+    ASSERT_NE(switching, nullptr);
+    EXPECT_EQ(switching->to(), "/products/12?parent=3");
+    EXPECT_EQ(router->shell(), nullptr);
+
+    // One frame later the switching page goes on to its target, in a new shell.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return router->currentSection() >= 0; }, 2000));
+    TestUi::settle();
+    EXPECT_TRUE(shell.isNull());
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(router->location().toString(), "/products/12?parent=3");
+    EXPECT_EQ(screen(), "ProductFormPage");
+}
+
+TEST_F(RouterTest, RefreshSendsAnEndedSessionToSignIn)
+{
+    router->go("/pos");
+    QPointer<QWidget> shell = router->shell();
+    input = {true, true, SessionGuest{QStringLiteral("expired")}};
+    router->refresh();
+    TestUi::settle();
+    EXPECT_EQ(router->location().toString(), "/login");
+    EXPECT_TRUE(shell.isNull());
+    // A refresh that changes nothing leaves the page alone.
+    QPointer<QWidget> login = router->currentPage();
+    router->refresh();
+    EXPECT_EQ(router->currentPage(), login.data());
+}
+
+TEST_F(RouterTest, RedirectedPushGoesToTheRedirectTarget)
+{
+    input = signedIn({"sales.create"});
+    router->go("/pos");
+    router->push("/products/new");
+    EXPECT_EQ(router->location().toString(), "/home");
+    EXPECT_FALSE(router->canPop());
+}
+
+TEST_F(RouterTest, ScreensAreGivenWhatTheLocationSays)
+{
+    struct Case
+    {
+        const char *location;
+        const char *screen;
+        const char *name;
+        const char *value;
+    };
+    const Case cases[] = {
+        {"/products/new", "ProductFormPage", "parentId", "none"},
+        {"/products/new?parent=7", "ProductFormPage", "parentId", "7"},
+        {"/products/new?parent=abc", "ProductFormPage", "parentId", "none"},
+        {"/products/abc", "ProductFormPage", "id", "none"},
+        {"/products/import", "ImportWizardPage", "spec", "products"},
+        {"/contacts/import", "ImportWizardPage", "spec", "contactSpec(customer)"},
+        {"/contacts/import?type=supplier", "ImportWizardPage", "spec", "contactSpec(supplier)"},
+        {"/inventory/document", "StockDocumentPage", "type", "adjustment"},
+        {"/inventory/document?type=transfer", "StockDocumentPage", "type", "transfer"},
+        {"/invoices/find?code=S%2F12&return=1", "FindInvoicePage", "code", "S/12"},
+        {"/invoices/find?return=1", "FindInvoicePage", "returnMode", "true"},
+        {"/invoices/find?return=true", "FindInvoicePage", "returnMode", "false"},
+        {"/invoices/find", "FindInvoicePage", "code", "none"},
+        {"/reports/sales-by-day", "ReportPage", "key", "sales-by-day"},
+        {"/hr/employees/new", "EmployeeFormPage", "employee", "none"},
+        {"/hr/employees/4", "PersonProfilePage", "employeeId", "4"},
+        {"/settings/payment-methods", "PaymentMethodsPage", "", ""},
+        // Ids the screens cannot do without.
+        {"/invoices/abc", "NotFound", "screen", "InvoiceDetailsPage"},
+        {"/invoices/abc/return", "NotFound", "screen", "ReturnPage"},
+        {"/contacts/x", "NotFound", "screen", "ContactProfilePage"},
+        {"/nowhere", "NotFound", "", ""},
+    };
+    for (const Case &c : cases) {
+        router->go(QString::fromLatin1(c.location));
+        EXPECT_EQ(screen(), c.screen) << c.location;
+        if (*c.name) {
+            EXPECT_EQ(given(c.name), QString::fromUtf8(c.value)) << c.location;
+        }
+    }
+}
+
+TEST_F(RouterTest, TheEmployeeToEditComesAsTheExtraObject)
+{
+    router->go("/hr/employees/4/edit", json::object{{"id", 4}, {"name", "Mona"}});
+    EXPECT_EQ(screen(), "EmployeeFormPage");
+    EXPECT_EQ(given("employee"), R"({"id":4,"name":"Mona"})");
+    EXPECT_EQ(given("loginEnabled"), "false");
+    router->go("/hr/employees/5/edit");
+    EXPECT_EQ(given("employee"), "none");
+}
+
+TEST_F(RouterTest, ScreensNavigateThroughTheirOwnTree)
+{
+    router->go("/invoices");
+    QWidget *list = router->currentPage();
+    Nav::push(list, "/invoices/find?code=X");
+    EXPECT_EQ(screen(), "FindInvoicePage");
+    EXPECT_TRUE(Nav::canPop(router->currentPage()));
+    Nav::pop(router->currentPage());
+    EXPECT_EQ(router->currentPage(), list);
+    QWidget stray;
+    EXPECT_EQ(Nav::routerOf(&stray), nullptr);
+}
+
+TEST_F(RouterTest, EndlessRedirectsStopAtTheLimit)
+{
+    AppRouter::Config config = appRouterConfig([] { return RedirectInput{}; });
+    int asked = 0;
+    config.redirect = [&asked](const QString &path) -> std::optional<QString> {
+        ++asked;
+        return path == "/a" ? QStringLiteral("/b") : QStringLiteral("/a");
+    };
+    AppRouter looping(std::move(config));
+    looping.go("/a");
+    EXPECT_EQ(asked, AppRouter::kRedirectLimit + 1);
+    auto *shown = qobject_cast<PlaceholderPage *>(looping.currentPage());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->screen(), "TooManyRedirects");
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+#include "app/app_services.h"
+#include "app/locale_cubit.h"
+#include "app/router/app_router.h"
+#include "app/router/page_stack.h"
+#include "app/router/section_stack.h"
+#include "app/tavlino_app.h"
+#include "core/storage/local_db.h"
+#include "core/sync/sync_cubit.h"
+#include "core/sync/sync_service.h"
+#include "core/widgets/app_scope.h"
+#include "features/auth/data/session_cubit.h"
+#include "support/await_task.h"
+#include "support/fake_api_fixture.h"
+#include "support/fake_connectivity.h"
+#include "support/memory_secure_storage.h"
+#include "support/session_fixture.h"
+#include "support/widget_helpers.h"
+
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TestSupport::await;
+
+// The root object over real services: a database file in a temporary folder, the fake
+// service over HTTP and an in-memory credential store that outlives each run of the app.
+class TavlinoAppTest : public FakeApiTest
+{
+protected:
+    void SetUp() override
+    {
+        FakeApiTest::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        AppServices::Options options;
+        options.apiOrigin = server->origin();
+        options.dataFolder = m_dir.path();
+        options.secureStorage = std::make_shared<MemorySecureStorage>(keyring);
+        services = AppServices::create(options);
+        window = TestUi::window(TestUi::english(), {1280, 800});
+        new QVBoxLayout(window.get());
+    }
+
+    void TearDown() override
+    {
+        delete app;
+        window.reset();
+        TestUi::settle();
+        services.reset();
+        FakeApiTest::TearDown();
+    }
+
+    // One run of the program's root object; a second call is the next run on this device.
+    void run()
+    {
+        delete app;
+        app = new TavlinoApp(*services, connectivity, window.get());
+        window->layout()->addWidget(app);
+    }
+
+    QString location() const { return app->router().location().toString(); }
+
+    bool reaches(const char *path)
+    {
+        return QTest::qWaitFor([&] { return location() == QString::fromLatin1(path); }, 5000);
+    }
+
+    void signIn() { await(app->session().login(SeedUsers::ownerEmail, SeedUsers::ownerPassword)); }
+
+    std::shared_ptr<MemorySecureStorage::Shared> keyring = std::make_shared<MemorySecureStorage::Shared>();
+    std::unique_ptr<AppServices> services;
+    FakeConnectivity connectivity;
+    std::unique_ptr<QWidget> window;
+    QPointer<TavlinoApp> app;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+TEST_F(TavlinoAppTest, OpensOnTheSplashThenAsksANewDeviceForItsLanguage)
+{
+    run();
+    EXPECT_EQ(location(), "/splash");
+    EXPECT_TRUE(app->locale().loaded());
+    EXPECT_EQ(app->locale().state().language(), QLocale::Arabic);
+    EXPECT_TRUE(reaches("/language"));
+    EXPECT_TRUE(std::holds_alternative<SessionGuest>(app->session().state()));
+    EXPECT_EQ(window->layoutDirection(), Qt::RightToLeft);
+    // A guest does not sync.
+    EXPECT_EQ(connectivity.listeners(), 0);
+}
+
+TEST_F(TavlinoAppTest, ScreensFindTheServicesAndHolders)
+{
+    run();
+    AppScope *scope = scopeOf(app->router().currentPage());
+    ASSERT_NE(scope, nullptr);
+    EXPECT_EQ(scope->services(), services.get());
+    EXPECT_EQ(scope->session(), &app->session());
+    EXPECT_EQ(scope->sync(), &app->sync());
+    EXPECT_EQ(scope->locale(), &app->locale());
+}
+
+TEST_F(TavlinoAppTest, SignInStartsSyncingAndSignOutStopsIt)
+{
+    services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), "en");
+    run();
+    ASSERT_TRUE(reaches("/login"));
+    EXPECT_EQ(window->layoutDirection(), Qt::LeftToRight);
+
+    signIn();
+    ASSERT_TRUE(reaches("/home"));
+    // Started again by the refresh from /bootstrap, but listening only once.
+    EXPECT_EQ(connectivity.listeners(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !server->requestsTo("GET", SyncService::kPullPath).isEmpty(); }, 5000));
+
+    services->sync->enqueue("expense", json::object{{"amount", 5}});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app->sync().state().syncing; }, 5000));
+    server->inject("POST", SyncService::kPushPath, FakeApi::Fault::answer(500, R"({"ok":false,"message":"down"})"));
+    await(app->session().logout());
+    EXPECT_TRUE(reaches("/login"));
+    EXPECT_EQ(connectivity.listeners(), 0);
+    // Connectivity coming back after the sign-out starts nothing.
+    const qsizetype pulls = server->requestsTo("GET", SyncService::kPullPath).size();
+    connectivity.report({ConnectionKind::Wifi});
+    TestUi::settle();
+    EXPECT_EQ(server->requestsTo("GET", SyncService::kPullPath).size(), pulls);
+}
+
+TEST_F(TavlinoAppTest, TheNextRunRestoresTheSession)
+{
+    services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), "en");
+    run();
+    ASSERT_TRUE(reaches("/login"));
+    signIn();
+    ASSERT_TRUE(reaches("/home"));
+
+    run();
+    EXPECT_EQ(location(), "/splash");
+    EXPECT_TRUE(reaches("/home"));
+    EXPECT_EQ(connectivity.listeners(), 1);
+}
+
+TEST_F(TavlinoAppTest, ALanguageChangeKeepsTheLocationAndTheSections)
+{
+    services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), "ar");
+    run();
+    ASSERT_TRUE(reaches("/login"));
+    signIn();
+    ASSERT_TRUE(reaches("/home"));
+    AppRouter &router = app->router();
+    router.go("/products/12");
+    QPointer<QWidget> form = router.currentPage();
+    router.go("/invoices/find?code=S-7");
+    QPointer<QWidget> finder = router.currentPage();
+    QPointer<QWidget> shell = router.shell();
+
+    await(app->locale().set("en"));
+    TestUi::settle();
+    EXPECT_EQ(location(), "/invoices/find?code=S-7");
+    EXPECT_EQ(router.currentPage(), finder.data());
+    EXPECT_EQ(router.shell(), shell.data());
+    ASSERT_TRUE(form);
+    EXPECT_EQ(router.sections()->section(router.sectionIndexOf("/products"))->top().widget, form.data());
+    EXPECT_EQ(window->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(finder->locale().language(), QLocale::English);
+
+    await(app->locale().set("ar_SA"));
+    TestUi::settle();
+    EXPECT_EQ(window->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(router.currentPage(), finder.data());
+}
+
+TEST_F(TavlinoAppTest, AnExpiredSessionMovesTheUserToSignIn)
+{
+    services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), "en");
+    run();
+    ASSERT_TRUE(reaches("/login"));
+    signIn();
+    ASSERT_TRUE(reaches("/home"));
+    app->router().go("/pos");
+    server->inject("GET", "/bootstrap", FakeApi::Fault::answer(401, R"({"ok":false,"message":"Unauthenticated."})"));
+    EXPECT_THROW(await(services->api->get("/bootstrap")), std::exception);
+    EXPECT_TRUE(reaches("/login"));
+    EXPECT_EQ(app->router().shell(), nullptr);
+    EXPECT_EQ(connectivity.listeners(), 0);
+}
+
+} // namespace
