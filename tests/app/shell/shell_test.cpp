@@ -13,7 +13,9 @@
 #include "app/tavlino_app.h"
 #include "core/l10n/app_localizations.h"
 #include "core/theme/app_colors.h"
+#include "core/widgets/hardware_keyboard.h"
 #include "core/widgets/overlay_route.h"
+#include "core/widgets/physical_key.h"
 #include "core/widgets/routes.h"
 #include "features/auth/data/session_cubit.h"
 #include "features/auth/ui/switch_user_dialog.h"
@@ -142,7 +144,7 @@ protected:
         FakeApiTest::TearDown();
     }
 
-    void start(QSize size, const QLocale &locale = TestUi::english())
+    void start(QSize size, const QLocale &locale = TestUi::english(), const char *code = "en")
     {
         window = TestUi::window(locale, size);
         new QVBoxLayout(window.get());
@@ -151,6 +153,7 @@ protected:
         window->layout()->addWidget(app);
         await(app->session().login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
         ASSERT_TRUE(reaches("/home"));
+        await(app->locale().set(QString::fromLatin1(code)));
         TestUi::settle();
     }
 
@@ -283,11 +286,17 @@ TEST_F(ShellTest, GlobalShortcutsFollowAllowedSections)
 TEST_F(ShellTest, ScannedReceiptOpensTheFinder)
 {
     start({1300, 860});
-    QWidget *target = shell()->sideNav()->pills().at(0);
-    target->setFocus();
-    QTest::keyClicks(target, QStringLiteral("TAVLINO:sale:S-7"));
-    QTest::keyClick(target, Qt::Key_Return);
-    EXPECT_TRUE(reaches(QStringLiteral("/invoices/find?code=TAVLINO%3Asale%3AS-7")));
+    // A scanner types fast: every key of the code, then Enter.
+    const auto press = [](quint32 usage, const QString &text) {
+        KeyEventInfo key;
+        key.usage = usage;
+        key.text = text;
+        HardwareKeyboard::instance().dispatch(key);
+    };
+    for (const QChar c : QStringLiteral("TAVLINO:sale:S-7"))
+        press(0, QString(c));
+    press(PhysicalKey::Enter, QStringLiteral("\r"));
+    EXPECT_TRUE(reaches(QStringLiteral("/invoices/find?code=TAVLINO%3Asale%3AS-7"))) << location().toStdString();
 }
 
 TEST_F(ShellTest, SyncDotOpensTheSyncCentre)
@@ -350,6 +359,8 @@ TEST_F(ShellTest, CashierSwitchKeepsItsStateOnAWrongPinAndSwitchesOnTheRightOne)
     dialog->pinField()->setText(SeedUsers::cashierPin);
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Json::integer(app->session().session()->user(), "id") == SeedUsers::cashierId; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->busy(); }, 5000));
+    clock.advance(250);
     clock.advance(250);
     EXPECT_TRUE(Routes::openOn(window.get()).isEmpty());
     await(std::move(opened));
@@ -367,9 +378,7 @@ TEST_F(ShellTest, Screenshots)
     };
     const Lang langs[] = {{"en", "en", TestUi::english()}, {"ar", "ar", TestUi::egyptian()}};
     for (const Lang &lang : langs) {
-        start({1279, 860}, lang.locale);
-        await(app->locale().set(QString::fromLatin1(lang.code)));
-        TestUi::settle();
+        start({1279, 860}, lang.locale, lang.code);
         for (int width : {1279, 1280, 1450}) {
             resize(width);
             clock.advance(300);
