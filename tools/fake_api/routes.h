@@ -11,5 +11,7 @@ void installRoutes(Server &server);
 void installHealthRoutes(Server &server);
 void installAuthRoutes(Server &server);
 void installSyncRoutes(Server &server);
+void installProductRoutes(Server &server);
+void installInvoiceRoutes(Server &server);
 
 } // namespace FakeApi
