@@ -15,8 +15,9 @@ class SyncService;
 
 // The services every screen shares, made once at start-up and kept for the whole process.
 // Nothing closes them: the client and the database file stay open until the process ends.
-struct AppServices
+class AppServices
 {
+public:
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<LocalDb> db;
     std::unique_ptr<SecureStore> secureStore;

@@ -11,7 +11,7 @@ class LocaleCubit;
 class QTranslator;
 class SessionCubit;
 class SyncCubit;
-struct AppServices;
+class AppServices;
 
 // The root of the screen tree. It makes the three application-wide state holders and the
 // router once, offers them with the services to every screen below it, loads the saved

@@ -43,8 +43,11 @@ QWidget *placeholder(const char *screen, const RouteState &state, PlaceholderPag
 // The routes outside the shell, in matching order.
 QList<RouteDef> topLevelRoutes()
 {
+    // The screens still to come outside the shell get the window's strip that their own
+    // screens will carry, so the frameless window can be moved and closed meanwhile.
     const auto plain = [](const char *path, const char *screen) {
-        return RouteDef{text(path), text(screen), [screen](const RouteState &s) { return placeholder(screen, s); }};
+        return RouteDef{text(path), text(screen),
+                        [screen](const RouteState &s) -> QWidget * { return new WindowFrame(placeholder(screen, s)); }};
     };
     return {
         plain(AppPaths::kSplash, "SplashPage"),
@@ -177,7 +180,9 @@ void AppRouter::showInShell(int section, const QList<MatchedPage> &chain, const 
 void AppRouter::showProblem(const QString &screen, const QString &location, const QList<std::pair<QString, QString>> &given)
 {
     m_root->replace({{screen + QLatin1Char(':') + location, Location::parse(location), {},
-                      [screen, location, given]() -> QWidget * { return new PlaceholderPage(screen, location, given); }}});
+                      [screen, location, given]() -> QWidget * {
+                          return new WindowFrame(new PlaceholderPage(screen, location, given));
+                      }}});
     forgetDroppedShell();
     announce();
 }

@@ -41,7 +41,14 @@ protected:
         return {true, true, SessionActive{TestSessions::withPermissions(permissions)}};
     }
 
-    PlaceholderPage *page() const { return qobject_cast<PlaceholderPage *>(router->currentPage()); }
+    // The page shown, inside its window frame when it has one.
+    PlaceholderPage *page() const { return pageIn(router->currentPage()); }
+    static PlaceholderPage *pageIn(QWidget *shown)
+    {
+        if (auto *page = qobject_cast<PlaceholderPage *>(shown))
+            return page;
+        return shown ? shown->findChild<PlaceholderPage *>() : nullptr;
+    }
     QString screen() const { return page() ? page()->screen() : QStringLiteral("(none)"); }
     QString given(const char *name) const
     {
@@ -252,7 +259,7 @@ TEST_F(RouterTest, EndlessRedirectsStopAtTheLimit)
     AppRouter looping(std::move(config));
     looping.go("/a");
     EXPECT_EQ(asked, AppRouter::kRedirectLimit + 1);
-    auto *shown = qobject_cast<PlaceholderPage *>(looping.currentPage());
+    PlaceholderPage *shown = pageIn(looping.currentPage());
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->screen(), "TooManyRedirects");
 }
