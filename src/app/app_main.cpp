@@ -1,6 +1,7 @@
 #include "app/app_main.h"
 
 #include "app/app_services.h"
+#include "app/shell/app_shell.h"
 #include "app/tavlino_app.h"
 #include "core/errors/friendly_error.h"
 #include "core/errors/uncaught.h"
@@ -98,7 +99,7 @@ int run(int argc, char **argv)
     QtConnectivity connectivity;
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *app_root = new TavlinoApp(*services, connectivity, &window);
+    auto *app_root = new TavlinoApp(*services, connectivity, &window, AppShell::factory());
     layout->addWidget(app_root);
     root = app_root;
     if (qEnvironmentVariableIsSet(kReportFirstFrameVariable))

@@ -1,0 +1,174 @@
+#include "app/shell/app_shell.h"
+
+#include "app/router/app_router.h"
+#include "app/router/section_stack.h"
+#include "app/shell/app_shortcuts.h"
+#include "app/shell/side_nav.h"
+#include "app/shell/sync_banner.h"
+#include "app/shell/title_bar.h"
+#include "core/scanner/hardware_scanner_listener.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/motion.h"
+#include "core/widgets/app_scope.h"
+#include "core/widgets/context.h"
+#include "core/widgets/surface_card.h"
+#include "features/auth/data/session_cubit.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kScanMinLength = 4;
+constexpr std::chrono::milliseconds kScanGap{60};
+constexpr int kCardMargin = 12;
+
+} // namespace
+
+AppShell::AppShell(AppRouter &router, SectionStack *sections, QWidget *parent)
+    : ShellView(parent), m_router(router), m_sections(sections), m_column(new QVBoxLayout(this)),
+      m_row(new QHBoxLayout), m_sideSlot(new QWidget), m_shortcuts(new AppShortcuts(sections)),
+      m_opacity(new QGraphicsOpacityEffect(sections)), m_fade(new Motion(kFadeMs, this))
+{
+    setObjectName(QStringLiteral("appShell"));
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    m_column->addLayout(m_row, 1);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(0);
+
+    auto *sideColumn = new QVBoxLayout(m_sideSlot);
+    sideColumn->setContentsMargins(kCardMargin, 0, 0, kCardMargin);
+    sideColumn->setSpacing(0);
+    m_row->addWidget(m_sideSlot);
+
+    auto *cardSlot = new QWidget;
+    auto *cardColumn = new QVBoxLayout(cardSlot);
+    cardColumn->setContentsMargins(kCardMargin, 0, kCardMargin, kCardMargin);
+    auto *card = new SurfaceCard(nullptr, true);
+    card->setObjectName(QStringLiteral("contentCard"));
+    auto *inside = new QVBoxLayout(card);
+    inside->setContentsMargins(0, 0, 0, 0);
+    inside->addWidget(m_shortcuts);
+    cardColumn->addWidget(card);
+    m_row->addWidget(cardSlot, 1);
+
+    m_opacity->setOpacity(1.0);
+    m_opacity->setEnabled(false);
+    sections->setGraphicsEffect(m_opacity);
+    m_fade->setCurve(QEasingCurve::OutCubic);
+    m_fade->jumpTo(1.0);
+    connect(m_fade, &Motion::changed, this, [this] {
+        const qreal opacity = sectionOpacity();
+        m_opacity->setOpacity(opacity);
+        m_opacity->setEnabled(opacity < 1.0);
+    });
+    connect(sections, &SectionStack::currentChanged, this, [this] { fadeIn(); });
+
+    m_scanner = new HardwareScannerListener(
+        this,
+        [this](const QString &code) {
+            shellScanHook(code, m_location, [this](const QString &location) { m_router.push(location); });
+        },
+        kScanMinLength, kScanGap);
+}
+
+ShellFactory AppShell::factory()
+{
+    return [](AppRouter &router, SectionStack *sections) -> ShellView * { return new AppShell(router, sections); };
+}
+
+qreal AppShell::sectionOpacity() const
+{
+    if (!m_fade->isRunning() && m_fade->progress() >= 1.0)
+        return 1.0;
+    return kFadeFrom + (1.0 - kFadeFrom) * m_fade->value();
+}
+
+void AppShell::fadeIn()
+{
+    // The first section comes in whole; only a change of section fades.
+    if (!m_built)
+        return;
+    m_fade->jumpTo(0.0);
+    m_opacity->setOpacity(kFadeFrom);
+    m_opacity->setEnabled(true);
+    m_fade->forward();
+}
+
+void AppShell::setLocation(const QString &matchedPath)
+{
+    m_location = matchedPath;
+    rebuild();
+}
+
+void AppShell::rebuild()
+{
+    AppScope *scope = scopeOf(this);
+    std::optional<Session> session = scope && scope->session() ? scope->session()->session() : std::nullopt;
+    if (!session)
+        session = Session();
+    const int width = window() ? window()->width() : this->width();
+    m_wide = width >= kWideFrom;
+    m_narrow = width < TitleBar::kNarrowBelow;
+
+    if (!m_banner) {
+        m_banner = new SyncBanner(scope ? scope->sync() : nullptr, this);
+        m_column->insertWidget(0, m_banner);
+    }
+    // The old bars may be inside the click that navigated here: they go once it is over.
+    if (m_titleBar) {
+        m_column->removeWidget(m_titleBar);
+        m_titleBar->hide();
+        m_titleBar->deleteLater();
+    }
+    m_titleBar = new TitleBar(*session, m_location, !m_wide, width, scope ? scope->sync() : nullptr, this);
+    m_column->insertWidget(0, m_titleBar);
+
+    if (m_sideNav) {
+        m_sideSlot->layout()->removeWidget(m_sideNav);
+        m_sideNav->hide();
+        m_sideNav->deleteLater();
+    }
+    m_sideNav = nullptr;
+    if (m_wide) {
+        m_sideNav = new SideNav(*session, m_location, this);
+        m_sideSlot->layout()->addWidget(m_sideNav);
+    }
+    m_sideSlot->setVisible(m_wide);
+    m_shortcuts->rebuild(*session);
+    m_built = true;
+}
+
+void AppShell::resizeEvent(QResizeEvent *event)
+{
+    ShellView::resizeEvent(event);
+    if (!m_built)
+        return;
+    const int width = window() ? window()->width() : this->width();
+    if ((width >= kWideFrom) != m_wide || (width < TitleBar::kNarrowBelow) != m_narrow)
+        rebuild();
+}
+
+void AppShell::showEvent(QShowEvent *event)
+{
+    ShellView::showEvent(event);
+    if (!m_built)
+        rebuild();
+}
+
+void AppShell::changeEvent(QEvent *event)
+{
+    ShellView::changeEvent(event);
+    if (m_built && event->type() == QEvent::LocaleChange)
+        rebuild();
+}
+
+void AppShell::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), AppColors::rgb(0xE6EBEF));
+}

@@ -1,0 +1,155 @@
+#include "app/shell/app_shortcuts.h"
+
+#include "app/router/nav_items.h"
+#include "app/router/navigation.h"
+#include "app/shell/shell_paths.h"
+#include "core/auth/session.h"
+#include "core/l10n/app_localizations.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_text.h"
+#include "core/widgets/context.h"
+#include "core/widgets/dialogs.h"
+#include "core/widgets/key_bindings.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// The receipt QR payload's prefix: "TAVLINO:" type ":" number.
+constexpr const char *kReceiptPrefix = "TAVLINO:";
+constexpr int kDialogWidth = 460;
+
+bool g_shortcutsOpen = false;
+
+// A key cap in the light look.
+QLabel *keyCap(const QString &keys)
+{
+    auto *cap = new QLabel(keys);
+    cap->setObjectName(QStringLiteral("kbd"));
+    cap->setFont(AppText::font(12, 700));
+    cap->setLayoutDirection(Qt::LeftToRight);
+    cap->setStyleSheet(QStringLiteral("QLabel#kbd { background: %1; color: %2; border: 1px solid %3;"
+                                      " border-bottom-width: 2px; border-radius: 6px; padding: 2px 8px; }")
+                           .arg(AppColors::css(AppColors::white), AppColors::css(AppColors::slate),
+                                AppColors::css(AppColors::border)));
+    return cap;
+}
+
+QWidget *shortcutList(const QWidget *context, const AppLocalizations &l10n)
+{
+    const bool english = l10n.localeName().startsWith(QLatin1String("en"));
+    const AppTextTheme theme = AppText::theme(english);
+    auto *list = new QWidget;
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(0);
+    auto *title = new QLabel(l10n.shellKeyboardShortcuts());
+    title->setFont(theme.titleMedium.font());
+    column->addWidget(title);
+    for (const ShortcutGroup &group : shortcutTable(l10n)) {
+        column->addSpacing(16);
+        auto *heading = new QLabel(english ? group.title.toUpper() : group.title);
+        heading->setFont(theme.labelSmall.font());
+        column->addWidget(heading);
+        column->addSpacing(8);
+        for (const ShortcutRow &row : group.rows) {
+            auto *line = new QHBoxLayout;
+            line->setContentsMargins(0, 5, 0, 5);
+            auto *description = new QLabel(row.description);
+            description->setFont(theme.bodyMedium.font());
+            line->addWidget(description, 1);
+            line->addWidget(keyCap(row.keys));
+            column->addLayout(line);
+        }
+    }
+    Q_UNUSED(context);
+    return list;
+}
+
+} // namespace
+
+AppShortcuts::AppShortcuts(QWidget *navigationShell, QWidget *parent)
+    : QWidget(parent), m_child(navigationShell), m_bindings(new KeyBindings(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(navigationShell);
+}
+
+void AppShortcuts::rebuild(const Session &session)
+{
+    QList<KeyBindings::Binding> bindings;
+    const QList<const NavItem *> numbered = NavSections::numbered(session);
+    for (int n = 1; n <= std::min<int>(NavSections::kMaxDigit, int(numbered.size())); ++n) {
+        const QString path = numbered.at(n - 1)->path;
+        bindings.append({KeyCombo(PhysicalKey::Digit1 + quint32(n - 1), {.ctrl = true}),
+                         [this, path] { Nav::go(this, path); }});
+    }
+    bindings.append({KeyCombo(PhysicalKey::K, {.ctrl = true}), [] { PageSearch::focus(); }});
+    bindings.append({KeyCombo(PhysicalKey::F, {.ctrl = true}), [] { PageSearch::focus(); }});
+    bindings.append({KeyCombo(PhysicalKey::ArrowLeft, {.alt = true}), [this] {
+                         if (Nav::canPop(this))
+                             Nav::pop(this);
+                     }});
+    bindings.append({KeyCombo(PhysicalKey::F1), [this] { showShortcuts(this); }});
+    m_bindings->setBindings(std::move(bindings));
+}
+
+QList<ShortcutGroup> shortcutTable(const AppLocalizations &l10n)
+{
+    const auto k = [](const char *keys) { return QString::fromUtf8(keys); };
+    return {
+        {l10n.shortcutsGeneral(),
+         {{k("Ctrl K"), l10n.shortcutSearchPage()},
+          {k("Ctrl 1-9"), l10n.shortcutGoToSection()},
+          {k("Alt ←"), l10n.shortcutBack()},
+          {k("Tab"), l10n.shortcutNextField()},
+          {k("F1"), l10n.shortcutShowShortcuts()}}},
+        {l10n.shortcutsTables(),
+         {{k("↑ ↓"), l10n.shortcutMoveRows()},
+          {k("Enter"), l10n.shortcutOpenRow()},
+          {k("Esc"), l10n.shortcutCloseDetails()}}},
+        {l10n.shortcutsCashier(),
+         {{k("F2"), l10n.shortcutFindProduct()},
+          {k("3*"), l10n.shortcutNextTimes3()},
+          {k("+ / −"), l10n.shortcutLastPlusMinus()},
+          {k("F3"), l10n.shortcutLastQuantity()},
+          {k("F4"), l10n.shortcutChooseCustomer()},
+          {k("F5 – F8"), l10n.shortcutTenders()},
+          {k("F9"), l10n.shortcutToggleReceipt()},
+          {k("F10"), l10n.shortcutInvoiceDiscount()},
+          {k("F11"), l10n.shortcutOpenDrawer()},
+          {k("Enter"), l10n.shortcutCompleteEmptySearch()},
+          {k("F12"), l10n.shortcutCompleteSale()}}},
+    };
+}
+
+QCoro::Task<void> showShortcuts(QWidget *context)
+{
+    // The title bar's button can be pressed while the list is open from F1 (the barrier
+    // stops it, but a second caller in code would not be).
+    if (g_shortcutsOpen)
+        co_return;
+    g_shortcutsOpen = true;
+    const AppLocalizations &l10n = l10nOf(context);
+    OverlayRoute::Options options;
+    options.maxWidth = kDialogWidth;
+    auto outcome = Dialogs::open(context, [&](OverlayRoute &) { return shortcutList(context, l10n); }, options);
+    if (outcome)
+        co_await RouteAwaiter{outcome.get()};
+    g_shortcutsOpen = false;
+}
+
+void shellScanHook(const QString &code, const QString &currentPath, const std::function<void(const QString &)> &push)
+{
+    if (!code.startsWith(QLatin1String(kReceiptPrefix)))
+        return;
+    // The till handles every scan itself.
+    if (currentPath.startsWith(QLatin1String(ShellPaths::kTill)))
+        return;
+    push(QString::fromLatin1(ShellPaths::kInvoiceFinder) + QLatin1Char('?') + QLatin1String(ShellPaths::kFinderCode)
+         + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(code)));
+}

@@ -1,0 +1,153 @@
+#include "app/shell/nav_pill.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_text.h"
+#include "core/theme/radii.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace {
+
+constexpr int kIconPx = 18;
+constexpr int kLabelGap = 10;
+constexpr int kBarWidth = 3;
+constexpr int kBarGap = 8;
+constexpr qreal kLabelPx = 13.5;
+
+} // namespace
+
+NavPill::NavPill(char16_t icon, QString label, bool selected, bool iconOnly, bool rail, std::optional<QString> shortcut,
+                 std::function<void()> onTap, QWidget *parent)
+    : QAbstractButton(parent), m_icon(icon), m_label(std::move(label)), m_selected(selected), m_iconOnly(iconOnly),
+      m_rail(rail), m_shortcut(std::move(shortcut)), m_onTap(std::move(onTap))
+{
+    setObjectName(QStringLiteral("navPill"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(m_label);
+    setToolTip(tooltipFor(m_label, m_iconOnly, m_shortcut));
+    setFont(AppText::font(kLabelPx, m_selected ? 600 : 500));
+    setSizePolicy(m_rail ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        // The focus moves first, so that Tab carries on from the pill the user chose.
+        setFocus(Qt::OtherFocusReason);
+        if (m_onTap)
+            m_onTap();
+    });
+}
+
+QString NavPill::tooltipFor(const QString &label, bool iconOnly, const std::optional<QString> &shortcut)
+{
+    if (iconOnly)
+        return shortcut ? label + QStringLiteral("   ") + *shortcut : label;
+    return shortcut.value_or(QString());
+}
+
+QMargins NavPill::padding() const
+{
+    const int x = m_iconOnly ? 10 : 12;
+    const int y = m_rail ? 10 : 8;
+    return {x, y, x, y};
+}
+
+QSize NavPill::sizeHint() const
+{
+    const QMargins p = padding();
+    int width = p.left() + kIconPx + p.right();
+    if (m_rail)
+        width += kBarWidth + kBarGap;
+    if (!m_iconOnly)
+        width += kLabelGap + QFontMetrics(font()).horizontalAdvance(m_label);
+    const int height = p.top() + std::max(kIconPx, QFontMetrics(font()).height()) + p.bottom();
+    // The outer margins are part of the pill's box.
+    return m_rail ? QSize(width, height + 4) : QSize(width + 4, height + 20);
+}
+
+QSize NavPill::minimumSizeHint() const
+{
+    const QSize hint = sizeHint();
+    return m_rail ? QSize(padding().left() + kIconPx + padding().right(), hint.height()) : hint;
+}
+
+void NavPill::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void NavPill::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void NavPill::keyPressEvent(QKeyEvent *event)
+{
+    if (!event->isAutoRepeat() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void NavPill::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool focused = hasFocus();
+    // Outer margins: the rail's 2 px above and below, else 2 px at the sides and 10 above and below.
+    QRectF box = m_rail ? QRectF(rect()).adjusted(0, 2, 0, -2) : QRectF(rect()).adjusted(2, 10, -2, -10);
+    if (isDown()) {
+        const QPointF c = box.center();
+        box = QRectF(c.x() - box.width() * 0.97 / 2, c.y() - box.height() * 0.97 / 2, box.width() * 0.97,
+                     box.height() * 0.97);
+    }
+    QColor fill = Qt::transparent;
+    if (m_selected)
+        fill = AppColors::tealTint;
+    else if (m_hovered)
+        fill = AppColors::line;
+    painter.setPen(focused ? QPen(AppColors::brand, 1.5) : Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), Radii::controlR, Radii::controlR);
+
+    const QColor ink = m_selected ? AppColors::deepTeal : (m_hovered || focused ? AppColors::text : AppColors::slate);
+    const QColor iconColor = m_selected ? AppColors::brand : ink;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QMargins p = padding();
+    qreal x = box.left() + p.left();
+    const auto place = [&](qreal width) {
+        // Lays out from the start side: mirrored right to left.
+        const QRectF r(rtl ? box.right() - (x - box.left()) - width : x, box.top(), width, box.height());
+        x += width;
+        return r;
+    };
+    if (m_rail) {
+        const QRectF slot = place(kBarWidth);
+        const qreal barHeight = m_selected ? 18 : (m_hovered ? 8 : 0);
+        if (barHeight > 0) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(m_selected ? AppColors::brand : AppColors::borderHover);
+            painter.drawRoundedRect(QRectF(slot.left(), slot.center().y() - barHeight / 2, kBarWidth, barHeight), 2, 2);
+        }
+        x += kBarGap;
+    }
+    QRectF iconRect = place(kIconPx);
+    if (m_rail && m_hovered && !m_selected)
+        iconRect.translate((rtl ? -1 : 1) * kIconPx * 0.12, 0);
+    const QPixmap glyph = AppIcons::pixmap(m_icon, kIconPx, iconColor, devicePixelRatioF());
+    painter.drawPixmap(QPointF(iconRect.left(), iconRect.center().y() - kIconPx / 2.0), glyph);
+    if (!m_iconOnly) {
+        x += kLabelGap;
+        const qreal width = std::max<qreal>(0, box.width() - (x - box.left()) - p.right());
+        const QRectF labelRect = place(width);
+        painter.setPen(ink);
+        painter.setFont(font());
+        const QString text = QFontMetrics(font()).elidedText(m_label, Qt::ElideRight, int(labelRect.width()));
+        painter.drawText(labelRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// One entry of the navigation: an icon with its label (or the icon alone in the compact
+// title bar), the full-width rail style in the side navigation, a keyboard hint as tooltip.
+class NavPill final : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    NavPill(char16_t icon, QString label, bool selected, bool iconOnly, bool rail, std::optional<QString> shortcut,
+            std::function<void()> onTap, QWidget *parent = nullptr);
+
+    const QString &label() const { return m_label; }
+    bool selected() const { return m_selected; }
+    bool iconOnly() const { return m_iconOnly; }
+    bool rail() const { return m_rail; }
+    const std::optional<QString> &shortcut() const { return m_shortcut; }
+    bool hovered() const { return m_hovered; }
+
+    // What the pill's tooltip says.
+    static QString tooltipFor(const QString &label, bool iconOnly, const std::optional<QString> &shortcut);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QMargins padding() const;
+
+    char16_t m_icon;
+    QString m_label;
+    bool m_selected;
+    bool m_iconOnly;
+    bool m_rail;
+    std::optional<QString> m_shortcut;
+    std::function<void()> m_onTap;
+    bool m_hovered = false;
+};

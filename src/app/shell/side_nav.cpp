@@ -1,0 +1,114 @@
+#include "app/shell/side_nav.h"
+
+#include "app/router/nav_items.h"
+#include "app/router/navigation.h"
+#include "app/shell/nav_pill.h"
+#include "core/auth/session.h"
+#include "core/l10n/app_localizations.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_text.h"
+#include "core/widgets/context.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+struct NavGroup
+{
+    QString (AppLocalizations::*title)() const;
+    QStringList paths;
+};
+
+const QList<NavGroup> &groups()
+{
+    static const QList<NavGroup> list = {
+        {&AppLocalizations::shellGroupSelling, {QStringLiteral("/home"), QStringLiteral("/pos"), QStringLiteral("/invoices")}},
+        {&AppLocalizations::shellGroupStock,
+         {QStringLiteral("/products"), QStringLiteral("/purchases"), QStringLiteral("/inventory")}},
+        {&AppLocalizations::shellGroupManagement,
+         {QStringLiteral("/contacts"), QStringLiteral("/hr"), QStringLiteral("/finance"), QStringLiteral("/reports")}},
+    };
+    return list;
+}
+
+} // namespace
+
+SideNav::SideNav(const Session &session, const QString &location, QWidget *parent) : SurfaceCard(parent, false)
+{
+    setObjectName(QStringLiteral("sideNav"));
+    setFixedWidth(kWidth);
+    const AppLocalizations &l10n = l10nOf(parent ? parent : this);
+    const NavItem *current = navItemFor(location);
+    const QList<const NavItem *> numbered = NavSections::numbered(session);
+
+    QList<const NavItem *> allowed;
+    for (const NavItem &item : navItems())
+        if (item.allowed(session))
+            allowed.append(&item);
+
+    const auto addPill = [&](QVBoxLayout *column, const NavItem *item) {
+        const qsizetype position = numbered.indexOf(item);
+        const std::optional<QString> hint = position >= 0 ? NavSections::shortcutHint(int(position) + 1) : std::nullopt;
+        const QString path = item->path;
+        auto *pill = new NavPill(item->icon, item->label(l10n), item == current, false, true, hint, {});
+        // The pill goes through the router of the tree it sits in once it is placed.
+        QObject::connect(pill, &QAbstractButton::clicked, pill, [pill, path] { Nav::go(pill, path); });
+        column->addWidget(pill);
+        m_pills.append(pill);
+    };
+    const auto addHeading = [&](QVBoxLayout *column, const QString &title) {
+        QLabel *heading = AppText::micro(parent ? parent : this, title);
+        heading->setContentsMargins(12, 12, 12, 4);
+        column->addWidget(heading);
+        m_headings.append(title);
+    };
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(0);
+
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *list = new QWidget;
+    list->setAutoFillBackground(false);
+    auto *listColumn = new QVBoxLayout(list);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(0);
+    for (const NavGroup &group : groups()) {
+        QList<const NavItem *> members;
+        for (const NavItem *item : std::as_const(allowed))
+            if (group.paths.contains(item->path))
+                members.append(item);
+        if (members.isEmpty())
+            continue;
+        addHeading(listColumn, (l10n.*group.title)());
+        for (const NavItem *item : std::as_const(members))
+            addPill(listColumn, item);
+    }
+    listColumn->addStretch(1);
+    scroll->setWidget(list);
+    layout->addWidget(scroll, 1);
+
+    auto *divider = new QWidget;
+    divider->setFixedHeight(8);
+    divider->setObjectName(QStringLiteral("sideNavDivider"));
+    divider->setStyleSheet(QStringLiteral("QWidget#sideNavDivider { background: transparent; border-top: 1px solid %1; margin-top: 4px; }")
+                               .arg(AppColors::css(AppColors::line)));
+    divider->setAttribute(Qt::WA_StyledBackground);
+    layout->addWidget(divider);
+
+    QList<const NavItem *> system;
+    for (const NavItem *item : std::as_const(allowed))
+        if (!item->primary)
+            system.append(item);
+    if (!system.isEmpty()) {
+        addHeading(layout, l10n.shellGroupSystem());
+        for (const NavItem *item : std::as_const(system))
+            addPill(layout, item);
+    }
+}

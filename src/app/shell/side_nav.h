@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/widgets/surface_card.h"
+
+#include <QList>
+#include <QString>
+
+class NavPill;
+class Session;
+
+// The side navigation of wide windows: the sections the user may open in their groups, the
+// system sections fixed at the bottom. Tab walks all of its pills before leaving it.
+class SideNav final : public SurfaceCard
+{
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 216;
+
+    SideNav(const Session &session, const QString &location, QWidget *parent = nullptr);
+
+    QList<NavPill *> pills() const { return m_pills; }
+    // The group headings shown, in order.
+    QStringList headings() const { return m_headings; }
+
+private:
+    QList<NavPill *> m_pills;
+    QStringList m_headings;
+};

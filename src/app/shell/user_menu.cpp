@@ -1,0 +1,225 @@
+#include "app/shell/user_menu.h"
+
+#include "app/router/app_redirect.h"
+#include "app/router/app_router.h"
+#include "app/router/navigation.h"
+#include "app/shell/shell_paths.h"
+#include "core/errors/uncaught.h"
+#include "core/l10n/app_localizations.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_text.h"
+#include "core/widgets/app_scope.h"
+#include "core/widgets/context.h"
+#include "features/auth/data/session_cubit.h"
+#include "features/auth/ui/switch_user_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTextBoundaryFinder>
+#include <QUrl>
+#include <QWidgetAction>
+
+namespace {
+
+constexpr char16_t kSwapGlyph = 0xE8D4;
+constexpr char16_t kPersonGlyph = 0xE7FD;
+constexpr char16_t kLogoutGlyph = 0xE9BA;
+constexpr char16_t kRadioOn = 0xE837;
+constexpr char16_t kRadioOff = 0xE836;
+constexpr char16_t kUnfoldGlyph = 0xE5D7;
+constexpr int kAvatar = 30;
+
+constexpr std::string_view kRoleKey = "role";
+constexpr std::string_view kNameKey = "name";
+constexpr std::string_view kIdKey = "id";
+
+QString roleName(const Session &session)
+{
+    const json::object user = session.user();
+    const json::object *role = Json::objectAt(user, kRoleKey);
+    return role ? Json::text(*role, kNameKey) : QString();
+}
+
+QString branchName(const Session &session)
+{
+    const std::optional<json::object> branch = session.branch();
+    return branch ? Json::text(*branch, kNameKey) : QString();
+}
+
+QWidgetAction *fixedRow(QMenu *menu, QWidget *content)
+{
+    auto *action = new QWidgetAction(menu);
+    action->setDefaultWidget(content);
+    action->setEnabled(false);
+    return action;
+}
+
+} // namespace
+
+UserMenu::UserMenu(Session session, QWidget *parent) : QWidget(parent), m_session(std::move(session))
+{
+    setObjectName(QStringLiteral("userMenu"));
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(m_session.userName());
+    const QFontMetrics nameMetrics(AppText::font(12.5, 700));
+    const QFontMetrics branchMetrics(AppText::font(11, 400));
+    const int textWidth = std::max(nameMetrics.horizontalAdvance(m_session.userName()),
+                                   branchMetrics.horizontalAdvance(branchName(m_session)) + (showsBranchHint() ? 15 : 0));
+    setFixedSize(6 + 4 + kAvatar + 8 + textWidth + 10, 4 + kAvatar + 4);
+}
+
+QString UserMenu::initialOf(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("?");
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+    const qsizetype end = graphemes.toNextBoundary();
+    return name.left(end > 0 ? end : 1);
+}
+
+bool UserMenu::showsBranchHint() const
+{
+    return m_session.branches().size() > 1;
+}
+
+void UserMenu::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // 6 px of space before the chip on the start side.
+    const QRectF chip = rtl ? QRectF(0, 0, width() - 6, height()) : QRectF(6, 0, width() - 6, height());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(AppColors::tealTrack);
+    painter.drawRoundedRect(chip, 24, 24);
+
+    const qreal avatarX = rtl ? chip.right() - 4 - kAvatar : chip.left() + 4;
+    const QRectF avatar(avatarX, 4, kAvatar, kAvatar);
+    painter.setBrush(AppColors::brand);
+    painter.drawEllipse(avatar);
+    painter.setPen(AppColors::white);
+    painter.setFont(AppText::font(13, 700));
+    painter.drawText(avatar, Qt::AlignCenter, initialOf(m_session.userName()));
+
+    const qreal textX = rtl ? chip.left() + 10 : avatar.right() + 8;
+    const qreal textW = chip.width() - 4 - kAvatar - 8 - 10;
+    const Qt::Alignment align = rtl ? Qt::AlignRight : Qt::AlignLeft;
+    painter.setPen(AppColors::text);
+    painter.setFont(AppText::font(12.5, 700));
+    painter.drawText(QRectF(textX, 3, textW, 18), align | Qt::AlignVCenter, m_session.userName());
+    painter.setPen(AppColors::slate);
+    painter.setFont(AppText::font(11, 400));
+    const QString branch = branchName(m_session);
+    const QRectF branchRect(textX, 20, textW, 15);
+    painter.drawText(branchRect, align | Qt::AlignVCenter, branch);
+    if (showsBranchHint()) {
+        const int advance = QFontMetrics(painter.font()).horizontalAdvance(branch);
+        const qreal x = rtl ? branchRect.right() - advance - 14 : branchRect.left() + advance + 1;
+        painter.drawPixmap(QPointF(x, branchRect.top() + 1), AppIcons::pixmap(kUnfoldGlyph, 13, AppColors::slate, devicePixelRatioF()));
+    }
+}
+
+QMenu *UserMenu::buildMenu()
+{
+    const AppLocalizations &l10n = l10nOf(this);
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("userMenuPopup"));
+
+    auto *header = new QWidget;
+    header->setFixedHeight(48);
+    auto *headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(16, 4, 16, 4);
+    headerColumn->setSpacing(0);
+    auto *name = new QLabel(m_session.userName());
+    name->setFont(AppText::font(14, 700));
+    name->setStyleSheet(QStringLiteral("color: %1").arg(AppColors::css(AppColors::text)));
+    const QString role = roleName(m_session);
+    auto *below = new QLabel(role.isEmpty() ? m_session.storeName() : role);
+    below->setFont(AppText::font(12, 400));
+    below->setStyleSheet(QStringLiteral("color: %1").arg(AppColors::css(AppColors::slate)));
+    headerColumn->addWidget(name);
+    headerColumn->addWidget(below);
+    menu->addAction(fixedRow(menu, header));
+
+    const QList<json::object> branches = m_session.branches();
+    if (branches.size() > 1) {
+        menu->addSeparator();
+        auto *caption = new QLabel(l10n.userMenuSwitchBranch());
+        caption->setFixedHeight(30);
+        caption->setContentsMargins(16, 0, 16, 0);
+        caption->setFont(AppText::font(12, 700));
+        caption->setStyleSheet(QStringLiteral("color: %1").arg(AppColors::css(AppColors::slate)));
+        menu->addAction(fixedRow(menu, caption));
+        const std::optional<qint64> current = m_session.branchId();
+        for (const json::object &branch : branches) {
+            const std::optional<qint64> id = Json::intOpt(branch, kIdKey);
+            if (!id)
+                continue;
+            const bool on = current && *current == *id;
+            QAction *entry = menu->addAction(AppIcons::icon(on ? kRadioOn : kRadioOff, AppColors::brand),
+                                             Json::text(branch, kNameKey));
+            entry->setData(QVariant::fromValue<qint64>(*id));
+        }
+    }
+    menu->addSeparator();
+    menu->addAction(AppIcons::icon(kSwapGlyph, AppColors::slate), l10n.userMenuSwitchCashier())
+        ->setData(QString::fromLatin1(kSwitchValue));
+    menu->addAction(AppIcons::icon(kPersonGlyph, AppColors::slate), l10n.userMenuChangePassword())
+        ->setData(QString::fromLatin1(kAccountValue));
+    menu->addAction(AppIcons::icon(kLogoutGlyph, AppColors::red), l10n.userMenuSignOut())
+        ->setData(QString::fromLatin1(kLogoutValue));
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 40px; padding: 4px 16px; }"));
+    connect(menu, &QMenu::triggered, this, [this](QAction *action) { choose(action->data()); });
+    return menu;
+}
+
+void UserMenu::choose(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (text == QLatin1String(kSwitchValue)) {
+            Uncaught::detach(showSwitchUserDialog(this));
+        } else if (text == QLatin1String(kAccountValue)) {
+            Nav::go(this, QString::fromLatin1(ShellPaths::kAccount));
+        } else if (text == QLatin1String(kLogoutValue)) {
+            if (AppScope *scope = scopeOf(this); scope && scope->session())
+                Uncaught::detach(scope->session()->logout());
+        }
+        return;
+    }
+    if (value.canConvert<qint64>())
+        Uncaught::detach(switchBranchAndRebuild(this, value.value<qint64>()));
+}
+
+void UserMenu::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+        return;
+    QMenu *menu = buildMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QPoint anchor = rtl ? QPoint(width(), kMenuOffset) : QPoint(0, kMenuOffset);
+    menu->popup(mapToGlobal(anchor));
+}
+
+QCoro::Task<void> switchBranchAndRebuild(QWidget *context, qint64 branchId)
+{
+    QPointer<QWidget> caller(context);
+    AppRouter *router = Nav::routerOf(context);
+    AppScope *scope = scopeOf(context);
+    if (!router || !scope || !scope->session())
+        co_return;
+    QPointer<AppRouter> guard(router);
+    // Noted before anything changes: the sections are about to be rebuilt from scratch.
+    const QString noted = router->location().toString();
+    co_await scope->session()->switchBranch(branchId);
+    if (!guard)
+        co_return;
+    guard->go(QString::fromLatin1(AppPaths::kSwitching) + QLatin1Char('?') + QLatin1String(AppPaths::kSwitchingTo)
+              + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(noted)));
+}

@@ -1,0 +1,169 @@
+#include "features/auth/ui/switch_user_dialog.h"
+
+#include "app/app_services.h"
+#include "core/l10n/app_localizations.h"
+#include "core/theme/app_buttons.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_text.h"
+#include "core/utils/number_input.h"
+#include "core/widgets/app_scope.h"
+#include "core/widgets/context.h"
+#include "core/widgets/dialogs.h"
+#include "core/widgets/flow_layout.h"
+#include "features/auth/data/auth_repository.h"
+#include "features/auth/data/session_cubit.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char16_t kPersonGlyph = 0xE7FD;
+// The mask of the PIN field: a bullet whatever the platform style draws by default.
+constexpr int kBullet = 0x2022;
+
+} // namespace
+
+QString SwitchDialog::nameOf(const json::object &user)
+{
+    return Json::text(user, kNameKey);
+}
+
+SwitchDialog::SwitchDialog(QList<json::object> users, SessionCubit &session, OverlayRoute *route, QWidget *parent)
+    : QWidget(parent), m_users(std::move(users)), m_session(session), m_route(route)
+{
+    const AppLocalizations &l10n = l10nOf(route ? static_cast<QWidget *>(route) : this);
+
+    auto *content = new QWidget;
+    content->setFixedWidth(kWidth);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    auto *chipArea = new QWidget;
+    auto *flow = new FlowLayout(chipArea, 8, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const json::object &user : std::as_const(m_users)) {
+        auto *chip = new QPushButton(AppIcons::icon(kPersonGlyph, AppColors::slate), nameOf(user));
+        chip->setObjectName(QStringLiteral("userChip"));
+        chip->setCheckable(true);
+        chip->setCursor(Qt::PointingHandCursor);
+        AppButtons::secondary(chip);
+        const std::optional<qint64> id = Json::intOpt(user, kIdKey);
+        connect(chip, &QPushButton::clicked, this, [this, chip, id] {
+            if (id)
+                choose(*id);
+            else
+                chip->setChecked(false);
+        });
+        flow->addWidget(chip);
+        m_chips.append(chip);
+    }
+    column->addWidget(chipArea);
+
+    auto *pinLabel = new QLabel(l10n.switchUserPin());
+    pinLabel->setFont(AppText::font(13, 600));
+    column->addWidget(pinLabel);
+    m_pin = new QLineEdit;
+    m_pin->setObjectName(QStringLiteral("pin"));
+    m_pin->setAlignment(Qt::AlignCenter);
+    m_pin->setEchoMode(QLineEdit::Password);
+    m_pin->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; }").arg(kBullet));
+    // 24 pt at the 96 dpi the interface is designed for.
+    QFont pinFont = AppText::font(32, 600);
+    pinFont.setLetterSpacing(QFont::AbsoluteSpacing, 8);
+    m_pin->setFont(pinFont);
+    m_pin->setMaxLength(kPinLength);
+    m_pin->setValidator(new NumberInputValidator(0, false, m_pin));
+    m_pin->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_pin->setLayoutDirection(Qt::LeftToRight);
+    pinLabel->setBuddy(m_pin);
+    column->addWidget(m_pin);
+
+    m_cancel = new QPushButton(l10n.dialogCancel());
+    m_cancel->setObjectName(QStringLiteral("cancel"));
+    AppButtons::ghost(m_cancel);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_route && m_route->isOpen())
+            m_route->dismiss();
+    });
+    m_confirm = new QPushButton(l10n.dialogConfirm());
+    m_confirm->setObjectName(QStringLiteral("confirm"));
+    AppButtons::confirm(m_confirm);
+    connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Dialogs::alertContent(l10n.switchUserTitle(), content, {m_cancel, m_confirm}));
+    updateConfirm();
+}
+
+void SwitchDialog::choose(qint64 id)
+{
+    m_chosen = id;
+    for (qsizetype i = 0; i < m_chips.size(); ++i)
+        m_chips.at(i)->setChecked(Json::intOpt(m_users.at(i), kIdKey) == id);
+    updateConfirm();
+}
+
+void SwitchDialog::updateConfirm()
+{
+    m_confirm->setEnabled(m_chosen.has_value() && !m_busy);
+}
+
+QCoro::Task<> SwitchDialog::confirm()
+{
+    if (m_busy || !m_chosen)
+        co_return;
+    QPointer<SwitchDialog> self(this);
+    m_busy = true;
+    const QString label = m_confirm->text();
+    // The button's own spinner stand-in: it says it is working and takes no second press.
+    m_confirm->setText(QStringLiteral("…"));
+    updateConfirm();
+    std::exception_ptr failure;
+    try {
+        co_await m_session.switchUser(*m_chosen, m_pin->text());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    m_confirm->setText(label);
+    updateConfirm();
+    if (failure) {
+        showError(this, failure);
+        co_return;
+    }
+    if (m_route && m_route->isOpen())
+        m_route->dismiss();
+}
+
+QCoro::Task<void> showSwitchUserDialog(QWidget *context)
+{
+    QPointer<QWidget> caller(context);
+    AppScope *scope = scopeOf(context);
+    if (!scope || !scope->services() || !scope->session())
+        co_return;
+    SessionCubit *session = scope->session();
+    AuthRepository repository(*scope->services()->api);
+    QList<json::object> users;
+    try {
+        users = co_await repository.switchableUsers();
+    } catch (...) {
+        if (caller && caller->isVisible())
+            showError(caller, std::current_exception());
+        co_return;
+    }
+    if (!caller || !caller->isVisible())
+        co_return;
+    // The dialog lies above the screen's tree, so it is handed the session holder itself.
+    co_await showAppDialog<bool>(caller, [&users, session](OverlayRoute &route) -> QWidget * {
+        return new SwitchDialog(users, *session, &route);
+    });
+}

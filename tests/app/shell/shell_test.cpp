@@ -1,0 +1,394 @@
+#include "app/app_services.h"
+#include "app/locale_cubit.h"
+#include "app/router/app_router.h"
+#include "app/router/section_stack.h"
+#include "app/shell/app_shell.h"
+#include "app/shell/app_shortcuts.h"
+#include "app/shell/nav_pill.h"
+#include "app/shell/side_nav.h"
+#include "app/shell/sync_banner.h"
+#include "app/shell/sync_dot.h"
+#include "app/shell/title_bar.h"
+#include "app/shell/user_menu.h"
+#include "app/tavlino_app.h"
+#include "core/l10n/app_localizations.h"
+#include "core/theme/app_colors.h"
+#include "core/widgets/hardware_keyboard.h"
+#include "core/widgets/overlay_route.h"
+#include "core/widgets/physical_key.h"
+#include "core/widgets/routes.h"
+#include "features/auth/data/session_cubit.h"
+#include "features/auth/ui/switch_user_dialog.h"
+#include "support/await_task.h"
+#include "support/fake_api_fixture.h"
+#include "support/fake_connectivity.h"
+#include "support/memory_secure_storage.h"
+#include "support/motion_clock.h"
+#include "support/session_fixture.h"
+#include "support/sessions.h"
+#include "support/widget_helpers.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TestSupport::await;
+
+TEST(SyncIndicators, FourStatusCombinations)
+{
+    const AppLocalizations &l10nRef = AppLocalizations::forLocale(TestUi::english());
+    const AppLocalizations *l10n = &l10nRef;
+    struct Case
+    {
+        const char *name;
+        SyncStatus status;
+        QColor dot;
+        QString dotText;
+        bool spinner;
+        SyncBannerLook::Kind banner;
+        QString bannerText;
+    };
+    const QString offline = QStringLiteral("Working offline. Everything will upload when the internet is back.");
+    const Case cases[] = {
+        {"online idle", {true, false, 0, 0, {}}, AppColors::Tone::green, "Online", false, SyncBannerLook::Kind::none, ""},
+        {"offline with three waiting", {false, false, 3, 0, {}}, AppColors::Tone::amber, "Offline", false,
+         SyncBannerLook::Kind::offline, offline + QStringLiteral(" • 3 operations waiting for internet")},
+        {"syncing two", {true, true, 2, 0, {}}, AppColors::Tone::blue, "2 operations waiting for internet", true,
+         SyncBannerLook::Kind::upload, "Syncing..."},
+        {"offline while syncing", {false, true, 0, 0, {}}, AppColors::Tone::amber, "Offline", true,
+         SyncBannerLook::Kind::offline, offline},
+        {"online with rejected only", {true, false, 0, 1, {}}, AppColors::Tone::green, "Online", false,
+         SyncBannerLook::Kind::upload, "0 operations waiting for internet"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SyncDotLook dot = SyncDot::lookFor(c.status, *l10n);
+        EXPECT_EQ(dot.color, c.dot);
+        EXPECT_EQ(dot.text, c.dotText);
+        EXPECT_EQ(dot.spinner, c.spinner);
+        const SyncBannerLook banner = SyncBanner::lookFor(c.status, *l10n);
+        EXPECT_EQ(banner.kind, c.banner);
+        EXPECT_EQ(banner.text, c.bannerText);
+        EXPECT_EQ(banner.opensSyncCenter, c.banner == SyncBannerLook::Kind::upload);
+    }
+}
+
+TEST(ScanHook, OnlyReceiptCodesOutsideTheTill)
+{
+    struct Case
+    {
+        const char *code;
+        const char *path;
+        const char *opened;
+    };
+    const Case cases[] = {
+        {"TAVLINO:sale:S-12", "/home", "/invoices/find?code=TAVLINO%3Asale%3AS-12"},
+        {"TAVLINO:sale:S 1/2", "/products/12", "/invoices/find?code=TAVLINO%3Asale%3AS%201%2F2"},
+        {"TAVLINO:sale:S-12", "/pos", ""},
+        {"6221234567890", "/home", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        QString opened;
+        shellScanHook(QString::fromLatin1(c.code), QString::fromLatin1(c.path), [&](const QString &l) { opened = l; });
+        EXPECT_EQ(opened, QString::fromLatin1(c.opened));
+    }
+}
+
+TEST(UserMenuChip, AvatarTakesTheWholeFirstCharacter)
+{
+    EXPECT_EQ(UserMenu::initialOf(QString()), QStringLiteral("?"));
+    EXPECT_EQ(UserMenu::initialOf(QStringLiteral("Mona")), QStringLiteral("M"));
+    EXPECT_EQ(UserMenu::initialOf(QString::fromUtf8("e\u0301mile")), QString::fromUtf8("e\u0301"));
+    EXPECT_EQ(UserMenu::initialOf(QString::fromUtf8("👩‍🍳 Chef")), QString::fromUtf8("👩‍🍳"));
+}
+
+TEST(NavPillTooltip, LabelOnlyWhenIconOnly)
+{
+    EXPECT_EQ(NavPill::tooltipFor("Home", true, QStringLiteral("Ctrl 1")), QStringLiteral("Home   Ctrl 1"));
+    EXPECT_EQ(NavPill::tooltipFor("Staff", true, std::nullopt), QStringLiteral("Staff"));
+    EXPECT_EQ(NavPill::tooltipFor("Home", false, QStringLiteral("Ctrl 1")), QStringLiteral("Ctrl 1"));
+    EXPECT_EQ(NavPill::tooltipFor("Staff", false, std::nullopt), QString());
+}
+
+// The whole application with the real shell, signed in as the seeded owner.
+class ShellTest : public FakeApiTest
+{
+protected:
+    void SetUp() override
+    {
+        FakeApiTest::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        AppServices::Options options;
+        options.apiOrigin = server->origin();
+        options.dataFolder = m_dir.path();
+        options.secureStorage = std::make_shared<MemorySecureStorage>(keyring);
+        services = AppServices::create(options);
+    }
+
+    void TearDown() override
+    {
+        delete app;
+        window.reset();
+        TestUi::settle();
+        services.reset();
+        FakeApiTest::TearDown();
+    }
+
+    void start(QSize size, const QLocale &locale = TestUi::english(), const char *code = "en")
+    {
+        window = TestUi::window(locale, size);
+        new QVBoxLayout(window.get());
+        window->layout()->setContentsMargins(0, 0, 0, 0);
+        app = new TavlinoApp(*services, connectivity, window.get(), AppShell::factory());
+        window->layout()->addWidget(app);
+        await(app->session().login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
+        ASSERT_TRUE(reaches("/home"));
+        await(app->locale().set(QString::fromLatin1(code)));
+        TestUi::settle();
+    }
+
+    QString location() const { return app->router().location().toString(); }
+    bool reaches(const QString &path)
+    {
+        return QTest::qWaitFor([&] { return location() == path; }, 5000);
+    }
+    AppShell *shell() const { return qobject_cast<AppShell *>(app->router().shell()); }
+
+    void resize(int width)
+    {
+        window->resize(width, 860);
+        TestUi::settle();
+    }
+
+    MotionClock clock;
+    std::shared_ptr<MemorySecureStorage::Shared> keyring = std::make_shared<MemorySecureStorage::Shared>();
+    std::unique_ptr<AppServices> services;
+    FakeConnectivity connectivity;
+    std::unique_ptr<QWidget> window;
+    QPointer<TavlinoApp> app;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ShellTest, LayoutSwitchesAtTheWidthThresholds)
+{
+    start({1279, 860});
+    ASSERT_TRUE(shell());
+    struct Case
+    {
+        int width;
+        bool sideNav;
+        bool pills;
+        bool iconOnly;
+        bool productName;
+    };
+    const Case cases[] = {{1279, false, true, true, false}, {1280, true, false, false, false},
+                          {1449, true, false, false, false}, {1450, true, false, false, true},
+                          {1279, false, true, true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.width);
+        resize(c.width);
+        EXPECT_EQ(shell()->sideNav() != nullptr, c.sideNav);
+        TitleBar *bar = shell()->titleBar();
+        EXPECT_EQ(!bar->pills().isEmpty(), c.pills);
+        EXPECT_EQ(!bar->systemButtons().isEmpty(), c.pills);
+        for (NavPill *pill : bar->pills())
+            EXPECT_EQ(pill->iconOnly(), c.iconOnly);
+        EXPECT_EQ(bar->productName() != nullptr, c.productName);
+    }
+}
+
+TEST_F(ShellTest, SideNavGroupsHintsAndTabOrder)
+{
+    start({1300, 860});
+    SideNav *nav = shell()->sideNav();
+    ASSERT_TRUE(nav);
+    EXPECT_EQ(nav->headings(), (QStringList{"Selling", "Stock & purchasing", "Management", "System"}));
+    const QList<NavPill *> pills = nav->pills();
+    ASSERT_EQ(pills.size(), 13);
+    EXPECT_EQ(pills.at(0)->shortcut(), QStringLiteral("Ctrl 1"));
+    EXPECT_TRUE(pills.at(0)->selected());
+    // Group order differs from table order: Products sits fourth in the list but is number 4.
+    EXPECT_EQ(pills.at(3)->label(), QStringLiteral("Products"));
+    EXPECT_EQ(pills.at(3)->shortcut(), QStringLiteral("Ctrl 4"));
+    // Reports is the tenth numbered section: no digit.
+    EXPECT_EQ(pills.at(9)->label(), QStringLiteral("Reports"));
+    EXPECT_EQ(pills.at(9)->shortcut(), std::nullopt);
+
+    pills.at(0)->setFocus();
+    for (int i = 1; i < pills.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), pills.at(i)) << i;
+    }
+    // Enter on a focused pill opens its section like a click.
+    QTest::keyClick(shell()->sideNav()->pills().at(3), Qt::Key_Return);
+    EXPECT_TRUE(reaches("/products"));
+}
+
+TEST_F(ShellTest, SectionsStayAliveHiddenAndFadeIn)
+{
+    start({1300, 860});
+    app->router().go(QStringLiteral("/products"));
+    ASSERT_TRUE(reaches("/products"));
+    SectionStack *sections = app->router().sections();
+    QWidget *productsSection = sections->section(sections->currentIndex());
+    EXPECT_NEAR(shell()->sectionOpacity(), AppShell::kFadeFrom, 0.01);
+    clock.advance(60);
+    EXPECT_GT(shell()->sectionOpacity(), AppShell::kFadeFrom);
+    clock.advance(100);
+    EXPECT_DOUBLE_EQ(shell()->sectionOpacity(), 1.0);
+
+    app->router().go(QStringLiteral("/home"));
+    ASSERT_TRUE(reaches("/home"));
+    ASSERT_TRUE(productsSection);
+    EXPECT_FALSE(productsSection->isVisible());
+    EXPECT_FALSE(Routes::isActive(productsSection));
+    app->router().go(QStringLiteral("/products"));
+    EXPECT_EQ(sections->section(sections->currentIndex()), productsSection) << "the section was kept, not rebuilt";
+}
+
+TEST_F(ShellTest, GlobalShortcutsFollowAllowedSections)
+{
+    start({1300, 860});
+    QWidget *focus = shell()->sideNav()->pills().at(0);
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_TRUE(reaches("/pos"));
+    QTest::keyClick(shell(), Qt::Key_4, Qt::ControlModifier);
+    EXPECT_TRUE(reaches("/products"));
+    app->router().push(QStringLiteral("/products/new"));
+    ASSERT_TRUE(reaches("/products/new"));
+    QTest::keyClick(shell(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_TRUE(reaches("/products"));
+    QTest::keyClick(shell(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(location(), QStringLiteral("/products")) << "nothing to pop on a section's first page";
+
+    QTest::keyClick(shell(), Qt::Key_F1);
+    clock.advance(200);
+    ASSERT_EQ(Routes::openOn(window.get()).size(), 1);
+    QTest::keyClick(shell(), Qt::Key_F1);
+    showShortcuts(shell());
+    clock.advance(200);
+    EXPECT_EQ(Routes::openOn(window.get()).size(), 1) << "F1 opens the list once";
+}
+
+TEST_F(ShellTest, ScannedReceiptOpensTheFinder)
+{
+    start({1300, 860});
+    // A scanner types fast: every key of the code, then Enter.
+    const auto press = [](quint32 usage, const QString &text) {
+        KeyEventInfo key;
+        key.usage = usage;
+        key.text = text;
+        HardwareKeyboard::instance().dispatch(key);
+    };
+    for (const QChar c : QStringLiteral("TAVLINO:sale:S-7"))
+        press(0, QString(c));
+    press(PhysicalKey::Enter, QStringLiteral("\r"));
+    EXPECT_TRUE(reaches(QStringLiteral("/invoices/find?code=TAVLINO%3Asale%3AS-7"))) << location().toStdString();
+}
+
+TEST_F(ShellTest, SyncDotOpensTheSyncCentre)
+{
+    start({1300, 860});
+    auto *dot = shell()->titleBar()->findChild<SyncDot *>();
+    ASSERT_TRUE(dot);
+    QTest::mouseClick(dot, Qt::LeftButton);
+    EXPECT_TRUE(reaches("/settings/sync"));
+}
+
+TEST_F(ShellTest, BranchSwitchComesBackToTheSameLocationWithSectionsRebuilt)
+{
+    start({1300, 860});
+    const std::optional<Session> before = app->session().session();
+    ASSERT_TRUE(before);
+    const QList<json::object> branches = before->branches();
+    ASSERT_GE(branches.size(), 2) << "the seeded store has two branches";
+    app->router().go(QStringLiteral("/invoices/find?code=TAVLINO%3Asale%3A9"));
+    ASSERT_TRUE(reaches(QStringLiteral("/invoices/find?code=TAVLINO%3Asale%3A9")));
+    QPointer<QWidget> oldPage = app->router().currentPage();
+    QPointer<AppShell> oldShell = shell();
+    const qint64 other = Json::integer(branches.at(1), "id");
+    UserMenu *menu = shell()->titleBar()->userMenu();
+    menu->choose(QVariant::fromValue<qint64>(other));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !oldShell; }, 5000)) << "the shell went through /switching";
+    EXPECT_TRUE(reaches(QStringLiteral("/invoices/find?code=TAVLINO%3Asale%3A9")));
+    EXPECT_EQ(app->session().session()->branchId(), other);
+    EXPECT_FALSE(oldPage) << "every section is built anew";
+}
+
+TEST_F(ShellTest, CashierSwitchKeepsItsStateOnAWrongPinAndSwitchesOnTheRightOne)
+{
+    start({1300, 860});
+    auto opened = showSwitchUserDialog(shell());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Routes::openOn(window.get()).isEmpty(); }, 5000));
+    clock.advance(200);
+    auto *dialog = Routes::openOn(window.get()).last()->findChild<SwitchDialog *>();
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->confirmButton()->isEnabled()) << "no user chosen yet";
+    QAbstractButton *cashier = nullptr;
+    for (QAbstractButton *chip : dialog->chips())
+        if (chip->text() == QString::fromUtf8("كريم الكاشير"))
+            cashier = chip;
+    ASSERT_TRUE(cashier);
+    QTest::mouseClick(cashier, Qt::LeftButton);
+    EXPECT_EQ(dialog->chosenUserId(), SeedUsers::cashierId);
+    EXPECT_TRUE(dialog->confirmButton()->isEnabled());
+
+    TestUi::typeText(dialog->pinField(), QStringLiteral("12345٦7a"));
+    EXPECT_EQ(dialog->pinField()->text(), QStringLiteral("123456")) << "digits only, Latin, at most six";
+    EXPECT_EQ(dialog->pinField()->echoMode(), QLineEdit::Password);
+
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->busy(); }, 5000));
+    EXPECT_EQ(Routes::openOn(window.get()).size(), 1) << "a wrong PIN leaves the dialog open";
+    EXPECT_EQ(dialog->chosenUserId(), SeedUsers::cashierId);
+    EXPECT_EQ(dialog->pinField()->text(), QStringLiteral("123456"));
+
+    dialog->pinField()->setText(SeedUsers::cashierPin);
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Json::integer(app->session().session()->user(), "id") == SeedUsers::cashierId; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->busy(); }, 5000));
+    clock.advance(250);
+    clock.advance(250);
+    EXPECT_TRUE(Routes::openOn(window.get()).isEmpty());
+    await(std::move(opened));
+}
+
+TEST_F(ShellTest, Screenshots)
+{
+    const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots");
+    QDir().mkpath(dir);
+    struct Lang
+    {
+        const char *name;
+        const char *code;
+        QLocale locale;
+    };
+    const Lang langs[] = {{"en", "en", TestUi::english()}, {"ar", "ar", TestUi::egyptian()}};
+    for (const Lang &lang : langs) {
+        start({1279, 860}, lang.locale, lang.code);
+        for (int width : {1279, 1280, 1450}) {
+            resize(width);
+            clock.advance(300);
+            const QImage shot = window->grab().toImage();
+            EXPECT_TRUE(shot.save(dir + QStringLiteral("/shell_%1_%2.png").arg(width).arg(QLatin1String(lang.name))));
+        }
+        delete app;
+        window.reset();
+        TestUi::settle();
+    }
+}
+
+} // namespace
