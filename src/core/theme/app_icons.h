@@ -26,6 +26,19 @@ inline constexpr char16_t inventory = 0xE1A1;
 inline constexpr char16_t receipt = 0xE8B0;
 inline constexpr char16_t undo = 0xE166;
 inline constexpr char16_t print = 0xE8AD;
+inline constexpr char16_t alternateEmail = 0xE0E6;
+inline constexpr char16_t lock = 0xE897;
+inline constexpr char16_t lockReset = 0xEADE;
+inline constexpr char16_t visibility = 0xE8F4;
+inline constexpr char16_t visibilityOff = 0xE8F5;
+inline constexpr char16_t login = 0xEA77;
+inline constexpr char16_t storefront = 0xEA12;
+inline constexpr char16_t person = 0xE7FD;
+inline constexpr char16_t phone = 0xE0CD;
+inline constexpr char16_t rocketLaunch = 0xEB9B;
+inline constexpr char16_t pin = 0xF045;
+inline constexpr char16_t radioChecked = 0xE837;
+inline constexpr char16_t radioUnchecked = 0xE836;
 
 // The icon font at `px` logical pixels.
 QFont font(qreal px);
