@@ -1,0 +1,112 @@
+#include "app/app_main.h"
+
+#include "app/app_services.h"
+#include "app/tavlino_app.h"
+#include "core/errors/friendly_error.h"
+#include "core/errors/uncaught.h"
+#include "core/platform/qt_connectivity.h"
+#include "core/platform/qt_screen_info.h"
+#include "core/platform/qt_window_manager.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/context.h"
+#include "core/window/app_window.h"
+#include "core/window/window_setup.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace AppMain {
+
+namespace {
+
+// Writes the marker once, after the first paint of the watched widget has gone out.
+class FirstFrameProbe final : public QObject
+{
+public:
+    explicit FirstFrameProbe(QWidget *watched) : QObject(watched) { watched->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                std::fprintf(stdout, "%s\n", kFirstFrameMarker);
+                std::fflush(stdout);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        Uncaught::report(std::current_exception());
+        return false;
+    }
+}
+
+void catchEverything(std::function<QWidget *()> context)
+{
+    Uncaught::setHandler([context = std::move(context)](std::exception_ptr error) {
+        // C++ keeps no trace of where the failure was thrown; its type and text are what
+        // there is to tell.
+        std::fprintf(stdout, "Uncaught: %s\n", qPrintable(errorText(error)));
+        std::fflush(stdout);
+        // Very early in start-up there is no window to show a toast in.
+        if (QWidget *widget = context ? context() : nullptr)
+            showError(widget, error);
+    });
+}
+
+int run(int argc, char **argv)
+{
+    Application app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavlino"));
+    AppTheme::apply(false);
+
+    QPointer<QWidget> root;
+    catchEverything([&root]() -> QWidget * { return root; });
+
+    QWidget window;
+    QtWindowManager windowManager(&window);
+    QtScreenInfo screens;
+    AppWindow::install(&windowManager);
+    std::unique_ptr<AppServices> services;
+    try {
+        WindowSetup::setupWindow(windowManager, screens);
+        // Date formats need no loading: Qt's locale data covers Arabic and English.
+        services = AppServices::create();
+    } catch (...) {
+        // Nothing to run without a window or a database; the line says why.
+        Uncaught::report(std::current_exception());
+        AppWindow::install(nullptr);
+        return 1;
+    }
+
+    QtConnectivity connectivity;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *app_root = new TavlinoApp(*services, connectivity, &window);
+    layout->addWidget(app_root);
+    root = app_root;
+    if (qEnvironmentVariableIsSet(kReportFirstFrameVariable))
+        new FirstFrameProbe(app_root);
+
+    const int code = QApplication::exec();
+    AppWindow::install(nullptr);
+    return code;
+}
+
+} // namespace AppMain

@@ -1,0 +1,35 @@
+#include "app/app_services.h"
+
+#include "core/network/api_client.h"
+#include "core/storage/local_db.h"
+#include "core/storage/secure_store.h"
+#include "core/sync/sync_service.h"
+
+AppServices::AppServices() = default;
+AppServices::~AppServices() = default;
+
+std::unique_ptr<AppServices> AppServices::create()
+{
+    return create(Options{});
+}
+
+std::unique_ptr<AppServices> AppServices::create(Options options)
+{
+    // Made in the order the services need each other; the fields keep their own order.
+    auto api = options.apiOrigin ? std::make_unique<ApiClient>(*options.apiOrigin) : std::make_unique<ApiClient>();
+    api->setAcceptLanguage(QStringLiteral("ar"));
+    std::unique_ptr<LocalDb> db = LocalDb::open(options.dataFolder);
+    auto sync = std::make_unique<SyncService>(*api, *db);
+    auto printer = options.printerTransports ? std::make_unique<PrinterService>(*db, *options.printerTransports)
+                                             : std::make_unique<PrinterService>(*db);
+    auto secureStore = options.secureStorage ? std::make_unique<SecureStore>(options.secureStorage)
+                                             : std::make_unique<SecureStore>();
+
+    auto services = std::make_unique<AppServices>();
+    services->api = std::move(api);
+    services->db = std::move(db);
+    services->secureStore = std::move(secureStore);
+    services->sync = std::move(sync);
+    services->printer = std::move(printer);
+    return services;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/printing/printer_service.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class ApiClient;
+class LocalDb;
+class SecureStorage;
+class SecureStore;
+class SyncService;
+
+// The services every screen shares, made once at start-up and kept for the whole process.
+// Nothing closes them: the client and the database file stay open until the process ends.
+struct AppServices
+{
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<LocalDb> db;
+    std::unique_ptr<SecureStore> secureStore;
+    std::unique_ptr<SyncService> sync;
+    std::unique_ptr<PrinterService> printer;
+
+    // What differs between the installed program and a test; the defaults are the program's.
+    struct Options
+    {
+        // The API origin; none takes TAVLINO_API_URL, else the build's default.
+        std::optional<QString> apiOrigin = std::nullopt;
+        // The folder of "tavlino.db"; empty is the per-user application-support folder.
+        QString dataFolder = {};
+        // The credential store; none is the platform's.
+        std::shared_ptr<SecureStorage> secureStorage = nullptr;
+        std::optional<PrinterService::Transports> printerTransports = std::nullopt;
+    };
+
+    // The client first, then the database, then the services that need them. Throws when the
+    // database cannot be opened or the API address is refused: start-up stops there.
+    static std::unique_ptr<AppServices> create();
+    static std::unique_ptr<AppServices> create(Options options);
+
+    AppServices();
+    ~AppServices();
+    AppServices(const AppServices &) = delete;
+    AppServices &operator=(const AppServices &) = delete;
+};

@@ -1,0 +1,360 @@
+#include "app/router/app_router.h"
+
+#include "app/locale_cubit.h"
+#include "app/router/app_redirect.h"
+#include "app/router/feature_routes.h"
+#include "app/router/page_stack.h"
+#include "app/router/placeholder_page.h"
+#include "app/router/plain_shell.h"
+#include "app/router/section_stack.h"
+#include "app/router/switching_page.h"
+#include "core/utils/cubit.h"
+#include "core/utils/observable.h"
+#include "core/window/window_frame.h"
+#include "features/auth/data/session_cubit.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr const char *kShellKey = "shell";
+
+// The root of the screen tree the router draws; screens find their router through it.
+class RouterView final : public QWidget
+{
+public:
+    explicit RouterView(AppRouter *router) : m_router(router) {}
+    AppRouter *router() const { return m_router; }
+
+private:
+    QPointer<AppRouter> m_router;
+};
+
+QString text(const char *literal)
+{
+    return QString::fromLatin1(literal);
+}
+
+QWidget *placeholder(const char *screen, const RouteState &state, PlaceholderPage::Given given = {})
+{
+    return new PlaceholderPage(text(screen), state.location.toString(), std::move(given));
+}
+
+// The routes outside the shell, in matching order.
+QList<RouteDef> topLevelRoutes()
+{
+    const auto plain = [](const char *path, const char *screen) {
+        return RouteDef{text(path), text(screen), [screen](const RouteState &s) { return placeholder(screen, s); }};
+    };
+    return {
+        plain(AppPaths::kSplash, "SplashPage"),
+        {text(AppPaths::kSwitching), QStringLiteral("SwitchingPage"),
+         [](const RouteState &s) -> QWidget * {
+             return new SwitchingPage(switchingTarget(s.query(text(AppPaths::kSwitchingTo))));
+         }},
+        plain(AppPaths::kLanguage, "LanguagePage"),
+        plain(AppPaths::kLogin, "LoginPage"),
+        plain(AppPaths::kRegister, "RegisterPage"),
+        plain(AppPaths::kForgot, "ForgotPasswordPage"),
+        plain(AppPaths::kOnboarding, "OnboardingPage"),
+        {text(AppPaths::kOnboardingImport), QStringLiteral("ImportWizardPage"),
+         [](const RouteState &s) -> QWidget * {
+             // Outside the shell the wizard needs the window's own strip to move and close it.
+             return new WindowFrame(placeholder("ImportWizardPage", s, {{QStringLiteral("spec"), FeatureRoutes::productImportSpec()}}));
+         }},
+    };
+}
+
+} // namespace
+
+AppRouter::AppRouter(Config config, QObject *parent) : QObject(parent), m_config(std::move(config))
+{
+    if (!m_config.shell)
+        m_config.shell = PlainShell::factory();
+    auto *view = new RouterView(this);
+    m_view = view;
+    m_root = new PageStack(view);
+    m_root->setObjectName(QStringLiteral("rootNavigator"));
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_root);
+}
+
+AppRouter::~AppRouter()
+{
+    // The view belongs to whoever placed it; an unplaced one goes with the router.
+    if (m_view && !m_view->parent())
+        delete m_view;
+}
+
+AppRouter *AppRouter::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (const auto *view = dynamic_cast<const RouterView *>(w))
+            return view->router();
+    return nullptr;
+}
+
+void AppRouter::go(const QString &location, std::any extra)
+{
+    navigate(location, std::move(extra), Mode::go);
+}
+
+void AppRouter::push(const QString &location, std::any extra)
+{
+    navigate(location, std::move(extra), Mode::push);
+}
+
+void AppRouter::navigate(const QString &target, std::any extra, Mode mode)
+{
+    const std::variant<QString, RedirectLoop> resolved = resolveRedirects(target, m_config.redirect, m_config.redirectLimit);
+    if (const auto *loop = std::get_if<RedirectLoop>(&resolved)) {
+        PlaceholderPage::Given visited;
+        for (qsizetype i = 0; i < loop->visited.size(); ++i)
+            visited.append({QString::number(i), loop->visited.at(i)});
+        showProblem(QStringLiteral("TooManyRedirects"), target, visited);
+        return;
+    }
+    const QString &settled = std::get<QString>(resolved);
+    if (settled != target) {
+        // Sent elsewhere: the user arrives there as by going, and what was handed over
+        // belonged to the location that was refused.
+        mode = Mode::go;
+        extra.reset();
+    }
+    const Location location = Location::parse(settled);
+
+    QList<MatchedPage> chain = matchRoutes(m_config.routes, location.path());
+    if (chain.isEmpty()) {
+        chain = matchRoutes(m_config.sections, location.path());
+        if (chain.isEmpty()) {
+            showProblem(QStringLiteral("NotFound"), settled, {});
+            return;
+        }
+        showInShell(sectionIndexOf(location.path()), chain, location, std::move(extra), mode);
+        announce();
+        return;
+    }
+    if (mode == Mode::push) {
+        const QString key = location.toString() + QLatin1Char('#') + QString::number(++m_pushes);
+        m_root->push(specFor(chain.last(), location, std::move(extra), key));
+    } else {
+        m_root->replace(specsFor(chain, location, std::move(extra)));
+    }
+    forgetDroppedShell();
+    announce();
+}
+
+void AppRouter::showInShell(int section, const QList<MatchedPage> &chain, const Location &location, std::any extra,
+                            Mode mode)
+{
+    if (mode == Mode::push && !shellInFront())
+        mode = Mode::go;
+    if (mode == Mode::go) {
+        PageStack::PageSpec shell{text(kShellKey), location, {}, [this]() -> QWidget * {
+                                      m_sections = new SectionStack(int(m_config.sections.size()));
+                                      m_shell = m_config.shell(*this, m_sections);
+                                      return m_shell;
+                                  }};
+        m_root->replace({shell});
+    }
+    m_sections->setCurrentIndex(section);
+    PageStack *navigator = m_sections->ensureSection(section);
+    if (mode == Mode::push) {
+        if (navigator->isEmpty() && chain.size() > 1) {
+            // A first visit that starts with a pushed page still has the section's own pages
+            // beneath it to go back to.
+            const QList<MatchedPage> below = chain.mid(0, chain.size() - 1);
+            navigator->replace(specsFor(below, Location(below.last().path), {}));
+        }
+        const QString key = location.toString() + QLatin1Char('#') + QString::number(++m_pushes);
+        navigator->push(specFor(chain.last(), location, std::move(extra), key));
+    } else {
+        navigator->replace(specsFor(chain, location, std::move(extra)));
+    }
+}
+
+void AppRouter::showProblem(const QString &screen, const QString &location, const QList<std::pair<QString, QString>> &given)
+{
+    m_root->replace({{screen + QLatin1Char(':') + location, Location::parse(location), {},
+                      [screen, location, given]() -> QWidget * { return new PlaceholderPage(screen, location, given); }}});
+    forgetDroppedShell();
+    announce();
+}
+
+PageStack::PageSpec AppRouter::specFor(const MatchedPage &page, const Location &location, std::any extra, QString key) const
+{
+    RouteState state{location, page.params, extra};
+    const RouteDef *route = page.route;
+    return {std::move(key), location, std::move(extra), [route, state]() -> QWidget * {
+                if (QWidget *built = route->build ? route->build(state) : nullptr)
+                    return built;
+                // A location the screen cannot be shown for (an id that is not a number).
+                return new PlaceholderPage(QStringLiteral("NotFound"), state.location.toString(),
+                                           {{QStringLiteral("screen"), route->screen}});
+            }};
+}
+
+QList<PageStack::PageSpec> AppRouter::specsFor(const QList<MatchedPage> &chain, const Location &location, std::any extra) const
+{
+    QList<PageStack::PageSpec> specs;
+    for (qsizetype i = 0; i < chain.size(); ++i) {
+        const bool last = i == chain.size() - 1;
+        // Pages under the one asked for stand for their own path, without the query.
+        const Location at = last ? location : Location(chain.at(i).path);
+        specs.append(specFor(chain.at(i), at, last ? extra : std::any(), last ? at.toString() : chain.at(i).path));
+    }
+    return specs;
+}
+
+bool AppRouter::shellInFront() const
+{
+    return m_shell && !m_root->isEmpty() && m_root->top().key == text(kShellKey);
+}
+
+void AppRouter::forgetDroppedShell()
+{
+    for (const PageStack::Page &page : m_root->pages())
+        if (page.key == text(kShellKey))
+            return;
+    // The shell and its sections are on their way out with the page that held them.
+    m_shell = nullptr;
+    m_sections = nullptr;
+}
+
+void AppRouter::pop()
+{
+    if (m_root->count() > 1) {
+        m_root->pop();
+    } else if (shellInFront()) {
+        PageStack *navigator = m_sections->section(m_sections->currentIndex());
+        if (!navigator || !navigator->pop())
+            return;
+    } else {
+        return;
+    }
+    forgetDroppedShell();
+    announce();
+}
+
+bool AppRouter::canPop() const
+{
+    if (m_root->count() > 1)
+        return true;
+    if (!shellInFront())
+        return false;
+    const PageStack *navigator = m_sections->section(m_sections->currentIndex());
+    return navigator && navigator->count() > 1;
+}
+
+void AppRouter::goSection(int index)
+{
+    if (index < 0 || index >= m_config.sections.size())
+        return;
+    const PageStack *navigator = shellInFront() ? m_sections->section(index) : nullptr;
+    if (!navigator || navigator->isEmpty()) {
+        go(m_config.sections.at(index).path);
+        return;
+    }
+    const Location left = navigator->top().location;
+    const std::variant<QString, RedirectLoop> resolved =
+        resolveRedirects(left.toString(), m_config.redirect, m_config.redirectLimit);
+    if (!std::holds_alternative<QString>(resolved) || std::get<QString>(resolved) != left.toString()) {
+        // The section as it was left is no longer the user's to see.
+        go(left.toString());
+        return;
+    }
+    m_sections->setCurrentIndex(index);
+    announce();
+}
+
+int AppRouter::currentSection() const
+{
+    return shellInFront() ? m_sections->currentIndex() : -1;
+}
+
+int AppRouter::sectionIndexOf(const QString &matchedPath) const
+{
+    const QList<MatchedPage> chain = matchRoutes(m_config.sections, matchedPath);
+    if (chain.isEmpty())
+        return -1;
+    for (qsizetype i = 0; i < m_config.sections.size(); ++i)
+        if (&m_config.sections.at(i) == chain.first().route)
+            return int(i);
+    return -1;
+}
+
+Location AppRouter::location() const
+{
+    if (m_root->isEmpty())
+        return Location();
+    if (!shellInFront())
+        return m_root->top().location;
+    const PageStack *navigator = m_sections->section(m_sections->currentIndex());
+    return navigator && !navigator->isEmpty() ? navigator->top().location : Location();
+}
+
+QWidget *AppRouter::currentPage() const
+{
+    if (m_root->isEmpty())
+        return nullptr;
+    if (!shellInFront())
+        return m_root->top().widget;
+    const PageStack *navigator = m_sections->section(m_sections->currentIndex());
+    return navigator && !navigator->isEmpty() ? navigator->top().widget.data() : nullptr;
+}
+
+void AppRouter::refresh()
+{
+    m_refreshQueued = false;
+    if (m_root->isEmpty())
+        return;
+    const QString current = location().toString();
+    const std::variant<QString, RedirectLoop> resolved = resolveRedirects(current, m_config.redirect, m_config.redirectLimit);
+    if (std::holds_alternative<QString>(resolved) && std::get<QString>(resolved) == current)
+        return;
+    go(current);
+}
+
+void AppRouter::scheduleRefresh()
+{
+    // Sources move inside other code's work (a sign-in that is still unwinding): the pages
+    // they would replace must not go from under it.
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(this, &AppRouter::refresh, Qt::QueuedConnection);
+}
+
+void AppRouter::refreshOn(CubitBase *source)
+{
+    connect(source, &CubitBase::changed, this, &AppRouter::scheduleRefresh);
+}
+
+void AppRouter::refreshOn(ObservableBase *source)
+{
+    connect(source, &ObservableBase::changed, this, &AppRouter::scheduleRefresh);
+}
+
+void AppRouter::announce()
+{
+    const Location now = location();
+    if (shellInFront())
+        m_shell->setLocation(now.path());
+    Q_EMIT locationChanged(now);
+}
+
+AppRouter *buildRouter(SessionCubit &session, LocaleCubit &locale, QObject *parent, ShellFactory shell)
+{
+    AppRouter::Config config;
+    config.routes = topLevelRoutes();
+    config.sections = FeatureRoutes::featureRoutes();
+    config.redirect = [&session, &locale](const QString &matchedPath) {
+        return appRedirect({locale.loaded(), locale.chosen(), session.state()}, matchedPath);
+    };
+    config.shell = std::move(shell);
+    auto *router = new AppRouter(std::move(config), parent);
+    router->refreshOn(&session);
+    router->refreshOn(&locale.revision());
+    return router;
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "app/router/location.h"
+#include "app/router/page_stack.h"
+#include "app/router/route_table.h"
+#include "app/router/shell_view.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <any>
+#include <functional>
+#include <optional>
+
+class CubitBase;
+class LocaleCubit;
+class ObservableBase;
+class PageStack;
+class SectionStack;
+class SessionCubit;
+
+// Maps locations to screens. Locations outside the shell are pages of the root navigator;
+// locations inside it belong to one of the sections, each with its own navigator, made on its
+// first visit and kept until the shell goes. One redirect runs before every navigation and
+// again whenever a refresh source moves.
+class AppRouter final : public QObject
+{
+    Q_OBJECT
+public:
+    using Redirect = std::function<std::optional<QString>(const QString &matchedPath)>;
+
+    static constexpr int kRedirectLimit = 5;
+
+    struct Config
+    {
+        // Outside the shell, in matching order.
+        QList<RouteDef> routes;
+        // One route per section, in section order; sub-routes are pages over the section's.
+        QList<RouteDef> sections;
+        Redirect redirect;
+        int redirectLimit = kRedirectLimit;
+        ShellFactory shell;
+    };
+
+    explicit AppRouter(Config config, QObject *parent = nullptr);
+    ~AppRouter() override;
+
+    // The root navigator's widget; whoever places it owns it.
+    QWidget *view() const { return m_view; }
+
+    // The location's own stack replaces the current one; inside the shell only the section's
+    // stack is replaced and the other sections keep theirs.
+    void go(const QString &location, std::any extra = {});
+    // A page on top of the current stack: the section's for a location in the shell (brought
+    // to the front when it is another section), else the root navigator's. A push that the
+    // redirect turns elsewhere goes there instead.
+    void push(const QString &location, std::any extra = {});
+    void pop();
+    bool canPop() const;
+    // Brings a section back as it was left, or opens it at its own path on the first visit.
+    void goSection(int index);
+
+    // Runs the redirect again for the current location.
+    void refresh();
+    // Every change of the source refreshes, once per turn of the event loop.
+    void refreshOn(CubitBase *source);
+    void refreshOn(ObservableBase *source);
+
+    Location location() const;
+    // The section in front, -1 outside the shell.
+    int currentSection() const;
+    int sectionIndexOf(const QString &matchedPath) const;
+    ShellView *shell() const { return m_shell; }
+    SectionStack *sections() const { return m_sections; }
+    PageStack *rootNavigator() const { return m_root; }
+    // The page the user sees.
+    QWidget *currentPage() const;
+
+    // The router of the screen tree `widget` sits in.
+    static AppRouter *of(const QWidget *widget);
+
+Q_SIGNALS:
+    void locationChanged(const Location &location);
+
+private:
+    enum class Mode { go, push };
+
+    void navigate(const QString &target, std::any extra, Mode mode);
+    void showInShell(int section, const QList<MatchedPage> &chain, const Location &location, std::any extra, Mode mode);
+    void showProblem(const QString &screen, const QString &location, const QList<std::pair<QString, QString>> &given);
+    bool shellInFront() const;
+    void forgetDroppedShell();
+    void scheduleRefresh();
+    void announce();
+
+    PageStack::PageSpec specFor(const MatchedPage &page, const Location &location, std::any extra, QString key) const;
+    QList<PageStack::PageSpec> specsFor(const QList<MatchedPage> &chain, const Location &location, std::any extra) const;
+
+    Config m_config;
+    QPointer<QWidget> m_view;
+    PageStack *m_root = nullptr;
+    ShellView *m_shell = nullptr;
+    SectionStack *m_sections = nullptr;
+    quint64 m_pushes = 0;
+    bool m_refreshQueued = false;
+};
+
+// The router of the application: the routes below, the global redirect over the language
+// and session holders, and refreshes whenever either moves.
+AppRouter *buildRouter(SessionCubit &session, LocaleCubit &locale, QObject *parent = nullptr,
+                       ShellFactory shell = {});

@@ -1,0 +1,84 @@
+#include "app/tavlino_app.h"
+
+#include "app/app_services.h"
+#include "app/locale_cubit.h"
+#include "app/router/app_redirect.h"
+#include "app/router/app_router.h"
+#include "core/errors/uncaught.h"
+#include "core/sync/sync_cubit.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_scope.h"
+#include "core/widgets/context.h"
+#include "features/auth/data/auth_repository.h"
+#include "features/auth/data/session_cubit.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <QVBoxLayout>
+
+namespace {
+
+// Qt's own catalogue of its controls' texts (the buttons of standard widgets, context menus).
+constexpr const char *kStockTextsName = "qtbase";
+
+} // namespace
+
+TavlinoApp::TavlinoApp(AppServices &services, Connectivity &connectivity, QWidget *parent, ShellFactory shell)
+    : QWidget(parent),
+      m_services(services),
+      m_locale(new LocaleCubit(*services.db, *services.api, this)),
+      m_session(new SessionCubit(AuthRepository(*services.api), *services.api, *services.secureStore, *services.db, this)),
+      m_sync(new SyncCubit(*services.sync, connectivity, this)),
+      m_router(buildRouter(*m_session, *m_locale, this, std::move(shell))),
+      m_scope(new AppScope(this, &services, m_session, m_sync, m_locale)),
+      m_stockTexts(new QTranslator(this))
+{
+    setObjectName(QStringLiteral("tavlinoApp"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_router->view());
+
+    // Only the states emitted from now on: the holder's first state is no news.
+    connect(m_session, &CubitBase::changed, this, &TavlinoApp::onSession);
+    connect(m_locale, &CubitBase::changed, this, &TavlinoApp::onLocale);
+    onLocale();
+    m_router->go(QString::fromLatin1(AppPaths::kRoot));
+
+    // The saved language first, so that the session's background refresh already asks the
+    // server for texts in it.
+    Uncaught::detach([](QPointer<TavlinoApp> self) -> QCoro::Task<> {
+        co_await self->m_locale->load();
+        if (self)
+            Uncaught::detach(self->m_session->restore());
+    }(this));
+}
+
+TavlinoApp::~TavlinoApp()
+{
+    m_session->close();
+    m_sync->close();
+    m_locale->close();
+}
+
+void TavlinoApp::onSession()
+{
+    // No filter: every activation (sign-in, refresh, branch or cashier switch, the end of
+    // onboarding) syncs at once; a sync already running makes the new one return at once.
+    if (std::holds_alternative<SessionActive>(m_session->state()))
+        m_sync->start();
+    else
+        m_sync->stop();
+}
+
+void TavlinoApp::onLocale()
+{
+    const QLocale locale = m_locale->state();
+    const bool english = locale.language() == QLocale::English;
+    AppTheme::apply(english);
+    QCoreApplication::removeTranslator(m_stockTexts);
+    if (m_stockTexts->load(locale, QString::fromLatin1(kStockTextsName), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(m_stockTexts);
+    applyLanguage(window(), locale);
+}

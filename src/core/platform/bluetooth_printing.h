@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+// A paired Bluetooth device as the settings pages list it.
+struct BluetoothDevice
+{
+    QString name;
+    QString address;
+};
+
+// The Bluetooth thermal-printer plug-in. It keeps one connection for the whole application.
+class BluetoothPrinting
+{
+public:
+    virtual ~BluetoothPrinting() = default;
+
+    virtual QCoro::Task<QList<BluetoothDevice>> pairedDevices() = 0;
+    virtual QCoro::Task<bool> isConnected() = 0;
+    // True when a connection to the device is open afterwards.
+    virtual QCoro::Task<bool> connect(QString address) = 0;
+    // True when the device confirmed the bytes.
+    virtual QCoro::Task<bool> write(QByteArray bytes) = 0;
+    virtual QCoro::Task<void> disconnect() = 0;
+};
+
+// For builds without a Bluetooth plug-in: no devices, and nothing ever connects, so a
+// Bluetooth printer fails as a switched-off adapter would.
+class NoBluetoothPrinting final : public BluetoothPrinting
+{
+public:
+    QCoro::Task<QList<BluetoothDevice>> pairedDevices() override { co_return {}; }
+    QCoro::Task<bool> isConnected() override { co_return false; }
+    QCoro::Task<bool> connect(QString) override { co_return false; }
+    QCoro::Task<bool> write(QByteArray) override { co_return false; }
+    QCoro::Task<void> disconnect() override { co_return; }
+};
