@@ -24,20 +24,16 @@ AppServices *servicesOf(const QWidget *page)
 
 } // namespace AuthPage
 
-#if __has_include("app/app_services.h")
 #include "app/app_services.h"
-#define AUTH_HAS_SERVICES 1
-#endif
+#include "core/network/api_client.h"
 
 namespace AuthPage {
 
-std::optional<AuthRepository> repositoryOf([[maybe_unused]] const QWidget *page)
+std::optional<AuthRepository> repositoryOf(const QWidget *page)
 {
-#ifdef AUTH_HAS_SERVICES
     const AppServices *services = servicesOf(page);
     if (services && services->api)
         return AuthRepository(*services->api);
-#endif
     return std::nullopt;
 }
 

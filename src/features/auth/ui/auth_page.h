@@ -27,29 +27,3 @@ std::optional<AuthRepository> repositoryOf(const QWidget *page);
 
 } // namespace AuthPage
 
-#include <QCoroTask>
-
-#if __has_include("core/errors/uncaught.h")
-#include "core/errors/uncaught.h"
-#define AUTH_HAS_UNCAUGHT 1
-#endif
-
-namespace AuthPage {
-
-// Starts `task` without waiting for it; a failure goes to the application's catch-all handler.
-template<typename T>
-void detach(QCoro::Task<T> task)
-{
-#ifdef AUTH_HAS_UNCAUGHT
-    Uncaught::detach(std::move(task));
-#else
-    [](QCoro::Task<T> running) -> QCoro::Task<> {
-        try {
-            co_await std::move(running);
-        } catch (...) {
-        }
-    }(std::move(task));
-#endif
-}
-
-} // namespace AuthPage

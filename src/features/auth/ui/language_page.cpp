@@ -1,6 +1,7 @@
 #include "features/auth/ui/language_page.h"
 
 #include "app/locale_cubit.h"
+#include "core/errors/uncaught.h"
 #include "core/l10n/app_localizations.h"
 #include "core/theme/app_buttons.h"
 #include "core/theme/app_colors.h"
@@ -146,5 +147,5 @@ void LanguagePage::preview(const QString &code)
 void LanguagePage::confirm()
 {
     if (m_locale)
-        AuthPage::detach(m_locale->confirm());
+        Uncaught::detach(m_locale->confirm());
 }

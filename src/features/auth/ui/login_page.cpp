@@ -1,5 +1,6 @@
 #include "features/auth/ui/login_page.h"
 
+#include "core/errors/uncaught.h"
 #include "core/l10n/app_localizations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
@@ -41,7 +42,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
         .icon = AppIcons::lock,
         .suffix = AppField::Suffix{AppIcons::visibility, [this] { togglePassword(); }, {}},
         // Enter signs in without the button's spinner; a failure goes to the catch-all handler.
-        .onSubmitted = [this](const QString &) { AuthPage::detach(submit()); },
+        .onSubmitted = [this](const QString &) { Uncaught::detach(submit()); },
     });
     m_password->setObjectName(QStringLiteral("loginPassword"));
     // One autofill group: the platform's password managers see a sign-in pair.
