@@ -21,24 +21,33 @@ ForgotPasswordPage::ForgotPasswordPage(RepositoryFactory repository, QWidget *pa
 {
     setObjectName(QStringLiteral("forgotPasswordPage"));
     const AppLocalizations &l10n = l10nOf(this);
-    m_email = new AppField({.label = l10n.authEmail(),
-                            .validator = [this](const QString &t) { return Validators(l10nOf(this)).email(t); },
-                            .icon = AppIcons::alternateEmail,
-                            .keyboardType = AppField::KeyboardType::email});
+    AppField::Params email;
+    email.label = l10n.authEmail();
+    email.validator = [this](const QString &t) { return Validators(l10nOf(this)).email(t); };
+    email.icon = AppIcons::alternateEmail;
+    email.keyboardType = AppField::KeyboardType::email;
+    m_email = new AppField(std::move(email));
     m_email->setObjectName(QStringLiteral("resetEmail"));
-    m_code = new AppField({.label = l10n.resetCode(),
-                           .validator = [this](const QString &t) { return Validators(l10nOf(this)).required(t); },
-                           .number = true,
-                           .decimal = false,
-                           .icon = AppIcons::pin,
-                           .keyboardType = AppField::KeyboardType::number});
+    AppField::Params code;
+    code.label = l10n.resetCode();
+    code.validator = [this](const QString &t) { return Validators(l10nOf(this)).required(t); };
+    code.number = true;
+    code.decimal = false;
+    code.icon = AppIcons::pin;
+    code.keyboardType = AppField::KeyboardType::number;
+    m_code = new AppField(std::move(code));
     m_code->setObjectName(QStringLiteral("resetCode"));
-    m_password = new AppField({.label = l10n.resetNewPassword(),
-                               .validator = [this](const QString &t) { return Validators(l10nOf(this)).password(t); },
-                               .obscure = true,
-                               .icon = AppIcons::lockReset});
+    AppField::Params password;
+    password.label = l10n.resetNewPassword();
+    password.validator = [this](const QString &t) { return Validators(l10nOf(this)).password(t); };
+    password.obscure = true;
+    password.icon = AppIcons::lockReset;
+    m_password = new AppField(std::move(password));
     m_password->setObjectName(QStringLiteral("resetNewPassword"));
-    m_action = new AsyncButton({.label = l10n.resetSendCode(), .onPressed = [this] { return submit(); }, .expand = true});
+    AsyncButton::Params action;
+    action.label = l10n.resetSendCode();
+    action.onPressed = [this] { return submit(); };
+    m_action = new AsyncButton(std::move(action));
     m_action->setObjectName(QStringLiteral("resetSubmit"));
     m_back = AuthLinks::link();
     m_back->setObjectName(QStringLiteral("resetBack"));

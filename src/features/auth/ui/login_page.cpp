@@ -28,22 +28,22 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
     const auto validators = [this] { return Validators(l10nOf(this)); };
 
     const AppLocalizations &l10n = l10nOf(this);
-    m_email = new AppField({
-        .label = l10n.authEmail(),
-        .validator = [validators](const QString &text) { return validators().email(text); },
-        .icon = AppIcons::alternateEmail,
-        .keyboardType = AppField::KeyboardType::email,
-    });
+    AppField::Params email;
+    email.label = l10n.authEmail();
+    email.validator = [validators](const QString &text) { return validators().email(text); };
+    email.icon = AppIcons::alternateEmail;
+    email.keyboardType = AppField::KeyboardType::email;
+    m_email = new AppField(std::move(email));
     m_email->setObjectName(QStringLiteral("loginEmail"));
-    m_password = new AppField({
-        .label = l10n.authPassword(),
-        .validator = [validators](const QString &text) { return validators().required(text); },
-        .obscure = true,
-        .icon = AppIcons::lock,
-        .suffix = AppField::Suffix{AppIcons::visibility, [this] { togglePassword(); }, {}},
-        // Enter signs in without the button's spinner; a failure goes to the catch-all handler.
-        .onSubmitted = [this](const QString &) { Uncaught::detach(submit()); },
-    });
+    AppField::Params password;
+    password.label = l10n.authPassword();
+    password.validator = [validators](const QString &text) { return validators().required(text); };
+    password.obscure = true;
+    password.icon = AppIcons::lock;
+    password.suffix = AppField::Suffix{AppIcons::visibility, [this] { togglePassword(); }, {}};
+    // Enter signs in without the button's spinner; a failure goes to the catch-all handler.
+    password.onSubmitted = [this](const QString &) { Uncaught::detach(submit()); };
+    m_password = new AppField(std::move(password));
     m_password->setObjectName(QStringLiteral("loginPassword"));
     // One autofill group: the platform's password managers see a sign-in pair.
     m_email->lineEdit()->setInputMethodHints(m_email->lineEdit()->inputMethodHints() | Qt::ImhEmailCharactersOnly);
@@ -53,7 +53,10 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
     m_forgot = AuthLinks::link();
     m_forgot->setObjectName(QStringLiteral("loginForgot"));
     connect(m_forgot, &QPushButton::clicked, this, &LoginPage::forgotRequested);
-    m_signIn = new AsyncButton({.label = {}, .onPressed = [this] { return submit(); }, .icon = AppIcons::login, .expand = true});
+    AsyncButton::Params signIn;
+    signIn.onPressed = [this] { return submit(); };
+    signIn.icon = AppIcons::login;
+    m_signIn = new AsyncButton(std::move(signIn));
     m_signIn->setObjectName(QStringLiteral("loginSubmit"));
     m_noAccount = AuthLinks::line();
     m_register = AuthLinks::link();

@@ -26,36 +26,39 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent)
     const auto check = [this](auto rule) {
         return [this, rule](const QString &text) { return rule(Validators(l10nOf(this)), text); };
     };
-    const auto make = [this](const char *key, AppField::Params params) {
+    const auto make = [this](const char *key, const QString &label, AppField::Validator validator, char16_t icon,
+                             std::optional<AppField::KeyboardType> keyboard = std::nullopt, bool obscure = false) {
+        AppField::Params params;
+        params.label = label;
+        params.validator = std::move(validator);
+        params.icon = icon;
+        params.keyboardType = keyboard;
+        params.obscure = obscure;
         auto *field = new AppField(std::move(params));
         field->setObjectName(QStringLiteral("register_%1").arg(QString::fromLatin1(key)));
         m_fields.append({QString::fromLatin1(key), field});
         return field;
     };
 
-    AppField *store = make(kStoreNameKey, {.label = l10n.registerStoreName(),
-                                           .validator = check([](const Validators &v, const QString &t) { return v.required(t); }),
-                                           .icon = AppIcons::storefront});
-    AppField *name = make(kNameKey, {.label = l10n.registerOwnerName(),
-                                     .validator = check([](const Validators &v, const QString &t) { return v.required(t); }),
-                                     .icon = AppIcons::person});
-    AppField *phone = make(kPhoneKey, {.label = l10n.registerMobile(),
-                                       .validator = check([](const Validators &v, const QString &t) { return v.phone(t); }),
-                                       .icon = AppIcons::phone,
-                                       .keyboardType = AppField::KeyboardType::phone});
-    AppField *email = make(AuthRepository::kEmailKey,
-                           {.label = l10n.authEmail(),
-                            .validator = check([](const Validators &v, const QString &t) { return v.email(t); }),
-                            .icon = AppIcons::alternateEmail,
-                            .keyboardType = AppField::KeyboardType::email});
-    AppField *password = make(AuthRepository::kPasswordKey,
-                              {.label = l10n.authPassword(),
-                               .validator = check([](const Validators &v, const QString &t) { return v.password(t); }),
-                               .obscure = true,
-                               .icon = AppIcons::lock});
+    AppField *store = make(kStoreNameKey, l10n.registerStoreName(),
+                           check([](const Validators &v, const QString &t) { return v.required(t); }), AppIcons::storefront);
+    AppField *name = make(kNameKey, l10n.registerOwnerName(),
+                          check([](const Validators &v, const QString &t) { return v.required(t); }), AppIcons::person);
+    AppField *phone = make(kPhoneKey, l10n.registerMobile(),
+                           check([](const Validators &v, const QString &t) { return v.phone(t); }), AppIcons::phone,
+                           AppField::KeyboardType::phone);
+    AppField *email = make(AuthRepository::kEmailKey, l10n.authEmail(),
+                           check([](const Validators &v, const QString &t) { return v.email(t); }), AppIcons::alternateEmail,
+                           AppField::KeyboardType::email);
+    AppField *password = make(AuthRepository::kPasswordKey, l10n.authPassword(),
+                              check([](const Validators &v, const QString &t) { return v.password(t); }), AppIcons::lock,
+                              std::nullopt, true);
 
-    m_create = new AsyncButton({.label = l10n.registerButton(), .onPressed = [this] { return submit(); },
-                                .icon = AppIcons::rocketLaunch, .expand = true});
+    AsyncButton::Params create;
+    create.label = l10n.registerButton();
+    create.onPressed = [this] { return submit(); };
+    create.icon = AppIcons::rocketLaunch;
+    m_create = new AsyncButton(std::move(create));
     m_create->setObjectName(QStringLiteral("registerSubmit"));
     m_haveAccount = AuthLinks::line();
     m_signIn = AuthLinks::link();
