@@ -124,9 +124,7 @@ protected:
         TestSupport::await(cubit->login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
         server->inject(QStringLiteral("GET"), QStringLiteral("/bootstrap"),
                        FakeApi::Fault::answer(FakeApi::Response::error(401, QStringLiteral("Unauthenticated."))));
-        restart();
-        new AppScope(window.get(), nullptr, cubit.get(), nullptr, locale.get());
-        TestSupport::await(cubit->restore());
+        TestSupport::await(cubit->refresh());
         ASSERT_TRUE(eventually([&] { return isGuest(QStringLiteral("expired")); }));
     }
 
