@@ -9,6 +9,7 @@ void installRoutes(Server &server)
     installHealthRoutes(server);
     installAuthRoutes(server);
     installSyncRoutes(server);
+    installProductRoutes(server);
 }
 
 void installHealthRoutes(Server &server)

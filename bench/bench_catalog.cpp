@@ -1,0 +1,265 @@
+#include "features/products/data/catalog_store.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+// The till with a large catalogue: 100,000 products (2,000 colour-by-size groups of four
+// variants, 1,000 goods sold by weight) carrying 150,000 barcodes, and about 150,000 stock
+// records over three warehouses. Building the index happens once per change of the products or
+// the stock; code look-up and the search typed into the catalogue pane happen per key press.
+namespace {
+
+constexpr int kProducts = 100000;
+constexpr int kGroups = 2000;
+constexpr int kVariantsPerGroup = 4;
+constexpr int kWeighed = 1000;
+constexpr int kBarcodes = 150000;
+
+const char *const kWords[] = {
+    "Milk",   "Cheese", "Juice",  "Bread",  "Rice",   "Pasta",  "Coffee", "Tea",    "Sugar",  "Oil",
+    "Soap",   "Shampoo", "Biscuit", "Chips", "Water",  "Butter", "Yogurt", "Honey",  "Jam",    "Flour",
+    "لبن",    "جبنة",   "عصير",   "عيش",    "أرز",    "مكرونة", "قهوة",   "شاي",    "سكر",    "زيت",
+    "صابون",  "شامبو",  "بسكويت", "شيبسي",  "مياه",   "زبدة",   "زبادي",  "عسل",    "مربى",   "دقيق",
+};
+const char *const kQualifiers[] = {"Classic", "Light", "Family", "Premium", "Mini", "Extra", "Organic", "Kids",
+                                   "كبير",    "صغير",  "عائلي",  "فاخر",    "خفيف", "طبيعي", "بلدي",    "جديد"};
+const char *const kSizes[] = {"100 g", "250 g", "500 g", "1 kg", "1 L", "2 L", "6 pcs", "12 pcs"};
+
+std::string barcodeOf(qint64 serial)
+{
+    return std::to_string(6220000000000LL + serial);
+}
+
+struct Catalogue
+{
+    QTemporaryDir dir;
+    std::unique_ptr<LocalDb> db;
+    std::vector<QString> barcodes;
+    std::vector<QString> skus;
+    std::vector<QString> scaleCodes;
+};
+
+Catalogue &catalogue()
+{
+    static Catalogue *shared = [] {
+        auto *c = new Catalogue;
+        c->db = LocalDb::open(c->dir.path());
+        std::mt19937 random(20240611);
+        const auto pick = [&](auto &list) { return list[random() % std::size(list)]; };
+
+        qint64 serial = 0;
+        int barcodes = 0;
+        LocalDb::Transaction tx(*c->db);
+        for (qint64 id = 1; id <= kProducts; ++id) {
+            const bool parent = id <= qint64(kGroups) * (kVariantsPerGroup + 1) && id % (kVariantsPerGroup + 1) == 1;
+            const bool variant = id <= qint64(kGroups) * (kVariantsPerGroup + 1) && !parent;
+            const bool weighed = id > kProducts - kWeighed;
+            const qint64 parentId = variant ? id - ((id - 1) % (kVariantsPerGroup + 1)) : 0;
+
+            std::string name = std::string(pick(kWords)) + " " + pick(kQualifiers) + " " + pick(kSizes) + " "
+                + std::to_string(id);
+            // Shaped like the service's rows, every field a product carries.
+            json::object row{{"id", id},
+                             {"name", name},
+                             {"sku", nullptr},
+                             {"barcodes", json::array()},
+                             {"parent_id", variant ? json::value(parentId) : json::value(nullptr)},
+                             {"type", weighed ? "weighted" : "standard"},
+                             {"track_stock", true},
+                             {"allow_negative", weighed},
+                             {"track_serials", false},
+                             {"track_expiry", id % 3 == 0},
+                             {"is_active", id % 97 != 0},
+                             {"is_favorite", id % 50 == 0},
+                             {"category_id", id % 40},
+                             {"brand_id", id % 7 ? json::value(id % 30) : json::value(nullptr)},
+                             {"unit_id", weighed ? 2 : 1},
+                             {"sell_price", 5 + double(id % 400) / 4},
+                             {"cost_price", 4 + double(id % 300) / 4},
+                             {"wholesale_price", 4.5 + double(id % 350) / 4},
+                             {"min_price", nullptr},
+                             {"max_discount_percent", nullptr},
+                             {"tax_rate", 14},
+                             {"reorder_level", 5},
+                             {"image_url", nullptr},
+                             {"specs", variant ? json::object{{"size", "M"}, {"color", "Red"}} : json::object{}},
+                             {"description", nullptr}};
+            std::string sku = weighed ? std::to_string(10000 + id % 90000) : "SKU-" + std::to_string(id);
+            row["sku"] = sku;
+            json::array codes;
+            if (!parent && !weighed) {
+                codes.push_back(json::object{{"barcode", barcodeOf(++serial)}, {"multiplier", 1}, {"price", nullptr}});
+                ++barcodes;
+                if (id % 97 != 0)
+                    c->barcodes.push_back(QString::fromStdString(barcodeOf(serial)));
+            }
+            row["barcodes"] = std::move(codes);
+            c->db->putRow(LocalDb::products, row);
+            if (id % 97 != 0) {
+                c->skus.push_back(QString::fromStdString(sku));
+                if (weighed)
+                    c->scaleCodes.push_back(QStringLiteral("20%1%2%3")
+                                                .arg(QString::fromStdString(sku))
+                                                .arg(1250 + id % 500, 5, 10, QLatin1Char('0'))
+                                                .arg(id % 10));
+            }
+            if (!parent) {
+                const int warehouses = 1 + int(id % 2);
+                for (int w = 1; w <= warehouses; ++w)
+                    c->db->put(LocalDb::stock, LocalDb::stockKey(id, w), LocalDb::stockRecord(double(id % 50)));
+            }
+        }
+        // Pack barcodes on the plain products until the catalogue carries its 150,000 codes.
+        for (qint64 id = qint64(kGroups) * (kVariantsPerGroup + 1) + 1; barcodes < kBarcodes; ++id) {
+            json::object row = *c->db->get(LocalDb::products, id);
+            json::array &codes = row["barcodes"].as_array();
+            codes.push_back(json::object{{"barcode", barcodeOf(++serial)}, {"multiplier", 12}, {"price", 50}});
+            ++barcodes;
+            if (id % 97 != 0)
+                c->barcodes.push_back(QString::fromStdString(barcodeOf(serial)));
+            c->db->putRow(LocalDb::products, row);
+        }
+        tx.commit();
+
+        std::shuffle(c->barcodes.begin(), c->barcodes.end(), random);
+        std::shuffle(c->skus.begin(), c->skus.end(), random);
+        return c;
+    }();
+    return *shared;
+}
+
+void BM_BuildIndex(benchmark::State &state)
+{
+    Catalogue &c = catalogue();
+    std::size_t products = 0;
+    for (auto _ : state) {
+        auto store = std::make_unique<CatalogStore>(*c.db); // no index yet: this read builds one
+        products = store->index()->browsable().size();
+        benchmark::DoNotOptimize(products);
+        // Letting go of an index happens when the stores change, not as part of a build.
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.counters["browsable"] = double(products);
+}
+BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->MinTime(5);
+
+// The two halves of a rebuild: reading both stores as stored, then building from them.
+void BM_ReadStores(benchmark::State &state)
+{
+    Catalogue &c = catalogue();
+    for (auto _ : state) {
+        auto products = c.db->findText(LocalDb::products);
+        auto stock = c.db->findText(LocalDb::stock);
+        benchmark::DoNotOptimize(products);
+        benchmark::DoNotOptimize(stock);
+    }
+}
+BENCHMARK(BM_ReadStores)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void BM_BuildFromStoredTexts(benchmark::State &state)
+{
+    Catalogue &c = catalogue();
+    const auto products = c.db->findText(LocalDb::products);
+    const auto stock = c.db->findText(LocalDb::stock);
+    for (auto _ : state) {
+        auto index = std::make_unique<CatalogIndex>(CatalogIndex::build(products, stock));
+        benchmark::DoNotOptimize(index);
+        state.PauseTiming();
+        index.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildFromStoredTexts)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void findCodes(benchmark::State &state, const std::vector<QString> &codes, ScaleMode mode)
+{
+    CatalogStore store(*catalogue().db);
+    store.index();
+    std::size_t i = 0;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const std::optional<CodeMatch> match = store.index()->findByCode(codes[i++ % codes.size()], mode);
+        found += match.has_value();
+        benchmark::DoNotOptimize(match);
+    }
+    if (found != std::size_t(state.iterations()))
+        state.SkipWithError("a generated code was not found");
+}
+
+void BM_FindByCodeBarcode(benchmark::State &state)
+{
+    findCodes(state, catalogue().barcodes, ScaleMode::weight);
+}
+BENCHMARK(BM_FindByCodeBarcode);
+
+void BM_FindByCodeSku(benchmark::State &state)
+{
+    findCodes(state, catalogue().skus, ScaleMode::weight);
+}
+BENCHMARK(BM_FindByCodeSku);
+
+void BM_FindByCodeScaleLabel(benchmark::State &state)
+{
+    findCodes(state, catalogue().scaleCodes, ScaleMode::price);
+}
+BENCHMARK(BM_FindByCodeScaleLabel);
+
+// The way the till asks: awaiting the store's task, not reading the index directly.
+QCoro::Task<> awaitCodes(benchmark::State &state, CatalogStore &store, const std::vector<QString> &codes)
+{
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::optional<CodeMatch> match = co_await store.findByCode(codes[i++ % codes.size()]);
+        benchmark::DoNotOptimize(match);
+    }
+}
+
+void BM_FindByCodeAwaited(benchmark::State &state)
+{
+    CatalogStore store(*catalogue().db);
+    store.index();
+    QCoro::waitFor(awaitCodes(state, store, catalogue().barcodes));
+}
+BENCHMARK(BM_FindByCodeAwaited);
+
+// Three letters typed into the catalogue pane, 60 tiles at most, asked of the store as the
+// till asks (so a rebuild per key press would show here). A common stem fills the limit early;
+// a stem nothing holds walks every name, which is the worst a key press costs.
+QCoro::Task<> searchAsTyped(benchmark::State &state, CatalogStore &store, QString stem, qsizetype &found)
+{
+    for (auto _ : state) {
+        const QList<Product> tiles = co_await store.products(60, std::nullopt, stem);
+        found = tiles.size();
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+void BM_SearchThreeLetters(benchmark::State &state)
+{
+    static const QString stems[] = {QStringLiteral("mil"), QStringLiteral("\u0639\u0635\u064a"), QStringLiteral("xqz")};
+    CatalogStore store(*catalogue().db);
+    store.index();
+    qsizetype found = 0;
+    QCoro::waitFor(searchAsTyped(state, store, stems[state.range(0)], found));
+    state.counters["found"] = double(found);
+}
+BENCHMARK(BM_SearchThreeLetters)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
