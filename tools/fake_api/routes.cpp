@@ -10,6 +10,7 @@ void installRoutes(Server &server)
     installAuthRoutes(server);
     installSyncRoutes(server);
     installProductRoutes(server);
+    installInvoiceRoutes(server);
 }
 
 void installHealthRoutes(Server &server)

@@ -12,5 +12,6 @@ void installHealthRoutes(Server &server);
 void installAuthRoutes(Server &server);
 void installSyncRoutes(Server &server);
 void installProductRoutes(Server &server);
+void installInvoiceRoutes(Server &server);
 
 } // namespace FakeApi
