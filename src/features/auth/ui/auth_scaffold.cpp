@@ -3,10 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
 #include "core/widgets/context.h"
-#if __has_include("core/widgets/language_switcher.h")
 #include "core/widgets/language_switcher.h"
-#define AUTH_HAS_SWITCHER 1
-#endif
 #include "features/auth/ui/app_logo.h"
 #include "features/auth/ui/brand_panel.h"
 
@@ -26,20 +23,11 @@ QLabel *styledLabel(qreal px, int weight, const QColor &color)
     return label;
 }
 
-QWidget *makeSwitcher()
-{
-#ifdef AUTH_HAS_SWITCHER
-    return new LanguageSwitcher(false);
-#else
-    return new QWidget;
-#endif
-}
-
 } // namespace
 
 AuthScaffold::AuthScaffold(const QString &title, const QString &subtitle, QWidget *form, QWidget *parent)
     : QWidget(parent), m_brand(new BrandPanel), m_scroll(new QScrollArea), m_column(new QWidget),
-      m_switcher(makeSwitcher()), m_phoneLogo(new AppLogo(64)),
+      m_switcher(new LanguageSwitcher(false)), m_phoneLogo(new AppLogo(64)),
       m_title(styledLabel(26, 700, AppColors::text)), m_subtitle(styledLabel(15, 400, AppColors::slate)), m_form(form)
 {
     m_title->setObjectName(QStringLiteral("authTitle"));

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class AppLogo;
+class LanguageSwitcher;
 class BrandPanel;
 class QLabel;
 class QScrollArea;
@@ -29,7 +30,7 @@ public:
     QWidget *formColumn() const { return m_column; }
     QWidget *form() const { return m_form; }
     AppLogo *phoneLogo() const { return m_phoneLogo; }
-    QWidget *languageSwitcher() const { return m_switcher; }
+    LanguageSwitcher *languageSwitcher() const { return m_switcher; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -41,7 +42,7 @@ private:
     BrandPanel *m_brand;
     QScrollArea *m_scroll;
     QWidget *m_column;
-    QWidget *m_switcher;
+    LanguageSwitcher *m_switcher;
     AppLogo *m_phoneLogo;
     QLabel *m_title;
     QLabel *m_subtitle;
