@@ -12,6 +12,7 @@
 #include "core/utils/observable.h"
 #include "core/window/window_frame.h"
 #include "features/auth/data/session_cubit.h"
+#include "features/auth/ui/auth_routes.h"
 
 #include <QVBoxLayout>
 
@@ -50,15 +51,15 @@ QList<RouteDef> topLevelRoutes()
                         [screen](const RouteState &s) -> QWidget * { return new WindowFrame(placeholder(screen, s)); }};
     };
     return {
-        plain(AppPaths::kSplash, "SplashPage"),
+        AuthRoutes::splash(),
         {text(AppPaths::kSwitching), QStringLiteral("SwitchingPage"),
          [](const RouteState &s) -> QWidget * {
              return new SwitchingPage(switchingTarget(s.query(text(AppPaths::kSwitchingTo))));
          }},
-        plain(AppPaths::kLanguage, "LanguagePage"),
-        plain(AppPaths::kLogin, "LoginPage"),
-        plain(AppPaths::kRegister, "RegisterPage"),
-        plain(AppPaths::kForgot, "ForgotPasswordPage"),
+        AuthRoutes::language(),
+        AuthRoutes::login(),
+        AuthRoutes::registration(),
+        AuthRoutes::forgotPassword(),
         plain(AppPaths::kOnboarding, "OnboardingPage"),
         {text(AppPaths::kOnboardingImport), QStringLiteral("ImportWizardPage"),
          [](const RouteState &s) -> QWidget * {

@@ -38,6 +38,16 @@ inline constexpr char16_t storefront = 0xEA12;
 inline constexpr char16_t visibility = 0xE8F4;
 inline constexpr char16_t badge = 0xEA67;
 inline constexpr char16_t history = 0xE889;
+inline constexpr char16_t alternateEmail = 0xE0E6;
+inline constexpr char16_t lock = 0xE897;
+inline constexpr char16_t lockReset = 0xEADE;
+inline constexpr char16_t visibilityOff = 0xE8F5;
+inline constexpr char16_t login = 0xEA77;
+inline constexpr char16_t phone = 0xE0CD;
+inline constexpr char16_t rocketLaunch = 0xEB9B;
+inline constexpr char16_t pin = 0xF045;
+inline constexpr char16_t radioChecked = 0xE837;
+inline constexpr char16_t radioUnchecked = 0xE836;
 
 // The icon font at `px` logical pixels.
 QFont font(qreal px);

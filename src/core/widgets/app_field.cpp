@@ -145,6 +145,13 @@ int AppField::lines() const
     return m_line ? 1 : m_params.maxLines;
 }
 
+void AppField::setLabel(const QString &label)
+{
+    m_params.label = label;
+    if (m_label)
+        m_label->setText(label);
+}
+
 QString AppField::text() const
 {
     return m_line ? m_line->text() : m_multi->toPlainText();

@@ -58,6 +58,9 @@ public:
     QString text() const;
     void setText(const QString &text);
     const QString &label() const { return m_params.label; }
+    // A new label in place, for a screen whose language changed; a field made without a label
+    // keeps none.
+    void setLabel(const QString &label);
 
     // The single-line editor; none for a multi-line field.
     QLineEdit *lineEdit() const { return m_line; }

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QLabel>
+
+// The application's logo at a fixed height. A logo that cannot be loaded leaves an empty box
+// of the same height: the guest screens keep their layout and show no error.
+class AppLogo final : public QLabel
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kResource = ":/assets/images/logo.png";
+
+    explicit AppLogo(int height, QWidget *parent = nullptr);
+
+    bool isLoaded() const { return m_loaded; }
+
+private:
+    bool m_loaded = false;
+};

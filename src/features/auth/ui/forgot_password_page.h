@@ -1,0 +1,59 @@
+#pragma once
+
+#include "features/auth/data/auth_repository.h"
+
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class AppField;
+class AsyncButton;
+class AuthScaffold;
+class QPushButton;
+
+// The two-step password reset: ask for a code for an address, then set a new password with
+// it. The second step is reached only once the server accepted the code request, and is
+// never left backwards: "Back" leaves the screen, and the next visit starts afresh.
+class ForgotPasswordPage final : public QWidget
+{
+    Q_OBJECT
+public:
+    using RepositoryFactory = std::function<std::optional<AuthRepository>(const QWidget *page)>;
+
+    // `repository` makes the service client for each call; none takes the application's.
+    explicit ForgotPasswordPage(RepositoryFactory repository = {}, QWidget *parent = nullptr);
+
+    AuthScaffold *scaffold() const { return m_scaffold; }
+    AppField *emailField() const { return m_email; }
+    AppField *codeField() const { return m_code; }
+    AppField *newPasswordField() const { return m_password; }
+    AsyncButton *actionButton() const { return m_action; }
+    QPushButton *backLink() const { return m_back; }
+    bool codeSent() const { return m_codeSent; }
+
+    // Validates the fields of the current step and runs it; failures reach the caller.
+    QCoro::Task<> submit();
+
+Q_SIGNALS:
+    // "Back", and a finished reset: both return to the sign-in screen.
+    void loginRequested();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void retranslate();
+    void showStep();
+
+    RepositoryFactory m_repository;
+    AuthScaffold *m_scaffold = nullptr;
+    AppField *m_email = nullptr;
+    AppField *m_code = nullptr;
+    AppField *m_password = nullptr;
+    AsyncButton *m_action = nullptr;
+    QPushButton *m_back = nullptr;
+    bool m_codeSent = false;
+};

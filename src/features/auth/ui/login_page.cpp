@@ -1,0 +1,149 @@
+#include "features/auth/ui/login_page.h"
+
+#include "core/errors/uncaught.h"
+#include "core/l10n/app_localizations.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/utils/validators.h"
+#include "core/widgets/app_field.h"
+#include "core/widgets/async_button.h"
+#include "core/widgets/context.h"
+#include "features/auth/data/session_cubit.h"
+#include "features/auth/ui/auth_links.h"
+#include "features/auth/ui/auth_page.h"
+#include "features/auth/ui/auth_scaffold.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("loginPage"));
+    const auto validators = [this] { return Validators(l10nOf(this)); };
+
+    const AppLocalizations &l10n = l10nOf(this);
+    AppField::Params email;
+    email.label = l10n.authEmail();
+    email.validator = [validators](const QString &text) { return validators().email(text); };
+    email.icon = AppIcons::alternateEmail;
+    email.keyboardType = AppField::KeyboardType::email;
+    m_email = new AppField(std::move(email));
+    m_email->setObjectName(QStringLiteral("loginEmail"));
+    AppField::Params password;
+    password.label = l10n.authPassword();
+    password.validator = [validators](const QString &text) { return validators().required(text); };
+    password.obscure = true;
+    password.icon = AppIcons::lock;
+    password.suffix = AppField::Suffix{AppIcons::visibility, [this] { togglePassword(); }, {}};
+    // Enter signs in without the button's spinner; a failure goes to the catch-all handler.
+    password.onSubmitted = [this](const QString &) { Uncaught::detach(submit()); };
+    m_password = new AppField(std::move(password));
+    m_password->setObjectName(QStringLiteral("loginPassword"));
+    // One autofill group: the platform's password managers see a sign-in pair.
+    m_email->lineEdit()->setInputMethodHints(m_email->lineEdit()->inputMethodHints() | Qt::ImhEmailCharactersOnly);
+    m_password->lineEdit()->setInputMethodHints(m_password->lineEdit()->inputMethodHints() | Qt::ImhSensitiveData |
+                                                Qt::ImhNoPredictiveText);
+
+    m_forgot = AuthLinks::link();
+    m_forgot->setObjectName(QStringLiteral("loginForgot"));
+    connect(m_forgot, &QPushButton::clicked, this, &LoginPage::forgotRequested);
+    AsyncButton::Params signIn;
+    signIn.onPressed = [this] { return submit(); };
+    signIn.icon = AppIcons::login;
+    m_signIn = new AsyncButton(std::move(signIn));
+    m_signIn->setObjectName(QStringLiteral("loginSubmit"));
+    m_noAccount = AuthLinks::line();
+    m_register = AuthLinks::link();
+    m_register->setObjectName(QStringLiteral("loginRegister"));
+    connect(m_register, &QPushButton::clicked, this, &LoginPage::registerRequested);
+
+    auto *form = new QWidget;
+    auto *layout = new QVBoxLayout(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(m_email);
+    layout->addWidget(m_password);
+    layout->addWidget(m_forgot, 0, Qt::AlignTrailing);
+    layout->addWidget(m_signIn);
+    layout->addWidget(AuthLinks::centredRow(m_noAccount, m_register));
+
+    m_scaffold = new AuthScaffold({}, {}, form);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_scaffold);
+    retranslate();
+}
+
+QCoro::Task<> LoginPage::submit()
+{
+    // Every field shows its error at once, not only the first invalid one.
+    const bool emailValid = m_email->validate();
+    const bool passwordValid = m_password->validate();
+    if (!emailValid || !passwordValid)
+        co_return;
+    SessionCubit *session = AuthPage::sessionOf(this);
+    if (!session)
+        co_return;
+    // A password is a secret as typed: a blank at either end belongs to it.
+    co_await session->login(m_email->text().trimmed(), m_password->text());
+}
+
+void LoginPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LocaleChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+void LoginPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_expiryChecked) {
+        m_expiryChecked = true;
+        // After the first frame, so that the toast lands on a window that shows the screen.
+        QTimer::singleShot(0, this, &LoginPage::showExpiryOnce);
+    }
+}
+
+void LoginPage::showExpiryOnce()
+{
+    const SessionCubit *session = AuthPage::sessionOf(this);
+    if (!session)
+        return;
+    const auto *guest = std::get_if<SessionGuest>(&session->state());
+    if (guest && guest->reason == QString::fromLatin1(SessionCubit::kExpiredReason))
+        toast(this, l10nOf(this).loginSessionExpired(), {}, true);
+}
+
+void LoginPage::togglePassword()
+{
+    m_passwordHidden = !m_passwordHidden;
+    m_password->lineEdit()->setEchoMode(m_passwordHidden ? QLineEdit::Password : QLineEdit::Normal);
+    retranslate();
+}
+
+void LoginPage::retranslate()
+{
+    const AppLocalizations &l10n = l10nOf(this);
+    m_scaffold->setTitle(l10n.loginTitle());
+    m_scaffold->setSubtitle(l10n.loginSubtitle());
+    m_email->setLabel(l10n.authEmail());
+    m_password->setLabel(l10n.authPassword());
+    m_forgot->setText(l10n.loginForgot());
+    m_signIn->setLabel(l10n.loginButton());
+    m_noAccount->setText(l10n.loginNoAccount());
+    m_register->setText(l10n.loginRegisterLink());
+    const QList<QAction *> actions = m_password->lineEdit()->actions();
+    if (!actions.isEmpty()) {
+        // An open eye while the text is hidden (press to show), crossed out while shown.
+        QAction *eye = actions.last();
+        eye->setIcon(AppIcons::icon(m_passwordHidden ? AppIcons::visibility : AppIcons::visibilityOff, AppColors::slate));
+        eye->setToolTip(m_passwordHidden ? l10n.authShowPassword() : l10n.authHidePassword());
+    }
+}
