@@ -31,9 +31,17 @@ int main(int argc, char **argv)
         QStringLiteral("DIR"));
     const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Folder of seed JSON files."),
                                         QStringLiteral("DIR"), FakeApi::State::defaultSeedDir());
+    // For trying the session start by hand: a slow refresh, or one that ends the session.
+    const QCommandLineOption delayBootstrapOption(QStringLiteral("delay-bootstrap"),
+                                                  QStringLiteral("Answer /bootstrap only after MS milliseconds."),
+                                                  QStringLiteral("MS"));
+    const QCommandLineOption expireBootstrapOption(QStringLiteral("expire-bootstrap"),
+                                                   QStringLiteral("Answer /bootstrap with 401 (session expired)."));
     parser.addOption(portOption);
     parser.addOption(dataOption);
     parser.addOption(seedOption);
+    parser.addOption(delayBootstrapOption);
+    parser.addOption(expireBootstrapOption);
     parser.process(app);
 
     bool portOk = false;
@@ -55,6 +63,13 @@ int main(int argc, char **argv)
                                    ? FakeApi::State::fromFile(stateFile)
                                    : FakeApi::State::fromSeedDir(parser.value(seedOption)));
         server.setStateFile(stateFile);
+        const QString bootstrapPath = QStringLiteral("/bootstrap");
+        if (parser.isSet(expireBootstrapOption))
+            server.inject(QStringLiteral("GET"), bootstrapPath,
+                          FakeApi::Fault::answer(FakeApi::Response::error(401, QStringLiteral("Unauthenticated."))));
+        else if (parser.isSet(delayBootstrapOption))
+            server.inject(QStringLiteral("GET"), bootstrapPath,
+                          FakeApi::Fault::delayed(std::chrono::milliseconds(parser.value(delayBootstrapOption).toInt())));
         server.start(static_cast<quint16>(port));
         QTextStream(stdout) << "Demo API listening on " << server.origin() << FakeApi::Server::kApiPrefix << Qt::endl;
         return app.exec();

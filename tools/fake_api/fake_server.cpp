@@ -136,9 +136,19 @@ bool Server::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *so
         const Fault fault = it->fault;
         if (it->fault.remaining > 0 && --it->fault.remaining == 0)
             m_faults.erase(it);
+        const Response late = fault.routeAnswer ? dispatch(request) : fault.response;
         m_requests.append(request);
         switch (fault.kind) {
         case Fault::Kind::Answer: respond(httpRequest, socket, fault.response); break;
+        case Fault::Kind::Hold: m_held.push_back(HeldAnswer{socket, late}); break;
+        case Fault::Kind::Delay: {
+            QPointer<QTcpSocket> guard(socket);
+            QTimer::singleShot(fault.delay, this, [guard, late] {
+                if (guard)
+                    respondLater(guard, late);
+            });
+            break;
+        }
         case Fault::Kind::Stall: break; // the connection stays open and silent
         case Fault::Kind::StallMidBody: {
             const Response &partial = fault.response;
@@ -197,6 +207,29 @@ Response Server::dispatch(Request &request)
     }
     return pathKnown ? Response::error(405, QStringLiteral("Method not allowed."))
                      : Response::error(404, QStringLiteral("Not found."));
+}
+
+int Server::releaseHeld()
+{
+    std::vector<HeldAnswer> held;
+    held.swap(m_held);
+    int sent = 0;
+    for (const HeldAnswer &answer : held) {
+        if (!answer.socket)
+            continue;
+        respondLater(answer.socket, answer.response);
+        ++sent;
+    }
+    return sent;
+}
+
+// Written by hand: the responder of a request lives only while the server handles it.
+void Server::respondLater(QTcpSocket *socket, const Response &response)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Late\r\n";
+    head += "Content-Type: " + response.contentType + "\r\n";
+    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
+    socket->write(head + response.body);
 }
 
 void Server::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)

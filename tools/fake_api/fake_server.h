@@ -5,9 +5,12 @@
 
 #include <QAbstractHttpServer>
 #include <QList>
+#include <QPointer>
 #include <QString>
+#include <QTcpSocket>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -23,10 +26,14 @@ enum class Access {
 // A failure a test orders for one route: answer something else, never answer, or hang up.
 struct Fault
 {
-    enum class Kind { Answer, Stall, Drop, StallMidBody };
+    enum class Kind { Answer, Stall, Drop, StallMidBody, Hold, Delay };
     Kind kind = Kind::Answer;
     Response response;
     int remaining = -1; // how many requests it still hits; -1 for all of them
+    // Hold and Delay: send what the route answers (worked out when the request arrives)
+    // rather than `response`.
+    bool routeAnswer = false;
+    std::chrono::milliseconds delay{0};
 
     static Fault answer(Response response) { return Fault{Kind::Answer, std::move(response)}; }
     static Fault answer(int status, QByteArray body, QByteArray contentType = "application/json")
@@ -40,6 +47,16 @@ struct Fault
     // Sends the status, the headers and half of the body, then goes silent: a reply that
     // starts in time but never completes.
     static Fault stallMidBody(Response response) { return Fault{Kind::StallMidBody, std::move(response)}; }
+    // Answers late: the route's own answer (or `response`) is worked out on arrival and sent
+    // only when the test calls Server::releaseHeld(). A reply overtaken by what the client
+    // did meanwhile, without a test sleeping for it.
+    static Fault hold() { return Fault{Kind::Hold, {}, -1, true}; }
+    static Fault hold(Response response) { return Fault{Kind::Hold, std::move(response)}; }
+    // The same, sent on its own after `delay` (for the demo program).
+    static Fault delayed(std::chrono::milliseconds delay)
+    {
+        return Fault{Kind::Delay, {}, -1, true, delay};
+    }
     Fault times(int count) const
     {
         Fault copy = *this;
@@ -79,6 +96,11 @@ public:
     // Orders a failure for requests matching method and pattern, whether or not a route exists.
     void inject(const QString &method, const QString &pattern, Fault fault);
     void clearFaults() { m_faults.clear(); }
+    // Held answers waiting for releaseHeld().
+    int heldCount() const { return static_cast<int>(m_held.size()); }
+    // Sends every held answer, oldest first, to the connections still open; returns how
+    // many were sent.
+    int releaseHeld();
 
     const QList<Request> &requests() const { return m_requests; }
     // The recorded requests to one path (below the API prefix).
@@ -113,11 +135,19 @@ private:
     static bool matches(const QStringList &pattern, const QStringList &segments, QHash<QString, QString> *params);
     Response dispatch(Request &request);
     void respond(const QHttpServerRequest &request, QTcpSocket *socket, const Response &response);
+    static void respondLater(QTcpSocket *socket, const Response &response);
+
+    struct HeldAnswer
+    {
+        QPointer<QTcpSocket> socket;
+        Response response;
+    };
 
     State m_state;
     std::vector<Route> m_routes;
     std::vector<PendingFault> m_faults;
     QList<Request> m_requests;
+    std::vector<HeldAnswer> m_held;
     quint16 m_port = 0;
     QString m_stateFile;
 };

@@ -1,6 +1,9 @@
 #include "core/widgets/context.h"
 
+#include "core/auth/session.h"
+#include "core/errors/friendly_error.h"
 #include "core/l10n/app_localizations.h"
+#include "features/auth/data/session_cubit.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -27,34 +30,43 @@ void toast(const QWidget *widget, const QString &message, const QList<ToastActio
     Toaster::show(widget, message, actions, error ? ToastKind::error : ToastKind::success);
 }
 
-namespace {
-
-QString describe(std::exception_ptr error)
+void showError(const QWidget *widget, std::exception_ptr error)
 {
-    if (!error)
-        return QStringLiteral("unknown failure");
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
-    }
+    // The failure's own text only: nothing of the session goes to the log.
+    std::fprintf(stdout, "Tavlino error: %s\n", qPrintable(errorText(error)));
+    std::fflush(stdout);
+    Toaster::show(widget, friendlyError(l10nOf(widget), error), {}, ToastKind::error);
 }
 
-// TODO: switch to friendlyError once the failure texts are on main.
-QString friendlyText(const AppLocalizations &, std::exception_ptr error)
+namespace {
+
+std::optional<Session> activeSession(const QWidget *widget)
 {
-    return describe(error);
+    const AppScope *scope = scopeOf(widget);
+    if (!scope || !scope->session())
+        return std::nullopt;
+    return scope->session()->session();
 }
 
 } // namespace
 
-void showError(const QWidget *widget, std::exception_ptr error)
+Session sessionOf(const QWidget *widget)
 {
-    std::fprintf(stdout, "Tavlino error: %s\n", qPrintable(describe(error)));
-    std::fflush(stdout);
-    Toaster::show(widget, friendlyText(l10nOf(widget), error), {}, ToastKind::error);
+    if (std::optional<Session> active = activeSession(widget))
+        return *std::move(active);
+    throw NoActiveSession("no user is signed in");
+}
+
+bool can(const QWidget *widget, const QString &key)
+{
+    const std::optional<Session> active = activeSession(widget);
+    return active && active->can(key);
+}
+
+bool canAny(const QWidget *widget, const QStringList &keys)
+{
+    const std::optional<Session> active = activeSession(widget);
+    return active && active->canAny(keys);
 }
 
 int widthOf(const QWidget *widget)

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "core/widgets/app_scope.h"
 #include "core/widgets/toaster.h"
 
 #include <QList>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
+#include <stdexcept>
 
 class AppLocalizations;
 class QWidget;
+class Session;
 
 // The screen-context helpers: what any widget can ask of the screen tree it sits in.
 
@@ -28,6 +32,21 @@ void toast(const QWidget *widget, const QString &message, const QList<ToastActio
 // Writes "Tavlino error: " and the failure to standard output, then shows its friendly text
 // as an error toast.
 void showError(const QWidget *widget, std::exception_ptr error);
+
+// A screen asked for the signed-in session where nobody is signed in.
+class NoActiveSession : public std::logic_error
+{
+public:
+    using std::logic_error::logic_error;
+};
+
+// The active session of the application the widget belongs to. Only screens that exist
+// while a user is signed in call this; anywhere else it throws NoActiveSession.
+Session sessionOf(const QWidget *widget);
+// The permission tests of the active session; false when nobody is signed in (the sign-in
+// screens) and for a widget outside the screen tree.
+bool can(const QWidget *widget, const QString &key);
+bool canAny(const QWidget *widget, const QStringList &keys);
 
 // The window's width in logical pixels; phone-sized below 700.
 int widthOf(const QWidget *widget);
