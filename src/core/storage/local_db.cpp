@@ -200,7 +200,9 @@ QSqlQuery &LocalDb::statement(Sql sql, const StoreInfo &store) const
     const QString t = table(store);
     QString text;
     switch (sql) {
-    case Sql::Get: text = QStringLiteral("SELECT value FROM %1 WHERE key = ?").arg(t); break;
+    // Values are read as the stored UTF-8 bytes: read as text they would go through UTF-16 and
+    // back before parsing, which is most of the cost of reading a large store.
+    case Sql::Get: text = QStringLiteral("SELECT CAST(value AS BLOB) FROM %1 WHERE key = ?").arg(t); break;
     case Sql::Put:
         // An upsert rather than a replace: a replace deletes the row first, which would give an
         // outbox record written back after a rejection a new place at the end of the queue.
@@ -210,7 +212,9 @@ QSqlQuery &LocalDb::statement(Sql sql, const StoreInfo &store) const
         break;
     case Sql::Remove: text = QStringLiteral("DELETE FROM %1 WHERE key = ?").arg(t); break;
     case Sql::RemoveAll: text = QStringLiteral("DELETE FROM %1").arg(t); break;
-    case Sql::FindAll: text = QStringLiteral("SELECT key, value FROM %1 ORDER BY %2").arg(t, ownOrder(store)); break;
+    case Sql::FindAll:
+        text = QStringLiteral("SELECT key, CAST(value AS BLOB) FROM %1 ORDER BY %2").arg(t, ownOrder(store));
+        break;
     case Sql::Count: text = QStringLiteral("SELECT COUNT(*) FROM %1").arg(t); break;
     }
     QSqlQuery query(m_db);
@@ -274,7 +278,7 @@ std::optional<json::value> LocalDb::readValue(const StoreInfo &store, const QVar
         throwIfFailed(query);
         return std::nullopt;
     }
-    return Json::parse(query.value(0).toString().toUtf8());
+    return Json::parse(query.value(0).toByteArray());
 }
 
 void LocalDb::writeValue(const StoreInfo &store, const QVariant &key, const json::value &value)
@@ -307,19 +311,22 @@ bool LocalDb::removeAll(const StoreInfo &store)
     return removed;
 }
 
-std::vector<LocalDb::RawRecord> LocalDb::findRaw(const StoreInfo &store, const FindOptions &options) const
+void LocalDb::readAll(const StoreInfo &store, const std::function<void(const QVariant &, QByteArray)> &take) const
 {
     QSqlQuery &query = statement(Sql::FindAll, store);
     execute(query);
+    Finish finish(query);
+    while (query.next())
+        take(query.value(0), query.value(1).toByteArray());
+    throwIfFailed(query);
+}
+
+std::vector<LocalDb::RawRecord> LocalDb::findRaw(const StoreInfo &store, const FindOptions &options) const
+{
     // Read everything before parsing, so the statement is free again before `where` (which may
     // read the database itself) runs.
     std::vector<std::pair<QVariant, QByteArray>> rows;
-    {
-        Finish finish(query);
-        while (query.next())
-            rows.emplace_back(query.value(0), query.value(1).toString().toUtf8());
-        throwIfFailed(query);
-    }
+    readAll(store, [&](const QVariant &key, QByteArray text) { rows.emplace_back(key, std::move(text)); });
     std::vector<RawRecord> records;
     records.reserve(rows.size());
     for (auto &[key, text] : rows) {

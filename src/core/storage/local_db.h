@@ -68,6 +68,14 @@ struct StoredRecord
     json::object value;
 };
 
+// A record as stored: its key and its JSON text, not yet parsed.
+template<typename Key>
+struct StoredText
+{
+    Key key;
+    QByteArray text;
+};
+
 struct FindOptions
 {
     // A top-level field of the stored maps to sort by, ascending unless `descending`. Absent and
@@ -189,6 +197,21 @@ public:
         return records;
     }
 
+    // Every record's JSON text in the store's own order, unparsed: for a reader of a whole large
+    // store that parses it its own way (spread over several threads, say).
+    template<typename K>
+    std::vector<StoredText<K>> findText(const Store<K, json::object> &store) const
+    {
+        std::vector<StoredText<K>> records;
+        readAll(store.info(), [&](const QVariant &key, QByteArray text) {
+            if constexpr (std::is_same_v<K, qint64>)
+                records.push_back({key.toLongLong(), std::move(text)});
+            else
+                records.push_back({key.toString(), std::move(text)});
+        });
+        return records;
+    }
+
     template<typename K, typename V>
     qint64 count(const Store<K, V> &store) const
     {
@@ -259,6 +282,7 @@ private:
     bool removeKey(const StoreInfo &store, const QVariant &key);
     bool removeAll(const StoreInfo &store);
     std::vector<RawRecord> findRaw(const StoreInfo &store, const FindOptions &options) const;
+    void readAll(const StoreInfo &store, const std::function<void(const QVariant &, QByteArray)> &take) const;
     qint64 countRows(const StoreInfo &store) const;
 
     void changed(const char *store);

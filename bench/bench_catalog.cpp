@@ -1,0 +1,258 @@
+#include "features/products/data/catalog_store.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+// The till with a large catalogue: 100,000 products (2,000 colour-by-size groups of four
+// variants, 1,000 goods sold by weight) carrying 150,000 barcodes, and about 150,000 stock
+// records over three warehouses. Building the index happens once per change of the products or
+// the stock; code look-up and the search typed into the catalogue pane happen per key press.
+namespace {
+
+constexpr int kProducts = 100000;
+constexpr int kGroups = 2000;
+constexpr int kVariantsPerGroup = 4;
+constexpr int kWeighed = 1000;
+constexpr int kBarcodes = 150000;
+
+const char *const kWords[] = {
+    "Milk",   "Cheese", "Juice",  "Bread",  "Rice",   "Pasta",  "Coffee", "Tea",    "Sugar",  "Oil",
+    "Soap",   "Shampoo", "Biscuit", "Chips", "Water",  "Butter", "Yogurt", "Honey",  "Jam",    "Flour",
+    "لبن",    "جبنة",   "عصير",   "عيش",    "أرز",    "مكرونة", "قهوة",   "شاي",    "سكر",    "زيت",
+    "صابون",  "شامبو",  "بسكويت", "شيبسي",  "مياه",   "زبدة",   "زبادي",  "عسل",    "مربى",   "دقيق",
+};
+const char *const kQualifiers[] = {"Classic", "Light", "Family", "Premium", "Mini", "Extra", "Organic", "Kids",
+                                   "كبير",    "صغير",  "عائلي",  "فاخر",    "خفيف", "طبيعي", "بلدي",    "جديد"};
+const char *const kSizes[] = {"100 g", "250 g", "500 g", "1 kg", "1 L", "2 L", "6 pcs", "12 pcs"};
+
+std::string barcodeOf(qint64 serial)
+{
+    return std::to_string(6220000000000LL + serial);
+}
+
+struct Catalogue
+{
+    QTemporaryDir dir;
+    std::unique_ptr<LocalDb> db;
+    std::vector<QString> barcodes;
+    std::vector<QString> skus;
+    std::vector<QString> scaleCodes;
+};
+
+Catalogue &catalogue()
+{
+    static Catalogue *shared = [] {
+        auto *c = new Catalogue;
+        c->db = LocalDb::open(c->dir.path());
+        std::mt19937 random(20240611);
+        const auto pick = [&](auto &list) { return list[random() % std::size(list)]; };
+
+        qint64 serial = 0;
+        int barcodes = 0;
+        LocalDb::Transaction tx(*c->db);
+        for (qint64 id = 1; id <= kProducts; ++id) {
+            const bool parent = id <= qint64(kGroups) * (kVariantsPerGroup + 1) && id % (kVariantsPerGroup + 1) == 1;
+            const bool variant = id <= qint64(kGroups) * (kVariantsPerGroup + 1) && !parent;
+            const bool weighed = id > kProducts - kWeighed;
+            const qint64 parentId = variant ? id - ((id - 1) % (kVariantsPerGroup + 1)) : 0;
+
+            std::string name = std::string(pick(kWords)) + " " + pick(kQualifiers) + " " + pick(kSizes) + " "
+                + std::to_string(id);
+            json::object row{{"id", id}, {"name", name}, {"type", weighed ? "weighted" : "standard"},
+                             {"parent_id", variant ? json::value(parentId) : json::value(nullptr)},
+                             {"is_active", id % 97 != 0},
+                             {"category_id", id % 40},
+                             {"sell_price", 5 + double(id % 400) / 4},
+                             {"cost_price", 4 + double(id % 300) / 4},
+                             {"specs", variant ? json::object{{"size", "M"}, {"color", "Red"}} : json::object{}}};
+            std::string sku = weighed ? std::to_string(10000 + id % 90000) : "SKU-" + std::to_string(id);
+            row["sku"] = sku;
+            json::array codes;
+            if (!parent && !weighed) {
+                codes.push_back(json::object{{"barcode", barcodeOf(++serial)}, {"multiplier", 1}, {"price", nullptr}});
+                ++barcodes;
+                if (id % 97 != 0)
+                    c->barcodes.push_back(QString::fromStdString(barcodeOf(serial)));
+            }
+            row["barcodes"] = std::move(codes);
+            c->db->putRow(LocalDb::products, row);
+            if (id % 97 != 0) {
+                c->skus.push_back(QString::fromStdString(sku));
+                if (weighed)
+                    c->scaleCodes.push_back(QStringLiteral("20%1%2%3")
+                                                .arg(QString::fromStdString(sku))
+                                                .arg(1250 + id % 500, 5, 10, QLatin1Char('0'))
+                                                .arg(id % 10));
+            }
+            if (!parent) {
+                const int warehouses = 1 + int(id % 2);
+                for (int w = 1; w <= warehouses; ++w)
+                    c->db->put(LocalDb::stock, LocalDb::stockKey(id, w), LocalDb::stockRecord(double(id % 50)));
+            }
+        }
+        // Pack barcodes on the plain products until the catalogue carries its 150,000 codes.
+        for (qint64 id = qint64(kGroups) * (kVariantsPerGroup + 1) + 1; barcodes < kBarcodes; ++id) {
+            json::object row = *c->db->get(LocalDb::products, id);
+            json::array &codes = row["barcodes"].as_array();
+            codes.push_back(json::object{{"barcode", barcodeOf(++serial)}, {"multiplier", 12}, {"price", 50}});
+            ++barcodes;
+            if (id % 97 != 0)
+                c->barcodes.push_back(QString::fromStdString(barcodeOf(serial)));
+            c->db->putRow(LocalDb::products, row);
+        }
+        tx.commit();
+
+        std::shuffle(c->barcodes.begin(), c->barcodes.end(), random);
+        std::shuffle(c->skus.begin(), c->skus.end(), random);
+        return c;
+    }();
+    return *shared;
+}
+
+void BM_BuildIndex(benchmark::State &state)
+{
+    Catalogue &c = catalogue();
+    std::size_t products = 0;
+    for (auto _ : state) {
+        auto store = std::make_unique<CatalogStore>(*c.db); // no index yet: this read builds one
+        products = store->index()->browsable().size();
+        benchmark::DoNotOptimize(products);
+        // Letting go of an index happens when the stores change, not as part of a build.
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.counters["browsable"] = double(products);
+}
+BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->MinTime(5);
+
+void BM_TmpFindProducts(benchmark::State &state)
+{
+    Catalogue &c = catalogue();
+    for (auto _ : state) {
+        FindOptions o; if (state.range(0)) o.sortBy = "name";
+        auto r = c.db->find(LocalDb::products, o);
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_TmpFindProducts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+void BM_TmpFindStock(benchmark::State &state)
+{
+    Catalogue &c = catalogue();
+    for (auto _ : state) {
+        auto r = c.db->find(LocalDb::stock);
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_TmpFindStock)->Unit(benchmark::kMillisecond);
+void BM_TmpFindText(benchmark::State &state)
+{
+    Catalogue &c = catalogue();
+    for (auto _ : state) {
+        auto r = c.db->findText(LocalDb::products);
+        auto s = c.db->findText(LocalDb::stock);
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_TmpFindText)->Unit(benchmark::kMillisecond);
+void BM_TmpBuildOnly(benchmark::State &state)
+{
+    Catalogue &c = catalogue();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto p = c.db->findText(LocalDb::products);
+        auto s = c.db->findText(LocalDb::stock);
+        state.ResumeTiming();
+        auto idx = CatalogIndex::build(p, s);
+        benchmark::DoNotOptimize(idx);
+        state.PauseTiming();
+        { auto gone = std::move(idx); }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TmpBuildOnly)->Unit(benchmark::kMillisecond);
+
+void findCodes(benchmark::State &state, const std::vector<QString> &codes, ScaleMode mode)
+{
+    CatalogStore store(*catalogue().db);
+    store.index();
+    std::size_t i = 0;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const std::optional<CodeMatch> match = store.index()->findByCode(codes[i++ % codes.size()], mode);
+        found += match.has_value();
+        benchmark::DoNotOptimize(match);
+    }
+    if (found != std::size_t(state.iterations()))
+        state.SkipWithError("a generated code was not found");
+}
+
+void BM_FindByCodeBarcode(benchmark::State &state)
+{
+    findCodes(state, catalogue().barcodes, ScaleMode::weight);
+}
+BENCHMARK(BM_FindByCodeBarcode);
+
+void BM_FindByCodeSku(benchmark::State &state)
+{
+    findCodes(state, catalogue().skus, ScaleMode::weight);
+}
+BENCHMARK(BM_FindByCodeSku);
+
+void BM_FindByCodeScaleLabel(benchmark::State &state)
+{
+    findCodes(state, catalogue().scaleCodes, ScaleMode::price);
+}
+BENCHMARK(BM_FindByCodeScaleLabel);
+
+// The way the till asks: awaiting the store's task, not reading the index directly.
+QCoro::Task<> awaitCodes(benchmark::State &state, CatalogStore &store, const std::vector<QString> &codes)
+{
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::optional<CodeMatch> match = co_await store.findByCode(codes[i++ % codes.size()]);
+        benchmark::DoNotOptimize(match);
+    }
+}
+
+void BM_FindByCodeAwaited(benchmark::State &state)
+{
+    CatalogStore store(*catalogue().db);
+    store.index();
+    QCoro::waitFor(awaitCodes(state, store, catalogue().barcodes));
+}
+BENCHMARK(BM_FindByCodeAwaited);
+
+// Three letters typed into the catalogue pane, 60 tiles at most. A common stem fills the limit
+// early; a stem nothing holds walks the whole catalogue, which is the worst a key press costs.
+void BM_SearchThreeLetters(benchmark::State &state)
+{
+    static const QString stems[] = {QStringLiteral("mil"), QStringLiteral("عصي"), QStringLiteral("xqz")};
+    const QString &stem = stems[state.range(0)];
+    CatalogStore store(*catalogue().db);
+    store.index();
+    qsizetype found = 0;
+    for (auto _ : state) {
+        found = store.index()->products(60, std::nullopt, stem).size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = double(found);
+}
+BENCHMARK(BM_SearchThreeLetters)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

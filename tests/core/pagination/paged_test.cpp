@@ -1,0 +1,71 @@
+#include "core/pagination/paged.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+qint64 idOf(const json::object &row)
+{
+    return Json::integer(row, "id");
+}
+
+TEST(PagedFromJson, ReadsRowsAndTheEnvelopeMeta)
+{
+    const json::object reply = Json::parseObject(
+        R"({"ok":true,"data":[{"id":7},{"id":8},"junk"],"meta":{"total":"23","page":2,"per_page":3,"last_page":8}})");
+    const Paged<qint64> page = Paged<qint64>::fromJson(reply, idOf);
+    // A row that is not a map reaches the converter as an empty map.
+    EXPECT_EQ(page.data, (QList<qint64>{7, 8, 0}));
+    EXPECT_EQ(page.total, 23);
+    EXPECT_EQ(page.page, 2);
+    EXPECT_EQ(page.lastPage, 8);
+}
+
+TEST(PagedFromJson, WithoutMetaTheRowsAreTheWholeList)
+{
+    const Paged<qint64> page = Paged<qint64>::fromJson(Json::parseObject(R"({"data":[{"id":1},{"id":2}]})"), idOf);
+    EXPECT_EQ(page.data.size(), 2);
+    EXPECT_EQ(page.total, 2);
+    EXPECT_EQ(page.page, 1);
+    EXPECT_EQ(page.lastPage, 1);
+
+    const Paged<qint64> none = Paged<qint64>::fromJson(Json::parseObject(R"({"meta":[]})"), idOf);
+    EXPECT_TRUE(none.data.isEmpty());
+    EXPECT_EQ(none.total, 0);
+}
+
+struct LocalCase
+{
+    int length;
+    int page;
+    int perPage;
+    QList<int> rows;
+    int lastPage;
+};
+
+class PagedLocal : public ::testing::TestWithParam<LocalCase>
+{
+};
+
+TEST_P(PagedLocal, CutsThePageFromTheList)
+{
+    const LocalCase &c = GetParam();
+    QList<int> items;
+    for (int i = 1; i <= c.length; ++i)
+        items.append(i);
+    const Paged<int> page = Paged<int>::local(items, c.page, c.perPage);
+    EXPECT_EQ(page.data, c.rows);
+    EXPECT_EQ(page.total, c.length);
+    EXPECT_EQ(page.page, c.page);
+    EXPECT_EQ(page.lastPage, c.lastPage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slices, PagedLocal,
+                         ::testing::Values(LocalCase{0, 1, 10, {}, 1},
+                                           LocalCase{23, 3, 10, {21, 22, 23}, 3},
+                                           LocalCase{23, 4, 10, {}, 3},
+                                           LocalCase{20, 2, 10, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 2},
+                                           LocalCase{5, 1, 2, {1, 2}, 3},
+                                           LocalCase{5, 0, 2, {}, 3}));
+
+} // namespace

@@ -1,0 +1,411 @@
+#include "features/products/data/catalog_store.h"
+
+#include "core/store/store_profile.h"
+#include "core/utils/money.h"
+#include "support/await_task.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using TestSupport::await;
+
+namespace {
+
+json::object barcode(const char *code, json::value multiplier = 1, json::value price = nullptr)
+{
+    return json::object{{"barcode", code}, {"multiplier", multiplier}, {"price", price}};
+}
+
+// A small shop: a juice with a pack barcode, a shirt group with two active variants and one
+// inactive, an inactive jacket whose variant is left an orphan, and goods sold by weight.
+class CatalogStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        db = LocalDb::open(m_dir.path());
+        catalog = std::make_unique<CatalogStore>(*db);
+
+        LocalDb::Transaction tx(*db);
+        put({{"id", 1}, {"name", "Apple Juice"}, {"sku", "AJ-1"}, {"category_id", 2}, {"sell_price", 5},
+             {"barcodes", json::array{barcode("6221000000011"), barcode("6221000000028", 12, 50)}}});
+        put({{"id", 10}, {"name", "Shirt"}, {"sku", "SH"}, {"category_id", 9}, {"track_stock", false}});
+        put({{"id", 11}, {"name", "Shirt - L"}, {"sku", "SH-L"}, {"parent_id", 10}, {"category_id", 9},
+             {"barcodes", json::array{barcode("SHIRT-L-BC")}}});
+        put({{"id", 12}, {"name", "Shirt - M"}, {"sku", "SH-M"}, {"parent_id", 10}, {"category_id", 9}});
+        put({{"id", 13}, {"name", "Shirt - S"}, {"sku", "SH-S"}, {"parent_id", 10}, {"is_active", false}});
+        put({{"id", 20}, {"name", "Old Jacket"}, {"sku", "JK"}, {"is_active", false},
+             {"barcodes", json::array{barcode("JACKET-BC")}}});
+        put({{"id", 21}, {"name", "Old Jacket - XL"}, {"sku", "JK-XL"}, {"parent_id", 20}});
+        put({{"id", 30}, {"name", "Tomatoes"}, {"sku", "00123"}, {"type", "weighted"}, {"sell_price", 60},
+             {"category_id", 7}});
+        put({{"id", 31}, {"name", "Zucchini"}, {"sku", "123"}, {"type", "weighted"}, {"sell_price", 20}});
+        put({{"id", 40}, {"name", "Free Sample"}, {"sku", "00777"}, {"sell_price", 0}});
+
+        setStock(10, 1, 100); // the group's own record is not shelf stock
+        setStock(11, 1, 3);
+        setStock(12, 1, 4);
+        setStock(12, 2, 1.5);
+        setStock(1, 1, 24);
+        tx.commit();
+    }
+
+    void put(json::object row) { db->putRow(LocalDb::products, row); }
+    void setStock(qint64 product, qint64 warehouse, double quantity)
+    {
+        db->put(LocalDb::stock, LocalDb::stockKey(product, warehouse), LocalDb::stockRecord(quantity));
+    }
+
+    QStringList names(const QList<Product> &products) const
+    {
+        QStringList out;
+        for (const Product &p : products)
+            out << p.name();
+        return out;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<LocalDb> db;
+    std::unique_ptr<CatalogStore> catalog;
+};
+
+TEST_F(CatalogStoreTest, BrowsableListHoldsGroupsOnceAndOrphansOnTheirOwn)
+{
+    const QList<Product> all = await(catalog->products(100));
+    EXPECT_EQ(names(all), (QStringList{"Apple Juice", "Free Sample", "Old Jacket - XL", "Shirt", "Tomatoes",
+                                       "Zucchini"}));
+
+    const Product &shirt = all[3];
+    ASSERT_TRUE(shirt.isGroup());
+    QStringList variants;
+    for (const Product &v : shirt.variants())
+        variants << v.name();
+    EXPECT_EQ(variants, (QStringList{"Shirt - L", "Shirt - M"}));
+    // The variants' stock summed per warehouse; the group's own record of 100 is replaced.
+    EXPECT_DOUBLE_EQ(shirt.stockIn(1), 7);
+    EXPECT_DOUBLE_EQ(shirt.stockIn(2), 1.5);
+    EXPECT_DOUBLE_EQ(shirt.totalStock(), 8.5);
+    EXPECT_TRUE(shirt.trackStock());
+    EXPECT_DOUBLE_EQ(shirt.variants()[1].stockIn(2), 1.5);
+
+    EXPECT_DOUBLE_EQ(all[0].stockIn(1), 24);
+    EXPECT_TRUE(all[1].stock().empty());
+}
+
+struct CodeCase
+{
+    const char *code;
+    ScaleMode mode;
+    qint64 productId; // 0: no match
+    double quantity;
+    std::optional<double> price;
+};
+
+class CatalogFindByCode : public CatalogStoreTest, public ::testing::WithParamInterface<CodeCase>
+{
+};
+
+TEST_P(CatalogFindByCode, ResolvesCodesBarcodesAndScaleLabels)
+{
+    const CodeCase &c = GetParam();
+    const std::optional<CodeMatch> match = await(catalog->findByCode(QString::fromUtf8(c.code), c.mode));
+    if (c.productId == 0) {
+        EXPECT_FALSE(match.has_value()) << "matched " << match->product.id();
+        return;
+    }
+    ASSERT_TRUE(match.has_value());
+    EXPECT_EQ(match->product.id(), c.productId);
+    EXPECT_DOUBLE_EQ(match->quantity, c.quantity);
+    EXPECT_EQ(match->price, c.price);
+}
+
+constexpr auto W = ScaleMode::weight;
+constexpr auto P = ScaleMode::price;
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, CatalogFindByCode,
+    ::testing::Values(
+        CodeCase{"6221000000011", W, 1, 1, std::nullopt},
+        CodeCase{"6221000000028", W, 1, 12, 50.0}, // a pack of 12 at its own price
+        CodeCase{"AJ-1", W, 1, 1, std::nullopt},
+        CodeCase{"  aj-1 ", W, 1, 1, std::nullopt},
+        CodeCase{"shirt-l-bc", W, 11, 1, std::nullopt}, // variants are found by their codes
+        CodeCase{"SH", W, 10, 1, std::nullopt},
+        CodeCase{"JK-XL", W, 21, 1, std::nullopt},
+        CodeCase{"JACKET-BC", W, 0, 0, std::nullopt}, // an inactive product has no codes
+        CodeCase{"SH-S", W, 0, 0, std::nullopt},
+        // Arabic-Indic digits as a scanner on an Arabic layout types them.
+        CodeCase{"\u0666\u0662\u0662\u0661\u0660\u0660\u0660\u0660\u0660\u0660\u0660\u0662\u0668", W, 1, 12, 50.0},
+        // Scale labels: prefix 2, item 00123, value 02500. The first product in name order
+        // whose code reads as 123 wins (Tomatoes before Zucchini).
+        CodeCase{"2000123025007", W, 30, 2.5, std::nullopt},
+        CodeCase{"2000123025007", P, 30, 0.417, 25.0},
+        CodeCase{"\u06F2\u06F0\u06F0\u06F0\u06F1\u06F2\u06F3\u06F0\u06F2\u06F5\u06F0\u06F0\u06F7", W, 30, 2.5,
+                 std::nullopt},
+        CodeCase{"2000777025007", W, 40, 2.5, std::nullopt},
+        CodeCase{"2000777025007", P, 0, 0, std::nullopt}, // sell price 0
+        CodeCase{"2000123000007", W, 0, 0, std::nullopt},  // value 0
+        CodeCase{"2099999025007", W, 0, 0, std::nullopt},  // no such item
+        CodeCase{"nothing", W, 0, 0, std::nullopt}, CodeCase{"", W, 0, 0, std::nullopt}));
+
+TEST_F(CatalogStoreTest, APriceLabelCostsExactlyItsAmount)
+{
+    // 25 at 60 a kilo is 0.417 kg, and 0.417 x 60 would be 25.02: the label's amount travels as
+    // the price of that quantity, so the line charges the 25 printed on the label.
+    const std::optional<CodeMatch> match = await(catalog->findByCode(QStringLiteral("2000123025007"), P));
+    ASSERT_TRUE(match && match->price);
+    EXPECT_DOUBLE_EQ(match->quantity, 0.417);
+    const double unitPrice = *match->price / match->quantity;
+    EXPECT_EQ(roundCents(match->quantity * unitPrice), 25.0);
+    EXPECT_NE(roundCents(match->quantity * match->product.sellPrice()), 25.0);
+
+    // A label worth less than a thousandth of a unit cannot be sold by quantity.
+    put({{"id", 50}, {"name", "Saffron"}, {"sku", "00555"}, {"sell_price", 100000}});
+    EXPECT_FALSE(await(catalog->findByCode(QStringLiteral("2000555000017"), P)).has_value());
+}
+
+TEST_F(CatalogStoreTest, TheScalePrefixIsTheStoresOwn)
+{
+    EXPECT_FALSE(await(catalog->findByCode(QStringLiteral("2000123025007"), W, QStringLiteral("21"))).has_value());
+    const auto match = await(catalog->findByCode(QStringLiteral("2100123025007"), W, QStringLiteral("21")));
+    ASSERT_TRUE(match.has_value());
+    EXPECT_EQ(match->product.id(), 30);
+}
+
+TEST_F(CatalogStoreTest, LaterCodesReplaceEarlierOnes)
+{
+    // A variant's barcode reused by a browsable product, and a code shared by two browsable
+    // products: the browsable product, and then the later name, wins.
+    put({{"id", 60}, {"name", "Aardvark Socks"}, {"barcodes", json::array{barcode("SHIRT-L-BC"), barcode("DUP")}}});
+    put({{"id", 61}, {"name", "Zebra Socks"}, {"barcodes", json::array{barcode("dup")}}});
+    // A product's barcode wins over its own identical SKU entry.
+    put({{"id", 62}, {"name", "Pack"}, {"sku", "PK"}, {"barcodes", json::array{barcode("pk", 6, 30)}}});
+
+    EXPECT_EQ(await(catalog->findByCode(QStringLiteral("SHIRT-L-BC")))->product.id(), 60);
+    EXPECT_EQ(await(catalog->findByCode(QStringLiteral("DUP")))->product.id(), 61);
+    EXPECT_DOUBLE_EQ(await(catalog->findByCode(QStringLiteral("PK")))->quantity, 6);
+}
+
+TEST_F(CatalogStoreTest, ProductQueriesFilterByCategoryNameAndCode)
+{
+    EXPECT_EQ(names(await(catalog->products(2))), (QStringList{"Apple Juice", "Free Sample"}));
+    EXPECT_TRUE(await(catalog->products(0)).isEmpty());
+    EXPECT_EQ(names(await(catalog->products(10, 9))), QStringList{"Shirt"});
+    EXPECT_EQ(names(await(catalog->products(10, std::nullopt, QStringLiteral("  JUI ")))),
+              QStringList{"Apple Juice"});
+    EXPECT_EQ(names(await(catalog->products(10, 2, QStringLiteral("jacket")))), QStringList{});
+    // A barcode finds its product though the name does not hold it.
+    EXPECT_EQ(names(await(catalog->products(10, std::nullopt, QStringLiteral("6221000000028")))),
+              QStringList{"Apple Juice"});
+    // A variant's code is not its group's.
+    EXPECT_TRUE(await(catalog->products(10, std::nullopt, QStringLiteral("SHIRT-L-BC"))).isEmpty());
+}
+
+TEST_F(CatalogStoreTest, MalformedStockRowsAreSkippedAndCounted)
+{
+    db->put(LocalDb::stock, QStringLiteral("abc:1"), LocalDb::stockRecord(5));
+    db->put(LocalDb::stock, QStringLiteral("12"), LocalDb::stockRecord(5));
+    db->put(LocalDb::stock, QStringLiteral("12:1:2"), LocalDb::stockRecord(5));
+    db->put(LocalDb::stock, QStringLiteral("11:2"), json::value(5)); // not a map
+
+    const auto index = catalog->index();
+    EXPECT_EQ(index->skippedStockRows(), 4);
+    EXPECT_EQ(await(catalog->findByCode(QStringLiteral("AJ-1")))->product.stockIn(1), 24);
+    EXPECT_DOUBLE_EQ(index->browsable()[3].stockIn(1), 7);
+}
+
+TEST_F(CatalogStoreTest, NamesSortAsTheDatabaseSortsThem)
+{
+    // Byte order puts capitals first; a missing or null name comes first, numbers before texts.
+    put({{"id", 80}, {"name", "apple"}});
+    put({{"id", 81}, {"name", nullptr}});
+    put({{"id", 82}, {"name", 42}});
+    put({{"id", 83}});
+    put({{"id", 84}, {"name", "\u0639\u0635\u064a\u0631"}});
+    put({{"id", 85}, {"name", "Apple Juice"}}); // ties keep key order: after id 1
+
+    FindOptions byName;
+    byName.sortBy = "name";
+    QList<qint64> expected;
+    for (const auto &record : db->find(LocalDb::products, byName)) {
+        const Product p(record.value);
+        if (p.isActive() && (!p.parentId() || p.id() == 21))
+            expected << p.id();
+    }
+    QList<qint64> listed;
+    for (const Product &p : await(catalog->products(100)))
+        listed << p.id();
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(listed.mid(0, 4), (QList<qint64>{81, 83, 82, 1}));
+    EXPECT_EQ(listed.last(), 84);
+}
+
+TEST_F(CatalogStoreTest, SearchFindsNamesInAnyCaseAndTheCodedProductInItsPlace)
+{
+    put({{"id", 90}, {"name", "JUICE BOX"}, {"category_id", 2}});
+    put({{"id", 91}, {"name", "Orange JUICE"}, {"category_id", 3}});
+    put({{"id", 92}, {"name", "Cola"}, {"sku", "juice"}, {"category_id", 2}});
+    put({{"id", 93}, {"name", "\u0639\u0635\u064a\u0631 Juice"}});
+
+    const auto found = [&](qint64 limit, std::optional<qint64> category, const char *search) {
+        QStringList out;
+        for (const Product &p : await(catalog->products(limit, category, QString::fromUtf8(search))))
+            out << p.name();
+        return out;
+    };
+    const QStringList all{"Apple Juice", "Cola", "JUICE BOX", "Orange JUICE", "\u0639\u0635\u064a\u0631 Juice"};
+    EXPECT_EQ(found(100, std::nullopt, "Juice"), all);
+    EXPECT_EQ(found(2, std::nullopt, "juice"), all.mid(0, 2));
+    EXPECT_EQ(found(100, 2, "JUICE"), (QStringList{"Apple Juice", "Cola", "JUICE BOX"}));
+    EXPECT_EQ(found(100, std::nullopt, "\u0639\u0635\u064a"), QStringList{all.last()});
+    // A text that would run from one name into the next is no match.
+    const QString across = QStringLiteral("box") + QChar(u'\0') + QStringLiteral("orange");
+    EXPECT_TRUE(await(catalog->products(100, std::nullopt, across)).isEmpty());
+}
+
+TEST(CatalogLargeBuild, ReadsASpreadCatalogueAsAWhole)
+{
+    // Enough products for the read to be spread over several threads: the result must not
+    // tell, and a failure on any thread fails the build.
+    QTemporaryDir dir;
+    auto db = LocalDb::open(dir.path());
+    CatalogStore catalog(*db);
+    constexpr int kProducts = 9000;
+    {
+        LocalDb::Transaction tx(*db);
+        for (qint64 id = 1; id <= kProducts; ++id) {
+            db->putRow(LocalDb::products,
+                       json::object{{"id", id},
+                                    {"name", "Item " + std::to_string(100000 + (id * 7919) % kProducts)},
+                                    {"sku", "S" + std::to_string(id)},
+                                    {"is_active", id % 10 != 0}});
+            db->put(LocalDb::stock, LocalDb::stockKey(id, 1), LocalDb::stockRecord(double(id)));
+        }
+        db->put(LocalDb::products, 4500, json::value("broken"));
+        tx.commit();
+    }
+    EXPECT_THROW(catalog.index(), LocalDbTypeError);
+
+    db->remove(LocalDb::products, 4500);
+    const QList<Product> all = await(catalog.products(kProducts));
+    ASSERT_EQ(all.size(), kProducts - kProducts / 10);
+    for (qsizetype i = 1; i < all.size(); ++i)
+        ASSERT_LT(all[i - 1].name(), all[i].name());
+    const std::optional<CodeMatch> match = await(catalog.findByCode(QStringLiteral("s8999")));
+    ASSERT_TRUE(match.has_value());
+    EXPECT_DOUBLE_EQ(match->product.stockIn(1), 8999);
+}
+
+TEST_F(CatalogStoreTest, AFailedBuildIsNotKeptForTheNextRead)
+{
+    // A record that is not a map fails the build. It is removed through another connection,
+    // which tells this catalogue nothing: the next read must still build afresh.
+    db->put(LocalDb::products, 99, json::value(5));
+    EXPECT_THROW(catalog->index(), LocalDbError);
+    EXPECT_THROW(await(catalog->findByCode(QStringLiteral("AJ-1"))), LocalDbError);
+
+    const auto other = LocalDb::open(m_dir.path());
+    other->remove(LocalDb::products, 99);
+    EXPECT_EQ(await(catalog->findByCode(QStringLiteral("AJ-1")))->product.id(), 1);
+}
+
+TEST_F(CatalogStoreTest, OnlyProductAndStockChangesRebuildTheIndex)
+{
+    const qint64 before = catalog->changes().value();
+    const auto first = catalog->index();
+    EXPECT_EQ(catalog->index(), first);
+    await(catalog->findByCode(QStringLiteral("AJ-1")));
+    await(catalog->products(60, std::nullopt, QStringLiteral("shi")));
+    EXPECT_EQ(catalog->index(), first);
+
+    db->putRow(LocalDb::categories, json::object{{"id", 1}, {"name", "Drinks"}});
+    EXPECT_EQ(catalog->index(), first);
+    EXPECT_EQ(catalog->changes().value(), before);
+
+    setStock(1, 1, 20);
+    EXPECT_EQ(catalog->changes().value(), before + 1);
+    EXPECT_NE(catalog->index(), first);
+
+    // One transaction of many writes is one change.
+    {
+        LocalDb::Transaction tx(*db);
+        put({{"id", 70}, {"name", "Tea"}});
+        put({{"id", 71}, {"name", "Coffee"}});
+        tx.commit();
+    }
+    EXPECT_EQ(catalog->changes().value(), before + 2);
+    EXPECT_EQ(await(catalog->products(100)).size(), 8);
+}
+
+TEST_F(CatalogStoreTest, StockReadsAndMovesTheLocalRecord)
+{
+    EXPECT_DOUBLE_EQ(await(catalog->stock(12, 2)), 1.5);
+    EXPECT_DOUBLE_EQ(await(catalog->stock(12, 3)), 0);
+    EXPECT_DOUBLE_EQ(await(catalog->stock(12, std::nullopt)), 0);
+
+    await(catalog->adjustStock(12, 2, -2));
+    await(catalog->adjustStock(30, 1, 0.75));
+    EXPECT_DOUBLE_EQ(await(catalog->stock(12, 2)), -0.5);
+    EXPECT_DOUBLE_EQ(await(catalog->stock(30, 1)), 0.75);
+    // The index follows at once.
+    EXPECT_DOUBLE_EQ(await(catalog->findByCode(QStringLiteral("SH")))->product.stockIn(2), -0.5);
+}
+
+TEST_F(CatalogStoreTest, ProductIsTheRecordAsPulled)
+{
+    const std::optional<Product> shirt = await(catalog->product(10));
+    ASSERT_TRUE(shirt.has_value());
+    EXPECT_FALSE(shirt->isGroup());
+    EXPECT_FALSE(shirt->trackStock());
+    EXPECT_TRUE(shirt->stock().empty());
+    EXPECT_FALSE(await(catalog->product(404)).has_value());
+}
+
+TEST_F(CatalogStoreTest, LookupsAndContactsComeByName)
+{
+    db->putRow(LocalDb::brands, json::object{{"id", 1}, {"name", "Zest"}});
+    db->putRow(LocalDb::brands, json::object{{"id", 2}, {"name", "Acme"}});
+    const QList<json::object> brands = await(catalog->brands());
+    ASSERT_EQ(brands.size(), 2);
+    EXPECT_EQ(Json::text(brands[0], "name"), QStringLiteral("Acme"));
+    EXPECT_TRUE(await(catalog->units()).isEmpty());
+
+    db->putRow(LocalDb::contacts, json::object{{"id", 1}, {"name", "Samir"}, {"type", "customer"}, {"phone", "0100"}});
+    db->putRow(LocalDb::contacts, json::object{{"id", 2}, {"name", "Basma"}, {"type", "both"}});
+    db->putRow(LocalDb::contacts, json::object{{"id", 3}, {"name", "Nile Foods"}, {"type", "supplier"}});
+    db->putRow(LocalDb::contacts, json::object{{"id", 4}, {"name", "Adel"}, {"type", "customer"}, {"phone", 1234}});
+
+    const auto contactNames = [&](const char *search, const char *type) {
+        QStringList out;
+        for (const json::object &c : await(catalog->contacts(QString::fromUtf8(search), QString::fromUtf8(type))))
+            out << Json::text(c, "name");
+        return out;
+    };
+    EXPECT_EQ(contactNames("", "customer"), (QStringList{"Adel", "Basma", "Samir"}));
+    EXPECT_EQ(contactNames("  ", "supplier"), (QStringList{"Basma", "Nile Foods"}));
+    EXPECT_EQ(contactNames(" 010 ", "customer"), QStringList{"Samir"});
+    EXPECT_EQ(contactNames("23", "customer"), QStringList{"Adel"});
+    EXPECT_EQ(contactNames("samir", "customer"), QStringList{}); // letter case counts
+}
+
+TEST(CatalogCategoryIcons, KeysMapToGlyphsAndUnknownKeysToTheGenericOne)
+{
+    EXPECT_EQ(CatalogStore::categoryIconKeys().size(), 66);
+    EXPECT_EQ(CatalogStore::categoryIconKeys().first(), QStringLiteral("category"));
+    EXPECT_EQ(CatalogStore::categoryIconKeys().last(), QStringLiteral("other"));
+    EXPECT_EQ(CatalogStore::categoryIcon(QStringLiteral("dairy")), QStringLiteral("egg_alt"));
+    EXPECT_EQ(CatalogStore::categoryIcon(QStringLiteral("perfume")), QStringLiteral("water"));
+    EXPECT_EQ(CatalogStore::categoryIcon(QStringLiteral("services")), QLatin1String(StoreProfile::kServicesIcon));
+
+    const json::value known = "juice";
+    const json::value unknown = "spaceships";
+    const json::value number = 4;
+    EXPECT_EQ(CatalogStore::categoryIcon(&known), QStringLiteral("emoji_food_beverage"));
+    EXPECT_EQ(CatalogStore::categoryIcon(&unknown), QStringLiteral("category"));
+    EXPECT_EQ(CatalogStore::categoryIcon(&number), QStringLiteral("category"));
+    EXPECT_EQ(CatalogStore::categoryIcon(static_cast<const json::value *>(nullptr)), QStringLiteral("category"));
+}
+
+} // namespace
