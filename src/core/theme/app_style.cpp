@@ -15,6 +15,11 @@ FieldOutline fieldOutline(const FieldState &state)
 {
     if (state.error)
         return {AppColors::red, state.focused ? 1.5 : 1.0};
+    if (state.quiet) {
+        if (state.focused)
+            return {AppColors::withOpacity(AppColors::brand, 0.6), 1.5};
+        return {state.hovered ? AppColors::line : QColor(Qt::transparent), 1.0};
+    }
     if (state.focused)
         return {AppColors::brand, 1.5};
     if (state.disabled)
@@ -28,6 +33,18 @@ namespace {
 constexpr int kFieldPadX = 12;
 constexpr int kFieldPadY = 10;
 constexpr int kFieldMinHeight = 40;
+
+// Walked at paint time, so fields added to a strip later are quiet too.
+bool inQuietStrip(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->property(AppStyle::quietFieldsProperty).toBool())
+            return true;
+        if (w->isWindow())
+            break;
+    }
+    return false;
+}
 } // namespace
 
 AppStyle::AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
@@ -55,6 +72,7 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
         state.focused = option->state & State_HasFocus;
         state.disabled = !(option->state & State_Enabled);
         state.hovered = option->state & State_MouseOver;
+        state.quiet = inQuietStrip(widget);
         const FieldOutline outline = fieldOutline(state);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);

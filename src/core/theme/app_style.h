@@ -10,6 +10,8 @@ struct FieldState
     bool focused = false;
     bool disabled = false;
     bool hovered = false;
+    // Inside a strip whose fields look borderless until the pointer or the focus reaches them.
+    bool quiet = false;
 };
 
 struct FieldOutline
@@ -19,7 +21,8 @@ struct FieldOutline
 };
 
 // The outline of a text field: the first rule that applies wins (error, focus, disabled,
-// hover, rest).
+// hover, rest). Quiet fields: transparent at rest, a faint line under the pointer, a lighter
+// teal when focused.
 FieldOutline fieldOutline(const FieldState &state);
 
 // The parts of the look a style sheet cannot draw exactly: text fields (fractional
@@ -31,6 +34,8 @@ class AppStyle final : public QProxyStyle
 public:
     // A field shows its error outline while this property is true.
     static constexpr const char *errorProperty = "error";
+    // Text fields anywhere inside a widget with this property true get the quiet outline.
+    static constexpr const char *quietFieldsProperty = "quietFields";
 
     AppStyle();
 

@@ -1,0 +1,11 @@
+#include "core/widgets/equal_row.h"
+
+#include "core/widgets/responsive_row_layout.h"
+
+EqualRow::EqualRow(const QList<QWidget *> &children, QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new ResponsiveRowLayout({.threshold = threshold, .gap = gap, .equalHeights = true, .trailingGap = false}, this);
+    for (QWidget *child : children)
+        layout->addWidget(child);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}

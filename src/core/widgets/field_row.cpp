@@ -1,0 +1,11 @@
+#include "core/widgets/field_row.h"
+
+#include "core/widgets/responsive_row_layout.h"
+
+FieldRow::FieldRow(const QList<QWidget *> &children, QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new ResponsiveRowLayout({.threshold = threshold, .gap = gap, .equalHeights = false, .trailingGap = true}, this);
+    for (QWidget *child : children)
+        layout->addWidget(child);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}

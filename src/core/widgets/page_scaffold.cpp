@@ -1,0 +1,96 @@
+#include "core/widgets/page_scaffold.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/widgets/desk/desk_top_bar.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kFloatingMargin = 16;
+
+// A white strip with a hairline along its top.
+class BottomStrip final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), AppColors::white);
+        p.fillRect(QRect(0, 0, width(), 1), AppColors::argb(0x0F000000));
+    }
+};
+
+// `child` centred horizontally in a row and kept within `maxWidth`, or at full width.
+QLayout *centred(QWidget *child, std::optional<int> maxWidth, Qt::Alignment vertical)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    if (maxWidth) {
+        child->setMaximumWidth(*maxWidth);
+        row->addWidget(child, 1, Qt::AlignHCenter | vertical);
+    } else {
+        row->addWidget(child, 1);
+    }
+    return row;
+}
+
+} // namespace
+
+PageScaffold::PageScaffold(Params params, QWidget *parent)
+    : QWidget(parent), m_body(params.body), m_floating(params.floatingButton)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_topBar = new DeskTopBar({params.icon.value_or(AppIcons::article), params.title, std::nullopt, params.actions, true},
+                              this);
+    column->addWidget(m_topBar);
+    if (m_body)
+        column->addLayout(centred(m_body, params.maxWidth, Qt::AlignTop), 1);
+    else
+        column->addStretch(1);
+    if (params.bottomBar) {
+        m_bottomStrip = new BottomStrip(this);
+        auto *strip = new QVBoxLayout(m_bottomStrip);
+        strip->setContentsMargins(16, 11, 16, 10);
+        strip->addLayout(centred(params.bottomBar, params.maxWidth, Qt::AlignVCenter));
+        column->addWidget(m_bottomStrip);
+    }
+    if (m_floating) {
+        m_floating->setParent(this);
+        m_floating->raise();
+        m_floating->show();
+    }
+}
+
+void PageScaffold::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), AppColors::page);
+}
+
+void PageScaffold::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeFloatingButton();
+}
+
+void PageScaffold::placeFloatingButton()
+{
+    if (!m_floating)
+        return;
+    // Its usual place: the bottom corner on the end side, above the foot strip.
+    const QSize size = m_floating->sizeHint();
+    const int bottom = (m_bottomStrip ? m_bottomStrip->geometry().top() : height()) - kFloatingMargin;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int x = rtl ? kFloatingMargin : width() - kFloatingMargin - size.width();
+    m_floating->setGeometry(x, bottom - size.height(), size.width(), size.height());
+    m_floating->raise();
+}
