@@ -9,6 +9,7 @@ void installRoutes(Server &server)
     installHealthRoutes(server);
     installAuthRoutes(server);
     installSyncRoutes(server);
+    installListRoutes(server);
 }
 
 void installHealthRoutes(Server &server)

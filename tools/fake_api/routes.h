@@ -11,5 +11,6 @@ void installRoutes(Server &server);
 void installHealthRoutes(Server &server);
 void installAuthRoutes(Server &server);
 void installSyncRoutes(Server &server);
+void installListRoutes(Server &server);
 
 } // namespace FakeApi
