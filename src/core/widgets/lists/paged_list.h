@@ -12,7 +12,7 @@
 #include <optional>
 
 class EmptyState;
-class ErrorState;
+#include "core/widgets/error_state.h"
 class PaginationBar;
 class ProgressLine;
 class QVBoxLayout;
