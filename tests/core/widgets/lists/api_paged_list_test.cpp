@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+// Cases name only the options they set; the rest keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace {
 
 constexpr auto kPath = "/lists/expenses";

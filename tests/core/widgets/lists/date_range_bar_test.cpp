@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// Cases name only the options they set; the rest keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include <cstdlib>
 #include <ctime>
 

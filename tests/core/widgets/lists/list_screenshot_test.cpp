@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+// Cases name only the options they set; the rest keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace {
 
 class ListScreenshot : public FakeApiTest

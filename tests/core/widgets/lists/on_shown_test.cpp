@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// Cases name only the options they set; the rest keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace {
 
 // Two sections in a stack, as the window shell keeps them; the list sits in the first.
