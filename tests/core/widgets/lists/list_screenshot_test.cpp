@@ -5,7 +5,7 @@
 #include "core/widgets/context.h"
 #include "core/widgets/lists/api_paged_list.h"
 #include "support/fake_api_fixture.h"
-#include "support/fake_clock.h"
+#include "support/motion_clock.h"
 #include "support/widget_helpers.h"
 
 #include <QDir>
@@ -76,7 +76,7 @@ protected:
         EXPECT_GT(list->list()->rows()->builtRows(), 0);
     }
 
-    FakeClock clock;
+    MotionClock clock;
 };
 
 } // namespace
