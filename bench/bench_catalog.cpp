@@ -64,13 +64,32 @@ Catalogue &catalogue()
 
             std::string name = std::string(pick(kWords)) + " " + pick(kQualifiers) + " " + pick(kSizes) + " "
                 + std::to_string(id);
-            json::object row{{"id", id}, {"name", name}, {"type", weighed ? "weighted" : "standard"},
+            // Shaped like the service's rows, every field a product carries.
+            json::object row{{"id", id},
+                             {"name", name},
+                             {"sku", nullptr},
+                             {"barcodes", json::array()},
                              {"parent_id", variant ? json::value(parentId) : json::value(nullptr)},
+                             {"type", weighed ? "weighted" : "standard"},
+                             {"track_stock", true},
+                             {"allow_negative", weighed},
+                             {"track_serials", false},
+                             {"track_expiry", id % 3 == 0},
                              {"is_active", id % 97 != 0},
+                             {"is_favorite", id % 50 == 0},
                              {"category_id", id % 40},
+                             {"brand_id", id % 7 ? json::value(id % 30) : json::value(nullptr)},
+                             {"unit_id", weighed ? 2 : 1},
                              {"sell_price", 5 + double(id % 400) / 4},
                              {"cost_price", 4 + double(id % 300) / 4},
-                             {"specs", variant ? json::object{{"size", "M"}, {"color", "Red"}} : json::object{}}};
+                             {"wholesale_price", 4.5 + double(id % 350) / 4},
+                             {"min_price", nullptr},
+                             {"max_discount_percent", nullptr},
+                             {"tax_rate", 14},
+                             {"reorder_level", 5},
+                             {"image_url", nullptr},
+                             {"specs", variant ? json::object{{"size", "M"}, {"color", "Red"}} : json::object{}},
+                             {"description", nullptr}};
             std::string sku = weighed ? std::to_string(10000 + id % 90000) : "SKU-" + std::to_string(id);
             row["sku"] = sku;
             json::array codes;
@@ -132,51 +151,33 @@ void BM_BuildIndex(benchmark::State &state)
 }
 BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->MinTime(5);
 
-void BM_TmpFindProducts(benchmark::State &state)
+// The two halves of a rebuild: reading both stores as stored, then building from them.
+void BM_ReadStores(benchmark::State &state)
 {
     Catalogue &c = catalogue();
     for (auto _ : state) {
-        FindOptions o; if (state.range(0)) o.sortBy = "name";
-        auto r = c.db->find(LocalDb::products, o);
-        benchmark::DoNotOptimize(r);
+        auto products = c.db->findText(LocalDb::products);
+        auto stock = c.db->findText(LocalDb::stock);
+        benchmark::DoNotOptimize(products);
+        benchmark::DoNotOptimize(stock);
     }
 }
-BENCHMARK(BM_TmpFindProducts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-void BM_TmpFindStock(benchmark::State &state)
+BENCHMARK(BM_ReadStores)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void BM_BuildFromStoredTexts(benchmark::State &state)
 {
     Catalogue &c = catalogue();
+    const auto products = c.db->findText(LocalDb::products);
+    const auto stock = c.db->findText(LocalDb::stock);
     for (auto _ : state) {
-        auto r = c.db->find(LocalDb::stock);
-        benchmark::DoNotOptimize(r);
-    }
-}
-BENCHMARK(BM_TmpFindStock)->Unit(benchmark::kMillisecond);
-void BM_TmpFindText(benchmark::State &state)
-{
-    Catalogue &c = catalogue();
-    for (auto _ : state) {
-        auto r = c.db->findText(LocalDb::products);
-        auto s = c.db->findText(LocalDb::stock);
-        benchmark::DoNotOptimize(r);
-    }
-}
-BENCHMARK(BM_TmpFindText)->Unit(benchmark::kMillisecond);
-void BM_TmpBuildOnly(benchmark::State &state)
-{
-    Catalogue &c = catalogue();
-    for (auto _ : state) {
+        auto index = std::make_unique<CatalogIndex>(CatalogIndex::build(products, stock));
+        benchmark::DoNotOptimize(index);
         state.PauseTiming();
-        auto p = c.db->findText(LocalDb::products);
-        auto s = c.db->findText(LocalDb::stock);
-        state.ResumeTiming();
-        auto idx = CatalogIndex::build(p, s);
-        benchmark::DoNotOptimize(idx);
-        state.PauseTiming();
-        { auto gone = std::move(idx); }
+        index.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_TmpBuildOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildFromStoredTexts)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void findCodes(benchmark::State &state, const std::vector<QString> &codes, ScaleMode mode)
 {
@@ -229,19 +230,25 @@ void BM_FindByCodeAwaited(benchmark::State &state)
 }
 BENCHMARK(BM_FindByCodeAwaited);
 
-// Three letters typed into the catalogue pane, 60 tiles at most. A common stem fills the limit
-// early; a stem nothing holds walks the whole catalogue, which is the worst a key press costs.
+// Three letters typed into the catalogue pane, 60 tiles at most, asked of the store as the
+// till asks (so a rebuild per key press would show here). A common stem fills the limit early;
+// a stem nothing holds walks every name, which is the worst a key press costs.
+QCoro::Task<> searchAsTyped(benchmark::State &state, CatalogStore &store, QString stem, qsizetype &found)
+{
+    for (auto _ : state) {
+        const QList<Product> tiles = co_await store.products(60, std::nullopt, stem);
+        found = tiles.size();
+        benchmark::DoNotOptimize(found);
+    }
+}
+
 void BM_SearchThreeLetters(benchmark::State &state)
 {
-    static const QString stems[] = {QStringLiteral("mil"), QStringLiteral("عصي"), QStringLiteral("xqz")};
-    const QString &stem = stems[state.range(0)];
+    static const QString stems[] = {QStringLiteral("mil"), QStringLiteral("\u0639\u0635\u064a"), QStringLiteral("xqz")};
     CatalogStore store(*catalogue().db);
     store.index();
     qsizetype found = 0;
-    for (auto _ : state) {
-        found = store.index()->products(60, std::nullopt, stem).size();
-        benchmark::DoNotOptimize(found);
-    }
+    QCoro::waitFor(searchAsTyped(state, store, stems[state.range(0)], found));
     state.counters["found"] = double(found);
 }
 BENCHMARK(BM_SearchThreeLetters)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

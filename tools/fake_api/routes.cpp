@@ -9,6 +9,8 @@ void installRoutes(Server &server)
     installHealthRoutes(server);
     installAuthRoutes(server);
     installSyncRoutes(server);
+    installProductRoutes(server);
+    installInvoiceRoutes(server);
     installListRoutes(server);
 }
 

@@ -11,6 +11,8 @@ void installRoutes(Server &server);
 void installHealthRoutes(Server &server);
 void installAuthRoutes(Server &server);
 void installSyncRoutes(Server &server);
+void installProductRoutes(Server &server);
+void installInvoiceRoutes(Server &server);
 void installListRoutes(Server &server);
 
 } // namespace FakeApi

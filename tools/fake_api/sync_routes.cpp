@@ -1,6 +1,7 @@
 #include "sync_routes.h"
 
 #include "fake_server.h"
+#include "invoice_routes.h"
 #include "routes.h"
 
 #include <QDateTime>
@@ -32,6 +33,8 @@ constexpr auto kSinceParam = "since";
 constexpr auto kPageParam = "page";
 constexpr auto kAccepted = "ok";
 constexpr auto kInvalid = "invalid";
+constexpr std::string_view kInvoiceEntity = "invoice";
+constexpr std::string_view kItemsKey = "items";
 constexpr qsizetype kMaxOperations = 50;
 
 // The script and counters of the service, kept in the state.
@@ -141,6 +144,17 @@ Response push(const Request &request, State &state)
             if (const json::value *verdict = rejection->get_object().if_contains(jstr(uuid)); verdict && verdict->is_object()) {
                 const json::object &v = verdict->get_object();
                 results.push_back(result(uuidValue, v.at(kStatusKey), v.at(kMessageKey)));
+                continue;
+            }
+        }
+        // A sale made offline becomes an invoice like one posted online, and one already posted
+        // under its uuid is not recorded again. A payload without items is no invoice body: the
+        // protocol's own tests push placeholders, which stay plain operations.
+        if (entity->get_string() == kInvoiceEntity && payload->get_object().contains(kItemsKey)) {
+            const InvoiceControl::Outcome outcome =
+                InvoiceControl::record(state, payload->get_object(), request.userId, QStringLiteral("sync"));
+            if (!outcome.invoice) {
+                results.push_back(result(uuidValue, kInvalid, jstr(outcome.refusal)));
                 continue;
             }
         }

@@ -109,27 +109,36 @@ struct StockRow
     json::value quantity;
 };
 
-// Runs `job(first, last)` over [0, count) in slices on the shared thread pool and waits for all
-// of them; a large catalogue is parsed on every core. The first failure is rethrown here.
-template<typename Job>
-void inSlices(std::size_t count, std::vector<std::pair<std::size_t, std::size_t>> &slices, const Job &job)
+using Slice = std::pair<std::size_t, std::size_t>;
+
+// [0, count) cut into slices for the shared thread pool: a large catalogue is read on every
+// core, a small one in one go on the calling thread.
+std::vector<Slice> slicesOf(std::size_t count)
 {
     constexpr std::size_t kSmallest = 4096;
     const std::size_t threads = std::size_t(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
     const std::size_t parts = std::clamp<std::size_t>(count / kSmallest, 1, threads * 2);
-    slices.clear();
+    std::vector<Slice> slices;
     for (std::size_t p = 0; p < parts; ++p)
         slices.emplace_back(count * p / parts, count * (p + 1) / parts);
-    std::vector<std::exception_ptr> failures(parts);
-    const auto run = [&](const std::pair<std::size_t, std::size_t> &slice) {
-        const std::size_t p = std::size_t(&slice - slices.data());
+    return slices;
+}
+
+// Runs `job(slice number, first, last)` for every slice and waits for all of them; the first
+// failure of any slice is rethrown here.
+template<typename Job>
+void runSlices(std::vector<Slice> &slices, const Job &job)
+{
+    std::vector<std::exception_ptr> failures(slices.size());
+    const auto run = [&](const Slice &slice) {
+        const std::size_t part = std::size_t(&slice - slices.data());
         try {
-            job(p, slice.first, slice.second);
+            job(part, slice.first, slice.second);
         } catch (...) {
-            failures[p] = std::current_exception();
+            failures[part] = std::current_exception();
         }
     };
-    if (parts == 1)
+    if (slices.size() == 1)
         run(slices.front());
     else
         QtConcurrent::blockingMap(slices, run);
@@ -142,10 +151,10 @@ void inSlices(std::size_t count, std::vector<std::pair<std::size_t, std::size_t>
 // read as "<product id>:<warehouse id>" holding a map is counted in `skipped` and left out.
 std::vector<StockRow> stockRows(const std::vector<StoredText<QString>> &records, int &skipped)
 {
-    std::vector<std::pair<std::size_t, std::size_t>> slices;
-    std::vector<std::vector<StockRow>> parts(std::max(1, QThreadPool::globalInstance()->maxThreadCount()) * 2);
-    std::vector<int> bad(parts.size(), 0);
-    inSlices(records.size(), slices, [&](std::size_t part, std::size_t first, std::size_t last) {
+    std::vector<Slice> slices = slicesOf(records.size());
+    std::vector<std::vector<StockRow>> parts(slices.size());
+    std::vector<int> bad(slices.size(), 0);
+    runSlices(slices, [&](std::size_t part, std::size_t first, std::size_t last) {
         std::vector<StockRow> &rows = parts[part];
         rows.reserve(last - first);
         for (std::size_t r = first; r < last; ++r) {
@@ -165,9 +174,9 @@ std::vector<StockRow> stockRows(const std::vector<StoredText<QString>> &records,
                 ++bad[part];
                 continue;
             }
-            const json::value *quantity = Json::find(record.get_object(), LocalDb::kQuantityKey);
+            json::value *quantity = record.get_object().if_contains(LocalDb::kQuantityKey);
             rows.push_back({productId, key.mid(colon + 1).toUtf8().toStdString(),
-                            quantity ? std::move(*const_cast<json::value *>(quantity)) : json::value(nullptr)});
+                            quantity ? std::move(*quantity) : json::value(nullptr)});
         }
     });
     std::vector<StockRow> rows;
@@ -268,7 +277,6 @@ bool beforeByName(const ReadProduct &a, const ReadProduct &b)
     return a.number < b.number;
 }
 
-
 } // namespace
 
 QString CatalogIndex::folded(QString text)
@@ -285,9 +293,9 @@ CatalogIndex CatalogIndex::build(const std::vector<StoredText<qint64>> &products
     const std::vector<StockRow> stockByProduct = stockRows(stock, index.m_skippedStockRows);
 
     // Active products, each with its own stock, read slice by slice in key order.
-    std::vector<std::pair<std::size_t, std::size_t>> slices;
-    std::vector<std::vector<ReadProduct>> parts(std::max(1, QThreadPool::globalInstance()->maxThreadCount()) * 2);
-    inSlices(products.size(), slices, [&](std::size_t part, std::size_t first, std::size_t last) {
+    std::vector<Slice> slices = slicesOf(products.size());
+    std::vector<std::vector<ReadProduct>> parts(slices.size());
+    runSlices(slices, [&](std::size_t part, std::size_t first, std::size_t last) {
         std::vector<ReadProduct> &read = parts[part];
         read.reserve(last - first);
         for (std::size_t r = first; r < last; ++r) {

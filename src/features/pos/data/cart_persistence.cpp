@@ -1,0 +1,301 @@
+#include "features/pos/data/cart_persistence.h"
+
+#include "core/auth/session.h"
+#include "core/l10n/app_localizations.h"
+#include "core/sync/sync_service.h"
+
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcDraft, "tavlino.pos.draft")
+
+constexpr auto kBranchInfix = "_b";
+constexpr auto kNoBranch = "null";
+
+// Draft keys.
+constexpr std::string_view kLines = "lines";
+constexpr std::string_view kContact = "contact";
+constexpr std::string_view kDiscount = "discount";
+constexpr std::string_view kNotes = "notes";
+constexpr std::string_view kCheckoutId = "checkout_id";
+constexpr std::string_view kHeld = "held";
+constexpr std::string_view kAt = "at";
+// Line keys.
+constexpr std::string_view kProduct = "product";
+constexpr std::string_view kQuantity = "quantity";
+constexpr std::string_view kUnitPrice = "unit_price";
+constexpr std::string_view kSerials = "serials";
+constexpr std::string_view kBatchNo = "batch_no";
+constexpr std::string_view kExpiresAt = "expires_at";
+
+json::value textOrNull(const std::optional<QString> &text)
+{
+    return text ? Json::jval(*text) : json::value(nullptr);
+}
+
+json::value mapOrNull(const std::optional<json::object> &map)
+{
+    return map ? json::value(*map) : json::value(nullptr);
+}
+
+json::object lineToJson(const CartLine &line)
+{
+    json::array serials;
+    for (const QString &serial : line.serials())
+        serials.push_back(Json::jval(serial));
+    json::object out;
+    out[kProduct] = line.product().json();
+    out[kQuantity] = line.quantity();
+    out[kUnitPrice] = line.unitPrice();
+    out[kDiscount] = line.discount();
+    out[kSerials] = std::move(serials);
+    out[kBatchNo] = textOrNull(line.batchNo());
+    out[kExpiresAt] = textOrNull(line.expiresAt());
+    return out;
+}
+
+json::array linesToJson(const QList<CartLine> &lines)
+{
+    json::array out;
+    out.reserve(std::size_t(lines.size()));
+    for (const CartLine &line : lines)
+        out.push_back(lineToJson(line));
+    return out;
+}
+
+// Reading stops at the first value of the wrong shape: the draft is then no draft at all.
+struct BadDraft
+{
+};
+
+const json::object &mapOf(const json::value *value)
+{
+    if (!value || !value->is_object())
+        throw BadDraft{};
+    return value->get_object();
+}
+
+// Missing (or null) gives none; anything but a map is a bad draft.
+std::optional<json::object> optionalMap(const json::object &map, std::string_view key)
+{
+    const json::value *value = Json::find(map, key);
+    if (!value || value->is_null())
+        return std::nullopt;
+    return mapOf(value);
+}
+
+std::optional<QString> optionalText(const json::object &map, std::string_view key)
+{
+    const json::value *value = Json::find(map, key);
+    if (!value || value->is_null())
+        return std::nullopt;
+    if (!value->is_string())
+        throw BadDraft{};
+    return Json::qstr(value->get_string());
+}
+
+double requiredNumber(const json::object &map, std::string_view key)
+{
+    const json::value *value = Json::find(map, key);
+    if (!value || !value->is_number())
+        throw BadDraft{};
+    return value->to_number<double>();
+}
+
+double numberOrZero(const json::object &map, std::string_view key)
+{
+    const json::value *value = Json::find(map, key);
+    if (!value || value->is_null())
+        return 0;
+    if (!value->is_number())
+        throw BadDraft{};
+    return value->to_number<double>();
+}
+
+// Missing (or null) gives an empty list.
+const json::array &listOrEmpty(const json::object &map, std::string_view key)
+{
+    static const json::array empty;
+    const json::value *value = Json::find(map, key);
+    if (!value || value->is_null())
+        return empty;
+    if (!value->is_array())
+        throw BadDraft{};
+    return value->get_array();
+}
+
+CartLine lineFrom(const json::value &value)
+{
+    const json::object &map = mapOf(&value);
+    // The product as it was when the line was written, not the catalogue's current record.
+    Product product(mapOf(Json::find(map, kProduct)));
+    CartLine::Values values;
+    values.quantity = requiredNumber(map, kQuantity);
+    values.unitPrice = requiredNumber(map, kUnitPrice);
+    values.discount = numberOrZero(map, kDiscount);
+    for (const json::value &serial : listOrEmpty(map, kSerials)) {
+        if (!serial.is_string())
+            throw BadDraft{};
+        values.serials.append(Json::qstr(serial.get_string()));
+    }
+    values.batchNo = optionalText(map, kBatchNo);
+    values.expiresAt = optionalText(map, kExpiresAt);
+    return CartLine(std::move(product), std::move(values));
+}
+
+QList<CartLine> linesFrom(const json::array &list)
+{
+    QList<CartLine> lines;
+    lines.reserve(qsizetype(list.size()));
+    for (const json::value &item : list)
+        lines.append(lineFrom(item));
+    return lines;
+}
+
+QDateTime parkedAt(const json::value *value, const std::function<QDateTime()> &now)
+{
+    const QString text = value ? (value->is_string() ? Json::qstr(value->get_string())
+                                                     : QString::fromUtf8(Json::write(*value)))
+                               : QString();
+    const QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return at.isValid() ? at : now();
+}
+
+HeldCart heldFrom(const json::value &value, const std::function<QDateTime()> &now)
+{
+    const json::object &map = mapOf(&value);
+    const json::value *lines = Json::find(map, kLines);
+    if (!lines || !lines->is_array())
+        throw BadDraft{};
+    return HeldCart(linesFrom(lines->get_array()), optionalMap(map, kContact), numberOrZero(map, kDiscount),
+                    parkedAt(Json::find(map, kAt), now));
+}
+
+} // namespace
+
+CartPersistence::CartPersistence(LocalDb &db, QString metaKey, Clock &clock, LocalNow now)
+    : m_db(db), m_key(std::move(metaKey)), m_pending(clock.timer()), m_now(std::move(now))
+{
+    if (!m_now)
+        m_now = [] { return QDateTime::currentDateTime(); };
+}
+
+CartPersistence::~CartPersistence()
+{
+    if (m_waiting) {
+        m_pending->stop();
+        write(*m_waiting);
+    }
+}
+
+QString CartPersistence::metaKey(const QString &baseKey, std::optional<qint64> branchId)
+{
+    return baseKey + QLatin1String(kBranchInfix)
+        + (branchId ? QString::number(*branchId) : QLatin1String(kNoBranch));
+}
+
+void CartPersistence::save(const CartState &state)
+{
+    m_pending->stop();
+    m_waiting.reset();
+    if (state.checkoutId()) {
+        write(state);
+        return;
+    }
+    m_waiting = state;
+    m_pending->start(kWriteDelayMs, [this] {
+        if (!m_waiting)
+            return;
+        const CartState due = std::move(*m_waiting);
+        m_waiting.reset();
+        write(due);
+    });
+}
+
+void CartPersistence::write(const CartState &state)
+{
+    try {
+        m_db.setMeta(m_key, cartToJson(state));
+    } catch (const std::exception &error) {
+        // The cart on screen is still right; the next change writes the draft again.
+        qCWarning(lcDraft) << "cart draft not written:" << error.what();
+    }
+}
+
+std::optional<CartState> CartPersistence::load() const
+{
+    std::optional<json::value> draft;
+    try {
+        draft = m_db.getMeta<json::value>(m_key);
+    } catch (const std::exception &error) {
+        qCWarning(lcDraft) << "cart draft not read:" << error.what();
+        return std::nullopt;
+    }
+    if (!draft)
+        return std::nullopt;
+    return cartFromJson(*draft, m_now);
+}
+
+json::object cartToJson(const CartState &state)
+{
+    json::array held;
+    for (const HeldCart &cart : state.held()) {
+        json::object entry;
+        entry[kLines] = linesToJson(cart.lines());
+        entry[kContact] = mapOrNull(cart.contact());
+        entry[kDiscount] = cart.discount();
+        entry[kAt] = Json::jval(SyncService::localTimestamp(cart.at()));
+        held.push_back(std::move(entry));
+    }
+    json::object out;
+    out[kLines] = linesToJson(state.lines());
+    out[kContact] = mapOrNull(state.contact());
+    out[kDiscount] = state.discount();
+    out[kNotes] = textOrNull(state.notes());
+    out[kCheckoutId] = textOrNull(state.checkoutId());
+    out[kHeld] = std::move(held);
+    return out;
+}
+
+std::optional<CartState> cartFromJson(const json::value &draft, const std::function<QDateTime()> &now)
+{
+    try {
+        const json::object &map = mapOf(&draft);
+        CartState::Fields fields;
+        fields.lines = linesFrom(listOrEmpty(map, kLines));
+        fields.contact = optionalMap(map, kContact);
+        fields.discount = numberOrZero(map, kDiscount);
+        fields.notes = optionalText(map, kNotes);
+        fields.checkoutId = optionalText(map, kCheckoutId);
+        for (const json::value &entry : listOrEmpty(map, kHeld))
+            fields.held.append(heldFrom(entry, now));
+        return CartState(std::move(fields));
+    } catch (const BadDraft &) {
+        return std::nullopt;
+    }
+}
+
+std::unique_ptr<CartCubit> restoredCart(LocalDb &db, const Session &session, const QString &baseKey,
+                                        bool purchase, RestoredCartOptions options)
+{
+    Clock &clock = options.clock ? *options.clock : Clock::system();
+    auto persistence = std::make_shared<CartPersistence>(db, CartPersistence::metaKey(baseKey, session.branchId()),
+                                                         clock, options.now);
+    CartCubitOptions cartOptions;
+    if (options.now)
+        cartOptions.now = options.now;
+    cartOptions.newId = options.newId;
+    auto cart = std::make_unique<CartCubit>([persistence](const CartState &state) { persistence->save(state); },
+                                            purchase, std::move(cartOptions));
+    cart->setWarehouseId(session.defaultWarehouseId());
+    cart->setOnLimit(std::move(options.onLimit));
+    if (std::optional<CartState> draft = persistence->load())
+        cart->restore(*draft);
+    return cart;
+}
+
+QString outOfStockText(const AppLocalizations &l10n, const Product &product)
+{
+    return l10n.posOutOfStock() + QStringLiteral(": ") + product.displayName();
+}

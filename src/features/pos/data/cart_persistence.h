@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/storage/local_db.h"
+#include "core/utils/clock.h"
+#include "features/pos/data/cart_cubit.h"
+#include "features/pos/data/cart_state.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppLocalizations;
+class Session;
+
+// The open cart of a screen, held carts included, kept as one draft in the meta store so that
+// it survives closing the screen and restarting. One draft per screen kind and branch.
+//
+// Writes wait until the cart has been quiet for 300 ms, except while the cart carries a
+// checkout id: that id must be on disk before the submission starts, so a checkout cut short
+// by a crash is retried under the same id after the restart.
+class CartPersistence final
+{
+public:
+    // Base keys of the two screens that keep a cart.
+    static constexpr auto kPosKey = "cart_pos";
+    static constexpr auto kPurchaseKey = "cart_purchase";
+    static constexpr qint64 kWriteDelayMs = 300;
+
+    using LocalNow = std::function<QDateTime()>;
+
+    CartPersistence(LocalDb &db, QString metaKey, Clock &clock = Clock::system(), LocalNow now = {});
+    // A write still waiting is done now: closing the screen must not lose the last change.
+    ~CartPersistence();
+    CartPersistence(const CartPersistence &) = delete;
+    CartPersistence &operator=(const CartPersistence &) = delete;
+
+    // The base key, "_b" and the branch id ("null" without a branch): cart_pos_b3.
+    static QString metaKey(const QString &baseKey, std::optional<qint64> branchId);
+    const QString &key() const { return m_key; }
+
+    // The draft writer: sees every new state of the cart.
+    void save(const CartState &state);
+    // The stored draft, or none when there is none or any part of it does not read.
+    std::optional<CartState> load() const;
+
+private:
+    void write(const CartState &state);
+
+    LocalDb &m_db;
+    QString m_key;
+    std::unique_ptr<ClockTimer> m_pending;
+    std::optional<CartState> m_waiting;
+    LocalNow m_now;
+};
+
+// The draft form of a cart: lines, contact, entered discount, notes, checkout id and held
+// carts. Multiplier and last invoice are left out on purpose.
+json::object cartToJson(const CartState &state);
+// None when the value is not a draft of this shape: one bad line or held cart spoils the whole
+// draft rather than bringing back part of a cart. `now` stands in for an unreadable parking time.
+std::optional<CartState> cartFromJson(const json::value &draft, const std::function<QDateTime()> &now);
+
+struct RestoredCartOptions
+{
+    Clock *clock = nullptr; // the system clock when none
+    std::function<QDateTime()> now;
+    std::function<QString()> newId;
+    // Told when more of a product was asked than the stock allows; the screen shows
+    // `outOfStockText` while it is still there.
+    CartCubit::OnLimit onLimit;
+};
+
+// The cart of a screen: writes its drafts under the screen's key for the session's branch,
+// limits a sale by the session's default warehouse, and starts from the stored draft. The
+// local database answers at once, so the draft is in place before anything can be added.
+std::unique_ptr<CartCubit> restoredCart(LocalDb &db, const Session &session, const QString &baseKey,
+                                        bool purchase = false, RestoredCartOptions options = {});
+
+// "Out of stock: " and the product's display name, in the catalogue's language.
+QString outOfStockText(const AppLocalizations &l10n, const Product &product);

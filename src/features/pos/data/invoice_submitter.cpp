@@ -1,0 +1,178 @@
+#include "features/pos/data/invoice_submitter.h"
+
+#include "core/auth/session.h"
+#include "core/errors/api_exception.h"
+#include "core/network/api_client.h"
+#include "core/storage/local_db.h"
+#include "core/sync/sync_service.h"
+#include "core/utils/fmt.h"
+#include "core/utils/money.h"
+#include "features/products/data/catalog_store.h"
+
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSubmit, "tavlino.pos.submit")
+
+json::array itemsOf(const CartState &state, json::object (CartLine::*shape)() const)
+{
+    json::array items;
+    items.reserve(std::size_t(state.lines().size()));
+    for (const CartLine &line : state.lines())
+        items.push_back((line.*shape)());
+    return items;
+}
+
+// Only the server's own failures and an unreachable server keep the sale offline; anything it
+// refused on purpose must reach the cashier.
+bool keepsOffline(const ApiException &error)
+{
+    return error.statusCode() == 0 || error.statusCode() >= 500;
+}
+
+} // namespace
+
+InvoiceSubmitter::InvoiceSubmitter(ApiClient &client, SyncService &sync, LocalDb &db, CatalogStore &catalog, Now now,
+                                   NewId newId)
+    : m_client(client), m_sync(sync), m_db(db), m_catalog(catalog), m_now(std::move(now)), m_newId(std::move(newId))
+{
+    if (!m_now)
+        m_now = [] { return QDateTime::currentDateTimeUtc(); };
+    if (!m_newId)
+        m_newId = &SyncService::newId;
+}
+
+QString InvoiceSubmitter::localNumber(const QString &uuid)
+{
+    return QLatin1String(kLocalNumberPrefix) + uuid.left(kLocalNumberLength).toUpper();
+}
+
+json::object InvoiceSubmitter::body(const CartState &state, const QList<json::object> &payments, const QString &type,
+                                    qint64 warehouseId, const SubmitOptions &options, const QString &uuid,
+                                    const QString &issuedAt) const
+{
+    json::object out;
+    out[kUuid] = Json::jval(uuid);
+    out[kType] = Json::jval(type);
+    out[kWarehouseId] = warehouseId;
+    if (options.allowOversell)
+        out[kAllowOversell] = true;
+    if (options.rounding > 0)
+        out[kRounding] = options.rounding;
+    if (const std::optional<json::object> &contact = state.contact()) {
+        const json::value *walkIn = Json::find(*contact, kIsWalkIn);
+        const bool isWalkIn = walkIn && walkIn->is_bool() && walkIn->get_bool();
+        if (const json::value *id = Json::find(*contact, kId); id && !isWalkIn)
+            out[kContactId] = *id;
+    }
+    if (state.totals().discount() > 0)
+        out[kDiscount] = state.totals().discount();
+    if (state.notes())
+        out[kNotes] = Json::jval(*state.notes());
+    if (options.supplierRef)
+        out[kSupplierRef] = Json::jval(*options.supplierRef);
+    out[kItems] = itemsOf(state, &CartLine::toPayload);
+    json::array sent;
+    sent.reserve(std::size_t(payments.size()));
+    for (json::object payment : payments) {
+        // Each attempt gets new payment ids; the invoice's id is what makes a retry the same sale.
+        payment[kUuid] = Json::jval(m_newId());
+        sent.push_back(std::move(payment));
+    }
+    out[kPayments] = std::move(sent);
+    out[kIssuedAt] = Json::jval(issuedAt);
+    return out;
+}
+
+json::object InvoiceSubmitter::offlineRecord(const json::object &body, const CartState &state,
+                                             const QList<json::object> &payments, const Session &session,
+                                             const SubmitOptions &options) const
+{
+    const CartTotals &totals = state.totals();
+    double paid = 0;
+    json::array given;
+    given.reserve(std::size_t(payments.size()));
+    for (const json::object &payment : payments) {
+        paid += Fmt::toDouble(Json::find(payment, kAmount));
+        given.push_back(payment);
+    }
+    const QString uuid = Json::text(body, kUuid);
+
+    json::object out;
+    out[kUuid] = Json::jval(uuid);
+    out[kLocalNumber] = Json::jval(localNumber(uuid));
+    out[kType] = body.at(kType);
+    out[kCreatedOffline] = true;
+    out[kIssuedAt] = body.at(kIssuedAt);
+    out[kUser] = json::object{{kName, Json::jval(session.userName())}};
+    out[kContact] = state.contact() ? json::value(*state.contact()) : json::value(nullptr);
+    out[kSubtotal] = totals.subtotal();
+    out[kDiscountTotal] = totals.discount();
+    out[kRounding] = options.rounding;
+    out[kTaxTotal] = totals.tax();
+    out[kTotal] = roundCents(totals.total() - options.rounding);
+    out[kPaid] = roundCents(paid);
+    out[kChange] = options.change;
+    out[kItems] = itemsOf(state, &CartLine::toReceiptItem);
+    out[kPayments] = std::move(given);
+    return out;
+}
+
+QCoro::Task<> InvoiceSubmitter::moveStock(QString type, CartState state, qint64 warehouseId)
+{
+    const double sign = (type == QLatin1String(kSaleType) || type == QLatin1String(kPurchaseReturnType)) ? -1 : 1;
+    for (const CartLine &line : state.lines()) {
+        if (line.product().trackStock())
+            co_await m_catalog.adjustStock(line.product().id(), warehouseId, sign * line.quantity());
+    }
+}
+
+QCoro::Task<json::object> InvoiceSubmitter::submit(CartState state, QList<json::object> payments, Session session,
+                                                   QString type, qint64 warehouseId, SubmitOptions options)
+{
+    const QString uuid = options.uuid ? *options.uuid : m_newId();
+    const QString issuedAt = m_now().toUTC().toString(Qt::ISODateWithMs);
+    const json::object invoiceBody = body(state, payments, type, warehouseId, options, uuid, issuedAt);
+
+    std::optional<json::object> reply;
+    try {
+        reply = co_await m_client.post(QLatin1String(kInvoicesPath), json::value(invoiceBody), m_postTimeout);
+    } catch (const ApiException &error) {
+        if (!keepsOffline(error))
+            throw;
+    }
+
+    if (reply) {
+        json::object invoice;
+        if (const json::object *data = Json::objectAt(*reply, kData))
+            invoice = *data;
+        // An earlier attempt of this checkout that went offline has moved the stock already.
+        const bool movedBefore = m_db.get(LocalDb::outbox, uuid).has_value();
+        if (!movedBefore) {
+            try {
+                co_await moveStock(type, state, warehouseId);
+            } catch (const std::exception &error) {
+                // The server holds the sale: calling it failed would invite a second charge. The
+                // next pull puts the cached stock right.
+                qCWarning(lcSubmit) << "sale" << uuid << "accepted, local stock not moved:" << error.what();
+            }
+        }
+        invoice[kChange] = options.change;
+        co_return invoice;
+    }
+
+    if (m_db.get(LocalDb::outbox, uuid)) {
+        // An earlier attempt got this far: queued and stock moved. Never a second time.
+        if (std::optional<json::object> stored = m_db.get(LocalDb::offlineInvoices, uuid)) {
+            (*stored)[kChange] = options.change;
+            co_return *stored;
+        }
+    } else {
+        m_sync.enqueue(QLatin1String(kInvoiceEntity), invoiceBody, uuid);
+        co_await moveStock(type, state, warehouseId);
+    }
+    json::object record = offlineRecord(invoiceBody, state, payments, session, options);
+    m_db.put(LocalDb::offlineInvoices, uuid, record);
+    co_return record;
+}

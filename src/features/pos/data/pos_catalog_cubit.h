@@ -1,0 +1,122 @@
+#pragma once
+
+#include "core/utils/clock.h"
+#include "core/utils/cubit.h"
+#include "core/utils/json.h"
+#include "features/products/data/product.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+#include <variant>
+
+class CatalogStore;
+
+// A filter of the till's catalogue pane: the text "all", the text "fav", or a category id.
+using CatalogKey = std::variant<QString, qint64>;
+
+// One tile of the browsing grid: every product, the favourites, or one category.
+struct CatalogTile
+{
+    CatalogKey key;
+    std::optional<QString> name;
+    qint64 count = 0;
+    // The category's icon value as stored; null for the first two tiles.
+    json::value icon;
+};
+
+// What the catalogue pane shows: the whole cached catalogue, favourites first, with the
+// categories and the chosen filter. Immutable; the tiles and the matching products are worked
+// out on first use and kept with the state, so a re-render costs nothing.
+class PosCatalogState
+{
+public:
+    static inline const QString kAll = QStringLiteral("all");
+    static inline const QString kFavorites = QStringLiteral("fav");
+
+    PosCatalogState();
+    PosCatalogState(QList<Product> products, QList<json::object> categories, std::optional<CatalogKey> category,
+                    QString query);
+
+    const QList<Product> &products() const { return m_catalog->products; }
+    // The lower-cased name of each product, at the same positions.
+    const QStringList &names() const { return m_catalog->names; }
+    const QList<json::object> &categories() const { return m_catalog->categories; }
+    // None while browsing.
+    const std::optional<CatalogKey> &category() const { return m_category; }
+    // As typed.
+    const QString &query() const { return m_query; }
+    // No category and no search text: the pane shows the tiles, otherwise the items.
+    bool browsing() const;
+
+    const QList<CatalogTile> &tiles() const;
+    // The products of the chosen category whose name holds the search text, or whose SKU or
+    // one of whose barcodes is the search text.
+    const QList<Product> &items() const;
+
+    PosCatalogState withCategory(std::optional<CatalogKey> category) const;
+    PosCatalogState withQuery(QString query) const;
+
+private:
+    // What a load read, shared by every state until the next load. Search keys are folded
+    // once here so that a key press only walks the list.
+    struct Catalog
+    {
+        QList<Product> products;
+        QStringList names;
+        QList<json::object> categories;
+        std::vector<std::optional<qint64>> categoryIds;
+        std::vector<bool> favorites;
+        std::vector<QString> skus;
+        std::vector<QStringList> barcodes;
+    };
+    struct Derived
+    {
+        std::optional<QList<CatalogTile>> tiles;
+        std::optional<QList<Product>> items;
+    };
+
+    PosCatalogState(std::shared_ptr<const Catalog> catalog, std::optional<CatalogKey> category, QString query);
+    bool passes(qsizetype i, const QString &needle) const;
+
+    std::shared_ptr<const Catalog> m_catalog;
+    std::optional<CatalogKey> m_category;
+    QString m_query;
+    std::shared_ptr<Derived> m_derived;
+};
+
+// The state behind the catalogue pane of the till and of the purchase screen. It follows the
+// cached catalogue: once product or stock changes have been quiet for 600 ms it reloads, so the
+// products it hands to the cart carry the current stock. A burst of changes (a pulled page
+// after page, a sale moving several lines) costs one reload.
+class PosCatalogCubit final : public Cubit<PosCatalogState>
+{
+public:
+    static constexpr qint64 kReloadDelayMs = 600;
+    // "Every product": the pane keeps the whole catalogue in memory.
+    static constexpr qint64 kAllProducts = qint64(1) << 30;
+
+    explicit PosCatalogCubit(CatalogStore &catalog, Clock &clock = Clock::system(), QObject *parent = nullptr);
+
+    // Reads the catalogue and publishes it, keeping the chosen category and the search text.
+    // Fails with what the catalogue read throws.
+    QCoro::Task<> load();
+    void setCategory(std::optional<CatalogKey> category);
+    void setQuery(QString query);
+    // Stops following the catalogue and drops a pending reload.
+    void close() override;
+
+private:
+    void scheduleReload();
+    QCoro::Task<> reload();
+
+    CatalogStore &m_catalog;
+    std::unique_ptr<ClockTimer> m_reload;
+    QMetaObject::Connection m_listening;
+};

@@ -1,0 +1,175 @@
+#include "features/pos/data/pos_catalog_cubit.h"
+
+#include "features/products/data/catalog_store.h"
+#include "support/await_task.h"
+#include "support/fake_clock.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using TestSupport::await;
+
+namespace {
+
+QStringList namesOf(const QList<Product> &products)
+{
+    QStringList names;
+    for (const Product &product : products)
+        names << product.name();
+    return names;
+}
+
+// A corner shop: two categories, one favourite, codes of every kind.
+class PosCatalogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        db = LocalDb::open(m_dir.path());
+        catalog = std::make_unique<CatalogStore>(*db);
+        LocalDb::Transaction tx(*db);
+        db->putRow(LocalDb::categories, {{"id", 1}, {"name", "Drinks"}, {"icon", "drinks"}});
+        db->putRow(LocalDb::categories, {{"id", 2}, {"name", "Snacks"}, {"icon", nullptr}});
+        db->putRow(LocalDb::products, {{"id", 10}, {"name", "Apple Juice"}, {"sku", "AJ-1"}, {"category_id", 1},
+                                       {"barcodes", json::array{json::object{{"barcode", "6221000000011"}}}}});
+        db->putRow(LocalDb::products, {{"id", 11}, {"name", "Black Tea"}, {"category_id", "1"}});
+        db->putRow(LocalDb::products, {{"id", 12}, {"name", "Chips"}, {"category_id", 2}});
+        db->putRow(LocalDb::products, {{"id", 13}, {"name", "Dates"}});
+        tx.commit();
+        cubit = std::make_unique<PosCatalogCubit>(*catalog, clock);
+        QObject::connect(cubit.get(), &CubitBase::changed, [this] { ++published; });
+    }
+
+    void makeFavourite(qint64 id, const char *name)
+    {
+        db->putRow(LocalDb::products, {{"id", id}, {"name", name}, {"is_favorite", true}});
+    }
+
+    const PosCatalogState &state() const { return cubit->state(); }
+
+    FakeClock clock;
+    int published = 0;
+    std::unique_ptr<LocalDb> db;
+    std::unique_ptr<CatalogStore> catalog;
+    std::unique_ptr<PosCatalogCubit> cubit;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(PosCatalogTest, TilesCountEveryProductAndEachCategory)
+{
+    await(cubit->load());
+    ASSERT_TRUE(state().browsing());
+    const QList<CatalogTile> &tiles = state().tiles();
+    ASSERT_EQ(tiles.size(), 3) << "no favourites, no favourites tile";
+    EXPECT_EQ(std::get<QString>(tiles[0].key), "all");
+    EXPECT_EQ(tiles[0].count, 4);
+    EXPECT_FALSE(tiles[0].name);
+    EXPECT_EQ(std::get<qint64>(tiles[1].key), 1);
+    EXPECT_EQ(tiles[1].name, "Drinks");
+    EXPECT_EQ(tiles[1].count, 2) << "a category id given as text counts too";
+    EXPECT_EQ(tiles[1].icon, "drinks");
+    EXPECT_EQ(tiles[2].count, 1);
+    EXPECT_TRUE(tiles[2].icon.is_null());
+}
+
+TEST_F(PosCatalogTest, FavouritesComeFirstAndGetATile)
+{
+    makeFavourite(14, "Zaatar");
+    makeFavourite(15, "Mint");
+    await(cubit->load());
+    EXPECT_EQ(namesOf(state().products()),
+              (QStringList{"Mint", "Zaatar", "Apple Juice", "Black Tea", "Chips", "Dates"}));
+    EXPECT_EQ(state().names()[0], "mint");
+    ASSERT_EQ(state().tiles().size(), 4);
+    EXPECT_EQ(std::get<QString>(state().tiles()[1].key), "fav");
+    EXPECT_EQ(state().tiles()[1].count, 2);
+
+    cubit->setCategory(PosCatalogState::kFavorites);
+    EXPECT_FALSE(state().browsing());
+    EXPECT_EQ(namesOf(state().items()), (QStringList{"Mint", "Zaatar"}));
+}
+
+TEST_F(PosCatalogTest, SearchMatchesNamePartsWholeCodesAndSku)
+{
+    await(cubit->load());
+    struct Case
+    {
+        const char *query;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {"tea", {"Black Tea"}},
+        {"  APPLE ", {"Apple Juice"}},
+        {"6221000000011", {"Apple Juice"}},
+        {"622100000001", {}},
+        {"aj-1", {"Apple Juice"}},
+        {"aj", {}},
+        {"a", {"Apple Juice", "Black Tea", "Dates"}},
+    };
+    for (const Case &c : cases) {
+        cubit->setQuery(QLatin1String(c.query));
+        EXPECT_EQ(namesOf(state().items()), c.found) << c.query;
+    }
+    cubit->setQuery(QStringLiteral("   "));
+    EXPECT_TRUE(state().browsing()) << "spaces alone are no search";
+}
+
+TEST_F(PosCatalogTest, CategoryAndSearchFilterTogether)
+{
+    await(cubit->load());
+    cubit->setCategory(qint64(1));
+    EXPECT_EQ(namesOf(state().items()), (QStringList{"Apple Juice", "Black Tea"}));
+    cubit->setQuery(QStringLiteral("a"));
+    EXPECT_EQ(namesOf(state().items()), (QStringList{"Apple Juice", "Black Tea"}));
+    cubit->setCategory(qint64(2));
+    EXPECT_TRUE(state().items().isEmpty()) << "Chips has no a";
+    cubit->setCategory(std::nullopt);
+    EXPECT_FALSE(state().browsing()) << "the text is still typed";
+    EXPECT_EQ(namesOf(state().items()), (QStringList{"Apple Juice", "Black Tea", "Dates"}));
+    cubit->setCategory(PosCatalogState::kAll);
+    EXPECT_EQ(state().items().size(), 3);
+}
+
+TEST_F(PosCatalogTest, BurstOfCatalogueChangesCostsOneReloadThatKeepsTheFilters)
+{
+    await(cubit->load());
+    cubit->setCategory(qint64(1));
+    cubit->setQuery(QStringLiteral("juice"));
+    published = 0;
+
+    // Fifty stock moves over two seconds, 40 ms apart.
+    for (int i = 0; i < 50; ++i) {
+        db->put(LocalDb::stock, LocalDb::stockKey(10, 1), LocalDb::stockRecord(i));
+        clock.advance(40);
+    }
+    EXPECT_EQ(published, 0);
+    clock.advance(559);
+    EXPECT_EQ(published, 0);
+    clock.advance(1);
+    EXPECT_EQ(published, 1);
+    EXPECT_EQ(std::get<qint64>(*state().category()), 1);
+    EXPECT_EQ(state().query(), "juice");
+    ASSERT_EQ(state().items().size(), 1);
+    EXPECT_EQ(state().items()[0].stockIn(1), 49) << "the products carry the current stock";
+}
+
+TEST_F(PosCatalogTest, ClosedHolderNeitherReloadsNorPublishes)
+{
+    await(cubit->load());
+    published = 0;
+    db->put(LocalDb::stock, LocalDb::stockKey(10, 1), LocalDb::stockRecord(3));
+    cubit->close();
+    clock.advance(600);
+    db->put(LocalDb::stock, LocalDb::stockKey(10, 1), LocalDb::stockRecord(4));
+    clock.advance(600);
+    await(cubit->load());
+    EXPECT_EQ(published, 0);
+}

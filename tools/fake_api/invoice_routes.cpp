@@ -1,0 +1,287 @@
+#include "invoice_routes.h"
+
+#include "fake_server.h"
+#include "routes.h"
+#include "sync_routes.h"
+
+#include <cmath>
+
+namespace FakeApi {
+
+namespace {
+
+constexpr auto kInvoicesPath = "/invoices";
+constexpr std::string_view kInvoicesTable = "invoices";
+
+// Body keys, as the client sends them.
+constexpr std::string_view kUuid = "uuid";
+constexpr std::string_view kType = "type";
+constexpr std::string_view kWarehouseId = "warehouse_id";
+constexpr std::string_view kAllowOversell = "allow_oversell";
+constexpr std::string_view kRounding = "rounding";
+constexpr std::string_view kContactId = "contact_id";
+constexpr std::string_view kDiscount = "discount";
+constexpr std::string_view kNotes = "notes";
+constexpr std::string_view kSupplierRef = "supplier_ref";
+constexpr std::string_view kItems = "items";
+constexpr std::string_view kPayments = "payments";
+constexpr std::string_view kIssuedAt = "issued_at";
+constexpr std::string_view kProductId = "product_id";
+constexpr std::string_view kQuantity = "quantity";
+constexpr std::string_view kUnitPrice = "unit_price";
+constexpr std::string_view kSerials = "serials";
+constexpr std::string_view kAmount = "amount";
+
+constexpr auto kSale = "sale";
+constexpr auto kPurchase = "purchase";
+constexpr auto kPurchaseReturn = "purchase_return";
+
+double cents(double x)
+{
+    return std::round(x * 100 + (x >= 0 ? 1e-6 : -1e-6)) / 100;
+}
+
+double number(const json::object &object, std::string_view key, double fallback = 0)
+{
+    const json::value *value = object.if_contains(key);
+    if (!value)
+        return fallback;
+    if (value->is_number())
+        return value->to_number<double>();
+    if (value->is_string()) {
+        bool ok = false;
+        const double parsed = qstr(value->get_string()).toDouble(&ok);
+        return ok ? parsed : fallback;
+    }
+    return fallback;
+}
+
+std::optional<qint64> wholeNumber(const json::value *value)
+{
+    if (!value || !value->is_number())
+        return std::nullopt;
+    const double n = value->to_number<double>();
+    if (std::trunc(n) != n)
+        return std::nullopt;
+    return qint64(n);
+}
+
+QString text(const json::object &object, std::string_view key)
+{
+    const json::value *value = object.if_contains(key);
+    return value && value->is_string() ? qstr(value->get_string()) : QString();
+}
+
+json::value valueOr(const json::object &object, std::string_view key, json::value fallback = nullptr)
+{
+    const json::value *value = object.if_contains(key);
+    return value ? *value : fallback;
+}
+
+bool tracksStock(const json::object &product)
+{
+    const json::value *track = product.if_contains("track_stock");
+    if (track && track->is_bool() && !track->get_bool())
+        return false;
+    return text(product, "type") != QLatin1String("service");
+}
+
+QString numberPrefix(const QString &type)
+{
+    if (type == QLatin1String(kSale))
+        return QStringLiteral("INV-");
+    if (type == QLatin1String(kPurchase))
+        return QStringLiteral("PUR-");
+    return QStringLiteral("DOC-");
+}
+
+json::object *byUuid(State &state, const QString &uuid)
+{
+    for (json::value &row : state.table(kInvoicesTable))
+        if (json::object *invoice = row.if_object(); invoice && text(*invoice, kUuid) == uuid)
+            return invoice;
+    return nullptr;
+}
+
+InvoiceControl::Outcome refused(const QString &message, std::string_view field)
+{
+    InvoiceControl::Outcome outcome;
+    outcome.refusal = message;
+    outcome.errors[field] = json::array{jstr(message)};
+    return outcome;
+}
+
+void moveStock(State &state, qint64 productId, qint64 warehouseId, double delta, const QString &now)
+{
+    for (json::value &row : state.table("stock")) {
+        json::object *stock = row.if_object();
+        if (!stock || wholeNumber(stock->if_contains(kProductId)) != productId
+            || wholeNumber(stock->if_contains(kWarehouseId)) != warehouseId)
+            continue;
+        (*stock)[kQuantity] = number(*stock, kQuantity) + delta;
+        (*stock)["updated_at"] = jstr(now);
+        return;
+    }
+    state.table("stock").push_back(json::object{
+        {kProductId, productId}, {kWarehouseId, warehouseId}, {kQuantity, delta}, {"updated_at", jstr(now)}});
+}
+
+Response postInvoice(const Request &request, State &state)
+{
+    const InvoiceControl::Outcome outcome =
+        InvoiceControl::record(state, request.jsonObject(), request.userId, QStringLiteral("api"));
+    if (!outcome.invoice)
+        return Response::error(422, outcome.refusal, outcome.errors);
+    return Response::json(json::object{{"ok", true}, {"data", *outcome.invoice}}, outcome.created ? 201 : 200);
+}
+
+} // namespace
+
+void installInvoiceRoutes(Server &server)
+{
+    server.route(QStringLiteral("POST"), QLatin1String(kInvoicesPath), postInvoice);
+}
+
+namespace InvoiceControl {
+
+Outcome record(State &state, const json::object &body, std::optional<qint64> userId, const QString &via)
+{
+    const QString uuid = text(body, kUuid);
+    if (uuid.isEmpty())
+        return refused(QStringLiteral("The invoice needs a uuid."), kUuid);
+    // Idempotent by uuid: the client sends the same sale again after a lost answer, and the
+    // outbox may push one that a timed-out post did deliver.
+    if (const json::object *known = byUuid(state, uuid)) {
+        Outcome outcome;
+        outcome.invoice = *known;
+        return outcome;
+    }
+    const QString type = text(body, kType);
+    if (type.isEmpty())
+        return refused(QStringLiteral("The invoice type is required."), kType);
+    const std::optional<qint64> warehouseId = wholeNumber(body.if_contains(kWarehouseId));
+    const json::object *warehouse = warehouseId ? state.findById("warehouses", *warehouseId) : nullptr;
+    if (!warehouse)
+        return refused(QStringLiteral("The warehouse does not exist."), kWarehouseId);
+    const json::value *itemsValue = body.if_contains(kItems);
+    if (!itemsValue || !itemsValue->is_array() || itemsValue->get_array().empty())
+        return refused(QStringLiteral("The invoice needs at least one item."), kItems);
+    const json::value *paymentsValue = body.if_contains(kPayments);
+    if (paymentsValue && !paymentsValue->is_array())
+        return refused(QStringLiteral("The payments must be a list."), kPayments);
+
+    struct Line
+    {
+        const json::object *product;
+        qint64 productId;
+        json::object item;
+    };
+    std::vector<Line> lines;
+    double subtotal = 0;
+    for (const json::value &entry : itemsValue->get_array()) {
+        const json::object *item = entry.if_object();
+        const std::optional<qint64> productId = item ? wholeNumber(item->if_contains(kProductId)) : std::nullopt;
+        const json::object *product = productId ? state.findById("products", *productId) : nullptr;
+        if (!product)
+            return refused(QStringLiteral("An item names a product that does not exist."), kItems);
+        const double quantity = number(*item, kQuantity);
+        const double unitPrice = number(*item, kUnitPrice, -1);
+        if (!(quantity > 0) || unitPrice < 0)
+            return refused(QStringLiteral("Every item needs a positive quantity and a price."), kItems);
+        const double discount = number(*item, kDiscount);
+        const double net = cents(cents(quantity * unitPrice) - discount);
+        const double rate = number(*product, "tax_rate");
+        const double tax = cents(net * rate / 100);
+        json::object stored;
+        stored[kProductId] = *productId;
+        stored["name"] = valueOr(*product, "name");
+        stored[kQuantity] = quantity;
+        stored[kUnitPrice] = unitPrice;
+        stored[kDiscount] = discount;
+        stored["tax_rate"] = rate;
+        stored["tax_amount"] = tax;
+        stored["total"] = cents(net + tax);
+        stored[kSerials] = valueOr(*item, kSerials, json::array());
+        subtotal += net;
+        lines.push_back({product, *productId, std::move(stored)});
+    }
+    subtotal = cents(subtotal);
+    const double discount = std::min(subtotal, cents(number(body, kDiscount)));
+    const double ratio = subtotal > 0 ? 1 - discount / subtotal : 1;
+    double taxTotal = 0;
+    json::array items;
+    for (Line &line : lines) {
+        taxTotal += cents(number(line.item, "tax_amount") * ratio);
+        items.push_back(line.item);
+    }
+    taxTotal = cents(taxTotal);
+    const double rounding = number(body, kRounding);
+    double paid = 0;
+    const json::array payments = paymentsValue ? paymentsValue->get_array() : json::array();
+    for (const json::value &payment : payments)
+        if (payment.is_object())
+            paid += number(payment.get_object(), kAmount);
+
+    const QString now = SyncControl::serverTime(state);
+    const qint64 id = state.nextId(kInvoicesTable);
+    json::object invoice;
+    invoice["id"] = id;
+    invoice[kUuid] = jstr(uuid);
+    invoice["number"] = jstr(numberPrefix(type) + QStringLiteral("%1").arg(id, 6, 10, QLatin1Char('0')));
+    invoice[kType] = jstr(type);
+    invoice["status"] = "completed";
+    invoice["branch_id"] = valueOr(*warehouse, "branch_id");
+    invoice[kWarehouseId] = *warehouseId;
+    const json::value contactId = valueOr(body, kContactId);
+    invoice[kContactId] = contactId;
+    const std::optional<qint64> contactKey = wholeNumber(&contactId);
+    const json::object *contact = contactKey ? state.findById("contacts", *contactKey) : nullptr;
+    invoice["contact"] = contact ? json::value(*contact) : json::value(nullptr);
+    const json::object *user = userId ? state.findById("users", *userId) : nullptr;
+    invoice["user"] = json::object{{"id", userId ? json::value(*userId) : json::value(nullptr)},
+                                   {"name", user ? valueOr(*user, "name") : json::value(nullptr)}};
+    invoice[kItems] = std::move(items);
+    invoice[kPayments] = payments;
+    invoice["subtotal"] = subtotal;
+    invoice["discount_total"] = discount;
+    invoice[kRounding] = rounding;
+    invoice["tax_total"] = taxTotal;
+    invoice["total"] = cents(subtotal - discount + taxTotal - rounding);
+    invoice["paid"] = cents(paid);
+    invoice[kNotes] = valueOr(body, kNotes);
+    invoice[kSupplierRef] = valueOr(body, kSupplierRef);
+    invoice[kAllowOversell] = valueOr(body, kAllowOversell, false);
+    invoice[kIssuedAt] = valueOr(body, kIssuedAt);
+    invoice["via"] = jstr(via);
+    invoice["created_at"] = jstr(now);
+    invoice["updated_at"] = jstr(now);
+
+    const double sign = (type == QLatin1String(kSale) || type == QLatin1String(kPurchaseReturn)) ? -1 : 1;
+    for (const Line &line : lines)
+        if (tracksStock(*line.product))
+            moveStock(state, line.productId, *warehouseId, sign * number(line.item, kQuantity), now);
+
+    state.table(kInvoicesTable).push_back(invoice);
+    Outcome outcome;
+    outcome.invoice = std::move(invoice);
+    outcome.created = true;
+    return outcome;
+}
+
+const json::array &invoices(State &state)
+{
+    return state.table(kInvoicesTable);
+}
+
+qsizetype countByUuid(State &state, const QString &uuid)
+{
+    qsizetype count = 0;
+    for (const json::value &row : state.table(kInvoicesTable))
+        if (const json::object *invoice = row.if_object(); invoice && text(*invoice, kUuid) == uuid)
+            ++count;
+    return count;
+}
+
+} // namespace InvoiceControl
+
+} // namespace FakeApi

@@ -1,0 +1,717 @@
+#include "fake_server.h"
+#include "routes.h"
+#include "sync_routes.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
+
+// Products and their lookups as the client's products calls expect them: a paged list with
+// the list screen's filters, one product with its stock and variants, a multipart save with
+// an optional picture, soft deletion (so a pull tells the tills), the spreadsheet import and
+// the categories, brands and units lists.
+namespace FakeApi {
+
+namespace {
+
+constexpr auto kProducts = "/products";
+constexpr auto kProduct = "/products/:id";
+constexpr auto kImport = "/products/import";
+
+constexpr std::string_view kProductsTable = "products";
+constexpr std::string_view kStockTable = "stock";
+constexpr std::string_view kWarehousesTable = "warehouses";
+constexpr std::string_view kCategoriesTable = "categories";
+constexpr std::string_view kUnitsTable = "units";
+constexpr std::array<std::string_view, 3> kLookups{"categories", "brands", "units"};
+
+// Row keys.
+constexpr std::string_view kId = "id";
+constexpr std::string_view kName = "name";
+constexpr std::string_view kSku = "sku";
+constexpr std::string_view kBarcodes = "barcodes";
+constexpr std::string_view kBarcode = "barcode";
+constexpr std::string_view kMultiplier = "multiplier";
+constexpr std::string_view kPrice = "price";
+constexpr std::string_view kParentId = "parent_id";
+constexpr std::string_view kVariants = "variants";
+constexpr std::string_view kType = "type";
+constexpr std::string_view kStock = "stock";
+constexpr std::string_view kSpecs = "specs";
+constexpr std::string_view kImageUrl = "image_url";
+constexpr std::string_view kIsActive = "is_active";
+constexpr std::string_view kIsFavorite = "is_favorite";
+constexpr std::string_view kTrackStock = "track_stock";
+constexpr std::string_view kCategoryId = "category_id";
+constexpr std::string_view kUnitId = "unit_id";
+constexpr std::string_view kSellPrice = "sell_price";
+constexpr std::string_view kReorderLevel = "reorder_level";
+constexpr std::string_view kCreatedAt = "created_at";
+constexpr std::string_view kUpdatedAt = "updated_at";
+constexpr std::string_view kDeletedAt = "deleted_at";
+constexpr std::string_view kProductId = "product_id";
+constexpr std::string_view kWarehouseId = "warehouse_id";
+constexpr std::string_view kBranchId = "branch_id";
+constexpr std::string_view kIsDefault = "is_default";
+constexpr std::string_view kQuantity = "quantity";
+constexpr std::string_view kSymbol = "symbol";
+constexpr std::string_view kIcon = "icon";
+constexpr std::string_view kRows = "rows";
+constexpr std::string_view kCreated = "created";
+constexpr std::string_view kUpdated = "updated";
+constexpr std::string_view kErrors = "errors";
+
+// Form fields of a product save that are not stored as they come.
+constexpr std::string_view kOpeningStock = "opening_stock";
+constexpr std::string_view kOpeningExpiresAt = "opening_expires_at";
+constexpr auto kImageField = "image";
+
+// Import row fields.
+constexpr std::string_view kImportCategory = "category";
+constexpr std::string_view kImportUnit = "unit";
+
+// Query parameters of the list.
+constexpr auto kSearchParam = "search";
+constexpr auto kCategoryParam = "category_id";
+constexpr auto kOnlyParentsParam = "only_parents";
+constexpr auto kLowStockParam = "low_stock";
+constexpr auto kFavoritesParam = "favorites";
+constexpr auto kIsActiveParam = "is_active";
+constexpr auto kSortParam = "sort";
+constexpr auto kDirParam = "dir";
+constexpr auto kPageParam = "page";
+constexpr auto kPerPageParam = "per_page";
+constexpr qint64 kDefaultPerPage = 15;
+constexpr std::array<std::string_view, 3> kSortable{"name", "sell_price", "created_at"};
+
+// How form fields are typed when stored.
+constexpr std::array<std::string_view, 6> kFlagFields{"track_stock", "allow_negative", "track_serials",
+                                                      "track_expiry", "is_active", "is_favorite"};
+constexpr std::array<std::string_view, 4> kIdFields{"category_id", "brand_id", "unit_id", "parent_id"};
+constexpr std::array<std::string_view, 8> kNumberFields{"sell_price",  "cost_price",  "wholesale_price",
+                                                        "min_price",   "tax_rate",    "max_discount_percent",
+                                                        "reorder_level", "opening_stock"};
+// The form sends every field it holds and leaves out the empty ones, so an update that lacks
+// one of these cleared it. Cost is left alone: only users who see it send it.
+constexpr std::array<std::string_view, 10> kClearedWhenAbsent{"sku",       "category_id", "brand_id",
+                                                              "unit_id",   "wholesale_price", "min_price",
+                                                              "max_discount_percent", "description",
+                                                              "barcodes",  "specs"};
+
+template<std::size_t N>
+bool oneOf(const std::array<std::string_view, N> &list, std::string_view key)
+{
+    return std::find(list.begin(), list.end(), key) != list.end();
+}
+
+json::string_view jkey(std::string_view key)
+{
+    return json::string_view(key.data(), key.size());
+}
+
+bool isLive(const json::object &row)
+{
+    const json::value *deleted = row.if_contains(kDeletedAt);
+    return !deleted || deleted->is_null();
+}
+
+std::optional<double> numberOf(const json::value *value)
+{
+    if (!value)
+        return std::nullopt;
+    if (value->is_number())
+        return value->to_number<double>();
+    if (value->is_string()) {
+        bool ok = false;
+        const double d = qstr(value->get_string()).trimmed().toDouble(&ok);
+        if (ok)
+            return d;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> idOf(const json::value *value)
+{
+    const std::optional<double> n = numberOf(value);
+    return n ? std::optional<qint64>(qint64(*n)) : std::nullopt;
+}
+
+QString textOf(const json::value *value)
+{
+    if (!value || value->is_null())
+        return {};
+    if (value->is_string())
+        return qstr(value->get_string());
+    return QString::fromUtf8(toBytes(*value));
+}
+
+// Whole numbers stay integers, so a saved price of 12 reads back as 12.
+json::value numberValue(double d)
+{
+    if (d == double(qint64(d)))
+        return qint64(d);
+    return d;
+}
+
+std::optional<qint64> queryId(const Request &request, const char *key)
+{
+    const std::optional<QString> text = request.queryValue(QLatin1String(key));
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = text->toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+bool queryFlag(const Request &request, const char *key, bool fallback)
+{
+    const std::optional<QString> text = request.queryValue(QLatin1String(key));
+    if (!text || text->isEmpty())
+        return fallback;
+    return *text != QLatin1String("0") && text->compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+}
+
+json::object *liveRow(State &state, std::string_view table, qint64 id)
+{
+    json::object *row = state.findById(table, id);
+    return row && isLive(*row) ? row : nullptr;
+}
+
+Response notFound()
+{
+    return Response::error(404, QStringLiteral("Not found."));
+}
+
+Response invalid(std::string_view field, const QString &message)
+{
+    json::object errors;
+    errors[jkey(field)] = json::array{jstr(message)};
+    return Response::error(422, message, std::move(errors));
+}
+
+// Product id to {warehouse id as text: quantity}.
+QHash<qint64, json::object> stockByProduct(State &state)
+{
+    QHash<qint64, json::object> stock;
+    for (const json::value &value : state.table(kStockTable)) {
+        const json::object *row = value.if_object();
+        const std::optional<qint64> product = row ? idOf(row->if_contains(kProductId)) : std::nullopt;
+        const std::optional<qint64> warehouse = row ? idOf(row->if_contains(kWarehouseId)) : std::nullopt;
+        if (!product || !warehouse)
+            continue;
+        const json::value *quantity = row->if_contains(kQuantity);
+        stock[*product][std::to_string(*warehouse)] = quantity ? *quantity : json::value(0);
+    }
+    return stock;
+}
+
+double totalOf(const json::object &stock)
+{
+    double total = 0;
+    for (const auto &entry : stock)
+        total += numberOf(&entry.value()).value_or(0);
+    return total;
+}
+
+// A product as the service answers it: its stock per warehouse and, for a group, its live
+// variants with theirs.
+json::object presented(const json::object &row, State &state, const QHash<qint64, json::object> &stock)
+{
+    json::object out = row;
+    const qint64 id = idOf(row.if_contains(kId)).value_or(0);
+    out[kStock] = stock.value(id);
+    json::array variants;
+    for (const json::value &value : state.table(kProductsTable)) {
+        const json::object *child = value.if_object();
+        if (child && isLive(*child) && idOf(child->if_contains(kParentId)) == id) {
+            json::object variant = *child;
+            variant[kStock] = stock.value(idOf(child->if_contains(kId)).value_or(0));
+            variants.push_back(std::move(variant));
+        }
+    }
+    if (!variants.empty())
+        out[kVariants] = std::move(variants);
+    return out;
+}
+
+bool hasCode(const json::object &row, const QString &code)
+{
+    if (textOf(row.if_contains(kSku)).compare(code, Qt::CaseInsensitive) == 0)
+        return true;
+    if (const json::value *barcodes = row.if_contains(kBarcodes); barcodes && barcodes->is_array())
+        for (const json::value &entry : barcodes->get_array())
+            if (entry.is_object() && textOf(entry.get_object().if_contains(kBarcode)).compare(code, Qt::CaseInsensitive) == 0)
+                return true;
+    return false;
+}
+
+// The shelf stock of a product: its own, or its variants' for a group.
+double shelfStock(const json::object &row, State &state, const QHash<qint64, json::object> &stock)
+{
+    const qint64 id = idOf(row.if_contains(kId)).value_or(0);
+    double total = totalOf(stock.value(id));
+    bool group = false;
+    double variants = 0;
+    for (const json::value &value : state.table(kProductsTable)) {
+        const json::object *child = value.if_object();
+        if (child && isLive(*child) && idOf(child->if_contains(kParentId)) == id) {
+            group = true;
+            variants += totalOf(stock.value(idOf(child->if_contains(kId)).value_or(0)));
+        }
+    }
+    return group ? variants : total;
+}
+
+bool tracksStock(const json::object &row)
+{
+    const json::value *track = row.if_contains(kTrackStock);
+    if (track && track->is_bool() && !track->get_bool())
+        return false;
+    return textOf(row.if_contains(kType)) != QLatin1String("service");
+}
+
+Response list(const Request &request, State &state)
+{
+    const std::optional<qint64> page = queryId(request, kPageParam);
+    const std::optional<qint64> perPage = queryId(request, kPerPageParam);
+    if ((request.queryValue(QLatin1String(kPageParam)) && (!page || *page < 1))
+        || (request.queryValue(QLatin1String(kPerPageParam)) && (!perPage || *perPage < 1)))
+        return Response::error(422, QStringLiteral("The page and page size must be whole numbers from 1."));
+
+    const QHash<qint64, json::object> stock = stockByProduct(state);
+    const QString search = request.queryValue(QLatin1String(kSearchParam)).value_or(QString()).trimmed();
+    const std::optional<qint64> category = queryId(request, kCategoryParam);
+    const bool onlyParents = queryFlag(request, kOnlyParentsParam, false);
+    const bool lowStock = queryFlag(request, kLowStockParam, false);
+    const bool favorites = queryFlag(request, kFavoritesParam, false);
+    // -1: either; 0: inactive only; 1: active only.
+    const std::optional<QString> activeText = request.queryValue(QLatin1String(kIsActiveParam));
+    const int active = activeText && !activeText->isEmpty() ? int(queryFlag(request, kIsActiveParam, true)) : -1;
+
+    std::vector<const json::object *> rows;
+    for (const json::value &value : state.table(kProductsTable)) {
+        const json::object *row = value.if_object();
+        if (!row || !isLive(*row))
+            continue;
+        if (onlyParents && idOf(row->if_contains(kParentId)))
+            continue;
+        if (category && idOf(row->if_contains(kCategoryId)) != category)
+            continue;
+        if (!search.isEmpty() && !textOf(row->if_contains(kName)).contains(search, Qt::CaseInsensitive)
+            && !hasCode(*row, search))
+            continue;
+        if (favorites && !(row->if_contains(kIsFavorite) && row->at(kIsFavorite) == true))
+            continue;
+        if (active >= 0) {
+            const json::value *flag = row->if_contains(kIsActive);
+            const bool isActive = !(flag && flag->is_bool() && !flag->get_bool());
+            if (int(isActive) != active)
+                continue;
+        }
+        if (lowStock
+            && !(tracksStock(*row)
+                 && shelfStock(*row, state, stock) <= numberOf(row->if_contains(kReorderLevel)).value_or(0)))
+            continue;
+        rows.push_back(row);
+    }
+
+    const QString sort = request.queryValue(QLatin1String(kSortParam)).value_or(QString());
+    if (!sort.isEmpty()) {
+        const std::string field = sort.toStdString();
+        if (!oneOf(kSortable, field))
+            return Response::error(422, QStringLiteral("The list cannot be sorted by %1.").arg(sort));
+        const bool descending = request.queryValue(QLatin1String(kDirParam)) == QStringLiteral("desc");
+        std::stable_sort(rows.begin(), rows.end(), [&](const json::object *a, const json::object *b) {
+            const json::value *x = a->if_contains(field);
+            const json::value *y = b->if_contains(field);
+            const std::optional<double> nx = numberOf(x);
+            const std::optional<double> ny = numberOf(y);
+            const bool less = nx && ny && !(x->is_string() && y->is_string()) ? *nx < *ny : textOf(x) < textOf(y);
+            const bool more = nx && ny && !(x->is_string() && y->is_string()) ? *ny < *nx : textOf(y) < textOf(x);
+            return descending ? more : less;
+        });
+    }
+
+    json::array shown;
+    for (const json::object *row : rows)
+        shown.push_back(presented(*row, state, stock));
+    return Response::paged(shown, page.value_or(1), perPage.value_or(kDefaultPerPage));
+}
+
+Response show(const Request &request, State &state)
+{
+    const std::optional<qint64> id = request.idParam();
+    const json::object *row = id ? liveRow(state, kProductsTable, *id) : nullptr;
+    if (!row)
+        return notFound();
+    return Response::ok(presented(*row, state, stockByProduct(state)));
+}
+
+// A form field's text as the stored value of its key.
+json::value typedField(std::string_view key, const QString &text)
+{
+    if (oneOf(kFlagFields, key))
+        return text != QLatin1String("0") && text.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+    if (oneOf(kIdFields, key) || oneOf(kNumberFields, key) || key == kMultiplier || key == kPrice) {
+        bool ok = false;
+        const double d = text.trimmed().toDouble(&ok);
+        return ok ? numberValue(d) : json::value(nullptr);
+    }
+    return jstr(text);
+}
+
+// Maps whose keys are all 0, 1, 2, ... become lists in that order ("barcodes[0][barcode]").
+json::value listsFromIndexes(json::value value)
+{
+    json::object *map = value.if_object();
+    if (!map)
+        return value;
+    for (auto &entry : *map)
+        entry.value() = listsFromIndexes(std::move(entry.value()));
+    std::vector<std::pair<qint64, json::value>> items;
+    for (auto &entry : *map) {
+        bool ok = false;
+        const qint64 index = qstr(entry.key()).toLongLong(&ok);
+        if (!ok || index < 0)
+            return value;
+        items.emplace_back(index, entry.value());
+    }
+    if (items.empty())
+        return value;
+    std::sort(items.begin(), items.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    json::array list;
+    for (auto &item : items)
+        list.push_back(std::move(item.second));
+    return list;
+}
+
+// The form fields of a multipart save, bracketed names made nested again ("specs[size]").
+json::object formFields(const Request &request)
+{
+    static const QRegularExpression segment(QStringLiteral("\\[([^\\]]*)\\]"));
+    json::object fields;
+    for (const FormPart &part : request.parts) {
+        if (part.fileName)
+            continue;
+        const qsizetype bracket = part.name.indexOf(QLatin1Char('['));
+        const QString base = bracket < 0 ? part.name : part.name.left(bracket);
+        QStringList path{base};
+        for (auto it = segment.globalMatch(part.name, bracket < 0 ? part.name.size() : bracket); it.hasNext();)
+            path << it.next().captured(1);
+        json::value *at = &fields[jstr(path.front())];
+        for (qsizetype i = 1; i < path.size(); ++i) {
+            if (!at->is_object())
+                *at = json::object();
+            at = &at->get_object()[jstr(path[i])];
+        }
+        *at = typedField(path.last().toStdString(), QString::fromUtf8(part.data));
+    }
+    for (auto &entry : fields)
+        entry.value() = listsFromIndexes(std::move(entry.value()));
+    if (json::value *specs = fields.if_contains(kSpecs); specs && !specs->is_object())
+        *specs = json::object();
+    return fields;
+}
+
+std::optional<qint64> defaultWarehouse(const Request &request, State &state)
+{
+    const std::optional<qint64> branch =
+        request.header("X-Branch-Id") ? std::optional<qint64>(request.header("X-Branch-Id")->toLongLong()) : std::nullopt;
+    std::optional<qint64> first;
+    for (const json::value &value : state.table(kWarehousesTable)) {
+        const json::object *row = value.if_object();
+        if (!row || (branch && idOf(row->if_contains(kBranchId)) != branch))
+            continue;
+        const std::optional<qint64> id = idOf(row->if_contains(kId));
+        if (row->if_contains(kIsDefault) && row->at(kIsDefault) == true)
+            return id;
+        if (!first)
+            first = id;
+    }
+    return first;
+}
+
+void setStock(State &state, qint64 product, qint64 warehouse, double quantity)
+{
+    for (json::value &value : state.table(kStockTable)) {
+        json::object *row = value.if_object();
+        if (row && idOf(row->if_contains(kProductId)) == product && idOf(row->if_contains(kWarehouseId)) == warehouse) {
+            (*row)[kQuantity] = numberValue(quantity);
+            return;
+        }
+    }
+    state.table(kStockTable).push_back(
+        json::object{{kProductId, product}, {kWarehouseId, warehouse}, {kQuantity, numberValue(quantity)}});
+}
+
+// The first code of `row` that another live product already carries.
+std::optional<QString> takenCode(State &state, const json::object &row, std::optional<qint64> self)
+{
+    QStringList codes;
+    if (const QString sku = textOf(row.if_contains(kSku)); !sku.isEmpty())
+        codes << sku;
+    if (const json::value *barcodes = row.if_contains(kBarcodes); barcodes && barcodes->is_array())
+        for (const json::value &entry : barcodes->get_array())
+            if (entry.is_object())
+                if (const QString code = textOf(entry.get_object().if_contains(kBarcode)); !code.isEmpty())
+                    codes << code;
+    for (const json::value &value : state.table(kProductsTable)) {
+        const json::object *other = value.if_object();
+        if (!other || !isLive(*other) || (self && idOf(other->if_contains(kId)) == self))
+            continue;
+        for (const QString &code : std::as_const(codes))
+            if (hasCode(*other, code))
+                return code;
+    }
+    return std::nullopt;
+}
+
+Response save(const Request &request, State &state)
+{
+    const std::optional<qint64> id = request.params.contains(QStringLiteral("id")) ? request.idParam() : std::nullopt;
+    json::object *existing = nullptr;
+    if (request.params.contains(QStringLiteral("id"))) {
+        existing = id ? liveRow(state, kProductsTable, *id) : nullptr;
+        if (!existing)
+            return notFound();
+    }
+    json::object fields = formFields(request);
+    const json::value opening = fields.contains(kOpeningStock) ? fields.at(kOpeningStock) : json::value(nullptr);
+    fields.erase(kOpeningStock);
+    fields.erase(kOpeningExpiresAt);
+    fields.erase(kId);
+
+    const QString now = SyncControl::serverTime(state);
+    json::object row;
+    if (existing) {
+        row = *existing;
+        for (const std::string_view key : kClearedWhenAbsent)
+            if (!fields.contains(key))
+                row[jkey(key)] = key == kBarcodes ? json::value(json::array()) : key == kSpecs ? json::value(json::object()) : nullptr;
+    } else {
+        row = json::object{{kId, state.nextId(kProductsTable)}, {kName, ""}, {kSku, nullptr},
+                           {kBarcodes, json::array()}, {kParentId, nullptr}, {kType, "standard"},
+                           {kTrackStock, true}, {kIsActive, true}, {kIsFavorite, false},
+                           {kSpecs, json::object()}, {kImageUrl, nullptr}, {kCreatedAt, jstr(now)}};
+    }
+    for (auto &entry : fields)
+        row[entry.key()] = entry.value();
+    row[kUpdatedAt] = jstr(now);
+
+    if (textOf(row.if_contains(kName)).trimmed().isEmpty())
+        return invalid(kName, QStringLiteral("The name field is required."));
+    if (const std::optional<QString> taken = takenCode(state, row, idOf(row.if_contains(kId))))
+        return invalid(kBarcodes, QStringLiteral("The code %1 has already been taken.").arg(*taken));
+
+    const qint64 rowId = idOf(row.if_contains(kId)).value_or(0);
+    if (request.part(QLatin1String(kImageField))) {
+        const QByteArray host = request.header("Host").value_or("127.0.0.1");
+        row[kImageUrl] = jstr(QStringLiteral("http://%1/storage/products/%2.jpg").arg(QString::fromLatin1(host)).arg(rowId));
+    }
+    if (existing) {
+        *existing = row;
+    } else {
+        state.table(kProductsTable).push_back(row);
+        if (const std::optional<double> quantity = numberOf(&opening); quantity && *quantity != 0)
+            if (const std::optional<qint64> warehouse = defaultWarehouse(request, state))
+                setStock(state, rowId, *warehouse, *quantity);
+    }
+    return Response::ok(presented(row, state, stockByProduct(state)), QStringLiteral("Saved."));
+}
+
+Response remove(const Request &request, State &state)
+{
+    const std::optional<qint64> id = request.idParam();
+    json::object *row = id ? liveRow(state, kProductsTable, *id) : nullptr;
+    if (!row)
+        return notFound();
+    const json::value now = jstr(SyncControl::serverTime(state));
+    (*row)[kDeletedAt] = now;
+    (*row)[kUpdatedAt] = now;
+    // A group goes with its variants.
+    for (json::value &value : state.table(kProductsTable)) {
+        json::object *child = value.if_object();
+        if (child && isLive(*child) && idOf(child->if_contains(kParentId)) == id) {
+            (*child)[kDeletedAt] = now;
+            (*child)[kUpdatedAt] = now;
+        }
+    }
+    return Response::ok(nullptr, QStringLiteral("Deleted."));
+}
+
+// The id of the live lookup row named `name` (its symbol counts for a unit), made when absent.
+qint64 lookupId(State &state, std::string_view table, const QString &name, const QString &now)
+{
+    for (const json::value &value : state.table(table)) {
+        const json::object *row = value.if_object();
+        if (row && isLive(*row)
+            && (textOf(row->if_contains(kName)).compare(name, Qt::CaseInsensitive) == 0
+                || (table == kUnitsTable && textOf(row->if_contains(kSymbol)).compare(name, Qt::CaseInsensitive) == 0)))
+            return idOf(row->if_contains(kId)).value_or(0);
+    }
+    const qint64 id = state.nextId(table);
+    json::object row{{kId, id}, {kName, jstr(name)}, {kCreatedAt, jstr(now)}, {kUpdatedAt, jstr(now)}};
+    if (table == kCategoriesTable)
+        row[kIcon] = "category";
+    state.table(table).push_back(std::move(row));
+    return id;
+}
+
+Response import(const Request &request, State &state)
+{
+    const json::object body = request.jsonObject();
+    const json::value *rows = body.if_contains(kRows);
+    if (!rows || !rows->is_array())
+        return invalid(kRows, QStringLiteral("The rows must be a list."));
+
+    const QString now = SyncControl::serverTime(state);
+    qint64 created = 0;
+    qint64 updated = 0;
+    json::object errors;
+    qint64 position = 0;
+    for (const json::value &value : rows->get_array()) {
+        ++position;
+        const json::object item = value.is_object() ? value.get_object() : json::object();
+        const QString name = textOf(item.if_contains(kName)).trimmed();
+        const std::optional<double> price = numberOf(item.if_contains(kSellPrice));
+        const std::string at = std::to_string(position);
+        if (name.isEmpty()) {
+            errors[at] = "The name is required.";
+            continue;
+        }
+        if (!price) {
+            errors[at] = "The selling price must be a number.";
+            continue;
+        }
+        const QString barcode = textOf(item.if_contains(kBarcode)).trimmed();
+        const QString sku = textOf(item.if_contains(kSku)).trimmed();
+
+        json::object *match = nullptr;
+        for (json::value &existing : state.table(kProductsTable)) {
+            json::object *row = existing.if_object();
+            if (row && isLive(*row) && ((!barcode.isEmpty() && hasCode(*row, barcode)) || (!sku.isEmpty() && hasCode(*row, sku)))) {
+                match = row;
+                break;
+            }
+        }
+        json::object row = match ? *match
+                                 : json::object{{kId, state.nextId(kProductsTable)}, {kBarcodes, json::array()},
+                                                {kParentId, nullptr}, {kType, "standard"}, {kTrackStock, true},
+                                                {kIsActive, true}, {kIsFavorite, false}, {kSpecs, json::object()},
+                                                {kImageUrl, nullptr}, {kCreatedAt, jstr(now)}};
+        row[kName] = jstr(name);
+        row[kSellPrice] = numberValue(*price);
+        for (const std::string_view key : {std::string_view("cost_price"), std::string_view("wholesale_price"), kReorderLevel})
+            if (const std::optional<double> number = numberOf(item.if_contains(key)))
+                row[jkey(key)] = numberValue(*number);
+        if (!sku.isEmpty())
+            row[kSku] = jstr(sku);
+        if (!barcode.isEmpty() && !hasCode(row, barcode)) {
+            json::array &codes = row[kBarcodes].is_array() ? row[kBarcodes].get_array() : row[kBarcodes].emplace_array();
+            codes.push_back(json::object{{kBarcode, jstr(barcode)}, {kMultiplier, 1}, {kPrice, nullptr}, {"label", nullptr}});
+        }
+        if (const QString category = textOf(item.if_contains(kImportCategory)).trimmed(); !category.isEmpty())
+            row[kCategoryId] = lookupId(state, kCategoriesTable, category, now);
+        if (const QString unit = textOf(item.if_contains(kImportUnit)).trimmed(); !unit.isEmpty())
+            row[kUnitId] = lookupId(state, kUnitsTable, unit, now);
+        row[kUpdatedAt] = jstr(now);
+
+        const qint64 id = idOf(row.if_contains(kId)).value_or(0);
+        if (match) {
+            *match = std::move(row);
+            ++updated;
+        } else {
+            state.table(kProductsTable).push_back(std::move(row));
+            ++created;
+        }
+        if (const std::optional<double> quantity = numberOf(item.if_contains(kQuantity)))
+            if (const std::optional<qint64> warehouse = defaultWarehouse(request, state))
+                setStock(state, id, *warehouse, *quantity);
+    }
+    json::object summary{{kCreated, created}, {kUpdated, updated}};
+    if (!errors.empty())
+        summary[kErrors] = std::move(errors);
+    return Response::ok(std::move(summary));
+}
+
+Handler lookupList(std::string_view table)
+{
+    return [table](const Request &, State &state) {
+        json::array rows;
+        for (const json::value &value : state.table(table))
+            if (value.is_object() && isLive(value.get_object()))
+                rows.push_back(value);
+        return Response::ok(std::move(rows));
+    };
+}
+
+Handler lookupSave(std::string_view table)
+{
+    return [table](const Request &request, State &state) {
+        json::object *existing = nullptr;
+        if (request.params.contains(QStringLiteral("id"))) {
+            const std::optional<qint64> id = request.idParam();
+            existing = id ? liveRow(state, table, *id) : nullptr;
+            if (!existing)
+                return notFound();
+        }
+        json::object body = request.jsonObject();
+        body.erase(kId);
+        json::object row = existing ? *existing : json::object{{kId, state.nextId(table)}};
+        for (auto &entry : body)
+            row[entry.key()] = entry.value();
+        if (textOf(row.if_contains(kName)).trimmed().isEmpty())
+            return invalid(kName, QStringLiteral("The name field is required."));
+        const json::value now = jstr(SyncControl::serverTime(state));
+        if (!existing)
+            row[kCreatedAt] = now;
+        row[kUpdatedAt] = now;
+        if (existing)
+            *existing = row;
+        else
+            state.table(table).push_back(row);
+        return Response::ok(std::move(row), QStringLiteral("Saved."));
+    };
+}
+
+Handler lookupDelete(std::string_view table)
+{
+    return [table](const Request &request, State &state) {
+        const std::optional<qint64> id = request.idParam();
+        json::object *row = id ? liveRow(state, table, *id) : nullptr;
+        if (!row)
+            return notFound();
+        const json::value now = jstr(SyncControl::serverTime(state));
+        (*row)[kDeletedAt] = now;
+        (*row)[kUpdatedAt] = now;
+        return Response::ok(nullptr, QStringLiteral("Deleted."));
+    };
+}
+
+} // namespace
+
+void installProductRoutes(Server &server)
+{
+    const QString get = QStringLiteral("GET");
+    const QString post = QStringLiteral("POST");
+    const QString put = QStringLiteral("PUT");
+    const QString del = QStringLiteral("DELETE");
+    // The import path first: "/products/:id" would take it otherwise.
+    server.route(post, QLatin1String(kImport), import);
+    server.route(get, QLatin1String(kProducts), list);
+    server.route(post, QLatin1String(kProducts), save);
+    server.route(get, QLatin1String(kProduct), show);
+    server.route(post, QLatin1String(kProduct), save);
+    server.route(del, QLatin1String(kProduct), remove);
+    for (const std::string_view table : kLookups) {
+        const QString path = QLatin1Char('/') + QString::fromLatin1(table.data(), qsizetype(table.size()));
+        const QString one = path + QStringLiteral("/:id");
+        server.route(get, path, lookupList(table));
+        server.route(post, path, lookupSave(table));
+        server.route(put, one, lookupSave(table));
+        server.route(del, one, lookupDelete(table));
+    }
+}
+
+} // namespace FakeApi
