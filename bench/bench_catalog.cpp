@@ -212,13 +212,16 @@ void BM_FindByCodeScaleLabel(benchmark::State &state)
 }
 BENCHMARK(BM_FindByCodeScaleLabel);
 
-// The way the till asks: awaiting the store's task, not reading the index directly.
-QCoro::Task<> awaitCodes(benchmark::State &state, CatalogStore &store, const std::vector<QString> &codes)
+// The way the till asks: awaiting the store's task, not reading the index directly. (No
+// DoNotOptimize in a coroutine: GCC 12 loses the awaited value around its inline assembly.
+// Counting the matches keeps the work observable.)
+QCoro::Task<> awaitCodes(benchmark::State &state, CatalogStore &store, const std::vector<QString> &codes,
+                         std::size_t &found)
 {
     std::size_t i = 0;
     for (auto _ : state) {
         const std::optional<CodeMatch> match = co_await store.findByCode(codes[i++ % codes.size()]);
-        benchmark::DoNotOptimize(match);
+        found += match.has_value();
     }
 }
 
@@ -226,19 +229,21 @@ void BM_FindByCodeAwaited(benchmark::State &state)
 {
     CatalogStore store(*catalogue().db);
     store.index();
-    QCoro::waitFor(awaitCodes(state, store, catalogue().barcodes));
+    std::size_t found = 0;
+    QCoro::waitFor(awaitCodes(state, store, catalogue().barcodes, found));
+    if (found != std::size_t(state.iterations()))
+        state.SkipWithError("a generated code was not found");
 }
 BENCHMARK(BM_FindByCodeAwaited);
 
 // Three letters typed into the catalogue pane, 60 tiles at most, asked of the store as the
-// till asks (so a rebuild per key press would show here). A common stem fills the limit early;
+// till asks (so a rebuild per key press would show here); the tiles found are counted, as above. A common stem fills the limit early;
 // a stem nothing holds walks every name, which is the worst a key press costs.
 QCoro::Task<> searchAsTyped(benchmark::State &state, CatalogStore &store, QString stem, qsizetype &found)
 {
     for (auto _ : state) {
         const QList<Product> tiles = co_await store.products(60, std::nullopt, stem);
         found = tiles.size();
-        benchmark::DoNotOptimize(found);
     }
 }
 
