@@ -23,33 +23,33 @@ public:
 
     struct Suffix
     {
-        char16_t icon;                   // an AppIcons glyph
-        std::function<void()> onPressed;
-        QString tooltip;
+        char16_t icon{};                 // an AppIcons glyph
+        std::function<void()> onPressed{};
+        QString tooltip{};
     };
 
     using Validator = std::function<std::optional<QString>(const QString &)>;
 
     struct Params
     {
-        QString label;
-        QString text;                                   // what the field starts with
-        Validator validator;                            // an error text, or none when valid
-        std::function<void(const QString &)> onChanged; // after each edit by the user
+        QString label{};
+        QString text{};                                 // what the field starts with
+        Validator validator{};                          // an error text, or none when valid
+        std::function<void(const QString &)> onChanged{}; // after each edit by the user
         bool number = false;
         bool decimal = true;
         bool obscure = false;                           // hidden text (passwords); always one line
         int maxLines = 1;
-        std::optional<char16_t> icon;                   // at the start inside the field
-        std::optional<Suffix> suffix;                   // a button at the end inside the field
-        std::optional<QString> hint;
-        std::optional<QString> helper;                  // up to two lines under the field
+        std::optional<char16_t> icon{};                 // at the start inside the field
+        std::optional<Suffix> suffix{};                 // a button at the end inside the field
+        std::optional<QString> hint{};
+        std::optional<QString> helper{};                // up to two lines under the field
         bool enabled = true;
         bool autofocus = false;
-        std::optional<KeyboardType> keyboardType;
+        std::optional<KeyboardType> keyboardType{};
         int decimals = 2;
         bool allowSigned = false;                       // "signed" is a C++ keyword
-        std::function<void(const QString &)> onSubmitted;
+        std::function<void(const QString &)> onSubmitted{};
     };
 
     explicit AppField(Params params, QWidget *parent = nullptr);

@@ -24,12 +24,12 @@ public:
 
     struct Params
     {
-        QString label;
-        Action onPressed;                  // none: disabled
-        std::optional<char16_t> icon;      // an AppIcons glyph
-        std::optional<QColor> color;       // filled in this colour instead of the confirm teal
+        QString label{};
+        Action onPressed{};                // none: disabled
+        std::optional<char16_t> icon{};    // an AppIcons glyph
+        std::optional<QColor> color{};     // filled in this colour instead of the confirm teal
         bool expand = true;                // take the full width offered
-        std::optional<QString> shortcut;   // shown as a dark key cap, e.g. "F12"
+        std::optional<QString> shortcut{}; // shown as a dark key cap, e.g. "F12"
     };
 
     static constexpr int spinnerSize = 22;

@@ -17,9 +17,9 @@ public:
 
     struct Params
     {
-        char16_t icon;
-        std::optional<QString> title;
-        std::optional<QString> message;
+        char16_t icon{};
+        std::optional<QString> title{};
+        std::optional<QString> message{};
         QWidget *action = nullptr;
     };
 

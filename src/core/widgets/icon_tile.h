@@ -10,11 +10,11 @@ class IconTile final : public QWidget
 public:
     struct Params
     {
-        char16_t glyph;
-        QColor color;       // of the glyph
-        QColor fill;
-        qreal radius;
-        int glyphPx;
+        char16_t glyph{};
+        QColor color{};     // of the glyph
+        QColor fill{};
+        qreal radius{};
+        int glyphPx{};
         int size = 36;
     };
 

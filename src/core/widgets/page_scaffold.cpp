@@ -28,13 +28,18 @@ protected:
 };
 
 // `child` centred horizontally in a row and kept within `maxWidth`, or at full width.
-QLayout *centred(QWidget *child, std::optional<int> maxWidth, Qt::Alignment vertical)
+QLayout *centred(QWidget *child, std::optional<int> maxWidth)
 {
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
     if (maxWidth) {
+        // The child's far larger stretch takes all the width up to its maximum; the two
+        // spacers share what is left, so it stays in the middle.
         child->setMaximumWidth(*maxWidth);
-        row->addWidget(child, 1, Qt::AlignHCenter | vertical);
+        row->addStretch(1);
+        row->addWidget(child, 1 << 16);
+        row->addStretch(1);
     } else {
         row->addWidget(child, 1);
     }
@@ -53,14 +58,14 @@ PageScaffold::PageScaffold(Params params, QWidget *parent)
                               this);
     column->addWidget(m_topBar);
     if (m_body)
-        column->addLayout(centred(m_body, params.maxWidth, Qt::AlignTop), 1);
+        column->addLayout(centred(m_body, params.maxWidth), 1);
     else
         column->addStretch(1);
     if (params.bottomBar) {
         m_bottomStrip = new BottomStrip(this);
         auto *strip = new QVBoxLayout(m_bottomStrip);
         strip->setContentsMargins(16, 11, 16, 10);
-        strip->addLayout(centred(params.bottomBar, params.maxWidth, Qt::AlignVCenter));
+        strip->addLayout(centred(params.bottomBar, params.maxWidth));
         column->addWidget(m_bottomStrip);
     }
     if (m_floating) {

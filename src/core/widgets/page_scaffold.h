@@ -16,13 +16,13 @@ class PageScaffold final : public QWidget
 public:
     struct Params
     {
-        QString title;
+        QString title{};
         QWidget *body = nullptr;
-        std::optional<char16_t> icon;         // default: the article icon
-        QList<QWidget *> actions;
+        std::optional<char16_t> icon{};       // default: the article icon
+        QList<QWidget *> actions{};
         QWidget *floatingButton = nullptr;
         QWidget *bottomBar = nullptr;         // as a rule an AsyncButton
-        std::optional<int> maxWidth;
+        std::optional<int> maxWidth{};
     };
 
     explicit PageScaffold(Params params, QWidget *parent = nullptr);

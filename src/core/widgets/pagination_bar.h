@@ -23,8 +23,8 @@ public:
         qint64 lastPage = 1;
         qint64 total = 0;
         int perPage = 10;
-        std::function<void(int)> onPage;
-        std::function<void(int)> onPerPage;
+        std::function<void(int)> onPage{};
+        std::function<void(int)> onPerPage{};
     };
 
     explicit PaginationBar(Params params, QWidget *parent = nullptr);

@@ -16,11 +16,11 @@ class StatCard final : public HoverLift
 public:
     struct Params
     {
-        QString label;
-        QString value;                  // formatted by the caller
-        std::optional<char16_t> icon;   // an AppIcons glyph
-        QColor color;
-        std::optional<QString> note;
+        QString label{};
+        QString value{};                // formatted by the caller
+        std::optional<char16_t> icon{}; // an AppIcons glyph
+        QColor color{};
+        std::optional<QString> note{};
     };
 
     explicit StatCard(Params params, QWidget *parent = nullptr);

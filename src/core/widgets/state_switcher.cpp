@@ -2,16 +2,68 @@
 
 #include "core/theme/motion.h"
 
-#include <QGraphicsOpacityEffect>
+#include <QPainter>
 #include <QVBoxLayout>
 
-StateSwitcher::StateSwitcher(QWidget *parent) : QWidget(parent), m_fade(new Motion(durationMs, this))
+// The cross-fade is drawn from pictures of the two views over a picture of what lies behind
+// them, rather than with opacity effects on the live views: the switcher sits inside cards
+// that draw their shadows with a graphics effect, and Qt cannot nest pixmap effects. The live
+// new view waits under the pictures and takes over when the fade ends.
+class StateSwitcher::Fade final : public QWidget
 {
-    connect(m_fade, &Motion::changed, this, [this](qreal t) {
-        const QEasingCurve in(QEasingCurve::OutCubic), out(QEasingCurve::InCubic);
-        setOpacity(m_current, in.valueForProgress(t));
-        setOpacity(m_outgoing, 1 - out.valueForProgress(t));
-    });
+public:
+    explicit Fade(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+    void start(QPixmap behind, QPixmap outgoing, QPixmap incoming)
+    {
+        m_behind = std::move(behind);
+        m_outgoing = std::move(outgoing);
+        m_incoming = std::move(incoming);
+        m_t = 0;
+        setGeometry(parentWidget()->rect());
+        raise();
+        show();
+        update();
+    }
+
+    void setProgress(qreal t)
+    {
+        m_t = t;
+        update();
+    }
+
+    void stop()
+    {
+        hide();
+        m_behind = m_outgoing = m_incoming = QPixmap();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.drawPixmap(0, 0, m_behind);
+        p.setOpacity(1 - QEasingCurve(QEasingCurve::InCubic).valueForProgress(m_t));
+        p.drawPixmap(0, 0, m_outgoing);
+        p.setOpacity(QEasingCurve(QEasingCurve::OutCubic).valueForProgress(m_t));
+        p.drawPixmap(0, 0, m_incoming);
+    }
+
+private:
+    QPixmap m_behind;
+    QPixmap m_outgoing;
+    QPixmap m_incoming;
+    qreal m_t = 0;
+};
+
+StateSwitcher::StateSwitcher(QWidget *parent)
+    : QWidget(parent), m_fadeView(new Fade(this)), m_fade(new Motion(durationMs, this))
+{
+    connect(m_fade, &Motion::changed, m_fadeView, &Fade::setProgress);
     connect(m_fade, &Motion::finished, this, &StateSwitcher::settle);
 }
 
@@ -50,22 +102,33 @@ void StateSwitcher::setChild(const QString &key, QWidget *child)
         settle();
     }
     QWidget *previous = m_current;
-    const bool fade = previous && child && key != m_key && previous != child;
+    QWidget *previousLayer = previous ? m_layers.value(previous) : nullptr;
+    const bool fade = previous && child && key != m_key && previous != child && isVisible() && !size().isEmpty();
     m_key = key;
     m_current = child;
+
+    QPixmap outgoing, behind;
+    if (fade) {
+        outgoing = previousLayer->grab();
+        previousLayer->hide();
+        m_outgoing = previous;
+        // What shows through while both views are faint: whatever is painted behind.
+        if (QWidget *parent = parentWidget())
+            behind = parent->grab(geometry());
+    } else if (previousLayer && previous != child) {
+        previousLayer->hide();
+    }
     if (child) {
         QWidget *layer = layerOf(child);
         layer->show();
         layer->raise();
+        if (QLayout *box = layer->layout())
+            box->activate();
     }
     if (fade) {
-        m_outgoing = previous;
-        setOpacity(child, 0);
+        m_fadeView->start(behind, outgoing, m_layers.value(child)->grab());
         m_fade->jumpTo(0);
         m_fade->forward();
-    } else if (previous && previous != child) {
-        if (QWidget *layer = m_layers.value(previous))
-            layer->hide();
     }
     updateGeometry();
 }
@@ -77,30 +140,8 @@ bool StateSwitcher::isFading() const
 
 void StateSwitcher::settle()
 {
-    if (m_outgoing && m_outgoing != m_current) {
-        if (QWidget *layer = m_layers.value(m_outgoing)) {
-            layer->hide();
-            layer->setGraphicsEffect(nullptr);
-        }
-    }
+    m_fadeView->stop();
     m_outgoing = nullptr;
-    if (m_current) {
-        if (QWidget *layer = m_layers.value(m_current))
-            layer->setGraphicsEffect(nullptr);
-    }
-}
-
-void StateSwitcher::setOpacity(QWidget *child, qreal opacity)
-{
-    QWidget *layer = child ? m_layers.value(child) : nullptr;
-    if (!layer)
-        return;
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(layer->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(layer);
-        layer->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(opacity);
 }
 
 QSize StateSwitcher::sizeHint() const
@@ -128,4 +169,6 @@ void StateSwitcher::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     for (QWidget *layer : std::as_const(m_layers))
         layer->setGeometry(rect());
+    if (m_fadeView->isVisible())
+        m_fadeView->setGeometry(rect());
 }

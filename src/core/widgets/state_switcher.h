@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -39,15 +40,16 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    class Fade;
+
     QWidget *layerOf(QWidget *child);
     void settle();
-    void setOpacity(QWidget *child, qreal opacity);
 
     QString m_key;
     QPointer<QWidget> m_current;
     QPointer<QWidget> m_outgoing;
-    // Each view sits in a layer of its own, so fading it never takes the place of a graphics
-    // effect the view itself uses (a card's shadow).
+    // Each view sits in a layer of its own that fills the switcher.
     QHash<QWidget *, QWidget *> m_layers;
+    Fade *m_fadeView;
     Motion *m_fade;
 };

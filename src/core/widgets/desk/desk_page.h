@@ -25,11 +25,11 @@ public:
 
     struct Params
     {
-        char16_t icon;
-        QString title;
-        std::optional<QString> subtitle;
-        QList<QWidget *> actions;
-        QList<QWidget *> stats;
+        char16_t icon{};
+        QString title{};
+        std::optional<QString> subtitle{};
+        QList<QWidget *> actions{};
+        QList<QWidget *> stats{};
         QWidget *toolbar = nullptr;
         QWidget *body = nullptr;
         QWidget *panel = nullptr;

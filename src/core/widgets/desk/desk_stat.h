@@ -14,10 +14,10 @@ class DeskStat final : public HoverLift
 public:
     struct Params
     {
-        char16_t icon;
-        QString label;
-        QString value;   // formatted by the caller
-        QColor color;
+        char16_t icon{};
+        QString label{};
+        QString value{}; // formatted by the caller
+        QColor color{};
     };
 
     explicit DeskStat(Params params, QWidget *parent = nullptr);

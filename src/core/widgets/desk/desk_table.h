@@ -18,8 +18,8 @@ class Tween;
 template<typename T>
 struct DeskColumn
 {
-    QString label;
-    std::function<QWidget *(const T &)> cell;
+    QString label{};
+    std::function<QWidget *(const T &)> cell{};
     int flex = 1;
     bool end = false;
     bool center = false;
@@ -43,7 +43,7 @@ public:
 
     struct Column
     {
-        QString label;
+        QString label{};
         int flex = 1;
         bool end = false;
         bool center = false;
@@ -132,14 +132,14 @@ class DeskTable : public DeskTableView
 public:
     struct Params
     {
-        QList<DeskColumn<T>> columns;
-        QList<T> rows;
-        std::function<void(const T &)> onTap;
-        std::function<bool(const T &)> isSelected;   // none: no row counts as selected
+        QList<DeskColumn<T>> columns{};
+        QList<T> rows{};
+        std::function<void(const T &)> onTap{};
+        std::function<bool(const T &)> isSelected{}; // none: no row counts as selected
         QWidget *footer = nullptr;
         QWidget *empty = nullptr;
         QWidget *placeholder = nullptr;
-        std::function<void()> onEscape;              // none: Escape goes on to the screen
+        std::function<void()> onEscape{};            // none: Escape goes on to the screen
     };
 
     explicit DeskTable(Params params, QWidget *parent = nullptr)

@@ -19,19 +19,19 @@ public:
 
     struct Tab
     {
-        QString label;
-        char16_t icon;
-        QWidget *body;
+        QString label{};
+        char16_t icon{};
+        QWidget *body{};
     };
 
     struct Params
     {
-        char16_t icon;
-        QString title;
-        std::optional<QString> subtitle;
-        QList<QWidget *> actions;
+        char16_t icon{};
+        QString title{};
+        std::optional<QString> subtitle{};
+        QList<QWidget *> actions{};
         bool back = false;
-        QList<Tab> tabs;
+        QList<Tab> tabs{};
     };
 
     explicit DeskTabsPage(Params params, QWidget *parent = nullptr);

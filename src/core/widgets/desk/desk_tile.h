@@ -15,11 +15,11 @@ class DeskTile final : public HoverLift
 public:
     struct Params
     {
-        char16_t icon;
-        QString title;
-        std::optional<QString> subtitle;
-        QColor color;
-        std::function<void()> onTap;
+        char16_t icon{};
+        QString title{};
+        std::optional<QString> subtitle{};
+        QColor color{};
+        std::function<void()> onTap{};
     };
 
     static constexpr int height = 88;

@@ -18,10 +18,10 @@ public:
 
     struct Params
     {
-        char16_t icon;
-        QString title;
-        std::optional<QString> subtitle;
-        QList<QWidget *> actions;
+        char16_t icon{};
+        QString title{};
+        std::optional<QString> subtitle{};
+        QList<QWidget *> actions{};
         bool back = false;
         QWidget *bottom = nullptr;   // as a rule a tab bar
     };

@@ -40,11 +40,11 @@ class DetailPanel final : public QWidget
 public:
     struct Params
     {
-        QString title;
-        std::function<void()> onClose;
+        QString title{};
+        std::function<void()> onClose{};
         QWidget *header = nullptr;
-        QList<DetailSection> sections;
-        QList<QWidget *> actions;
+        QList<DetailSection> sections{};
+        QList<QWidget *> actions{};
     };
 
     explicit DetailPanel(Params params, QWidget *parent = nullptr);
