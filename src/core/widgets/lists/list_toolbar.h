@@ -16,10 +16,10 @@ class SearchField;
 // filters: "search", "sort" and "dir", the chip's key, "from" and "to".
 struct ListFilters
 {
-    std::optional<QString> searchHint;
+    std::optional<QString> searchHint = {};
     bool search = false;
-    QList<SortOption> sorts;
-    std::optional<ChipFilter> chips;
+    QList<SortOption> sorts = {};
+    std::optional<ChipFilter> chips = {};
     bool dates = false;
 
     bool any() const { return search || !sorts.isEmpty() || chips || dates; }
