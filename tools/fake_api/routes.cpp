@@ -11,6 +11,7 @@ void installRoutes(Server &server)
     installSyncRoutes(server);
     installProductRoutes(server);
     installInvoiceRoutes(server);
+    installListRoutes(server);
 }
 
 void installHealthRoutes(Server &server)

@@ -13,5 +13,6 @@ void installAuthRoutes(Server &server);
 void installSyncRoutes(Server &server);
 void installProductRoutes(Server &server);
 void installInvoiceRoutes(Server &server);
+void installListRoutes(Server &server);
 
 } // namespace FakeApi

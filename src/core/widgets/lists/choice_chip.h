@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QPushButton>
+
+// A pill that is either chosen or not: tinted teal with a check when chosen, outlined when
+// not. Choosing is the owner's business; the chip only reports clicks.
+class ChoiceChip final : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit ChoiceChip(const QString &label, QWidget *parent = nullptr, char16_t icon = 0);
+
+    void setSelected(bool selected);
+    bool isSelected() const { return m_selected; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    char16_t m_icon;
+    bool m_selected = false;
+};

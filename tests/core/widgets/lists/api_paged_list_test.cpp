@@ -1,0 +1,258 @@
+#include "core/network/api_client.h"
+#include "core/widgets/lists/api_paged_list.h"
+#include "core/widgets/lists/choice_chip.h"
+#include "core/widgets/lists/list_toolbar.h"
+#include "core/widgets/lists/on_shown.h"
+#include "core/widgets/lists/search_field.h"
+#include "core/widgets/pagination_bar.h"
+#include "list_routes.h"
+#include "support/fake_api_fixture.h"
+#include "support/fake_clock.h"
+#include "support/widget_helpers.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+// Cases name only the options they set; the rest keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+constexpr auto kPath = "/lists/expenses";
+
+QString queryValue(const QList<std::pair<QString, QString>> &query, const QString &key)
+{
+    for (const auto &[k, v] : query) {
+        if (k == key)
+            return v;
+    }
+    return QStringLiteral("<absent>");
+}
+
+class ApiPagedListTest : public FakeApiTest
+{
+protected:
+    void SetUp() override
+    {
+        FakeApiTest::SetUp();
+        signIn();
+        json::array &rows = server->state().table("expenses");
+        rows.clear();
+        for (int i = 1; i <= 23; ++i) {
+            rows.push_back(json::object{{"id", i},
+                                        {"title", i % 2 ? "rent " + std::to_string(i) : "power " + std::to_string(i)},
+                                        {"status", i % 3 ? "paid" : "open"},
+                                        {"date", QDate(2024, 3, 1).addDays(i).toString(Qt::ISODate).toStdString()}});
+        }
+    }
+
+    std::unique_ptr<ApiPagedList> make(ListFilters filters = {})
+    {
+        auto list = std::make_unique<ApiPagedList>(
+            *client, ApiPagedList::Params{.path = QString::fromLatin1(kPath),
+                                          .filters = {},
+                                          .itemBuilder = [](QWidget *, const json::object &row) -> QWidget * {
+                                              return new QLabel(Json::qstr(row.at("title").get_string()));
+                                          },
+                                          .header = {},
+                                          .toolbar = std::move(filters),
+                                          .clock = &clock,
+                                          .now = [] { return QDateTime(QDate(2024, 3, 15), QTime(9, 0)); },
+                                          .picker = {}});
+        settleLoad(*list);
+        return list;
+    }
+
+    void settleLoad(ApiPagedList &list)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list.cubit()->state().loading; }, 5000));
+    }
+
+    int requests() const { return int(server->requestsTo(QStringLiteral("GET"), QString::fromLatin1(kPath)).size()); }
+    QList<std::pair<QString, QString>> lastQuery() const
+    {
+        return FakeApi::ListControl::lastQuery(*server, QString::fromLatin1(kPath));
+    }
+
+    FakeClock clock;
+};
+
+} // namespace
+
+TEST_F(ApiPagedListTest, LoadsTheFirstPageAtOnceWithPagingAndNoToolbarUnlessAsked)
+{
+    auto list = make();
+    EXPECT_EQ(requests(), 1);
+    EXPECT_EQ(queryValue(lastQuery(), "page"), "1");
+    EXPECT_EQ(queryValue(lastQuery(), "per_page"), "10");
+    EXPECT_EQ(list->toolbar(), nullptr);
+    EXPECT_EQ(list->list()->situation(), "rows");
+    EXPECT_EQ(list->list()->paginationBar()->totalText(), "23 items");
+
+    auto dated = make({.dates = true});
+    ASSERT_NE(dated->toolbar(), nullptr);
+    EXPECT_EQ(dated->toolbar()->topRow(), nullptr);
+    EXPECT_NE(dated->toolbar()->dateBar(), nullptr);
+}
+
+TEST_F(ApiPagedListTest, TypingSendsOneSearchAfterTheLastKeyAndClearingDropsIt)
+{
+    auto list = make({.search = true});
+    auto window = TestUi::window();
+    list->setParent(window.get());
+    list->show();
+    SearchField *field = list->toolbar()->searchField();
+    const int before = requests();
+
+    QTest::keyClicks(field->edit(), "abc");
+    clock.advance(SearchField::debounceMs - 1);
+    TestUi::settle();
+    EXPECT_EQ(requests(), before);
+    clock.advance(1);
+    settleLoad(*list);
+    EXPECT_EQ(requests(), before + 1);
+    EXPECT_EQ(queryValue(lastQuery(), "search"), "abc");
+    EXPECT_EQ(queryValue(lastQuery(), "page"), "1");
+
+    field->clearButton()->click();
+    clock.advance(SearchField::debounceMs);
+    settleLoad(*list);
+    EXPECT_EQ(requests(), before + 2);
+    EXPECT_EQ(queryValue(lastQuery(), "search"), "<absent>");
+
+    // Escape clears a typed text, then gives the focus away.
+    field->edit()->setFocus();
+    QTest::keyClicks(field->edit(), "x");
+    QTest::keyClick(field->edit(), Qt::Key_Escape);
+    EXPECT_TRUE(field->edit()->text().isEmpty());
+    list.reset();
+    clock.advance(SearchField::debounceMs); // the pending report died with the field
+}
+
+TEST_F(ApiPagedListTest, SortPickedAgainFlipsAndAnotherStartsInItsOwnDirection)
+{
+    auto list = make({.sorts = {{"date", "Date", false}, {"title", "Title", true}}});
+    SortMenu *sort = list->toolbar()->sortMenu();
+    EXPECT_EQ(queryValue(lastQuery(), "sort"), "<absent>");
+    EXPECT_FALSE(sort->current().ascending);
+    EXPECT_TRUE(sort->text().endsWith(": Date"));
+
+    struct Step
+    {
+        int pick;
+        const char *sort, *dir;
+    };
+    const Step steps[] = {{0, "date", "asc"}, {0, "date", "desc"}, {1, "title", "asc"}, {1, "title", "desc"},
+                          {0, "date", "desc"}};
+    for (const Step &step : steps) {
+        sort->pick(step.pick);
+        settleLoad(*list);
+        EXPECT_EQ(queryValue(lastQuery(), "sort"), step.sort);
+        EXPECT_EQ(queryValue(lastQuery(), "dir"), step.dir);
+    }
+    const json::object &first = list->cubit()->state().page->data.front();
+    EXPECT_EQ(first.at("id").to_number<int>(), 23);
+}
+
+TEST_F(ApiPagedListTest, ChipsSetTheirFilterAndANoneChipRemovesIt)
+{
+    auto list = make({.chips = ChipFilter{"status", {{nullptr, "All"}, {"paid", "Paid"}, {"open", "Open"}}}});
+    Chips *chips = list->toolbar()->chips();
+    EXPECT_TRUE(chips->chips().at(0)->isSelected());
+
+    list->cubit()->load(3);
+    settleLoad(*list);
+    chips->chips().at(2)->click();
+    settleLoad(*list);
+    EXPECT_EQ(queryValue(lastQuery(), "status"), "open");
+    EXPECT_EQ(queryValue(lastQuery(), "page"), "1");
+    EXPECT_TRUE(chips->chips().at(2)->isSelected());
+    EXPECT_EQ(list->cubit()->state().page->total, 7);
+    const int rebuilds = chips->rebuilds();
+
+    // Tapping the selected chip reloads page 1 without rebuilding the chips.
+    const int before = requests();
+    chips->chips().at(2)->click();
+    settleLoad(*list);
+    EXPECT_EQ(requests(), before + 1);
+    EXPECT_EQ(chips->rebuilds(), rebuilds);
+
+    chips->chips().at(0)->click();
+    settleLoad(*list);
+    EXPECT_EQ(queryValue(lastQuery(), "status"), "<absent>");
+    EXPECT_TRUE(chips->chips().at(0)->isSelected());
+}
+
+TEST_F(ApiPagedListTest, DatesGoToFromAndTo)
+{
+    auto list = make({.dates = true});
+    list->toolbar()->dateBar()->pick(DatePreset::week);
+    settleLoad(*list);
+    EXPECT_EQ(queryValue(lastQuery(), "from"), "2024-03-09");
+    EXPECT_EQ(queryValue(lastQuery(), "to"), "2024-03-15");
+    EXPECT_EQ(list->cubit()->state().page->total, 7);
+
+    list->toolbar()->dateBar()->pick(DatePreset::all);
+    settleLoad(*list);
+    EXPECT_EQ(queryValue(lastQuery(), "from"), "<absent>");
+    EXPECT_EQ(queryValue(lastQuery(), "to"), "<absent>");
+}
+
+TEST_F(ApiPagedListTest, PaginationBarPagesAndResizes)
+{
+    auto list = make();
+    PaginationBar *bar = list->list()->paginationBar();
+    EXPECT_FALSE(bar->backButton()->isEnabled());
+    EXPECT_TRUE(bar->nextButton()->isEnabled());
+
+    bar->nextButton()->click();
+    settleLoad(*list);
+    EXPECT_EQ(queryValue(lastQuery(), "page"), "2");
+    EXPECT_EQ(bar->pageText(), "Page 2 of 3");
+
+    bar->params().onPerPage(25);
+    settleLoad(*list);
+    EXPECT_EQ(queryValue(lastQuery(), "page"), "1");
+    EXPECT_EQ(queryValue(lastQuery(), "per_page"), "25");
+    EXPECT_FALSE(bar->backButton()->isEnabled());
+    EXPECT_FALSE(bar->nextButton()->isEnabled());
+}
+
+TEST_F(ApiPagedListTest, AFailedReloadKeepsTheRowsAndAFailedFirstLoadOffersRetry)
+{
+    auto list = make();
+    server->inject(QStringLiteral("GET"), QString::fromLatin1(kPath), FakeApi::Fault::answer(FakeApi::Response::error(500, "Boom")).times(2));
+    list->cubit()->refresh();
+    settleLoad(*list);
+    EXPECT_TRUE(list->cubit()->state().error);
+    EXPECT_EQ(list->list()->situation(), "rows");
+    EXPECT_FALSE(list->list()->paginationBar()->isHidden());
+
+    auto fresh = std::make_unique<ApiPagedList>(
+        *client, ApiPagedList::Params{.path = QString::fromLatin1(kPath),
+                                      .itemBuilder = [](QWidget *, const json::object &) { return new QLabel; },
+                                      .clock = &clock});
+    settleLoad(*fresh);
+    EXPECT_EQ(fresh->list()->situation(), "error");
+    ASSERT_NE(fresh->list()->errorView(), nullptr);
+    const int before = requests();
+    auto *retry = fresh->list()->errorView()->findChild<QAbstractButton *>();
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    settleLoad(*fresh);
+    EXPECT_EQ(requests(), before + 1);
+    EXPECT_EQ(fresh->list()->situation(), "rows");
+}
+
+TEST_F(ApiPagedListTest, AnEmptyListShowsTheEmptyViewWithoutPagination)
+{
+    server->state().table("expenses").clear();
+    auto list = make();
+    EXPECT_EQ(list->list()->situation(), "empty");
+    EXPECT_TRUE(list->list()->paginationBar()->isHidden());
+}

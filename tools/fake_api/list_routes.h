@@ -1,0 +1,34 @@
+#pragma once
+
+#include "fake_state.h"
+
+#include <QList>
+#include <QString>
+
+#include <string_view>
+#include <utility>
+
+namespace FakeApi {
+
+class Server;
+
+// Any list of the service answered the way the client pages and filters it: "search" finds
+// rows with the text in any text field, "sort" and "dir" order them, "from" and "to" keep
+// rows dated within (by `dateField`), and every other query key that names a field keeps the
+// rows holding that value. Answers the paging envelope with "page" and "per_page".
+namespace ListControl {
+
+struct Options
+{
+    std::string_view dateField = "date";
+};
+
+// Serves GET `path` from `table` of the state.
+void servePaged(Server &server, const QString &path, std::string_view table, Options options = {});
+
+// The query of the last request to `path` (decoded, in order); empty before any.
+QList<std::pair<QString, QString>> lastQuery(const Server &server, const QString &path);
+
+} // namespace ListControl
+
+} // namespace FakeApi
