@@ -1,6 +1,8 @@
 #include "app/app_main.h"
 
 #include "app/app_services.h"
+#include "app/router/app_router.h"
+#include "app/shell/nav_pill.h"
 #include "app/shell/app_shell.h"
 #include "app/tavlino_app.h"
 #include "core/errors/friendly_error.h"
@@ -42,6 +44,53 @@ protected:
         }
         return false;
     }
+};
+
+// Follows the router for a driving script (see kReportRoutesVariable). Told a moment after
+// each landing, when the new screen has been laid out.
+class RouteReporter final : public QObject
+{
+public:
+    static constexpr int kSettleMs = 200;
+
+    explicit RouteReporter(AppRouter &router) : QObject(&router), m_router(router)
+    {
+        connect(&router, &AppRouter::locationChanged, this, [this] {
+            QTimer::singleShot(kSettleMs, this, &RouteReporter::report);
+        });
+        // The first landing may have come before this listener.
+        QTimer::singleShot(kSettleMs, this, &RouteReporter::report);
+    }
+
+private:
+    void report()
+    {
+        QString out = QStringLiteral("tavlino: at %1\n").arg(m_router.location().toString());
+        if (QWidget *shell = m_router.shell()) {
+            QStringList labels;
+            for (const NavPill *pill : shell->findChildren<NavPill *>())
+                if (pill->isVisibleTo(shell))
+                    labels << pill->label();
+            out += QStringLiteral("tavlino: sections %1\n").arg(labels.join(QLatin1Char('|')));
+        }
+        if (QWidget *top = m_router.view() ? m_router.view()->window() : nullptr) {
+            for (const char *name : {"userMenu", "loginEmail", "loginPassword"}) {
+                for (const QWidget *widget : top->findChildren<QWidget *>(QString::fromLatin1(name))) {
+                    if (!widget->isVisible())
+                        continue;
+                    const QPoint centre = widget->mapToGlobal(widget->rect().center());
+                    out += QStringLiteral("tavlino: widget %1 %2 %3\n")
+                               .arg(QString::fromLatin1(name))
+                               .arg(centre.x())
+                               .arg(centre.y());
+                }
+            }
+        }
+        std::fputs(out.toUtf8().constData(), stdout);
+        std::fflush(stdout);
+    }
+
+    AppRouter &m_router;
 };
 
 } // namespace
@@ -104,6 +153,8 @@ int run(int argc, char **argv)
     root = app_root;
     if (qEnvironmentVariableIsSet(kReportFirstFrameVariable))
         new FirstFrameProbe(app_root);
+    if (qEnvironmentVariableIsSet(kReportRoutesVariable))
+        new RouteReporter(app_root->router());
 
     const int code = QApplication::exec();
     AppWindow::install(nullptr);

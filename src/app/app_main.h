@@ -15,6 +15,14 @@ namespace AppMain {
 inline constexpr const char *kReportFirstFrameVariable = "TAVLINO_REPORT_FIRST_FRAME";
 inline constexpr const char *kFirstFrameMarker = "tavlino: first frame";
 
+// Set in the environment, the program tells on standard output where it stands after every
+// navigation, so that a script driving the real program can follow it and aim its clicks:
+//   tavlino: at <location>
+//   tavlino: sections <label>|<label>|...        (inside the window shell)
+//   tavlino: widget <objectName> <x> <y>         (screen centre of a control worth clicking)
+// It says nothing a user could not read off the screen.
+inline constexpr const char *kReportRoutesVariable = "TAVLINO_REPORT_ROUTES";
+
 // The toolkit's application object. An exception that escapes an event handler is reported
 // like any other uncaught failure instead of ending the process.
 class Application final : public QApplication

@@ -4,6 +4,7 @@
 #include "core/storage/local_db.h"
 #include "core/storage/secure_store.h"
 #include "core/sync/sync_service.h"
+#include "features/pos/data/invoice_submitter.h"
 #include "features/products/data/catalog_store.h"
 
 AppServices::AppServices() = default;
@@ -25,6 +26,7 @@ std::unique_ptr<AppServices> AppServices::create(Options options)
     auto catalog = std::make_unique<CatalogStore>(*db);
     auto printer = options.printerTransports ? std::make_unique<PrinterService>(*db, *options.printerTransports)
                                              : std::make_unique<PrinterService>(*db);
+    auto submitter = std::make_unique<InvoiceSubmitter>(*api, *sync, *db, *catalog);
     auto secureStore = options.secureStorage ? std::make_unique<SecureStore>(options.secureStorage)
                                              : std::make_unique<SecureStore>();
 
@@ -35,5 +37,6 @@ std::unique_ptr<AppServices> AppServices::create(Options options)
     services->sync = std::move(sync);
     services->printer = std::move(printer);
     services->catalog = std::move(catalog);
+    services->submitter = std::move(submitter);
     return services;
 }

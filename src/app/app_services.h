@@ -9,6 +9,7 @@
 
 class ApiClient;
 class CatalogStore;
+class InvoiceSubmitter;
 class LocalDb;
 class SecureStorage;
 class SecureStore;
@@ -25,6 +26,8 @@ public:
     std::unique_ptr<SyncService> sync;
     std::unique_ptr<PrinterService> printer;
     std::unique_ptr<CatalogStore> catalog;
+    // Last: it holds the client, sync, database and catalogue, and goes before them.
+    std::unique_ptr<InvoiceSubmitter> submitter;
 
     // What differs between the installed program and a test; the defaults are the program's.
     struct Options

@@ -7,6 +7,7 @@
 #include "core/errors/uncaught.h"
 #include "core/sync/sync_cubit.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/motion.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/context.h"
 #include "features/auth/data/auth_repository.h"
@@ -14,6 +15,8 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QPainter>
+#include <QPointer>
 #include <QTranslator>
 #include <QVBoxLayout>
 
@@ -21,6 +24,38 @@ namespace {
 
 // Qt's own catalogue of its controls' texts (the buttons of standard widgets, context menus).
 constexpr const char *kStockTextsName = "qtbase";
+
+// A picture of the window as it was, laid over it and faded out, so that a change between the
+// English and the Arabic look eases in instead of snapping. It takes no input and removes
+// itself when the fade ends.
+class ThemeFade final : public QWidget
+{
+public:
+    ThemeFade(QPixmap before, QWidget *over)
+        : QWidget(over), m_before(std::move(before)), m_motion(new Motion(TavlinoApp::kThemeFadeMs, this))
+    {
+        setObjectName(QStringLiteral("themeFade"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(over->rect());
+        connect(m_motion, &Motion::changed, this, qOverload<>(&QWidget::update));
+        connect(m_motion, &Motion::finished, this, &QObject::deleteLater);
+        raise();
+        show();
+        m_motion->forward();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setOpacity(1.0 - m_motion->value());
+        painter.drawPixmap(rect(), m_before);
+    }
+
+private:
+    QPixmap m_before;
+    Motion *m_motion;
+};
 
 } // namespace
 
@@ -75,6 +110,11 @@ void TavlinoApp::onLocale()
 {
     const QLocale locale = m_locale->state();
     const bool english = locale.language() == QLocale::English;
+    // A move between the English and the Arabic look eases in; the first language is no move.
+    QWidget *top = window();
+    const bool moved = m_english && *m_english != english && top && top->isVisible() && !top->size().isEmpty();
+    m_english = english;
+    QPixmap before = moved ? top->grab() : QPixmap();
     // Applying a theme re-styles every widget of the window; the entry already applied the
     // default language's before the window showed, so only a real change is applied.
     const ThemeData theme = AppTheme::light(english);
@@ -85,4 +125,9 @@ void TavlinoApp::onLocale()
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(m_stockTexts);
     applyLanguage(window(), locale);
+    if (moved) {
+        for (QWidget *old : top->findChildren<QWidget *>(QStringLiteral("themeFade"), Qt::FindDirectChildrenOnly))
+            delete old;
+        new ThemeFade(std::move(before), top);
+    }
 }

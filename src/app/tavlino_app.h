@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class AppRouter;
 class AppScope;
 class Connectivity;
@@ -22,6 +24,9 @@ class TavlinoApp final : public QWidget
 {
     Q_OBJECT
 public:
+    // A change of look between the English and the Arabic theme eases in over this long.
+    static constexpr int kThemeFadeMs = 200;
+
     // The services are borrowed and never closed; `connectivity` tells the sync holder when the
     // network comes back. `shell` is the window shell's maker (a plain frame when empty).
     TavlinoApp(AppServices &services, Connectivity &connectivity, QWidget *parent = nullptr, ShellFactory shell = {});
@@ -45,4 +50,5 @@ private:
     AppRouter *m_router;
     AppScope *m_scope;
     QTranslator *m_stockTexts;
+    std::optional<bool> m_english;
 };

@@ -25,7 +25,7 @@ TEST(AppServices, EveryServiceSharesTheOneClientAndDatabase)
     QTemporaryDir dir;
     const std::unique_ptr<AppServices> services = AppServices::create(optionsIn(dir));
     ASSERT_TRUE(services->api && services->db && services->secureStore && services->sync && services->printer
-                && services->catalog);
+                && services->catalog && services->submitter);
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("tavlino.db"))));
     EXPECT_EQ(services->api->acceptLanguage(), "ar");
     EXPECT_EQ(services->api->baseUrl().toString(), "http://127.0.0.1:9/backend/api");

@@ -13,6 +13,7 @@
 #include "support/fake_api_fixture.h"
 #include "support/fake_connectivity.h"
 #include "support/memory_secure_storage.h"
+#include "support/motion_clock.h"
 #include "support/session_fixture.h"
 #include "support/widget_helpers.h"
 
@@ -159,8 +160,17 @@ TEST_F(TavlinoAppTest, ALanguageChangeKeepsTheLocationAndTheSections)
     QPointer<QWidget> finder = router.currentPage();
     QPointer<QWidget> shell = router.shell();
 
+    MotionClock clock;
     await(app->locale().set("en"));
     TestUi::settle();
+    // The old look fades out over the new one, then goes, taking no clicks meanwhile.
+    QPointer<QWidget> fade = window->findChild<QWidget *>(QStringLiteral("themeFade"));
+    ASSERT_TRUE(fade);
+    EXPECT_TRUE(fade->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(fade->size(), window->size());
+    clock.advance(TavlinoApp::kThemeFadeMs);
+    TestUi::settle();
+    EXPECT_FALSE(fade);
     EXPECT_EQ(location(), "/invoices/find?code=S-7");
     EXPECT_EQ(router.currentPage(), finder.data());
     EXPECT_EQ(router.shell(), shell.data());
@@ -173,6 +183,15 @@ TEST_F(TavlinoAppTest, ALanguageChangeKeepsTheLocationAndTheSections)
     TestUi::settle();
     EXPECT_EQ(window->layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(router.currentPage(), finder.data());
+    // Back to Arabic is a move too; from one Arabic to the other is not.
+    fade = window->findChild<QWidget *>(QStringLiteral("themeFade"));
+    ASSERT_TRUE(fade);
+    clock.advance(TavlinoApp::kThemeFadeMs);
+    TestUi::settle();
+    EXPECT_FALSE(fade);
+    await(app->locale().set("ar"));
+    TestUi::settle();
+    EXPECT_FALSE(window->findChild<QWidget *>(QStringLiteral("themeFade")));
 }
 
 TEST_F(TavlinoAppTest, AnExpiredSessionMovesTheUserToSignIn)

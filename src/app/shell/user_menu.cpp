@@ -18,11 +18,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+
+#include <algorithm>
 #include <QPainter>
 #include <QPointer>
 #include <QTextBoundaryFinder>
 #include <QUrl>
 #include <QWidgetAction>
+
+#include <algorithm>
 
 namespace {
 
@@ -203,8 +207,18 @@ void UserMenu::mouseReleaseEvent(QMouseEvent *event)
     QMenu *menu = buildMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const QPoint anchor = rtl ? QPoint(width(), kMenuOffset) : QPoint(0, kMenuOffset);
-    menu->popup(mapToGlobal(anchor));
+    const QPoint at = menuPosition(QRect(mapToGlobal(QPoint(0, 0)), size()), window()->geometry(),
+                                   menu->sizeHint().width(), rtl);
+    menu->popup(at);
+}
+
+QPoint UserMenu::menuPosition(const QRect &chip, const QRect &window, int menuWidth, bool rtl)
+{
+    // The chip sits at the window's end edge and the menu is wider than it.
+    const int y = chip.top() + kMenuOffset;
+    if (rtl)
+        return {std::max(chip.right() + 1, window.left() + menuWidth), y};
+    return {std::min(chip.left(), window.right() + 1 - menuWidth), y};
 }
 
 QCoro::Task<void> switchBranchAndRebuild(QWidget *context, qint64 branchId)

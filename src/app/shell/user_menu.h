@@ -24,6 +24,11 @@ public:
 
     // The avatar's letter: the name's first whole character, "?" for an empty name.
     static QString initialOf(const QString &name);
+    // Where the menu of `menuWidth` opens, in global coordinates, for a chip at `chip` in a
+    // window at `window`: kMenuOffset below the chip's top, from the chip's start edge, moved
+    // back inside the window when it would hang off it. Right to left, x is the menu's right
+    // edge, as QMenu::popup takes it.
+    static QPoint menuPosition(const QRect &chip, const QRect &window, int menuWidth, bool rtl);
 
     // The menu as it opens now; the caller owns it. Each entry's data is its value.
     QMenu *buildMenu();

@@ -39,8 +39,8 @@ qreal SkeletonRows::barShare(int row, int column)
 
 qreal SkeletonRows::opacity() const
 {
-    // The pulse starts bright and dims toward its lowest, then back.
-    return 1.0 - (1.0 - dimmest) * m_pulse->value();
+    // The pulse starts at its faintest and brightens to full, then back.
+    return dimmest + (1.0 - dimmest) * m_pulse->value();
 }
 
 bool SkeletonRows::isPulsing() const

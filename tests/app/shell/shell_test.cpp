@@ -120,6 +120,31 @@ TEST(NavPillTooltip, LabelOnlyWhenIconOnly)
     EXPECT_EQ(NavPill::tooltipFor("Staff", false, std::nullopt), QString());
 }
 
+TEST(UserMenuChip, MenuOpensBelowTheChipAndStaysInsideTheWindow)
+{
+    // A window from x 100 to 1399; the menu is 220 wide, the chip 150.
+    const QRect window(100, 50, 1300, 800);
+    struct Case
+    {
+        QRect chip;
+        bool rtl;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        // At the end edge, left to right: pulled back so its right edge meets the window's.
+        {QRect(1240, 60, 150, 40), false, {1400 - 220, 108}},
+        // Room to spare: from the chip's start edge.
+        {QRect(600, 60, 150, 40), false, {600, 108}},
+        // Right to left the chip is at the left; x is the menu's right edge.
+        {QRect(110, 60, 150, 40), true, {100 + 220, 108}},
+        {QRect(600, 60, 150, 40), true, {750, 108}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.chip.x());
+        EXPECT_EQ(UserMenu::menuPosition(c.chip, window, 220, c.rtl), c.expected);
+    }
+}
+
 // The whole application with the real shell, signed in as the seeded owner.
 class ShellTest : public FakeApiTest
 {

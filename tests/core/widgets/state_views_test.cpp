@@ -164,11 +164,11 @@ TEST(SkeletonRows, BarsAndPulse)
     EXPECT_FALSE(skeleton->isPulsing());
     skeleton->show();
     EXPECT_TRUE(skeleton->isPulsing());
-    EXPECT_DOUBLE_EQ(skeleton->opacity(), 1.0);
-    clock.advance(900);
-    EXPECT_NEAR(skeleton->opacity(), 0.45, 1e-9);
+    EXPECT_DOUBLE_EQ(skeleton->opacity(), 0.45);
     clock.advance(900);
     EXPECT_NEAR(skeleton->opacity(), 1.0, 1e-9);
+    clock.advance(900);
+    EXPECT_NEAR(skeleton->opacity(), 0.45, 1e-9);
     skeleton->hide();
     EXPECT_FALSE(skeleton->isPulsing());
 

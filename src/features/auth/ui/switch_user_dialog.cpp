@@ -91,10 +91,11 @@ SwitchDialog::SwitchDialog(QList<json::object> users, SessionCubit &session, Ove
         if (m_route && m_route->isOpen())
             m_route->dismiss();
     });
-    m_confirm = new QPushButton(l10n.dialogConfirm());
+    AsyncButton::Params confirmParams;
+    confirmParams.label = l10n.dialogConfirm();
+    confirmParams.expand = false;
+    m_confirm = new AsyncButton(std::move(confirmParams));
     m_confirm->setObjectName(QStringLiteral("confirm"));
-    AppButtons::confirm(m_confirm);
-    connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -112,35 +113,25 @@ void SwitchDialog::choose(qint64 id)
 
 void SwitchDialog::updateConfirm()
 {
-    m_confirm->setEnabled(m_chosen.has_value() && !m_busy);
+    // No action while nobody is chosen: the button is disabled.
+    if (m_chosen)
+        m_confirm->setOnPressed([this] { return confirm(); });
+    else
+        m_confirm->setOnPressed({});
+}
+
+bool SwitchDialog::busy() const
+{
+    return m_confirm->isBusy();
 }
 
 QCoro::Task<> SwitchDialog::confirm()
 {
-    if (m_busy || !m_chosen)
-        co_return;
+    // The button shows its spinner and takes no second press meanwhile; a failure comes back
+    // to it as an error toast, with the choice and the PIN left as they are.
     QPointer<SwitchDialog> self(this);
-    m_busy = true;
-    const QString label = m_confirm->text();
-    // The button's own spinner stand-in: it says it is working and takes no second press.
-    m_confirm->setText(QStringLiteral("…"));
-    updateConfirm();
-    std::exception_ptr failure;
-    try {
-        co_await m_session.switchUser(*m_chosen, m_pin->text());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    m_confirm->setText(label);
-    updateConfirm();
-    if (failure) {
-        showError(this, failure);
-        co_return;
-    }
-    if (m_route && m_route->isOpen())
+    co_await m_session.switchUser(*m_chosen, m_pin->text());
+    if (self && m_route && m_route->isOpen())
         m_route->dismiss();
 }
 

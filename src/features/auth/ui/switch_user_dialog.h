@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/json.h"
+#include "core/widgets/async_button.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -35,10 +36,10 @@ public:
 
     std::optional<qint64> chosenUserId() const { return m_chosen; }
     QLineEdit *pinField() const { return m_pin; }
-    QPushButton *confirmButton() const { return m_confirm; }
+    AsyncButton *confirmButton() const { return m_confirm; }
     QPushButton *cancelButton() const { return m_cancel; }
     QList<QAbstractButton *> chips() const { return m_chips; }
-    bool busy() const { return m_busy; }
+    bool busy() const;
 
     // A user's chip label: the "name" as text, whatever its JSON type.
     static QString nameOf(const json::object &user);
@@ -55,6 +56,5 @@ private:
     QList<QAbstractButton *> m_chips;
     QLineEdit *m_pin;
     QPushButton *m_cancel;
-    QPushButton *m_confirm;
-    bool m_busy = false;
+    AsyncButton *m_confirm;
 };
