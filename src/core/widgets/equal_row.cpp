@@ -7,5 +7,6 @@ EqualRow::EqualRow(const QList<QWidget *> &children, QWidget *parent) : QWidget(
     auto *layout = new ResponsiveRowLayout({.threshold = threshold, .gap = gap, .equalHeights = true, .trailingGap = false}, this);
     for (QWidget *child : children)
         layout->addWidget(child);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Not Fixed: a fixed height would be the one-line height, and a stacked row would be cut.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }

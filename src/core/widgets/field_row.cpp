@@ -7,5 +7,6 @@ FieldRow::FieldRow(const QList<QWidget *> &children, QWidget *parent) : QWidget(
     auto *layout = new ResponsiveRowLayout({.threshold = threshold, .gap = gap, .equalHeights = false, .trailingGap = true}, this);
     for (QWidget *child : children)
         layout->addWidget(child);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Not Fixed: a fixed height would be the one-line height, and a stacked row would be cut.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }

@@ -105,4 +105,24 @@ TEST(EqualRow, ASingleChildIsShownAsItIsAtAnyWidth)
     }
 }
 
+TEST(ResponsiveRows, StackedInAPageColumnEveryChildGetsItsRoom)
+{
+    // Placed by a column layout, not by hand: a narrow page stacks the children, and the row
+    // must be given the stacked height, not its one-line height, or the last child is cut off.
+    for (bool fieldRow : {true, false}) {
+        SCOPED_TRACE(fieldRow ? "FieldRow" : "EqualRow");
+        auto window = TestUi::window(TestUi::english(), QSize(400, 600));
+        auto *column = new QVBoxLayout(window.get());
+        QWidget *a = box(60), *b = box(90);
+        QWidget *row = fieldRow ? static_cast<QWidget *>(new FieldRow({a, b})) : new EqualRow({a, b});
+        column->addWidget(box(40));
+        column->addWidget(row);
+        column->addWidget(box(40));
+        column->addStretch(1);
+        TestUi::settle();
+        EXPECT_EQ(b->y(), 60 + 12) << "stacked below the first";
+        EXPECT_LE(b->geometry().bottom(), row->height() - 1) << "inside its row";
+    }
+}
+
 } // namespace

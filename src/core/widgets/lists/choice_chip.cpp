@@ -22,6 +22,10 @@ ChoiceChip::ChoiceChip(const QString &label, QWidget *parent, char16_t icon) : Q
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The application's button rules would stretch it to a full button's height; the chip
+    // draws itself at its own.
+    setStyleSheet(QStringLiteral("QPushButton { min-height: %1px; max-height: %1px; min-width: 0px; padding: 0px; }")
+                      .arg(kHeight));
 }
 
 void ChoiceChip::setSelected(bool selected)

@@ -64,6 +64,8 @@ SortMenu::SortMenu(FilterHost host, QList<SortOption> options, QWidget *parent)
 {
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setPopupMode(QToolButton::InstantPopup);
+    // The arrow icon already says which way it sorts; the style's menu arrow would be a second.
+    setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     setFont(AppText::font(13, 500));
     setCursor(Qt::PointingHandCursor);
     setMenu(new QMenu(this));

@@ -1,0 +1,52 @@
+// Pictures of the guest screens in English and Egyptian Arabic, saved under
+// build/screenshots for a reviewer to compare with the look they should have.
+#include "auth_screens_fixture.h"
+
+#include "features/auth/ui/forgot_password_page.h"
+#include "features/auth/ui/language_page.h"
+#include "features/auth/ui/login_page.h"
+#include "features/auth/ui/register_page.h"
+#include "features/auth/ui/splash_page.h"
+#include "support/motion_clock.h"
+
+#include <QDir>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class GuestScreenshots : public AuthScreensTest
+{
+};
+
+TEST_F(GuestScreenshots, EveryGuestScreenInEnglishAndArabic)
+{
+    const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots");
+    QDir().mkpath(dir);
+    const std::pair<const char *, std::function<QWidget *()>> screens[] = {
+        {"splash", [] { return new SplashPage; }},
+        {"language", [] { return new LanguagePage; }},
+        {"login", [] { return new LoginPage; }},
+        {"register", [] { return new RegisterPage; }},
+        {"reset", [] { return new ForgotPasswordPage; }},
+    };
+    for (const char *code : {"en", "ar"}) {
+        TestSupport::await(locale->set(QString::fromLatin1(code)));
+        for (const auto &[name, make] : screens) {
+            SCOPED_TRACE(std::string(name) + " " + code);
+            MotionClock clock;
+            QWidget *page = place(make());
+            clock.advance(1000);
+            TestUi::settle();
+            const QString file = QStringLiteral("%1/guest_%2_%3.png").arg(dir, QString::fromLatin1(name),
+                                                                          QString::fromLatin1(code));
+            EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
+            delete page;
+            TestUi::settle();
+        }
+    }
+}
+
+} // namespace
