@@ -2,6 +2,7 @@
 // takes, from the holder publishing the page to the rows on screen painted. Goal: one frame
 // (16 ms).
 #include "core/pagination/paged_cubit.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/lists/paged_list.h"
 
 #include <QApplication>
@@ -68,6 +69,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    // Rows are polished against the application's style sheet, as in the program.
+    AppTheme::apply(true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

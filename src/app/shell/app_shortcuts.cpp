@@ -9,6 +9,7 @@
 #include "core/theme/app_text.h"
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/kbd.h"
 #include "core/widgets/key_bindings.h"
 
 #include <QLabel>
@@ -23,20 +24,6 @@ constexpr const char *kReceiptPrefix = "TAVLINO:";
 constexpr int kDialogWidth = 460;
 
 bool g_shortcutsOpen = false;
-
-// A key cap in the light look.
-QLabel *keyCap(const QString &keys)
-{
-    auto *cap = new QLabel(keys);
-    cap->setObjectName(QStringLiteral("kbd"));
-    cap->setFont(AppText::font(12, 700));
-    cap->setLayoutDirection(Qt::LeftToRight);
-    cap->setStyleSheet(QStringLiteral("QLabel#kbd { background: %1; color: %2; border: 1px solid %3;"
-                                      " border-bottom-width: 2px; border-radius: 6px; padding: 2px 8px; }")
-                           .arg(AppColors::css(AppColors::white), AppColors::css(AppColors::slate),
-                                AppColors::css(AppColors::border)));
-    return cap;
-}
 
 QWidget *shortcutList(const QWidget *context, const AppLocalizations &l10n)
 {
@@ -61,7 +48,7 @@ QWidget *shortcutList(const QWidget *context, const AppLocalizations &l10n)
             auto *description = new QLabel(row.description);
             description->setFont(theme.bodyMedium.font());
             line->addWidget(description, 1);
-            line->addWidget(keyCap(row.keys));
+            line->addWidget(new Kbd(row.keys));
             column->addLayout(line);
         }
     }

@@ -125,6 +125,16 @@ void SyncDot::paintEvent(QPaintEvent *)
     painter.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), current.text);
 }
 
+void SyncDot::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void SyncDot::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
 void SyncDot::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))

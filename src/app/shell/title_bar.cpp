@@ -15,6 +15,7 @@
 #include "core/theme/app_text.h"
 #include "core/widgets/context.h"
 #include "core/window/window_dots.h"
+#include "features/auth/ui/app_logo.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,7 +63,7 @@ QWidget *logo()
     auto *label = new QLabel;
     label->setObjectName(QStringLiteral("logo"));
     label->setFixedWidth(32);
-    const QPixmap image(QStringLiteral(":/assets/logo.png"));
+    const QPixmap image(QString::fromLatin1(AppLogo::kResource));
     if (!image.isNull())
         label->setPixmap(image.scaledToWidth(32, Qt::SmoothTransformation));
     return label;
@@ -111,7 +112,6 @@ TitleBar::TitleBar(const Session &session, const QString &location, bool compact
         auto *pillRow = new QHBoxLayout(strip);
         pillRow->setContentsMargins(0, 0, 0, 0);
         pillRow->setSpacing(0);
-        pillRow->addStretch(1);
         int number = 0;
         for (const NavItem &item : navItems()) {
             if (!item.primary || !item.allowed(session))
@@ -124,6 +124,8 @@ TitleBar::TitleBar(const Session &session, const QString &location, bool compact
             pillRow->addWidget(pill);
             m_pills.append(pill);
         }
+        // The pills start where their share of the bar starts.
+        pillRow->addStretch(1);
         auto *scroll = new QScrollArea;
         scroll->setObjectName(QStringLiteral("titlePills"));
         scroll->setFrameShape(QFrame::NoFrame);

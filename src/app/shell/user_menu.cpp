@@ -200,6 +200,16 @@ void UserMenu::choose(const QVariant &value)
         Uncaught::detach(switchBranchAndRebuild(this, value.value<qint64>()));
 }
 
+void UserMenu::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void UserMenu::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
 void UserMenu::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))

@@ -38,6 +38,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Presses and double clicks are the control's own: the title bar under it would start a
+    // window move or toggle maximise.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:

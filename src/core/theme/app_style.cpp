@@ -33,9 +33,9 @@ namespace {
 constexpr int kFieldPadX = 12;
 constexpr int kFieldPadY = 10;
 constexpr int kFieldMinHeight = 40;
+} // namespace
 
-// Walked at paint time, so fields added to a strip later are quiet too.
-bool inQuietStrip(const QWidget *widget)
+bool AppStyle::inQuietStrip(const QWidget *widget)
 {
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
         if (w->property(AppStyle::quietFieldsProperty).toBool())
@@ -45,7 +45,6 @@ bool inQuietStrip(const QWidget *widget)
     }
     return false;
 }
-} // namespace
 
 AppStyle::AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
 {

@@ -39,6 +39,10 @@ public:
 
     AppStyle();
 
+    // Whether `widget` sits inside a strip with quietFieldsProperty set; walked at paint time,
+    // so fields added to a strip later are quiet too.
+    static bool inQuietStrip(const QWidget *widget);
+
     void polish(QWidget *widget) override;
     using QProxyStyle::polish;
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,

@@ -105,6 +105,74 @@ TEST(QtWindow, ToggleMaximizeRestoresAndMaximises)
     EXPECT_FALSE(widget.isMaximized());
 }
 
+TEST(QtWindow, EdgeBandsOfTheFramelessWindow)
+{
+    const QSize size(1000, 700);
+    struct Case
+    {
+        QPointF pos;
+        Qt::Edges edges;
+    };
+    const Case cases[] = {
+        {{500, 300}, {}},
+        {{0, 300}, Qt::LeftEdge},
+        {{5.5, 300}, Qt::LeftEdge},
+        {{6, 300}, {}},
+        {{999, 300}, Qt::RightEdge},
+        {{994, 300}, Qt::RightEdge},
+        {{500, 0}, Qt::TopEdge},
+        {{500, 699}, Qt::BottomEdge},
+        {{2, 2}, Qt::LeftEdge | Qt::TopEdge},
+        {{998, 698}, Qt::RightEdge | Qt::BottomEdge},
+        {{998, 1}, Qt::RightEdge | Qt::TopEdge},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(c.pos.x()).arg(c.pos.y()).toStdString());
+        EXPECT_EQ(FramelessEdges::edgesAt(c.pos, size), c.edges);
+    }
+}
+
+TEST(QtWindow, APressOnTheEdgeResizesInsteadOfReachingTheControlThere)
+{
+    // A control that fills the window, as the title bar and pages do.
+    QWidget widget;
+    auto *control = new QWidget(&widget);
+    int presses = 0;
+    struct Counter : QObject
+    {
+        int &count;
+        explicit Counter(int &c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::MouseButtonPress)
+                ++count;
+            return false;
+        }
+    } counter(presses);
+    control->installEventFilter(&counter);
+    QtWindowManager manager(&widget);
+    FakeScreenInfo screen;
+    screen.display = {QSize(1920, 1080), QSize(1920, 1040)};
+    WindowSetup::setupWindow(manager, screen);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    control->setGeometry(widget.rect());
+    control->show();
+    QWindow *native = widget.windowHandle();
+    ASSERT_TRUE(native);
+
+    QTest::mouseClick(native, Qt::LeftButton, {}, QPoint(720, 450));
+    EXPECT_EQ(presses, 1) << "inside, the control takes the press";
+    QTest::mouseClick(native, Qt::LeftButton, {}, QPoint(2, 450));
+    QTest::mouseClick(native, Qt::LeftButton, {}, QPoint(1438, 898));
+    EXPECT_EQ(presses, 1) << "on the edges, the resize takes it";
+
+    // Maximised there is no edge to pull.
+    widget.showMaximized();
+    QApplication::processEvents();
+    QTest::mouseClick(native, Qt::LeftButton, {}, QPoint(2, 450));
+    EXPECT_EQ(presses, 2);
+}
+
 class WindowFrameTest : public ::testing::Test
 {
 protected:

@@ -105,8 +105,11 @@ DeskPage::DeskPage(Params params, QWidget *parent)
     connect(m_open, &Tween::changed, this, [this](qreal open) {
         m_slot->setFixedWidth(int(std::lround(open * panelWidth())));
     });
-    if (params.panel)
+    if (params.panel) {
         setPanel(params.panel);
+        // A page made with its panel shows it at once; only a change of panel slides.
+        m_open->jump(1.0);
+    }
 }
 
 int DeskPage::panelWidth() const

@@ -15,8 +15,10 @@
 
 namespace {
 constexpr char16_t kInboxIcon = 0xE156; // Material "inbox"
-// Rows built beyond the bottom of the view, so a short scroll shows rows already made.
-constexpr int kBuildAhead = 1;
+// Rows built beyond the bottom of the view, as a share of its height, so a short scroll shows
+// rows already made; further rows are made as the scroll reaches them. Each row costs a few
+// hundred microseconds, so the share is kept small enough for a new page to show within a frame.
+constexpr double kBuildAhead = 0.25;
 constexpr int kUnshownHeight = 600;
 } // namespace
 
@@ -74,7 +76,7 @@ QWidget *PagedRows::rowWidget(int index) const
 void PagedRows::ensureBuilt()
 {
     const int view = isVisible() ? viewport()->height() : std::max(viewport()->height(), kUnshownHeight);
-    const int wanted = verticalScrollBar()->value() + view * (1 + kBuildAhead);
+    const int wanted = verticalScrollBar()->value() + int(view * (1 + kBuildAhead));
     int built = builtRows();
     while (built < m_count && m_builtHeight < wanted) {
         QWidget *row = m_build ? m_build(built) : nullptr;
@@ -154,7 +156,8 @@ PagedListView::PagedListView(QWidget *toolbar, QWidget *parent) : QWidget(parent
                                       .onPerPage = [this](int size) { setPerPage(size); }},
                                      this);
     m_pagination->hide();
-    inside->addWidget(m_pagination);
+    // Below the card, not inside it.
+    m_column->addWidget(m_pagination);
 }
 
 QString PagedListView::situation() const
@@ -167,7 +170,12 @@ void PagedListView::render()
     const Snapshot s = snapshot();
 
     if (QWidget *header = buildHeader(); header || m_header) {
-        delete m_header;
+        // Later, not now: a control of the old header may be the one whose press changed
+        // the holder, and it is still handling that press.
+        if (m_header) {
+            m_header->hide();
+            m_header->deleteLater();
+        }
         m_header = header;
         if (header)
             m_column->insertWidget(m_column->indexOf(m_progress), header);
@@ -180,7 +188,9 @@ void PagedListView::render()
         if (!m_error || m_shownError != s.error) {
             auto *view = new ErrorState(s.error, [this] { load(1); });
             m_switcher->setChild(QStringLiteral("error"), view);
-            delete m_error;
+            // The old view's retry button may be the caller, still inside its click.
+            if (m_error)
+                m_error->deleteLater();
             m_error = view;
             m_shownError = s.error;
         } else {

@@ -125,8 +125,8 @@ public:
 
     struct Params
     {
-        ItemBuilder itemBuilder;
-        HeaderBuilder header;      // none: no header
+        ItemBuilder itemBuilder = {};
+        HeaderBuilder header = {};  // none: no header
         QWidget *toolbar = nullptr; // built once, kept above the header
     };
 

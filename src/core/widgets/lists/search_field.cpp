@@ -4,6 +4,7 @@
 #include "core/theme/app_buttons.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_text.h"
 #include "core/theme/radii.h"
 #include "core/widgets/context.h"
@@ -32,6 +33,8 @@ SearchField::SearchField(Params params, QWidget *parent) : QWidget(parent), m_pa
 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(kHeight);
+    // Repainted as the pointer comes and goes: the outline follows it.
+    setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
 
     auto *row = new QHBoxLayout(this);
@@ -205,7 +208,12 @@ void SearchField::paintEvent(QPaintEvent *)
     QPainterPath path;
     path.addRoundedRect(box, Radii::controlR, Radii::controlR);
     p.fillPath(path, AppColors::white);
-    const bool focused = m_edit->hasFocus();
-    p.setPen(QPen(focused ? AppColors::brand : AppColors::border, focused ? 1.5 : 1));
+    // The same outline as every text field, quiet inside a desk toolbar strip.
+    FieldState state;
+    state.focused = m_edit->hasFocus();
+    state.hovered = underMouse();
+    state.quiet = AppStyle::inQuietStrip(this);
+    const FieldOutline outline = fieldOutline(state);
+    p.setPen(QPen(outline.color, outline.width));
     p.drawPath(path);
 }

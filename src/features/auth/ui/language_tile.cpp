@@ -92,7 +92,7 @@ void LanguageTile::paintEvent(QPaintEvent *)
     QPainterPath path;
     path.addRoundedRect(frame, kRadius, kRadius);
     painter.fillPath(path, mix(AppColors::white, kSelectedFill, t));
-    painter.setPen(QPen(mix(AppColors::border, AppColors::brand, t), borderWidth));
+    painter.setPen(QPen(mix(AppColors::hairline, AppColors::brand, t), borderWidth));
     painter.drawPath(path);
     if (hasFocus()) {
         painter.setPen(QPen(AppColors::withOpacity(AppColors::brand, 0.35), 2));

@@ -53,6 +53,10 @@ SwitchDialog::SwitchDialog(QList<json::object> users, SessionCubit &session, Ove
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
         AppButtons::secondary(chip);
+        // The chosen name must stay plain to see while the PIN is typed, focus or not.
+        chip->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2; border: 1px solid %3; }")
+                                .arg(AppColors::css(AppColors::tealTint), AppColors::css(AppColors::deepTeal),
+                                     AppColors::css(AppColors::brand)));
         const std::optional<qint64> id = Json::intOpt(user, kIdKey);
         connect(chip, &QPushButton::clicked, this, [this, chip, id] {
             if (id)

@@ -99,6 +99,14 @@ TEST_F(DeskPageTest, ThePanelSlidesOpenAndShutOver260Ms)
     EXPECT_EQ(page->slotWidth(), 370);
 }
 
+TEST_F(DeskPageTest, APageMadeWithItsPanelShowsItWithoutSliding)
+{
+    DeskPage::Params params = products();
+    params.panel = new QLabel(QStringLiteral("details"));
+    DeskPage *page = open({1300, 800}, std::move(params));
+    EXPECT_EQ(page->slotWidth(), 370);
+}
+
 TEST_F(DeskPageTest, AnotherRowSwapsThePanelWithoutClosingIt)
 {
     DeskPage *page = open({1300, 800}, products());

@@ -1,3 +1,4 @@
+#include "core/errors/uncaught.h"
 #include "core/network/api_client.h"
 #include "core/widgets/lists/api_paged_list.h"
 #include "core/widgets/lists/choice_chip.h"
@@ -13,6 +14,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -255,4 +258,50 @@ TEST_F(ApiPagedListTest, AnEmptyListShowsTheEmptyViewWithoutPagination)
     auto list = make();
     EXPECT_EQ(list->list()->situation(), "empty");
     EXPECT_TRUE(list->list()->paginationBar()->isHidden());
+}
+
+TEST_F(ApiPagedListTest, AHeaderControlThatChangesTheListOutlivesItsOwnPress)
+{
+    // The header is rebuilt from every state, and the press below moves the state at once:
+    // the pressed button must still be there when its handler carries on.
+    ApiPagedList *self = nullptr;
+    bool aliveAfterFilter = false;
+    int built = 0;
+    auto window = TestUi::window();
+    auto *list = new ApiPagedList(*client,
+                      ApiPagedList::Params{.path = QString::fromLatin1(kPath),
+                                           .filters = {},
+                                           .itemBuilder = [](QWidget *, const json::object &row) -> QWidget * {
+                                               return new QLabel(Json::qstr(row.at("title").get_string()));
+                                           },
+                                           .header = [&](QWidget *, const PagedState<json::object> &) -> QWidget * {
+                                               ++built;
+                                               auto *button = new QPushButton(QStringLiteral("Open only"));
+                                               QObject::connect(button, &QPushButton::clicked, button, [&, button] {
+                                                   QPointer<QPushButton> me(button);
+                                                   Uncaught::detach(self->cubit()->setFilter(QStringLiteral("status"), "open"));
+                                                   aliveAfterFilter = !me.isNull();
+                                               });
+                                               return button;
+                                           },
+                                           .toolbar = {},
+                                           .clock = &clock,
+                                           .now = {},
+                                           .picker = {}});
+    self = list;
+    settleLoad(*list);
+    list->setParent(window.get());
+    list->show();
+    TestUi::settle();
+    auto *button = qobject_cast<QPushButton *>(list->list()->headerView());
+    ASSERT_TRUE(button);
+    const int before = built;
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(aliveAfterFilter);
+    settleLoad(*list);
+    TestUi::settle();
+    EXPECT_EQ(queryValue(lastQuery(), "status"), "open");
+    EXPECT_GT(built, before);
+    EXPECT_NE(list->list()->headerView(), nullptr);
 }
