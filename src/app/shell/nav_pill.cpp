@@ -4,9 +4,12 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
 #include "core/theme/radii.h"
+#include "core/widgets/tween.h"
 
 #include <QKeyEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -15,14 +18,31 @@ constexpr int kLabelGap = 10;
 constexpr int kBarWidth = 3;
 constexpr int kBarGap = 8;
 constexpr qreal kLabelPx = 13.5;
+constexpr qreal kBarSelected = 18;
+constexpr qreal kBarHovered = 8;
+
+QColor mix(const QColor &from, const QColor &to, qreal t)
+{
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
+                            from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
+}
 
 } // namespace
 
 NavPill::NavPill(char16_t icon, QString label, bool selected, bool iconOnly, bool rail, std::optional<QString> shortcut,
                  std::function<void()> onTap, QWidget *parent)
     : QAbstractButton(parent), m_icon(icon), m_label(std::move(label)), m_selected(selected), m_iconOnly(iconOnly),
-      m_rail(rail), m_shortcut(std::move(shortcut)), m_onTap(std::move(onTap))
+      m_rail(rail), m_shortcut(std::move(shortcut)), m_onTap(std::move(onTap)),
+      m_bar(new Tween(kBarMs, QEasingCurve::OutCubic, selected ? kBarSelected : 0, this)),
+      m_slide(new Tween(kSlideMs, QEasingCurve::OutCubic, 0, this)),
+      m_hover(new Tween(kStateMs, QEasingCurve::OutCubic, 0, this)),
+      m_focus(new Tween(kStateMs, QEasingCurve::OutCubic, 0, this)),
+      m_scale(new Tween(kStateMs, QEasingCurve::OutCubic, 1, this))
 {
+    for (Tween *tween : {m_bar, m_slide, m_hover, m_focus, m_scale})
+        connect(tween, &Tween::changed, this, qOverload<>(&QWidget::update));
+    connect(this, &QAbstractButton::pressed, this, &NavPill::follow);
+    connect(this, &QAbstractButton::released, this, &NavPill::follow);
     setObjectName(QStringLiteral("navPill"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -71,18 +91,64 @@ QSize NavPill::minimumSizeHint() const
     return m_rail ? QSize(padding().left() + kIconPx + padding().right(), hint.height()) : hint;
 }
 
+qreal NavPill::barHeight() const
+{
+    return m_bar->value();
+}
+
+qreal NavPill::iconSlide() const
+{
+    return m_slide->value();
+}
+
+qreal NavPill::hoverLook() const
+{
+    return m_hover->value();
+}
+
+qreal NavPill::focusLook() const
+{
+    return m_focus->value();
+}
+
+qreal NavPill::scale() const
+{
+    return m_scale->value();
+}
+
+void NavPill::follow()
+{
+    m_bar->to(m_selected ? kBarSelected : (m_hovered ? kBarHovered : 0));
+    m_slide->to(m_rail && m_hovered && !m_selected ? 1 : 0);
+    m_hover->to(m_hovered ? 1 : 0);
+    m_focus->to(hasFocus() ? 1 : 0);
+    m_scale->to(isDown() ? kPressedScale : 1);
+}
+
 void NavPill::enterEvent(QEnterEvent *event)
 {
     m_hovered = true;
-    update();
+    follow();
     QAbstractButton::enterEvent(event);
 }
 
 void NavPill::leaveEvent(QEvent *event)
 {
     m_hovered = false;
-    update();
+    follow();
     QAbstractButton::leaveEvent(event);
+}
+
+void NavPill::focusInEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusInEvent(event);
+    follow();
+}
+
+void NavPill::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusOutEvent(event);
+    follow();
 }
 
 void NavPill::keyPressEvent(QKeyEvent *event)
@@ -98,24 +164,23 @@ void NavPill::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool focused = hasFocus();
     // Outer margins: the rail's 2 px above and below, else 2 px at the sides and 10 above and below.
     QRectF box = m_rail ? QRectF(rect()).adjusted(0, 2, 0, -2) : QRectF(rect()).adjusted(2, 10, -2, -10);
-    if (isDown()) {
+    const qreal scale = m_scale->value();
+    if (scale < 1) {
         const QPointF c = box.center();
-        box = QRectF(c.x() - box.width() * 0.97 / 2, c.y() - box.height() * 0.97 / 2, box.width() * 0.97,
-                     box.height() * 0.97);
+        box = QRectF(c.x() - box.width() * scale / 2, c.y() - box.height() * scale / 2, box.width() * scale,
+                     box.height() * scale);
     }
-    QColor fill = Qt::transparent;
-    if (m_selected)
-        fill = AppColors::tealTint;
-    else if (m_hovered)
-        fill = AppColors::line;
-    painter.setPen(focused ? QPen(AppColors::brand, 1.5) : Qt::NoPen);
+    // Hover shows in the fill, hover or focus in the ink; the selected pill keeps its own look.
+    const qreal hover = m_hover->value();
+    const qreal focus = m_focus->value();
+    const QColor fill = m_selected ? AppColors::tealTint : mix(QColor(Qt::transparent), AppColors::line, hover);
+    painter.setPen(focus > 0 ? QPen(AppColors::withOpacity(AppColors::brand, focus), 1.5) : Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), Radii::controlR, Radii::controlR);
 
-    const QColor ink = m_selected ? AppColors::deepTeal : (m_hovered || focused ? AppColors::text : AppColors::slate);
+    const QColor ink = m_selected ? AppColors::deepTeal : mix(AppColors::slate, AppColors::text, std::max(hover, focus));
     const QColor iconColor = m_selected ? AppColors::brand : ink;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QMargins p = padding();
@@ -128,7 +193,7 @@ void NavPill::paintEvent(QPaintEvent *)
     };
     if (m_rail) {
         const QRectF slot = place(kBarWidth);
-        const qreal barHeight = m_selected ? 18 : (m_hovered ? 8 : 0);
+        const qreal barHeight = m_bar->value();
         if (barHeight > 0) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(m_selected ? AppColors::brand : AppColors::borderHover);
@@ -137,8 +202,7 @@ void NavPill::paintEvent(QPaintEvent *)
         x += kBarGap;
     }
     QRectF iconRect = place(kIconPx);
-    if (m_rail && m_hovered && !m_selected)
-        iconRect.translate((rtl ? -1 : 1) * kIconPx * 0.12, 0);
+    iconRect.translate((rtl ? -1 : 1) * kIconPx * 0.12 * m_slide->value(), 0);
     const QPixmap glyph = AppIcons::pixmap(m_icon, kIconPx, iconColor, devicePixelRatioF());
     painter.drawPixmap(QPointF(iconRect.left(), iconRect.center().y() - kIconPx / 2.0), glyph);
     if (!m_iconOnly) {

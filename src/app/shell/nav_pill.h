@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+class Tween;
+
 // One entry of the navigation: an icon with its label (or the icon alone in the compact
 // title bar), the full-width rail style in the side navigation, a keyboard hint as tooltip.
 class NavPill final : public QAbstractButton
@@ -22,6 +24,19 @@ public:
     const std::optional<QString> &shortcut() const { return m_shortcut; }
     bool hovered() const { return m_hovered; }
 
+    static constexpr int kBarMs = 260;
+    static constexpr int kSlideMs = 180;
+    static constexpr int kStateMs = 120;
+    static constexpr qreal kPressedScale = 0.97;
+
+    // Where each motion stands: the indicator bar's height in px, the hovered icon's slide
+    // (0 to 1), the hover and focus looks (0 to 1) and the scale.
+    qreal barHeight() const;
+    qreal iconSlide() const;
+    qreal hoverLook() const;
+    qreal focusLook() const;
+    qreal scale() const;
+
     // What the pill's tooltip says.
     static QString tooltipFor(const QString &label, bool iconOnly, const std::optional<QString> &shortcut);
 
@@ -33,9 +48,13 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QMargins padding() const;
+    // Sends every motion toward the look of the present state.
+    void follow();
 
     char16_t m_icon;
     QString m_label;
@@ -45,4 +64,9 @@ private:
     std::optional<QString> m_shortcut;
     std::function<void()> m_onTap;
     bool m_hovered = false;
+    Tween *m_bar;
+    Tween *m_slide;
+    Tween *m_hover;
+    Tween *m_focus;
+    Tween *m_scale;
 };

@@ -29,6 +29,7 @@
 #include "support/widget_helpers.h"
 
 #include <QDir>
+#include <QEnterEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -118,6 +119,47 @@ TEST(NavPillTooltip, LabelOnlyWhenIconOnly)
     EXPECT_EQ(NavPill::tooltipFor("Staff", true, std::nullopt), QStringLiteral("Staff"));
     EXPECT_EQ(NavPill::tooltipFor("Home", false, QStringLiteral("Ctrl 1")), QStringLiteral("Ctrl 1"));
     EXPECT_EQ(NavPill::tooltipFor("Staff", false, std::nullopt), QString());
+}
+
+TEST(NavPillMotion, BarSlideLooksAndPressGlideToTheirState)
+{
+    MotionClock clock;
+    auto window = TestUi::window();
+    auto *pill = new NavPill(0xE88A, QStringLiteral("Home"), false, false, true, std::nullopt, {}, window.get());
+    auto *chosen = new NavPill(0xE88A, QStringLiteral("POS"), true, false, true, std::nullopt, {}, window.get());
+    pill->show();
+    chosen->show();
+    // The selected pill's bar stands at full height from the start.
+    EXPECT_DOUBLE_EQ(chosen->barHeight(), 18);
+    EXPECT_DOUBLE_EQ(pill->barHeight(), 0);
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(pill, &enter);
+    clock.advance(NavPill::kStateMs / 2);
+    // Ease-out: past half way at half the time, not there yet.
+    EXPECT_GT(pill->hoverLook(), 0.5);
+    EXPECT_LT(pill->hoverLook(), 1.0);
+    EXPECT_GT(pill->barHeight(), 0);
+    EXPECT_LT(pill->barHeight(), 8);
+    clock.advance(NavPill::kBarMs);
+    EXPECT_DOUBLE_EQ(pill->barHeight(), 8);
+    EXPECT_DOUBLE_EQ(pill->iconSlide(), 1);
+    EXPECT_DOUBLE_EQ(pill->hoverLook(), 1);
+
+    QTest::mousePress(pill, Qt::LeftButton);
+    clock.advance(NavPill::kStateMs);
+    EXPECT_DOUBLE_EQ(pill->scale(), NavPill::kPressedScale);
+    QTest::mouseRelease(pill, Qt::LeftButton);
+    clock.advance(NavPill::kStateMs);
+    EXPECT_DOUBLE_EQ(pill->scale(), 1);
+    EXPECT_DOUBLE_EQ(pill->focusLook(), 1) << "a tap gives the pill the focus";
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(pill, &leave);
+    clock.advance(NavPill::kBarMs);
+    EXPECT_DOUBLE_EQ(pill->barHeight(), 0);
+    EXPECT_DOUBLE_EQ(pill->iconSlide(), 0);
+    EXPECT_DOUBLE_EQ(pill->hoverLook(), 0);
 }
 
 TEST(UserMenuChip, MenuOpensBelowTheChipAndStaysInsideTheWindow)
