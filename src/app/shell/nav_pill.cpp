@@ -21,12 +21,6 @@ constexpr qreal kLabelPx = 13.5;
 constexpr qreal kBarSelected = 18;
 constexpr qreal kBarHovered = 8;
 
-QColor mix(const QColor &from, const QColor &to, qreal t)
-{
-    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
-                            from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
-}
-
 } // namespace
 
 NavPill::NavPill(char16_t icon, QString label, bool selected, bool iconOnly, bool rail, std::optional<QString> shortcut,
@@ -175,12 +169,12 @@ void NavPill::paintEvent(QPaintEvent *)
     // Hover shows in the fill, hover or focus in the ink; the selected pill keeps its own look.
     const qreal hover = m_hover->value();
     const qreal focus = m_focus->value();
-    const QColor fill = m_selected ? AppColors::tealTint : mix(QColor(Qt::transparent), AppColors::line, hover);
+    const QColor fill = m_selected ? AppColors::tealTint : AppColors::mix(QColor(Qt::transparent), AppColors::line, hover);
     painter.setPen(focus > 0 ? QPen(AppColors::withOpacity(AppColors::brand, focus), 1.5) : Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), Radii::controlR, Radii::controlR);
 
-    const QColor ink = m_selected ? AppColors::deepTeal : mix(AppColors::slate, AppColors::text, std::max(hover, focus));
+    const QColor ink = m_selected ? AppColors::deepTeal : AppColors::mix(AppColors::slate, AppColors::text, std::max(hover, focus));
     const QColor iconColor = m_selected ? AppColors::brand : ink;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QMargins p = padding();

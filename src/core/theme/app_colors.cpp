@@ -8,6 +8,14 @@ QColor withOpacity(QColor color, qreal opacity)
     return color;
 }
 
+QColor mix(const QColor &from, const QColor &to, qreal t)
+{
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * t),
+                            float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
+}
+
 QColor fromHex(const std::optional<QString> &text)
 {
     if (!text || text->size() < 7)

@@ -50,6 +50,9 @@ inline constexpr QColor slate = rgb(0x64748B);
 // `color` with its alpha replaced by `opacity` (0..1).
 QColor withOpacity(QColor color, qreal opacity);
 
+// The colour `t` of the way from `from` to `to` (0..1), alpha included: how looks glide.
+QColor mix(const QColor &from, const QColor &to, qreal t);
+
 // "#RRGGBB" as stored for categories. Anything unreadable gives the brand teal; the first
 // character is skipped whatever it is and characters after the seventh are ignored.
 QColor fromHex(const std::optional<QString> &text);

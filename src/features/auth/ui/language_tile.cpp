@@ -11,16 +11,6 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-namespace {
-
-QColor mix(const QColor &from, const QColor &to, qreal t)
-{
-    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
-                            from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
-}
-
-} // namespace
-
 LanguageTile::LanguageTile(AppLanguage language, bool selected, std::function<void()> onTap, QWidget *parent)
     : QAbstractButton(parent), m_language(std::move(language)), m_selected(selected), m_mark(new QLabel),
       m_name(new QLabel), m_hint(new QLabel),
@@ -91,8 +81,8 @@ void LanguageTile::paintEvent(QPaintEvent *)
     const QRectF frame = QRectF(rect()).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
     QPainterPath path;
     path.addRoundedRect(frame, kRadius, kRadius);
-    painter.fillPath(path, mix(AppColors::white, kSelectedFill, t));
-    painter.setPen(QPen(mix(AppColors::hairline, AppColors::brand, t), borderWidth));
+    painter.fillPath(path, AppColors::mix(AppColors::white, kSelectedFill, t));
+    painter.setPen(QPen(AppColors::mix(AppColors::hairline, AppColors::brand, t), borderWidth));
     painter.drawPath(path);
     if (hasFocus()) {
         painter.setPen(QPen(AppColors::withOpacity(AppColors::brand, 0.35), 2));
