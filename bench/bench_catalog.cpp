@@ -1,3 +1,4 @@
+#include "bench_main.h"
 #include "features/products/data/catalog_store.h"
 
 #include <QCoreApplication>
@@ -263,8 +264,5 @@ BENCHMARK(BM_SearchThreeLetters)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicro
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

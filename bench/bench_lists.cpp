@@ -1,6 +1,7 @@
 // A list of 10,000 server rows paged 100 at a time: how long building and showing one page
 // takes, from the holder publishing the page to the rows on screen painted. Goal: one frame
 // (16 ms).
+#include "bench_main.h"
 #include "core/pagination/paged_cubit.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/lists/paged_list.h"
@@ -71,8 +72,5 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // Rows are polished against the application's style sheet, as in the program.
     AppTheme::apply(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -1,3 +1,4 @@
+#include "bench_main.h"
 #include "core/storage/local_db.h"
 
 #include <QCoreApplication>
@@ -95,10 +96,5 @@ int main(int argc, char **argv)
 {
     // The SQL driver is a plug-in, found through the application object.
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

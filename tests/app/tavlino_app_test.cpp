@@ -9,6 +9,7 @@
 #include "core/sync/sync_service.h"
 #include "core/widgets/app_scope.h"
 #include "features/auth/data/session_cubit.h"
+#include "support/app_root_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_api_fixture.h"
 #include "support/fake_connectivity.h"
@@ -28,31 +29,14 @@ namespace {
 
 using TestSupport::await;
 
-// The root object over real services: a database file in a temporary folder, the fake
-// service over HTTP and an in-memory credential store that outlives each run of the app.
-class TavlinoAppTest : public FakeApiTest
+class TavlinoAppTest : public AppRootTest
 {
 protected:
     void SetUp() override
     {
-        FakeApiTest::SetUp();
-        ASSERT_TRUE(m_dir.isValid());
-        AppServices::Options options;
-        options.apiOrigin = server->origin();
-        options.dataFolder = m_dir.path();
-        options.secureStorage = std::make_shared<MemorySecureStorage>(keyring);
-        services = AppServices::create(options);
+        AppRootTest::SetUp();
         window = TestUi::window(TestUi::english(), {1280, 800});
         new QVBoxLayout(window.get());
-    }
-
-    void TearDown() override
-    {
-        delete app;
-        window.reset();
-        TestUi::settle();
-        services.reset();
-        FakeApiTest::TearDown();
     }
 
     // One run of the program's root object; a second call is the next run on this device.
@@ -63,23 +47,7 @@ protected:
         window->layout()->addWidget(app);
     }
 
-    QString location() const { return app->router().location().toString(); }
-
-    bool reaches(const char *path)
-    {
-        return QTest::qWaitFor([&] { return location() == QString::fromLatin1(path); }, 5000);
-    }
-
     void signIn() { await(app->session().login(SeedUsers::ownerEmail, SeedUsers::ownerPassword)); }
-
-    std::shared_ptr<MemorySecureStorage::Shared> keyring = std::make_shared<MemorySecureStorage::Shared>();
-    std::unique_ptr<AppServices> services;
-    FakeConnectivity connectivity;
-    std::unique_ptr<QWidget> window;
-    QPointer<TavlinoApp> app;
-
-private:
-    QTemporaryDir m_dir;
 };
 
 TEST_F(TavlinoAppTest, OpensOnTheSplashThenAsksANewDeviceForItsLanguage)

@@ -215,24 +215,29 @@ void AppField::showEvent(QShowEvent *event)
 
 void AppField::refresh()
 {
-    QWidget *e = editor();
-    e->setProperty(AppStyle::errorProperty, m_error.has_value());
-    e->update();
-    if (m_label) {
-        const QColor color = m_error ? AppColors::red : e->hasFocus() ? AppColors::brand : AppColors::muted;
-        m_label->setFont(AppText::font(14, m_error ? 600 : 400));
-        QPalette p = m_label->palette();
+    showState(editor(), m_label, m_note, m_error, m_params.helper);
+}
+
+void AppField::showState(QWidget *editor, QLabel *label, ElidedLabel *note, const std::optional<QString> &error,
+                         const std::optional<QString> &helper)
+{
+    editor->setProperty(AppStyle::errorProperty, error.has_value());
+    editor->update();
+    if (label) {
+        const QColor color = error ? AppColors::red : editor->hasFocus() ? AppColors::brand : AppColors::muted;
+        label->setFont(AppText::font(14, error ? 600 : 400));
+        QPalette p = label->palette();
         p.setColor(QPalette::WindowText, color);
-        m_label->setPalette(p);
+        label->setPalette(p);
     }
-    if (m_error) {
-        m_note->setText(*m_error);
-        m_note->setFont(AppText::font(12, 500));
-        m_note->setTextColor(AppColors::red);
+    if (error) {
+        note->setText(*error);
+        note->setFont(AppText::font(12, 500));
+        note->setTextColor(AppColors::red);
     } else {
-        m_note->setText(m_params.helper.value_or(QString()));
-        m_note->setFont(AppText::font(12));
-        m_note->setTextColor(AppColors::muted);
+        note->setText(helper.value_or(QString()));
+        note->setFont(AppText::font(12));
+        note->setTextColor(AppColors::muted);
     }
-    m_note->setVisible(!m_note->text().isEmpty());
+    note->setVisible(!note->text().isEmpty());
 }

@@ -77,6 +77,12 @@ public:
     // Whether leaving the field tidies its number.
     bool tidiesOnLeave() const;
 
+    // The look of a labelled editor in a state: the editor's outline, the label's colour and
+    // weight (red with an error, teal while focused) and the note under it (the error, else the
+    // helper, hidden when empty). Shared by every labelled text entry, the prompt dialog's too.
+    static void showState(QWidget *editor, QLabel *label, ElidedLabel *note, const std::optional<QString> &error,
+                          const std::optional<QString> &helper);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -6,6 +6,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_text.h"
 #include "core/utils/number_input.h"
+#include "core/widgets/app_field.h"
 #include "core/widgets/context.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/routes.h"
@@ -116,26 +117,7 @@ private:
     void refresh()
     {
         m_error = m_interacted ? Dialogs::validatePrompt(m_l10n, m_edit->text(), m_options) : std::nullopt;
-        m_edit->setProperty(AppStyle::errorProperty, m_error.has_value());
-        m_edit->update();
-        if (m_label) {
-            const bool focused = m_edit->hasFocus();
-            const QColor color = m_error ? AppColors::red : focused ? AppColors::brand : AppColors::muted;
-            m_label->setFont(AppText::font(14, m_error ? 600 : 400));
-            QPalette p = m_label->palette();
-            p.setColor(QPalette::WindowText, color);
-            m_label->setPalette(p);
-        }
-        if (m_error) {
-            m_note->setText(*m_error);
-            m_note->setFont(AppText::font(12, 500));
-            m_note->setTextColor(AppColors::red);
-        } else {
-            m_note->setText(m_options.helper.value_or(QString()));
-            m_note->setFont(AppText::font(12));
-            m_note->setTextColor(AppColors::muted);
-        }
-        m_note->setVisible(!m_note->text().isEmpty());
+        AppField::showState(m_edit, m_label, m_note, m_error, m_options.helper);
     }
 
     const AppLocalizations &m_l10n;

@@ -19,6 +19,7 @@
 #include "core/widgets/routes.h"
 #include "features/auth/data/session_cubit.h"
 #include "features/auth/ui/switch_user_dialog.h"
+#include "support/app_root_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_api_fixture.h"
 #include "support/fake_connectivity.h"
@@ -188,29 +189,9 @@ TEST(UserMenuChip, MenuOpensBelowTheChipAndStaysInsideTheWindow)
 }
 
 // The whole application with the real shell, signed in as the seeded owner.
-class ShellTest : public FakeApiTest
+class ShellTest : public AppRootTest
 {
 protected:
-    void SetUp() override
-    {
-        FakeApiTest::SetUp();
-        ASSERT_TRUE(m_dir.isValid());
-        AppServices::Options options;
-        options.apiOrigin = server->origin();
-        options.dataFolder = m_dir.path();
-        options.secureStorage = std::make_shared<MemorySecureStorage>(keyring);
-        services = AppServices::create(options);
-    }
-
-    void TearDown() override
-    {
-        delete app;
-        window.reset();
-        TestUi::settle();
-        services.reset();
-        FakeApiTest::TearDown();
-    }
-
     void start(QSize size, const QLocale &locale = TestUi::english(), const char *code = "en")
     {
         window = TestUi::window(locale, size);
@@ -224,11 +205,6 @@ protected:
         TestUi::settle();
     }
 
-    QString location() const { return app->router().location().toString(); }
-    bool reaches(const QString &path)
-    {
-        return QTest::qWaitFor([&] { return location() == path; }, 5000);
-    }
     AppShell *shell() const { return qobject_cast<AppShell *>(app->router().shell()); }
 
     void resize(int width)
@@ -238,14 +214,6 @@ protected:
     }
 
     MotionClock clock;
-    std::shared_ptr<MemorySecureStorage::Shared> keyring = std::make_shared<MemorySecureStorage::Shared>();
-    std::unique_ptr<AppServices> services;
-    FakeConnectivity connectivity;
-    std::unique_ptr<QWidget> window;
-    QPointer<TavlinoApp> app;
-
-private:
-    QTemporaryDir m_dir;
 };
 
 TEST_F(ShellTest, LayoutSwitchesAtTheWidthThresholds)
