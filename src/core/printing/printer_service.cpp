@@ -54,6 +54,17 @@ QCoro::Task<void> PrinterService::saveSettings(PrintSettings settings)
     co_return;
 }
 
+QCoro::Task<LabelSettings> PrinterService::labelSettings()
+{
+    co_return LabelSettings::load(m_db);
+}
+
+QCoro::Task<void> PrinterService::saveLabelSettings(LabelSettings settings)
+{
+    settings.save(m_db);
+    co_return;
+}
+
 QByteArray PrinterService::drawerKick(int pin)
 {
     QByteArray bytes;

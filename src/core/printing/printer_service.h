@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/printing/label_settings.h"
 #include "core/printing/network_printer.h"
 #include "core/printing/print_settings.h"
 #include "core/utils/observable.h"
@@ -48,6 +49,11 @@ public:
     QCoro::Task<void> saveSettings(PrintSettings settings);
     // None until the settings are first read; the till's toolbar listens to it.
     SettingsHolder &settingsNotifier() { return m_notifier; }
+
+    // The sticker settings, read from the meta store on every call: only the settings pages
+    // change them and nobody listens.
+    QCoro::Task<LabelSettings> labelSettings();
+    QCoro::Task<void> saveLabelSettings(LabelSettings settings);
 
     // Kicks the drawer on the receipt printer. Throws AppException drawerNotSet when no drawer
     // is set up, printerNotSelected without a printer, and the printer's own failures.
