@@ -3,6 +3,7 @@
 #include "engine_project.h"
 #include "engine_window.h"
 #include "host_test_support.h"
+#include "utils.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +167,7 @@ TEST_F(EngineWindowTest, TheViewFillsTheClientAreaAfterResizingAndHasTheFocusOnA
 TEST_F(EngineWindowTest, WithoutAViewItFailsAndShowsNothing)
 {
     for (const wchar_t *fail : {L"engine", L"controller", L"view"}) {
-        SCOPED_TRACE(hosttest::Utf8(fail));
+        SCOPED_TRACE(WideToUtf8(fail));
         log.clear();
         ScopedEnvironment failing(L"TAVLINO_STANDIN_FAIL", fail);
         {

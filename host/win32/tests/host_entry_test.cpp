@@ -33,7 +33,7 @@ TEST(HostEntry, RunsUntilTheWindowClosesThenEndsWithZero)
     // The data beside the program, whatever the working folder.
     const std::vector<std::string> created = log.linesStartingWith("create_engine ");
     ASSERT_EQ(created.size(), 1u);
-    const std::string data = hosttest::Utf8(ProgramFolder()) + "\\data";
+    const std::string data = WideToUtf8(ProgramFolder().c_str()) + "\\data";
     EXPECT_EQ(created[0].substr(0, created[0].find(" entry=")),
               "create_engine assets=" + data + "\\assets icu=" + data + "\\icudtl.dat code=" + data + "\\app.so");
     EXPECT_TRUE(log.contains("after_next_frame top_level=shown"));
@@ -100,7 +100,7 @@ TEST_F(Program, StartedFromAnotherFolderItHandsTheArgumentsOnUnchanged)
         EXPECT_EQ(log.linesStartingWith("argument "), c.logged);
         const std::vector<std::string> created = log.linesStartingWith("create_engine ");
         ASSERT_EQ(created.size(), 1u);
-        EXPECT_NE(created[0].find(" code=" + hosttest::Utf8(ProgramFolder()) + "\\data\\app.so "), std::string::npos)
+        EXPECT_NE(created[0].find(" code=" + WideToUtf8(ProgramFolder().c_str()) + "\\data\\app.so "), std::string::npos)
             << created[0];
         if (c.logged.empty()) {
             EXPECT_NE(created[0].find("arguments=0 (none)"), std::string::npos) << created[0];

@@ -75,6 +75,4 @@ public:
     HostSystem &table() { return hostSystem(); }
 };
 
-std::string Utf8(const std::wstring &text);
-
 } // namespace hosttest
