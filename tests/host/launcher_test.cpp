@@ -17,7 +17,7 @@
 
 namespace {
 
-struct Run
+struct Outcome
 {
     int exitCode = -1;
     QStringList log;
@@ -42,7 +42,7 @@ protected:
     void installEngine(const char *library) { ASSERT_TRUE(QFile::copy(QString::fromUtf8(library), code())); }
 
     // Runs the program from the folder "elsewhere" with `arguments` as raw bytes.
-    Run run(const std::vector<std::string> &arguments, const char *fail = nullptr)
+    Outcome run(const std::vector<std::string> &arguments, const char *fail = nullptr)
     {
         const std::string path = program().toStdString();
         const std::string cwd = root.filePath(QStringLiteral("elsewhere")).toStdString();
@@ -63,7 +63,7 @@ protected:
             execv(path.c_str(), argv.data());
             _exit(127);
         }
-        Run result;
+        Outcome result;
         int status = 0;
         if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
             result.exitCode = WEXITSTATUS(status);
@@ -81,7 +81,7 @@ protected:
 TEST_F(Launcher, FromAnotherFolderTheEngineGetsTheDataBesideTheProgramAndRunsToTheEnd)
 {
     installEngine(TAVLINO_STANDIN_ENGINE);
-    const Run result = run({});
+    const Outcome result = run({});
     EXPECT_EQ(result.exitCode, 0);
     const QStringList expected{
         QStringLiteral("create_engine assets=%1 icu=%2 code=%3 entry= arguments=0 (none)")
@@ -117,7 +117,7 @@ TEST_F(Launcher, ArgumentsReachTheEngineAsUtf8InOrder)
     };
     for (const Case &c : cases) {
         QFile::remove(logPath());
-        const Run result = run(c.arguments);
+        const Outcome result = run(c.arguments);
         EXPECT_EQ(result.exitCode, 0) << c.name;
         QStringList logged;
         for (const QString &line : result.log)
@@ -149,7 +149,7 @@ TEST_F(Launcher, WithoutAnEngineOrItsViewItEndsWithOneAndShowsNothing)
         QFile::remove(logPath());
         if (c.library)
             installEngine(c.library);
-        const Run result = run({"x"}, c.fail);
+        const Outcome result = run({"x"}, c.fail);
         EXPECT_EQ(result.exitCode, 1) << c.name;
         EXPECT_FALSE(result.log.contains(QStringLiteral("show_view"))) << c.name;
         EXPECT_FALSE(result.log.contains(QStringLiteral("run_loop"))) << c.name;
