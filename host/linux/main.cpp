@@ -140,7 +140,9 @@ int run(int argc, char **argv)
     const std::string icuData = data + "/icudtl.dat";
     const std::string code = data + "/app.so";
 
-    void *library = dlopen(code.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Bound lazily, as a library linked at build time would be: resolving every symbol of the
+    // application up front would only slow the start.
+    void *library = dlopen(code.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!library) {
         std::fprintf(stderr, "tavlino: cannot load the application: %s\n", dlerror());
         return 1;
