@@ -4,9 +4,9 @@
 #include "engine/engine_api.h"
 
 #include "app/app_main.h"
+#include "engine/system_fonts.h"
 
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -215,14 +215,8 @@ int tavlino_engine_set_next_frame_callback(TavlinoEngine *engine, TavlinoNextFra
 
 void tavlino_engine_reload_system_fonts(TavlinoEngine *engine)
 {
-    if (!engine || !engine->application)
-        return;
-    // The toolkit has no call of its own for this, but it rebuilds its whole font database
-    // (the system's fonts read again, the application's own registered anew) whenever an
-    // application font is removed: add one and take it away again.
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIconsRound.ttf"));
-    if (id >= 0)
-        QFontDatabase::removeApplicationFont(id);
+    if (engine && engine->application)
+        SystemFonts::reload();
 }
 
 int tavlino_engine_run_loop(TavlinoEngine *engine)
