@@ -137,6 +137,8 @@ bool Server::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *so
         if (it->fault.remaining > 0 && --it->fault.remaining == 0)
             m_faults.erase(it);
         const Response late = fault.routeAnswer ? dispatch(request) : fault.response;
+        if (fault.routeAnswer)
+            keepWrites(request);
         m_requests.append(request);
         switch (fault.kind) {
         case Fault::Kind::Answer: respond(httpRequest, socket, fault.response); break;
@@ -173,16 +175,17 @@ bool Server::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *so
 
     const Response response = request.path.isEmpty() ? Response::error(404, QStringLiteral("Not found."))
                                                      : dispatch(request);
+    keepWrites(request);
     m_requests.append(request);
     respond(httpRequest, socket, response);
-    if (!m_stateFile.isEmpty() && request.method != QLatin1String("GET")) {
-        try {
-            m_state.saveFile(m_stateFile);
-        } catch (const std::exception &error) {
-            qWarning("fake API: %s", error.what());
-        }
-    }
     return true;
+}
+
+void Server::keepWrites(const Request &request)
+{
+    m_state.settleChanges();
+    if (request.method != QLatin1String("GET"))
+        m_state.commit();
 }
 
 Response Server::dispatch(Request &request)

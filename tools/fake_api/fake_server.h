@@ -109,9 +109,10 @@ public:
     void clearRequests() { m_requests.clear(); }
 
     State &state() { return m_state; }
-    // Saves the state to `path` after every write request a route answered (the demo keeps
-    // what was sold across restarts). Empty: nothing is saved.
-    void setStateFile(const QString &path) { m_stateFile = path; }
+    // Keeps the state at `path` (State::keepIn): what every write request changed is on the
+    // disk before it is answered, so the demo keeps what was sold across restarts, kills
+    // included. Empty: nothing is kept.
+    void setStateFile(const QString &path) { m_state.keepIn(path); }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -134,6 +135,9 @@ private:
 
     static bool matches(const QStringList &pattern, const QStringList &segments, QHash<QString, QString> *params);
     Response dispatch(Request &request);
+    // Files what a request changed in the state's indexes and, for a write, makes it durable
+    // before it is answered.
+    void keepWrites(const Request &request);
     void respond(const QHttpServerRequest &request, QTcpSocket *socket, const Response &response);
     static void respondLater(QTcpSocket *socket, const Response &response);
 
@@ -149,7 +153,6 @@ private:
     QList<Request> m_requests;
     std::vector<HeldAnswer> m_held;
     quint16 m_port = 0;
-    QString m_stateFile;
 };
 
 } // namespace FakeApi

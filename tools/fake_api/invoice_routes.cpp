@@ -2,6 +2,7 @@
 
 #include "fake_server.h"
 #include "routes.h"
+#include "store_indexes.h"
 #include "sync_routes.h"
 
 #include <cmath>
@@ -95,12 +96,17 @@ QString numberPrefix(const QString &type)
     return QStringLiteral("DOC-");
 }
 
-json::object *byUuid(State &state, const QString &uuid)
+const Index kByUuid = Index::field(kUuid);
+
+// The recorded invoices with this uuid, in the order recorded.
+std::vector<const json::object *> byUuid(const State &state, const QString &uuid)
 {
-    for (json::value &row : state.table(kInvoicesTable))
-        if (json::object *invoice = row.if_object(); invoice && text(*invoice, kUuid) == uuid)
-            return invoice;
-    return nullptr;
+    std::vector<const json::object *> found;
+    const json::array &invoices = state.rows(kInvoicesTable);
+    for (const std::size_t place : state.lookup(kInvoicesTable, kByUuid, uuid.toStdString()))
+        if (const json::object *invoice = invoices[place].if_object(); invoice && text(*invoice, kUuid) == uuid)
+            found.push_back(invoice);
+    return found;
 }
 
 InvoiceControl::Outcome refused(const QString &message, std::string_view field)
@@ -113,16 +119,18 @@ InvoiceControl::Outcome refused(const QString &message, std::string_view field)
 
 void moveStock(State &state, qint64 productId, qint64 warehouseId, double delta, const QString &now)
 {
-    for (json::value &row : state.table("stock")) {
-        json::object *stock = row.if_object();
-        if (!stock || wholeNumber(stock->if_contains(kProductId)) != productId
-            || wholeNumber(stock->if_contains(kWarehouseId)) != warehouseId)
+    const json::array &rows = state.rows("stock");
+    for (const std::size_t place : state.lookup("stock", Indexes::stockByProduct(), std::to_string(productId))) {
+        const json::object *found = rows[place].if_object();
+        if (!found || wholeNumber(found->if_contains(kProductId)) != productId
+            || wholeNumber(found->if_contains(kWarehouseId)) != warehouseId)
             continue;
-        (*stock)[kQuantity] = number(*stock, kQuantity) + delta;
-        (*stock)["updated_at"] = jstr(now);
+        json::object &stock = state.rowAt("stock", place);
+        stock[kQuantity] = number(stock, kQuantity) + delta;
+        stock["updated_at"] = jstr(now);
         return;
     }
-    state.table("stock").push_back(json::object{
+    state.append("stock", json::object{
         {kProductId, productId}, {kWarehouseId, warehouseId}, {kQuantity, delta}, {"updated_at", jstr(now)}});
 }
 
@@ -151,16 +159,16 @@ Outcome record(State &state, const json::object &body, std::optional<qint64> use
         return refused(QStringLiteral("The invoice needs a uuid."), kUuid);
     // Idempotent by uuid: the client sends the same sale again after a lost answer, and the
     // outbox may push one that a timed-out post did deliver.
-    if (const json::object *known = byUuid(state, uuid)) {
+    if (const std::vector<const json::object *> known = byUuid(state, uuid); !known.empty()) {
         Outcome outcome;
-        outcome.invoice = *known;
+        outcome.invoice = *known.front();
         return outcome;
     }
     const QString type = text(body, kType);
     if (type.isEmpty())
         return refused(QStringLiteral("The invoice type is required."), kType);
     const std::optional<qint64> warehouseId = wholeNumber(body.if_contains(kWarehouseId));
-    const json::object *warehouse = warehouseId ? state.findById("warehouses", *warehouseId) : nullptr;
+    const json::object *warehouse = warehouseId ? state.find("warehouses", *warehouseId) : nullptr;
     if (!warehouse)
         return refused(QStringLiteral("The warehouse does not exist."), kWarehouseId);
     const json::value *itemsValue = body.if_contains(kItems);
@@ -181,7 +189,7 @@ Outcome record(State &state, const json::object &body, std::optional<qint64> use
     for (const json::value &entry : itemsValue->get_array()) {
         const json::object *item = entry.if_object();
         const std::optional<qint64> productId = item ? wholeNumber(item->if_contains(kProductId)) : std::nullopt;
-        const json::object *product = productId ? state.findById("products", *productId) : nullptr;
+        const json::object *product = productId ? state.find("products", *productId) : nullptr;
         if (!product)
             return refused(QStringLiteral("An item names a product that does not exist."), kItems);
         const double quantity = number(*item, kQuantity);
@@ -235,9 +243,9 @@ Outcome record(State &state, const json::object &body, std::optional<qint64> use
     const json::value contactId = valueOr(body, kContactId);
     invoice[kContactId] = contactId;
     const std::optional<qint64> contactKey = wholeNumber(&contactId);
-    const json::object *contact = contactKey ? state.findById("contacts", *contactKey) : nullptr;
+    const json::object *contact = contactKey ? state.find("contacts", *contactKey) : nullptr;
     invoice["contact"] = contact ? json::value(*contact) : json::value(nullptr);
-    const json::object *user = userId ? state.findById("users", *userId) : nullptr;
+    const json::object *user = userId ? state.find("users", *userId) : nullptr;
     invoice["user"] = json::object{{"id", userId ? json::value(*userId) : json::value(nullptr)},
                                    {"name", user ? valueOr(*user, "name") : json::value(nullptr)}};
     invoice[kItems] = std::move(items);
@@ -261,7 +269,7 @@ Outcome record(State &state, const json::object &body, std::optional<qint64> use
         if (tracksStock(*line.product))
             moveStock(state, line.productId, *warehouseId, sign * number(line.item, kQuantity), now);
 
-    state.table(kInvoicesTable).push_back(invoice);
+    state.append(kInvoicesTable, invoice);
     Outcome outcome;
     outcome.invoice = std::move(invoice);
     outcome.created = true;
@@ -270,16 +278,12 @@ Outcome record(State &state, const json::object &body, std::optional<qint64> use
 
 const json::array &invoices(State &state)
 {
-    return state.table(kInvoicesTable);
+    return state.rows(kInvoicesTable);
 }
 
 qsizetype countByUuid(State &state, const QString &uuid)
 {
-    qsizetype count = 0;
-    for (const json::value &row : state.table(kInvoicesTable))
-        if (const json::object *invoice = row.if_object(); invoice && text(*invoice, kUuid) == uuid)
-            ++count;
-    return count;
+    return qsizetype(byUuid(state, uuid).size());
 }
 
 } // namespace InvoiceControl
