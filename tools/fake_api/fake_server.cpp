@@ -109,6 +109,9 @@ bool Server::matches(const QStringList &pattern, const QStringList &segments, QH
 
 bool Server::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *socket)
 {
+    // A kept-alive connection otherwise holds the tail of every large answer back until the
+    // client acknowledges the head, which it delays: tens of milliseconds per sync page.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     Request request;
     request.method = methodName(httpRequest.method());
     request.target = httpRequest.url().path(QUrl::FullyDecoded);

@@ -181,10 +181,13 @@ const json::object *liveRow(const State &state, std::string_view table, qint64 i
     return row && isLive(*row) ? row : nullptr;
 }
 
-// A live row to change.
-json::object *liveRowToChange(State &state, std::string_view table, qint64 id)
+// The place of a live row, for a route that reads it first and changes it at the end.
+std::optional<std::size_t> livePlace(const State &state, std::string_view table, const std::optional<qint64> &id)
 {
-    return liveRow(state, table, id) ? state.findById(table, id) : nullptr;
+    if (!id)
+        return std::nullopt;
+    const std::optional<std::size_t> place = state.positionOf(table, *id);
+    return place && isLive(state.rows(table)[*place].get_object()) ? place : std::nullopt;
 }
 
 Response notFound()
@@ -561,12 +564,14 @@ std::optional<QString> takenCode(const State &state, const json::object &row, st
 
 Response save(const Request &request, State &state)
 {
-    const std::optional<qint64> id = request.params.contains(QStringLiteral("id")) ? request.idParam() : std::nullopt;
     const json::object *existing = nullptr;
+    std::size_t existingAt = 0;
     if (request.params.contains(QStringLiteral("id"))) {
-        existing = id ? liveRow(state, kProductsTable, *id) : nullptr;
-        if (!existing)
+        const std::optional<std::size_t> place = livePlace(state, kProductsTable, request.idParam());
+        if (!place)
             return notFound();
+        existingAt = *place;
+        existing = &state.rows(kProductsTable)[existingAt].get_object();
     }
     json::object fields = formFields(request);
     const json::value opening = fields.contains(kOpeningStock) ? fields.at(kOpeningStock) : json::value(nullptr);
@@ -602,7 +607,7 @@ Response save(const Request &request, State &state)
         row[kImageUrl] = jstr(QStringLiteral("http://%1/storage/products/%2.jpg").arg(QString::fromLatin1(host)).arg(rowId));
     }
     if (existing) {
-        *state.findById(kProductsTable, *id) = row;
+        state.rowAt(kProductsTable, existingAt) = row;
     } else {
         state.append(kProductsTable, row);
         if (const std::optional<double> quantity = numberOf(&opening); quantity && *quantity != 0)
@@ -615,16 +620,17 @@ Response save(const Request &request, State &state)
 Response remove(const Request &request, State &state)
 {
     const std::optional<qint64> id = request.idParam();
-    if (!id || !liveRow(state, kProductsTable, *id))
+    const std::optional<std::size_t> place = livePlace(state, kProductsTable, id);
+    if (!place)
         return notFound();
     const json::value now = jstr(SyncControl::serverTime(state));
     // A group goes with its variants.
-    for (const std::size_t place : variantsOf(state, *id)) {
-        json::object &child = state.rowAt(kProductsTable, place);
-        child[kDeletedAt] = now;
-        child[kUpdatedAt] = now;
+    for (const std::size_t child : variantsOf(state, id.value_or(0))) {
+        json::object &variant = state.rowAt(kProductsTable, child);
+        variant[kDeletedAt] = now;
+        variant[kUpdatedAt] = now;
     }
-    json::object &row = *state.findById(kProductsTable, *id);
+    json::object &row = state.rowAt(kProductsTable, *place);
     row[kDeletedAt] = now;
     row[kUpdatedAt] = now;
     return Response::ok(nullptr, QStringLiteral("Deleted."));
@@ -734,11 +740,13 @@ Handler lookupSave(std::string_view table)
 {
     return [table](const Request &request, State &state) {
         const json::object *existing = nullptr;
-        const std::optional<qint64> id = request.params.contains(QStringLiteral("id")) ? request.idParam() : std::nullopt;
+        std::size_t existingAt = 0;
         if (request.params.contains(QStringLiteral("id"))) {
-            existing = id ? liveRow(state, table, *id) : nullptr;
-            if (!existing)
+            const std::optional<std::size_t> place = livePlace(state, table, request.idParam());
+            if (!place)
                 return notFound();
+            existingAt = *place;
+            existing = &state.rows(table)[existingAt].get_object();
         }
         json::object body = request.jsonObject();
         body.erase(kId);
@@ -752,7 +760,7 @@ Handler lookupSave(std::string_view table)
             row[kCreatedAt] = now;
         row[kUpdatedAt] = now;
         if (existing)
-            *state.findById(table, *id) = row;
+            state.rowAt(table, existingAt) = row;
         else
             state.append(table, row);
         return Response::ok(std::move(row), QStringLiteral("Saved."));
@@ -763,12 +771,13 @@ Handler lookupDelete(std::string_view table)
 {
     return [table](const Request &request, State &state) {
         const std::optional<qint64> id = request.idParam();
-        json::object *row = id ? liveRowToChange(state, table, *id) : nullptr;
-        if (!row)
+        const std::optional<std::size_t> place = livePlace(state, table, id);
+        if (!place)
             return notFound();
         const json::value now = jstr(SyncControl::serverTime(state));
-        (*row)[kDeletedAt] = now;
-        (*row)[kUpdatedAt] = now;
+        json::object &row = state.rowAt(table, *place);
+        row[kDeletedAt] = now;
+        row[kUpdatedAt] = now;
         return Response::ok(nullptr, QStringLiteral("Deleted."));
     };
 }

@@ -179,21 +179,33 @@ bool State::replay(const QString &journalFile)
 
 namespace {
 
+// Written a piece at a time: a shop-sized store is tens of megabytes, and neither a copy of it
+// nor its whole text is needed in memory.
 void writeSnapshot(const QString &path, const json::object &data, const QHash<QString, qint64> &tokens,
                    qint64 tokenSerial, const QString &journalName)
 {
     json::object tokenRows;
     for (auto it = tokens.constBegin(); it != tokens.constEnd(); ++it)
         tokenRows[jstr(it.key())] = it.value();
-    json::object snapshot;
-    snapshot[kTablesKey] = data;
-    snapshot[kTokensKey] = std::move(tokenRows);
-    snapshot[kTokenSerialKey] = tokenSerial;
-    snapshot[kJournalKey] = jstr(journalName);
+    json::object rest;
+    rest[kTokensKey] = std::move(tokenRows);
+    rest[kTokenSerialKey] = tokenSerial;
+    rest[kJournalKey] = jstr(journalName);
+    QByteArray tail = toBytes(rest);
+    tail[0] = ','; // the rest of the object after "tables"
+
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write " + path.toStdString());
-    file.write(toBytes(snapshot));
+    file.write("{\"" + QByteArray(kTablesKey.data(), qsizetype(kTablesKey.size())) + "\":");
+    json::serializer serializer;
+    serializer.reset(&data);
+    char buffer[1 << 16];
+    while (!serializer.done()) {
+        const json::string_view piece = serializer.read(buffer);
+        file.write(piece.data(), qint64(piece.size()));
+    }
+    file.write(tail);
     if (!file.commit())
         throw std::runtime_error("cannot write " + path.toStdString());
 }
