@@ -142,7 +142,8 @@ bool Server::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *so
         const Response late = fault.routeAnswer ? dispatch(request) : fault.response;
         if (fault.routeAnswer)
             keepWrites(request);
-        m_requests.append(request);
+        if (m_recordsRequests)
+            m_requests.append(request);
         switch (fault.kind) {
         case Fault::Kind::Answer: respond(httpRequest, socket, fault.response); break;
         case Fault::Kind::Hold: m_held.push_back(HeldAnswer{socket, late}); break;
@@ -179,7 +180,8 @@ bool Server::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *so
     const Response response = request.path.isEmpty() ? Response::error(404, QStringLiteral("Not found."))
                                                      : dispatch(request);
     keepWrites(request);
-    m_requests.append(request);
+    if (m_recordsRequests)
+        m_requests.append(request);
     respond(httpRequest, socket, response);
     return true;
 }

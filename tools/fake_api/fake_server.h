@@ -107,6 +107,9 @@ public:
     QList<Request> requestsTo(const QString &method, const QString &path) const;
     const Request &lastRequest() const { return m_requests.last(); }
     void clearRequests() { m_requests.clear(); }
+    // Whether requests are recorded (the default, for tests). The demo runs for days and
+    // takes imports of thousands of rows: it keeps none.
+    void setRecordsRequests(bool records) { m_recordsRequests = records; }
 
     State &state() { return m_state; }
     // Keeps the state at `path` (State::keepIn): what every write request changed is on the
@@ -151,6 +154,7 @@ private:
     std::vector<Route> m_routes;
     std::vector<PendingFault> m_faults;
     QList<Request> m_requests;
+    bool m_recordsRequests = true;
     std::vector<HeldAnswer> m_held;
     quint16 m_port = 0;
 };

@@ -1,6 +1,7 @@
 #include "invoice_routes.h"
 
 #include "fake_server.h"
+#include "route_helpers.h"
 #include "routes.h"
 #include "store_indexes.h"
 #include "sync_routes.h"
@@ -44,17 +45,7 @@ double cents(double x)
 
 double number(const json::object &object, std::string_view key, double fallback = 0)
 {
-    const json::value *value = object.if_contains(key);
-    if (!value)
-        return fallback;
-    if (value->is_number())
-        return value->to_number<double>();
-    if (value->is_string()) {
-        bool ok = false;
-        const double parsed = qstr(value->get_string()).toDouble(&ok);
-        return ok ? parsed : fallback;
-    }
-    return fallback;
+    return numberOf(object.if_contains(key)).value_or(fallback);
 }
 
 std::optional<qint64> wholeNumber(const json::value *value)
@@ -65,12 +56,6 @@ std::optional<qint64> wholeNumber(const json::value *value)
     if (std::trunc(n) != n)
         return std::nullopt;
     return qint64(n);
-}
-
-QString text(const json::object &object, std::string_view key)
-{
-    const json::value *value = object.if_contains(key);
-    return value && value->is_string() ? qstr(value->get_string()) : QString();
 }
 
 json::value valueOr(const json::object &object, std::string_view key, json::value fallback = nullptr)
@@ -84,7 +69,7 @@ bool tracksStock(const json::object &product)
     const json::value *track = product.if_contains("track_stock");
     if (track && track->is_bool() && !track->get_bool())
         return false;
-    return text(product, "type") != QLatin1String("service");
+    return stringOf(product, "type") != QLatin1String("service");
 }
 
 QString numberPrefix(const QString &type)
@@ -104,7 +89,7 @@ std::vector<const json::object *> byUuid(const State &state, const QString &uuid
     std::vector<const json::object *> found;
     const json::array &invoices = state.rows(kInvoicesTable);
     for (const std::size_t place : state.lookup(kInvoicesTable, kByUuid, uuid.toStdString()))
-        if (const json::object *invoice = invoices[place].if_object(); invoice && text(*invoice, kUuid) == uuid)
+        if (const json::object *invoice = invoices[place].if_object(); invoice && stringOf(*invoice, kUuid) == uuid)
             found.push_back(invoice);
     return found;
 }
@@ -154,7 +139,7 @@ namespace InvoiceControl {
 
 Outcome record(State &state, const json::object &body, std::optional<qint64> userId, const QString &via)
 {
-    const QString uuid = text(body, kUuid);
+    const QString uuid = stringOf(body, kUuid);
     if (uuid.isEmpty())
         return refused(QStringLiteral("The invoice needs a uuid."), kUuid);
     // Idempotent by uuid: the client sends the same sale again after a lost answer, and the
@@ -164,7 +149,7 @@ Outcome record(State &state, const json::object &body, std::optional<qint64> use
         outcome.invoice = *known.front();
         return outcome;
     }
-    const QString type = text(body, kType);
+    const QString type = stringOf(body, kType);
     if (type.isEmpty())
         return refused(QStringLiteral("The invoice type is required."), kType);
     const std::optional<qint64> warehouseId = wholeNumber(body.if_contains(kWarehouseId));

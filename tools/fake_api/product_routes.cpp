@@ -1,4 +1,5 @@
 #include "fake_server.h"
+#include "route_helpers.h"
 #include "routes.h"
 #include "store_indexes.h"
 #include "sync_routes.h"
@@ -107,45 +108,16 @@ bool oneOf(const std::array<std::string_view, N> &list, std::string_view key)
     return std::find(list.begin(), list.end(), key) != list.end();
 }
 
-json::string_view jkey(std::string_view key)
-{
-    return json::string_view(key.data(), key.size());
-}
-
 bool isLive(const json::object &row)
 {
     const json::value *deleted = row.if_contains(kDeletedAt);
     return !deleted || deleted->is_null();
 }
 
-std::optional<double> numberOf(const json::value *value)
-{
-    if (!value)
-        return std::nullopt;
-    if (value->is_number())
-        return value->to_number<double>();
-    if (value->is_string()) {
-        bool ok = false;
-        const double d = qstr(value->get_string()).trimmed().toDouble(&ok);
-        if (ok)
-            return d;
-    }
-    return std::nullopt;
-}
-
 std::optional<qint64> idOf(const json::value *value)
 {
     const std::optional<double> n = numberOf(value);
     return n ? std::optional<qint64>(qint64(*n)) : std::nullopt;
-}
-
-QString textOf(const json::value *value)
-{
-    if (!value || value->is_null())
-        return {};
-    if (value->is_string())
-        return qstr(value->get_string());
-    return QString::fromUtf8(toBytes(*value));
 }
 
 // Whole numbers stay integers, so a saved price of 12 reads back as 12.
@@ -193,13 +165,6 @@ std::optional<std::size_t> livePlace(const State &state, std::string_view table,
 Response notFound()
 {
     return Response::error(404, QStringLiteral("Not found."));
-}
-
-Response invalid(std::string_view field, const QString &message)
-{
-    json::object errors;
-    errors[jkey(field)] = json::array{jstr(message)};
-    return Response::error(422, message, std::move(errors));
 }
 
 std::string idKey(qint64 id)

@@ -1,5 +1,7 @@
 #include "store_indexes.h"
 
+#include "route_helpers.h"
+
 #include <cmath>
 
 namespace FakeApi::Indexes {
@@ -10,16 +12,8 @@ const Index &stockByProduct()
                                  const json::value *id = row.if_contains("product_id");
                                  if (!id)
                                      return;
-                                 std::optional<double> number;
-                                 if (id->is_number()) {
-                                     number = id->to_number<double>();
-                                 } else if (id->is_string()) {
-                                     bool ok = false;
-                                     const double parsed = qstr(id->get_string()).trimmed().toDouble(&ok);
-                                     if (ok)
-                                         number = parsed;
-                                 }
-                                 if (number && std::isfinite(*number))
+                                 const std::optional<double> number = numberOf(id);
+                                 if (number && std::abs(*number) < 9e18)
                                      keys.push_back(std::to_string(qint64(*number)));
                              }};
     return index;

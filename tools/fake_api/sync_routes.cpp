@@ -2,6 +2,7 @@
 
 #include "fake_server.h"
 #include "invoice_routes.h"
+#include "route_helpers.h"
 #include "routes.h"
 
 #include <QDateTime>
@@ -68,11 +69,6 @@ qint64 integerOr(const json::object &object, std::string_view key, qint64 fallba
     return value && value->is_number() ? static_cast<qint64>(value->to_number<double>()) : fallback;
 }
 
-QString textOf(const json::value *value)
-{
-    return value && value->is_string() ? qstr(value->get_string()) : QString();
-}
-
 // The seed keeps the money accounts under the session's name for them.
 std::string_view tableFor(const State &state, std::string_view entity)
 {
@@ -86,7 +82,7 @@ QString changedAt(const json::object &row)
 {
     QString latest;
     for (std::string_view key : {kCreatedAtKey, kUpdatedAtKey, kDeletedAtKey})
-        latest = std::max(latest, textOf(row.if_contains(key)));
+        latest = std::max(latest, stringOf(row.if_contains(key)));
     return latest;
 }
 
@@ -101,7 +97,7 @@ bool isAccepted(const State &state, const QString &uuid)
 {
     const json::array &done = state.rows(kAcceptedTable);
     for (const std::size_t place : state.lookup(kAcceptedTable, kByUuid, uuid.toStdString()))
-        if (done[place].is_object() && textOf(done[place].get_object().if_contains(kUuidKey)) == uuid)
+        if (done[place].is_object() && stringOf(done[place].get_object().if_contains(kUuidKey)) == uuid)
             return true;
     return false;
 }
@@ -131,7 +127,7 @@ Response push(const Request &request, State &state)
         const json::object failure = fail->get_object();
         if (integerOr(failure, kAtKey, 0) == count) {
             script.erase(kFailPushKey);
-            return Response::error(int(integerOr(failure, kStatusKey, 500)), textOf(failure.if_contains(kMessageKey)));
+            return Response::error(int(integerOr(failure, kStatusKey, 500)), stringOf(failure.if_contains(kMessageKey)));
         }
     }
 
@@ -139,7 +135,7 @@ Response push(const Request &request, State &state)
     for (const json::value &entry : operations->get_array()) {
         const json::object *operation = entry.if_object();
         const json::value uuidValue = operation && operation->contains(kUuidKey) ? operation->at(kUuidKey) : nullptr;
-        const QString uuid = textOf(&uuidValue);
+        const QString uuid = stringOf(&uuidValue);
         const json::value *entity = operation ? operation->if_contains(kEntityKey) : nullptr;
         const json::value *payload = operation ? operation->if_contains(kPayloadKey) : nullptr;
         if (uuid.isEmpty() || !entity || !entity->is_string() || entity->get_string().empty() || !payload
@@ -280,7 +276,7 @@ void setServerTime(State &state, const QString &time)
 
 QString serverTime(State &state)
 {
-    const QString fixed = textOf(scriptOf(state).if_contains(kFixedTimeKey));
+    const QString fixed = stringOf(scriptOf(state).if_contains(kFixedTimeKey));
     if (!fixed.isEmpty())
         return fixed;
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
