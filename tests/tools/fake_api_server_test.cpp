@@ -214,3 +214,26 @@ TEST_F(FakeApiTest, StateFileKeepsWritesAndTokensAcrossRestarts)
     EXPECT_EQ(Json::write(restarted.state().table("notes")), QByteArray(R"([{"text":"ملاحظة"}])"));
     EXPECT_EQ(restarted.state().table("products").size(), 200u);
 }
+
+TEST_F(FakeApiTest, ListsSeeWritesMadeBetweenTheirPages)
+{
+    signIn();
+    const auto total = [&](const char *path, json::object query = {}) {
+        return Json::integer(await(client->get(QLatin1String(path), std::move(query))).at("meta").as_object(), "total");
+    };
+    const qint64 live = total("/products");
+    const qint64 rows = total("/lists/products");
+    EXPECT_EQ(total("/products", {{"search", "Zeta"}}), 0);
+
+    const json::object saved =
+        await(client->multipart(QStringLiteral("/products"), json::object{{"name", "Zeta tea"}, {"sell_price", "5"}}));
+    const qint64 id = Json::integer(saved.at("data").as_object(), "id");
+    EXPECT_EQ(total("/products"), live + 1);
+    EXPECT_EQ(total("/products", {{"search", "zeta"}}), 1);
+    EXPECT_EQ(total("/lists/products", {{"search", "Zeta"}}), 1);
+
+    await(client->del(QStringLiteral("/products/%1").arg(id)));
+    EXPECT_EQ(total("/products", {{"search", "Zeta"}}), 0);
+    EXPECT_EQ(total("/products"), live);
+    EXPECT_EQ(total("/lists/products"), rows + 1); // the row stays, marked deleted
+}

@@ -101,3 +101,30 @@ TEST_F(FakeSyncTest, PullServesChangedRowsPageByPageWithTheServerTime)
     EXPECT_EQ(empty.at("data").at("last_page"), 0);
     EXPECT_THROW(pull("secrets"), ApiException);
 }
+
+TEST_F(FakeSyncTest, APullSinceABookmarkComesInTableOrderAndSeesLaterChanges)
+{
+    FakeApi::SyncControl::setPageSize(server->state(), 1);
+    const auto touch = [&](qint64 id, const char *at) { (*server->state().findById("products", id))["updated_at"] = at; };
+    const auto idsSince = [&] {
+        std::vector<qint64> ids;
+        for (int page = 1;; ++page) {
+            const json::object reply = pull("products", "2024-11-01T08:00:00.000Z", page);
+            for (const json::value &row : reply.at("data").at("rows").as_array())
+                ids.push_back(Json::integer(row.as_object(), "id"));
+            if (page >= reply.at("data").at("last_page").to_number<int>())
+                break;
+        }
+        return ids;
+    };
+    // Changed later rows first, and one before the bookmark.
+    touch(9, "2024-11-01T10:00:00.000Z");
+    touch(4, "2024-11-01T09:00:00.000Z");
+    touch(6, "2024-10-01T00:00:00.000Z");
+    EXPECT_EQ(idsSince(), (std::vector<qint64>{4, 9}));
+
+    // Between two syncs one row changes again and another is put back before the bookmark.
+    touch(2, "2024-11-01T11:00:00.000Z");
+    touch(9, "2024-09-01T00:00:00.000Z");
+    EXPECT_EQ(idsSince(), (std::vector<qint64>{2, 4}));
+}

@@ -1,4 +1,5 @@
 #include "fake_server.h"
+#include "route_helpers.h"
 #include "routes.h"
 
 #include <QRandomGenerator>
@@ -22,23 +23,6 @@ qint64 idOf(const json::object &row, const char *key = "id")
 {
     const json::value *value = row.if_contains(key);
     return value && value->is_number() ? static_cast<qint64>(value->to_number<double>()) : 0;
-}
-
-QString textOf(const json::object &object, const char *key)
-{
-    const json::value *value = object.if_contains(key);
-    if (!value)
-        return {};
-    if (value->is_string())
-        return qstr(value->get_string());
-    if (value->is_number())
-        return QString::number(value->to_number<double>(), 'g', 17);
-    return {};
-}
-
-Response invalid(const char *field, const QString &message)
-{
-    return Response::error(422, message, json::object{{field, json::array{jstr(message)}}});
 }
 
 qint64 seededTenantId(State &state)

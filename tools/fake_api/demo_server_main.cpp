@@ -63,6 +63,7 @@ int main(int argc, char **argv)
                                    ? FakeApi::State::fromFile(stateFile)
                                    : FakeApi::State::fromSeedDir(parser.value(seedOption)));
         server.setStateFile(stateFile);
+        server.setRecordsRequests(false);
         const QString bootstrapPath = QStringLiteral("/bootstrap");
         if (parser.isSet(expireBootstrapOption))
             server.inject(QStringLiteral("GET"), bootstrapPath,

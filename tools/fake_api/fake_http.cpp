@@ -105,13 +105,22 @@ Response Response::error(int status, const QString &message, json::object errors
 
 Response Response::paged(const json::array &rows, qint64 page, qint64 perPage)
 {
+    return paged(static_cast<qint64>(rows.size()), page, perPage, [&](std::size_t i) { return rows[i]; });
+}
+
+Response Response::paged(qint64 total, qint64 page, qint64 perPage, const std::function<json::value(std::size_t)> &rowAt)
+{
     page = std::max<qint64>(page, 1);
     perPage = std::max<qint64>(perPage, 1);
-    const auto total = static_cast<qint64>(rows.size());
-    const qint64 lastPage = std::max<qint64>(1, (total + perPage - 1) / perPage);
+    const qint64 lastPage = std::max<qint64>(1, total / perPage + (total % perPage ? 1 : 0));
     json::array slice;
-    for (qint64 i = (page - 1) * perPage; i < std::min(total, page * perPage); ++i)
-        slice.push_back(rows[static_cast<std::size_t>(i)]);
+    if (page <= lastPage) {
+        const qint64 first = (page - 1) * perPage;
+        const qint64 end = first + std::min(perPage, std::max<qint64>(0, total - first));
+        slice.reserve(std::size_t(end - first));
+        for (qint64 i = first; i < end; ++i)
+            slice.push_back(rowAt(static_cast<std::size_t>(i)));
+    }
     json::object envelope;
     envelope["ok"] = true;
     envelope["data"] = std::move(slice);

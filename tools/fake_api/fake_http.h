@@ -8,6 +8,7 @@
 
 #include <boost/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -67,6 +68,10 @@ struct Response
     static Response error(int status, const QString &message, json::object errors = {});
     // One page of `rows` with the paging "meta" (total, page, per_page, last_page).
     static Response paged(const json::array &rows, qint64 page, qint64 perPage);
+    // The same for a list of `total` rows of which only the page is made, by `rowAt` (a row's
+    // place in the whole list): a page of a large table reads only its own rows.
+    static Response paged(qint64 total, qint64 page, qint64 perPage,
+                          const std::function<json::value(std::size_t)> &rowAt);
     static Response raw(int status, QByteArray body, QByteArray contentType = "text/plain");
 };
 

@@ -109,6 +109,9 @@ bool Server::matches(const QStringList &pattern, const QStringList &segments, QH
 
 bool Server::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *socket)
 {
+    // A kept-alive connection otherwise holds the tail of every large answer back until the
+    // client acknowledges the head, which it delays: tens of milliseconds per sync page.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     Request request;
     request.method = methodName(httpRequest.method());
     request.target = httpRequest.url().path(QUrl::FullyDecoded);
@@ -137,7 +140,10 @@ bool Server::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *so
         if (it->fault.remaining > 0 && --it->fault.remaining == 0)
             m_faults.erase(it);
         const Response late = fault.routeAnswer ? dispatch(request) : fault.response;
-        m_requests.append(request);
+        if (fault.routeAnswer)
+            keepWrites(request);
+        if (m_recordsRequests)
+            m_requests.append(request);
         switch (fault.kind) {
         case Fault::Kind::Answer: respond(httpRequest, socket, fault.response); break;
         case Fault::Kind::Hold: m_held.push_back(HeldAnswer{socket, late}); break;
@@ -173,16 +179,18 @@ bool Server::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *so
 
     const Response response = request.path.isEmpty() ? Response::error(404, QStringLiteral("Not found."))
                                                      : dispatch(request);
-    m_requests.append(request);
+    keepWrites(request);
+    if (m_recordsRequests)
+        m_requests.append(request);
     respond(httpRequest, socket, response);
-    if (!m_stateFile.isEmpty() && request.method != QLatin1String("GET")) {
-        try {
-            m_state.saveFile(m_stateFile);
-        } catch (const std::exception &error) {
-            qWarning("fake API: %s", error.what());
-        }
-    }
     return true;
+}
+
+void Server::keepWrites(const Request &request)
+{
+    m_state.settleChanges();
+    if (request.method != QLatin1String("GET"))
+        m_state.commit();
 }
 
 Response Server::dispatch(Request &request)

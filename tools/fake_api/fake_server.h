@@ -107,11 +107,15 @@ public:
     QList<Request> requestsTo(const QString &method, const QString &path) const;
     const Request &lastRequest() const { return m_requests.last(); }
     void clearRequests() { m_requests.clear(); }
+    // Whether requests are recorded (the default, for tests). The demo runs for days and
+    // takes imports of thousands of rows: it keeps none.
+    void setRecordsRequests(bool records) { m_recordsRequests = records; }
 
     State &state() { return m_state; }
-    // Saves the state to `path` after every write request a route answered (the demo keeps
-    // what was sold across restarts). Empty: nothing is saved.
-    void setStateFile(const QString &path) { m_stateFile = path; }
+    // Keeps the state at `path` (State::keepIn): what every write request changed is on the
+    // disk before it is answered, so the demo keeps what was sold across restarts, kills
+    // included. Empty: nothing is kept.
+    void setStateFile(const QString &path) { m_state.keepIn(path); }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -134,6 +138,9 @@ private:
 
     static bool matches(const QStringList &pattern, const QStringList &segments, QHash<QString, QString> *params);
     Response dispatch(Request &request);
+    // Files what a request changed in the state's indexes and, for a write, makes it durable
+    // before it is answered.
+    void keepWrites(const Request &request);
     void respond(const QHttpServerRequest &request, QTcpSocket *socket, const Response &response);
     static void respondLater(QTcpSocket *socket, const Response &response);
 
@@ -147,9 +154,9 @@ private:
     std::vector<Route> m_routes;
     std::vector<PendingFault> m_faults;
     QList<Request> m_requests;
+    bool m_recordsRequests = true;
     std::vector<HeldAnswer> m_held;
     quint16 m_port = 0;
-    QString m_stateFile;
 };
 
 } // namespace FakeApi

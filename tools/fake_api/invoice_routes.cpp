@@ -1,7 +1,9 @@
 #include "invoice_routes.h"
 
 #include "fake_server.h"
+#include "route_helpers.h"
 #include "routes.h"
+#include "store_indexes.h"
 #include "sync_routes.h"
 
 #include <cmath>
@@ -43,17 +45,7 @@ double cents(double x)
 
 double number(const json::object &object, std::string_view key, double fallback = 0)
 {
-    const json::value *value = object.if_contains(key);
-    if (!value)
-        return fallback;
-    if (value->is_number())
-        return value->to_number<double>();
-    if (value->is_string()) {
-        bool ok = false;
-        const double parsed = qstr(value->get_string()).toDouble(&ok);
-        return ok ? parsed : fallback;
-    }
-    return fallback;
+    return numberOf(object.if_contains(key)).value_or(fallback);
 }
 
 std::optional<qint64> wholeNumber(const json::value *value)
@@ -64,12 +56,6 @@ std::optional<qint64> wholeNumber(const json::value *value)
     if (std::trunc(n) != n)
         return std::nullopt;
     return qint64(n);
-}
-
-QString text(const json::object &object, std::string_view key)
-{
-    const json::value *value = object.if_contains(key);
-    return value && value->is_string() ? qstr(value->get_string()) : QString();
 }
 
 json::value valueOr(const json::object &object, std::string_view key, json::value fallback = nullptr)
@@ -83,7 +69,7 @@ bool tracksStock(const json::object &product)
     const json::value *track = product.if_contains("track_stock");
     if (track && track->is_bool() && !track->get_bool())
         return false;
-    return text(product, "type") != QLatin1String("service");
+    return stringOf(product, "type") != QLatin1String("service");
 }
 
 QString numberPrefix(const QString &type)
@@ -95,12 +81,17 @@ QString numberPrefix(const QString &type)
     return QStringLiteral("DOC-");
 }
 
-json::object *byUuid(State &state, const QString &uuid)
+const Index kByUuid = Index::field(kUuid);
+
+// The recorded invoices with this uuid, in the order recorded.
+std::vector<const json::object *> byUuid(const State &state, const QString &uuid)
 {
-    for (json::value &row : state.table(kInvoicesTable))
-        if (json::object *invoice = row.if_object(); invoice && text(*invoice, kUuid) == uuid)
-            return invoice;
-    return nullptr;
+    std::vector<const json::object *> found;
+    const json::array &invoices = state.rows(kInvoicesTable);
+    for (const std::size_t place : state.lookup(kInvoicesTable, kByUuid, uuid.toStdString()))
+        if (const json::object *invoice = invoices[place].if_object(); invoice && stringOf(*invoice, kUuid) == uuid)
+            found.push_back(invoice);
+    return found;
 }
 
 InvoiceControl::Outcome refused(const QString &message, std::string_view field)
@@ -113,16 +104,18 @@ InvoiceControl::Outcome refused(const QString &message, std::string_view field)
 
 void moveStock(State &state, qint64 productId, qint64 warehouseId, double delta, const QString &now)
 {
-    for (json::value &row : state.table("stock")) {
-        json::object *stock = row.if_object();
-        if (!stock || wholeNumber(stock->if_contains(kProductId)) != productId
-            || wholeNumber(stock->if_contains(kWarehouseId)) != warehouseId)
+    const json::array &rows = state.rows("stock");
+    for (const std::size_t place : state.lookup("stock", Indexes::stockByProduct(), std::to_string(productId))) {
+        const json::object *found = rows[place].if_object();
+        if (!found || wholeNumber(found->if_contains(kProductId)) != productId
+            || wholeNumber(found->if_contains(kWarehouseId)) != warehouseId)
             continue;
-        (*stock)[kQuantity] = number(*stock, kQuantity) + delta;
-        (*stock)["updated_at"] = jstr(now);
+        json::object &stock = state.rowAt("stock", place);
+        stock[kQuantity] = number(stock, kQuantity) + delta;
+        stock["updated_at"] = jstr(now);
         return;
     }
-    state.table("stock").push_back(json::object{
+    state.append("stock", json::object{
         {kProductId, productId}, {kWarehouseId, warehouseId}, {kQuantity, delta}, {"updated_at", jstr(now)}});
 }
 
@@ -146,21 +139,21 @@ namespace InvoiceControl {
 
 Outcome record(State &state, const json::object &body, std::optional<qint64> userId, const QString &via)
 {
-    const QString uuid = text(body, kUuid);
+    const QString uuid = stringOf(body, kUuid);
     if (uuid.isEmpty())
         return refused(QStringLiteral("The invoice needs a uuid."), kUuid);
     // Idempotent by uuid: the client sends the same sale again after a lost answer, and the
     // outbox may push one that a timed-out post did deliver.
-    if (const json::object *known = byUuid(state, uuid)) {
+    if (const std::vector<const json::object *> known = byUuid(state, uuid); !known.empty()) {
         Outcome outcome;
-        outcome.invoice = *known;
+        outcome.invoice = *known.front();
         return outcome;
     }
-    const QString type = text(body, kType);
+    const QString type = stringOf(body, kType);
     if (type.isEmpty())
         return refused(QStringLiteral("The invoice type is required."), kType);
     const std::optional<qint64> warehouseId = wholeNumber(body.if_contains(kWarehouseId));
-    const json::object *warehouse = warehouseId ? state.findById("warehouses", *warehouseId) : nullptr;
+    const json::object *warehouse = warehouseId ? state.find("warehouses", *warehouseId) : nullptr;
     if (!warehouse)
         return refused(QStringLiteral("The warehouse does not exist."), kWarehouseId);
     const json::value *itemsValue = body.if_contains(kItems);
@@ -181,7 +174,7 @@ Outcome record(State &state, const json::object &body, std::optional<qint64> use
     for (const json::value &entry : itemsValue->get_array()) {
         const json::object *item = entry.if_object();
         const std::optional<qint64> productId = item ? wholeNumber(item->if_contains(kProductId)) : std::nullopt;
-        const json::object *product = productId ? state.findById("products", *productId) : nullptr;
+        const json::object *product = productId ? state.find("products", *productId) : nullptr;
         if (!product)
             return refused(QStringLiteral("An item names a product that does not exist."), kItems);
         const double quantity = number(*item, kQuantity);
@@ -235,9 +228,9 @@ Outcome record(State &state, const json::object &body, std::optional<qint64> use
     const json::value contactId = valueOr(body, kContactId);
     invoice[kContactId] = contactId;
     const std::optional<qint64> contactKey = wholeNumber(&contactId);
-    const json::object *contact = contactKey ? state.findById("contacts", *contactKey) : nullptr;
+    const json::object *contact = contactKey ? state.find("contacts", *contactKey) : nullptr;
     invoice["contact"] = contact ? json::value(*contact) : json::value(nullptr);
-    const json::object *user = userId ? state.findById("users", *userId) : nullptr;
+    const json::object *user = userId ? state.find("users", *userId) : nullptr;
     invoice["user"] = json::object{{"id", userId ? json::value(*userId) : json::value(nullptr)},
                                    {"name", user ? valueOr(*user, "name") : json::value(nullptr)}};
     invoice[kItems] = std::move(items);
@@ -261,7 +254,7 @@ Outcome record(State &state, const json::object &body, std::optional<qint64> use
         if (tracksStock(*line.product))
             moveStock(state, line.productId, *warehouseId, sign * number(line.item, kQuantity), now);
 
-    state.table(kInvoicesTable).push_back(invoice);
+    state.append(kInvoicesTable, invoice);
     Outcome outcome;
     outcome.invoice = std::move(invoice);
     outcome.created = true;
@@ -270,16 +263,12 @@ Outcome record(State &state, const json::object &body, std::optional<qint64> use
 
 const json::array &invoices(State &state)
 {
-    return state.table(kInvoicesTable);
+    return state.rows(kInvoicesTable);
 }
 
 qsizetype countByUuid(State &state, const QString &uuid)
 {
-    qsizetype count = 0;
-    for (const json::value &row : state.table(kInvoicesTable))
-        if (const json::object *invoice = row.if_object(); invoice && text(*invoice, kUuid) == uuid)
-            ++count;
-    return count;
+    return qsizetype(byUuid(state, uuid).size());
 }
 
 } // namespace InvoiceControl

@@ -54,18 +54,25 @@ bool before(const json::value *a, const json::value *b)
     return fieldText(*a) < fieldText(*b);
 }
 
-Response answer(const Request &request, const json::array &rows, const ListControl::Options &options)
+Response answer(const Request &request, const State &state, std::string_view table, const ListControl::Options &options)
 {
     qint64 page = 1;
     qint64 perPage = kDefaultPerPage;
     QString search, sort, dir, from, to;
     QList<std::pair<QString, QString>> equal;
+    // Everything but the page names the rows kept, so paging through them works them out once.
+    QString selected = QStringLiteral("list ") + QString::fromUtf8(table.data(), qsizetype(table.size()));
     for (const auto &[key, value] : request.query) {
-        if (key == QLatin1String(kPageParam))
+        if (key == QLatin1String(kPageParam)) {
             page = value.toLongLong();
-        else if (key == QLatin1String(kPerPageParam))
+            continue;
+        }
+        if (key == QLatin1String(kPerPageParam)) {
             perPage = value.toLongLong();
-        else if (key == QLatin1String(kSearchParam))
+            continue;
+        }
+        selected += QLatin1Char('\n') + key + QLatin1Char('=') + value;
+        if (key == QLatin1String(kSearchParam))
             search = value;
         else if (key == QLatin1String(kSortParam))
             sort = value;
@@ -78,41 +85,45 @@ Response answer(const Request &request, const json::array &rows, const ListContr
         else
             equal.append({key, value});
     }
+    selected += QStringLiteral("\ndate=") + QString::fromUtf8(options.dateField.data(), qsizetype(options.dateField.size()));
 
-    std::vector<const json::object *> kept;
-    for (const json::value &value : rows) {
-        if (!value.is_object())
-            continue;
-        const json::object &row = value.get_object();
-        if (!search.isEmpty() && !mentions(row, search))
-            continue;
-        const bool matches = std::all_of(equal.begin(), equal.end(), [&](const auto &filter) {
-            const json::value *field = row.if_contains(jstr(filter.first));
-            return !field || fieldText(*field) == filter.second;
-        });
-        if (!matches)
-            continue;
-        if (!from.isEmpty() || !to.isEmpty()) {
-            const json::value *dated = row.if_contains(options.dateField);
-            const QString day = dated ? fieldText(*dated).left(10) : QString();
-            if (day.isEmpty() || (!from.isEmpty() && day < from) || (!to.isEmpty() && day > to))
+    const json::array &rows = state.rows(table);
+    const State::Selection kept = state.selection(selected, {table}, [&] {
+        std::vector<std::size_t> places;
+        for (std::size_t place = 0; place < rows.size(); ++place) {
+            if (!rows[place].is_object())
                 continue;
+            const json::object &row = rows[place].get_object();
+            if (!search.isEmpty() && !mentions(row, search))
+                continue;
+            const bool matches = std::all_of(equal.begin(), equal.end(), [&](const auto &filter) {
+                const json::value *field = row.if_contains(jstr(filter.first));
+                return !field || fieldText(*field) == filter.second;
+            });
+            if (!matches)
+                continue;
+            if (!from.isEmpty() || !to.isEmpty()) {
+                const json::value *dated = row.if_contains(options.dateField);
+                const QString day = dated ? fieldText(*dated).left(10) : QString();
+                if (day.isEmpty() || (!from.isEmpty() && day < from) || (!to.isEmpty() && day > to))
+                    continue;
+            }
+            places.push_back(place);
         }
-        kept.push_back(&row);
-    }
-    if (!sort.isEmpty()) {
-        const json::string key = jstr(sort);
-        const bool descending = dir == QLatin1String(kDescending);
-        std::stable_sort(kept.begin(), kept.end(), [&](const json::object *a, const json::object *b) {
-            return descending ? before(b->if_contains(key), a->if_contains(key))
-                              : before(a->if_contains(key), b->if_contains(key));
-        });
-    }
-    json::array out;
-    out.reserve(kept.size());
-    for (const json::object *row : kept)
-        out.push_back(*row);
-    return Response::paged(out, page, perPage);
+        if (!sort.isEmpty()) {
+            const json::string key = jstr(sort);
+            const bool descending = dir == QLatin1String(kDescending);
+            std::stable_sort(places.begin(), places.end(), [&](std::size_t a, std::size_t b) {
+                const json::object &x = rows[a].get_object();
+                const json::object &y = rows[b].get_object();
+                return descending ? before(y.if_contains(key), x.if_contains(key))
+                                  : before(x.if_contains(key), y.if_contains(key));
+            });
+        }
+        return places;
+    });
+    return Response::paged(qint64(kept->size()), page, perPage,
+                           [&](std::size_t i) { return rows[(*kept)[i]]; });
 }
 
 } // namespace
@@ -123,7 +134,7 @@ void servePaged(Server &server, const QString &path, std::string_view table, Opt
 {
     const std::string name(table);
     server.route(QStringLiteral("GET"), path, [name, options](const Request &request, State &state) {
-        return answer(request, state.table(name), options);
+        return answer(request, state, name, options);
     });
 }
 
@@ -141,7 +152,7 @@ void installListRoutes(Server &server)
         const std::string table = request.params.value(QLatin1String(kTableParam)).toStdString();
         if (!state.data().contains(table))
             return Response::error(404, QStringLiteral("Not found."));
-        return answer(request, state.table(table), {});
+        return answer(request, state, table, {});
     });
 }
 

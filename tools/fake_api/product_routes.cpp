@@ -1,11 +1,14 @@
 #include "fake_server.h"
+#include "route_helpers.h"
 #include "routes.h"
+#include "store_indexes.h"
 #include "sync_routes.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 // Products and their lookups as the client's products calls expect them: a paged list with
 // the list screen's filters, one product with its stock and variants, a multipart save with
@@ -105,45 +108,16 @@ bool oneOf(const std::array<std::string_view, N> &list, std::string_view key)
     return std::find(list.begin(), list.end(), key) != list.end();
 }
 
-json::string_view jkey(std::string_view key)
-{
-    return json::string_view(key.data(), key.size());
-}
-
 bool isLive(const json::object &row)
 {
     const json::value *deleted = row.if_contains(kDeletedAt);
     return !deleted || deleted->is_null();
 }
 
-std::optional<double> numberOf(const json::value *value)
-{
-    if (!value)
-        return std::nullopt;
-    if (value->is_number())
-        return value->to_number<double>();
-    if (value->is_string()) {
-        bool ok = false;
-        const double d = qstr(value->get_string()).trimmed().toDouble(&ok);
-        if (ok)
-            return d;
-    }
-    return std::nullopt;
-}
-
 std::optional<qint64> idOf(const json::value *value)
 {
     const std::optional<double> n = numberOf(value);
     return n ? std::optional<qint64>(qint64(*n)) : std::nullopt;
-}
-
-QString textOf(const json::value *value)
-{
-    if (!value || value->is_null())
-        return {};
-    if (value->is_string())
-        return qstr(value->get_string());
-    return QString::fromUtf8(toBytes(*value));
 }
 
 // Whole numbers stay integers, so a saved price of 12 reads back as 12.
@@ -172,10 +146,20 @@ bool queryFlag(const Request &request, const char *key, bool fallback)
     return *text != QLatin1String("0") && text->compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
 }
 
-json::object *liveRow(State &state, std::string_view table, qint64 id)
+// A live row to read.
+const json::object *liveRow(const State &state, std::string_view table, qint64 id)
 {
-    json::object *row = state.findById(table, id);
+    const json::object *row = state.find(table, id);
     return row && isLive(*row) ? row : nullptr;
+}
+
+// The place of a live row, for a route that reads it first and changes it at the end.
+std::optional<std::size_t> livePlace(const State &state, std::string_view table, const std::optional<qint64> &id)
+{
+    if (!id)
+        return std::nullopt;
+    const std::optional<std::size_t> place = state.positionOf(table, *id);
+    return place && isLive(state.rows(table)[*place].get_object()) ? place : std::nullopt;
 }
 
 Response notFound()
@@ -183,25 +167,43 @@ Response notFound()
     return Response::error(404, QStringLiteral("Not found."));
 }
 
-Response invalid(std::string_view field, const QString &message)
+std::string idKey(qint64 id)
 {
-    json::object errors;
-    errors[jkey(field)] = json::array{jstr(message)};
-    return Response::error(422, message, std::move(errors));
+    return std::to_string(id);
 }
 
-// Product id to {warehouse id as text: quantity}.
-QHash<qint64, json::object> stockByProduct(State &state)
+// Products by their parent: a group's variants.
+const Index kByParent{"parent_id", [](const json::object &row, std::vector<std::string> &keys) {
+                          if (const std::optional<qint64> parent = idOf(row.if_contains(kParentId)))
+                              keys.push_back(idKey(*parent));
+                      }};
+
+// The places of a group's live variants, in table order.
+std::vector<std::size_t> variantsOf(const State &state, qint64 id)
 {
-    QHash<qint64, json::object> stock;
-    for (const json::value &value : state.table(kStockTable)) {
-        const json::object *row = value.if_object();
+    std::vector<std::size_t> found;
+    const json::array &products = state.rows(kProductsTable);
+    for (const std::size_t place : state.lookup(kProductsTable, kByParent, idKey(id))) {
+        const json::object *child = products[place].if_object();
+        if (child && isLive(*child) && idOf(child->if_contains(kParentId)) == id)
+            found.push_back(place);
+    }
+    return found;
+}
+
+// A product's stock: {warehouse id as text: quantity}.
+json::object stockOf(const State &state, qint64 productId)
+{
+    json::object stock;
+    const json::array &rows = state.rows(kStockTable);
+    for (const std::size_t place : state.lookup(kStockTable, Indexes::stockByProduct(), idKey(productId))) {
+        const json::object *row = rows[place].if_object();
         const std::optional<qint64> product = row ? idOf(row->if_contains(kProductId)) : std::nullopt;
         const std::optional<qint64> warehouse = row ? idOf(row->if_contains(kWarehouseId)) : std::nullopt;
-        if (!product || !warehouse)
+        if (!product || !warehouse || *product != productId)
             continue;
         const json::value *quantity = row->if_contains(kQuantity);
-        stock[*product][std::to_string(*warehouse)] = quantity ? *quantity : json::value(0);
+        stock[std::to_string(*warehouse)] = quantity ? *quantity : json::value(0);
     }
     return stock;
 }
@@ -216,19 +218,18 @@ double totalOf(const json::object &stock)
 
 // A product as the service answers it: its stock per warehouse and, for a group, its live
 // variants with theirs.
-json::object presented(const json::object &row, State &state, const QHash<qint64, json::object> &stock)
+json::object presented(const json::object &row, const State &state)
 {
     json::object out = row;
     const qint64 id = idOf(row.if_contains(kId)).value_or(0);
-    out[kStock] = stock.value(id);
+    out[kStock] = stockOf(state, id);
     json::array variants;
-    for (const json::value &value : state.table(kProductsTable)) {
-        const json::object *child = value.if_object();
-        if (child && isLive(*child) && idOf(child->if_contains(kParentId)) == id) {
-            json::object variant = *child;
-            variant[kStock] = stock.value(idOf(child->if_contains(kId)).value_or(0));
-            variants.push_back(std::move(variant));
-        }
+    const json::array &products = state.rows(kProductsTable);
+    for (const std::size_t place : variantsOf(state, id)) {
+        const json::object &child = products[place].get_object();
+        json::object variant = child;
+        variant[kStock] = stockOf(state, idOf(child.if_contains(kId)).value_or(0));
+        variants.push_back(std::move(variant));
     }
     if (!variants.empty())
         out[kVariants] = std::move(variants);
@@ -247,20 +248,17 @@ bool hasCode(const json::object &row, const QString &code)
 }
 
 // The shelf stock of a product: its own, or its variants' for a group.
-double shelfStock(const json::object &row, State &state, const QHash<qint64, json::object> &stock)
+double shelfStock(const json::object &row, const State &state)
 {
     const qint64 id = idOf(row.if_contains(kId)).value_or(0);
-    double total = totalOf(stock.value(id));
-    bool group = false;
-    double variants = 0;
-    for (const json::value &value : state.table(kProductsTable)) {
-        const json::object *child = value.if_object();
-        if (child && isLive(*child) && idOf(child->if_contains(kParentId)) == id) {
-            group = true;
-            variants += totalOf(stock.value(idOf(child->if_contains(kId)).value_or(0)));
-        }
-    }
-    return group ? variants : total;
+    const std::vector<std::size_t> variants = variantsOf(state, id);
+    if (variants.empty())
+        return totalOf(stockOf(state, id));
+    double total = 0;
+    const json::array &products = state.rows(kProductsTable);
+    for (const std::size_t place : variants)
+        total += totalOf(stockOf(state, idOf(products[place].get_object().if_contains(kId)).value_or(0)));
+    return total;
 }
 
 bool tracksStock(const json::object &row)
@@ -279,7 +277,11 @@ Response list(const Request &request, State &state)
         || (request.queryValue(QLatin1String(kPerPageParam)) && (!perPage || *perPage < 1)))
         return Response::error(422, QStringLiteral("The page and page size must be whole numbers from 1."));
 
-    const QHash<qint64, json::object> stock = stockByProduct(state);
+    const QString sort = request.queryValue(QLatin1String(kSortParam)).value_or(QString());
+    const std::string field = sort.toStdString();
+    if (!sort.isEmpty() && !oneOf(kSortable, field))
+        return Response::error(422, QStringLiteral("The list cannot be sorted by %1.").arg(sort));
+    const bool descending = request.queryValue(QLatin1String(kDirParam)) == QStringLiteral("desc");
     const QString search = request.queryValue(QLatin1String(kSearchParam)).value_or(QString()).trimmed();
     const std::optional<qint64> category = queryId(request, kCategoryParam);
     const bool onlyParents = queryFlag(request, kOnlyParentsParam, false);
@@ -289,54 +291,71 @@ Response list(const Request &request, State &state)
     const std::optional<QString> activeText = request.queryValue(QLatin1String(kIsActiveParam));
     const int active = activeText && !activeText->isEmpty() ? int(queryFlag(request, kIsActiveParam, true)) : -1;
 
-    std::vector<const json::object *> rows;
-    for (const json::value &value : state.table(kProductsTable)) {
-        const json::object *row = value.if_object();
-        if (!row || !isLive(*row))
-            continue;
-        if (onlyParents && idOf(row->if_contains(kParentId)))
-            continue;
-        if (category && idOf(row->if_contains(kCategoryId)) != category)
-            continue;
-        if (!search.isEmpty() && !textOf(row->if_contains(kName)).contains(search, Qt::CaseInsensitive)
-            && !hasCode(*row, search))
-            continue;
-        if (favorites && !(row->if_contains(kIsFavorite) && row->at(kIsFavorite) == true))
-            continue;
-        if (active >= 0) {
-            const json::value *flag = row->if_contains(kIsActive);
-            const bool isActive = !(flag && flag->is_bool() && !flag->get_bool());
-            if (int(isActive) != active)
-                continue;
-        }
-        if (lowStock
-            && !(tracksStock(*row)
-                 && shelfStock(*row, state, stock) <= numberOf(row->if_contains(kReorderLevel)).value_or(0)))
-            continue;
-        rows.push_back(row);
-    }
+    // Everything but the page names the products kept, so paging through them works them out once.
+    QString selected = QStringLiteral("products");
+    for (const auto &[key, value] : request.query)
+        if (key != QLatin1String(kPageParam) && key != QLatin1String(kPerPageParam))
+            selected += QLatin1Char('\n') + key + QLatin1Char('=') + value;
 
-    const QString sort = request.queryValue(QLatin1String(kSortParam)).value_or(QString());
-    if (!sort.isEmpty()) {
-        const std::string field = sort.toStdString();
-        if (!oneOf(kSortable, field))
-            return Response::error(422, QStringLiteral("The list cannot be sorted by %1.").arg(sort));
-        const bool descending = request.queryValue(QLatin1String(kDirParam)) == QStringLiteral("desc");
-        std::stable_sort(rows.begin(), rows.end(), [&](const json::object *a, const json::object *b) {
-            const json::value *x = a->if_contains(field);
-            const json::value *y = b->if_contains(field);
-            const std::optional<double> nx = numberOf(x);
-            const std::optional<double> ny = numberOf(y);
-            const bool less = nx && ny && !(x->is_string() && y->is_string()) ? *nx < *ny : textOf(x) < textOf(y);
-            const bool more = nx && ny && !(x->is_string() && y->is_string()) ? *ny < *nx : textOf(y) < textOf(x);
+    const json::array &products = state.rows(kProductsTable);
+    const auto pick = [&] {
+        std::vector<std::size_t> places;
+        for (std::size_t place = 0; place < products.size(); ++place) {
+            const json::object *row = products[place].if_object();
+            if (!row || !isLive(*row))
+                continue;
+            if (onlyParents && idOf(row->if_contains(kParentId)))
+                continue;
+            if (category && idOf(row->if_contains(kCategoryId)) != category)
+                continue;
+            if (!search.isEmpty() && !textOf(row->if_contains(kName)).contains(search, Qt::CaseInsensitive)
+                && !hasCode(*row, search))
+                continue;
+            if (favorites && !(row->if_contains(kIsFavorite) && row->at(kIsFavorite) == true))
+                continue;
+            if (active >= 0) {
+                const json::value *flag = row->if_contains(kIsActive);
+                const bool isActive = !(flag && flag->is_bool() && !flag->get_bool());
+                if (int(isActive) != active)
+                    continue;
+            }
+            if (lowStock
+                && !(tracksStock(*row) && shelfStock(*row, state) <= numberOf(row->if_contains(kReorderLevel)).value_or(0)))
+                continue;
+            places.push_back(place);
+        }
+        if (sort.isEmpty())
+            return places;
+        // Each row's sort value read once: numbers order as numbers unless both are text.
+        struct SortValue
+        {
+            std::optional<double> number;
+            bool text = false;
+            QString shown;
+        };
+        std::unordered_map<std::size_t, SortValue> values;
+        values.reserve(places.size());
+        for (const std::size_t place : places) {
+            const json::value *value = products[place].get_object().if_contains(field);
+            values[place] = SortValue{numberOf(value), value && value->is_string(), textOf(value)};
+        }
+        std::stable_sort(places.begin(), places.end(), [&](std::size_t a, std::size_t b) {
+            const SortValue &x = values[a];
+            const SortValue &y = values[b];
+            const bool numeric = x.number && y.number && !(x.text && y.text);
+            const bool less = numeric ? *x.number < *y.number : x.shown < y.shown;
+            const bool more = numeric ? *y.number < *x.number : y.shown < x.shown;
             return descending ? more : less;
         });
-    }
+        return places;
+    };
+    // Only the low-stock filter reads the stock, so a sale between two pages of any other list
+    // leaves its rows as they were worked out.
+    const State::Selection kept = lowStock ? state.selection(selected, {kProductsTable, kStockTable}, pick)
+                                           : state.selection(selected, {kProductsTable}, pick);
 
-    json::array shown;
-    for (const json::object *row : rows)
-        shown.push_back(presented(*row, state, stock));
-    return Response::paged(shown, page.value_or(1), perPage.value_or(kDefaultPerPage));
+    return Response::paged(qint64(kept->size()), page.value_or(1), perPage.value_or(kDefaultPerPage),
+                           [&](std::size_t i) { return presented(products[(*kept)[i]].get_object(), state); });
 }
 
 Response show(const Request &request, State &state)
@@ -345,7 +364,7 @@ Response show(const Request &request, State &state)
     const json::object *row = id ? liveRow(state, kProductsTable, *id) : nullptr;
     if (!row)
         return notFound();
-    return Response::ok(presented(*row, state, stockByProduct(state)));
+    return Response::ok(presented(*row, state));
 }
 
 // A form field's text as the stored value of its key.
@@ -414,12 +433,12 @@ json::object formFields(const Request &request)
     return fields;
 }
 
-std::optional<qint64> defaultWarehouse(const Request &request, State &state)
+std::optional<qint64> defaultWarehouse(const Request &request, const State &state)
 {
     const std::optional<qint64> branch =
         request.header("X-Branch-Id") ? std::optional<qint64>(request.header("X-Branch-Id")->toLongLong()) : std::nullopt;
     std::optional<qint64> first;
-    for (const json::value &value : state.table(kWarehousesTable)) {
+    for (const json::value &value : state.rows(kWarehousesTable)) {
         const json::object *row = value.if_object();
         if (!row || (branch && idOf(row->if_contains(kBranchId)) != branch))
             continue;
@@ -434,19 +453,59 @@ std::optional<qint64> defaultWarehouse(const Request &request, State &state)
 
 void setStock(State &state, qint64 product, qint64 warehouse, double quantity)
 {
-    for (json::value &value : state.table(kStockTable)) {
-        json::object *row = value.if_object();
+    const json::array &rows = state.rows(kStockTable);
+    for (const std::size_t place : state.lookup(kStockTable, Indexes::stockByProduct(), idKey(product))) {
+        const json::object *row = rows[place].if_object();
         if (row && idOf(row->if_contains(kProductId)) == product && idOf(row->if_contains(kWarehouseId)) == warehouse) {
-            (*row)[kQuantity] = numberValue(quantity);
+            state.rowAt(kStockTable, place)[kQuantity] = numberValue(quantity);
             return;
         }
     }
-    state.table(kStockTable).push_back(
-        json::object{{kProductId, product}, {kWarehouseId, warehouse}, {kQuantity, numberValue(quantity)}});
+    state.append(kStockTable, json::object{{kProductId, product}, {kWarehouseId, warehouse}, {kQuantity, numberValue(quantity)}});
+}
+
+// A code as the index files it: codes match without regard to case.
+std::string codeKey(const QString &code)
+{
+    return code.toCaseFolded().toStdString();
+}
+
+// Products by their codes: the SKU and every barcode.
+const Index kByCode{"codes", [](const json::object &row, std::vector<std::string> &keys) {
+                        if (const QString sku = textOf(row.if_contains(kSku)); !sku.isEmpty())
+                            keys.push_back(codeKey(sku));
+                        if (const json::value *barcodes = row.if_contains(kBarcodes); barcodes && barcodes->is_array())
+                            for (const json::value &entry : barcodes->get_array())
+                                if (entry.is_object())
+                                    if (const QString code = textOf(entry.get_object().if_contains(kBarcode)); !code.isEmpty())
+                                        keys.push_back(codeKey(code));
+                    }};
+
+// The place of the first live product, in table order, that carries one of `codes` and
+// passes `also`.
+std::optional<std::size_t> firstWithCode(const State &state, const QStringList &codes,
+                                         const std::function<bool(const json::object &)> &also)
+{
+    std::optional<std::size_t> first;
+    const json::array &products = state.rows(kProductsTable);
+    for (const QString &code : codes) {
+        if (code.isEmpty())
+            continue;
+        for (const std::size_t place : state.lookup(kProductsTable, kByCode, codeKey(code))) {
+            if (first && place >= *first)
+                break;
+            const json::object *other = products[place].if_object();
+            if (other && isLive(*other) && hasCode(*other, code) && also(*other)) {
+                first = place;
+                break;
+            }
+        }
+    }
+    return first;
 }
 
 // The first code of `row` that another live product already carries.
-std::optional<QString> takenCode(State &state, const json::object &row, std::optional<qint64> self)
+std::optional<QString> takenCode(const State &state, const json::object &row, std::optional<qint64> self)
 {
     QStringList codes;
     if (const QString sku = textOf(row.if_contains(kSku)); !sku.isEmpty())
@@ -456,25 +515,28 @@ std::optional<QString> takenCode(State &state, const json::object &row, std::opt
             if (entry.is_object())
                 if (const QString code = textOf(entry.get_object().if_contains(kBarcode)); !code.isEmpty())
                     codes << code;
-    for (const json::value &value : state.table(kProductsTable)) {
-        const json::object *other = value.if_object();
-        if (!other || !isLive(*other) || (self && idOf(other->if_contains(kId)) == self))
-            continue;
-        for (const QString &code : std::as_const(codes))
-            if (hasCode(*other, code))
-                return code;
-    }
+    const std::optional<std::size_t> taken = firstWithCode(state, codes, [&](const json::object &other) {
+        return !(self && idOf(other.if_contains(kId)) == self);
+    });
+    if (!taken)
+        return std::nullopt;
+    const json::object &other = state.rows(kProductsTable)[*taken].get_object();
+    for (const QString &code : std::as_const(codes))
+        if (hasCode(other, code))
+            return code;
     return std::nullopt;
 }
 
 Response save(const Request &request, State &state)
 {
-    const std::optional<qint64> id = request.params.contains(QStringLiteral("id")) ? request.idParam() : std::nullopt;
-    json::object *existing = nullptr;
+    const json::object *existing = nullptr;
+    std::size_t existingAt = 0;
     if (request.params.contains(QStringLiteral("id"))) {
-        existing = id ? liveRow(state, kProductsTable, *id) : nullptr;
-        if (!existing)
+        const std::optional<std::size_t> place = livePlace(state, kProductsTable, request.idParam());
+        if (!place)
             return notFound();
+        existingAt = *place;
+        existing = &state.rows(kProductsTable)[existingAt].get_object();
     }
     json::object fields = formFields(request);
     const json::value opening = fields.contains(kOpeningStock) ? fields.at(kOpeningStock) : json::value(nullptr);
@@ -510,40 +572,39 @@ Response save(const Request &request, State &state)
         row[kImageUrl] = jstr(QStringLiteral("http://%1/storage/products/%2.jpg").arg(QString::fromLatin1(host)).arg(rowId));
     }
     if (existing) {
-        *existing = row;
+        state.rowAt(kProductsTable, existingAt) = row;
     } else {
-        state.table(kProductsTable).push_back(row);
+        state.append(kProductsTable, row);
         if (const std::optional<double> quantity = numberOf(&opening); quantity && *quantity != 0)
             if (const std::optional<qint64> warehouse = defaultWarehouse(request, state))
                 setStock(state, rowId, *warehouse, *quantity);
     }
-    return Response::ok(presented(row, state, stockByProduct(state)), QStringLiteral("Saved."));
+    return Response::ok(presented(row, state), QStringLiteral("Saved."));
 }
 
 Response remove(const Request &request, State &state)
 {
     const std::optional<qint64> id = request.idParam();
-    json::object *row = id ? liveRow(state, kProductsTable, *id) : nullptr;
-    if (!row)
+    const std::optional<std::size_t> place = livePlace(state, kProductsTable, id);
+    if (!place)
         return notFound();
     const json::value now = jstr(SyncControl::serverTime(state));
-    (*row)[kDeletedAt] = now;
-    (*row)[kUpdatedAt] = now;
     // A group goes with its variants.
-    for (json::value &value : state.table(kProductsTable)) {
-        json::object *child = value.if_object();
-        if (child && isLive(*child) && idOf(child->if_contains(kParentId)) == id) {
-            (*child)[kDeletedAt] = now;
-            (*child)[kUpdatedAt] = now;
-        }
+    for (const std::size_t child : variantsOf(state, id.value_or(0))) {
+        json::object &variant = state.rowAt(kProductsTable, child);
+        variant[kDeletedAt] = now;
+        variant[kUpdatedAt] = now;
     }
+    json::object &row = state.rowAt(kProductsTable, *place);
+    row[kDeletedAt] = now;
+    row[kUpdatedAt] = now;
     return Response::ok(nullptr, QStringLiteral("Deleted."));
 }
 
 // The id of the live lookup row named `name` (its symbol counts for a unit), made when absent.
 qint64 lookupId(State &state, std::string_view table, const QString &name, const QString &now)
 {
-    for (const json::value &value : state.table(table)) {
+    for (const json::value &value : state.rows(table)) {
         const json::object *row = value.if_object();
         if (row && isLive(*row)
             && (textOf(row->if_contains(kName)).compare(name, Qt::CaseInsensitive) == 0
@@ -554,7 +615,7 @@ qint64 lookupId(State &state, std::string_view table, const QString &name, const
     json::object row{{kId, id}, {kName, jstr(name)}, {kCreatedAt, jstr(now)}, {kUpdatedAt, jstr(now)}};
     if (table == kCategoriesTable)
         row[kIcon] = "category";
-    state.table(table).push_back(std::move(row));
+    state.append(table, std::move(row));
     return id;
 }
 
@@ -587,15 +648,9 @@ Response import(const Request &request, State &state)
         const QString barcode = textOf(item.if_contains(kBarcode)).trimmed();
         const QString sku = textOf(item.if_contains(kSku)).trimmed();
 
-        json::object *match = nullptr;
-        for (json::value &existing : state.table(kProductsTable)) {
-            json::object *row = existing.if_object();
-            if (row && isLive(*row) && ((!barcode.isEmpty() && hasCode(*row, barcode)) || (!sku.isEmpty() && hasCode(*row, sku)))) {
-                match = row;
-                break;
-            }
-        }
-        json::object row = match ? *match
+        const std::optional<std::size_t> match =
+            firstWithCode(state, {barcode, sku}, [](const json::object &) { return true; });
+        json::object row = match ? state.rows(kProductsTable)[*match].get_object()
                                  : json::object{{kId, state.nextId(kProductsTable)}, {kBarcodes, json::array()},
                                                 {kParentId, nullptr}, {kType, "standard"}, {kTrackStock, true},
                                                 {kIsActive, true}, {kIsFavorite, false}, {kSpecs, json::object()},
@@ -619,10 +674,10 @@ Response import(const Request &request, State &state)
 
         const qint64 id = idOf(row.if_contains(kId)).value_or(0);
         if (match) {
-            *match = std::move(row);
+            state.rowAt(kProductsTable, *match) = std::move(row);
             ++updated;
         } else {
-            state.table(kProductsTable).push_back(std::move(row));
+            state.append(kProductsTable, std::move(row));
             ++created;
         }
         if (const std::optional<double> quantity = numberOf(item.if_contains(kQuantity)))
@@ -639,7 +694,7 @@ Handler lookupList(std::string_view table)
 {
     return [table](const Request &, State &state) {
         json::array rows;
-        for (const json::value &value : state.table(table))
+        for (const json::value &value : state.rows(table))
             if (value.is_object() && isLive(value.get_object()))
                 rows.push_back(value);
         return Response::ok(std::move(rows));
@@ -649,12 +704,14 @@ Handler lookupList(std::string_view table)
 Handler lookupSave(std::string_view table)
 {
     return [table](const Request &request, State &state) {
-        json::object *existing = nullptr;
+        const json::object *existing = nullptr;
+        std::size_t existingAt = 0;
         if (request.params.contains(QStringLiteral("id"))) {
-            const std::optional<qint64> id = request.idParam();
-            existing = id ? liveRow(state, table, *id) : nullptr;
-            if (!existing)
+            const std::optional<std::size_t> place = livePlace(state, table, request.idParam());
+            if (!place)
                 return notFound();
+            existingAt = *place;
+            existing = &state.rows(table)[existingAt].get_object();
         }
         json::object body = request.jsonObject();
         body.erase(kId);
@@ -668,9 +725,9 @@ Handler lookupSave(std::string_view table)
             row[kCreatedAt] = now;
         row[kUpdatedAt] = now;
         if (existing)
-            *existing = row;
+            state.rowAt(table, existingAt) = row;
         else
-            state.table(table).push_back(row);
+            state.append(table, row);
         return Response::ok(std::move(row), QStringLiteral("Saved."));
     };
 }
@@ -679,12 +736,13 @@ Handler lookupDelete(std::string_view table)
 {
     return [table](const Request &request, State &state) {
         const std::optional<qint64> id = request.idParam();
-        json::object *row = id ? liveRow(state, table, *id) : nullptr;
-        if (!row)
+        const std::optional<std::size_t> place = livePlace(state, table, id);
+        if (!place)
             return notFound();
         const json::value now = jstr(SyncControl::serverTime(state));
-        (*row)[kDeletedAt] = now;
-        (*row)[kUpdatedAt] = now;
+        json::object &row = state.rowAt(table, *place);
+        row[kDeletedAt] = now;
+        row[kUpdatedAt] = now;
         return Response::ok(nullptr, QStringLiteral("Deleted."));
     };
 }

@@ -2,6 +2,7 @@
 
 #include "fake_server.h"
 #include "invoice_routes.h"
+#include "route_helpers.h"
 #include "routes.h"
 
 #include <QDateTime>
@@ -57,19 +58,19 @@ json::object &control(State &state)
     return state.record(kControlRecord);
 }
 
+const json::object &scriptOf(const State &state)
+{
+    return state.recordOf(kControlRecord);
+}
+
 qint64 integerOr(const json::object &object, std::string_view key, qint64 fallback)
 {
     const json::value *value = object.if_contains(key);
     return value && value->is_number() ? static_cast<qint64>(value->to_number<double>()) : fallback;
 }
 
-QString textOf(const json::value *value)
-{
-    return value && value->is_string() ? qstr(value->get_string()) : QString();
-}
-
 // The seed keeps the money accounts under the session's name for them.
-std::string_view tableFor(State &state, std::string_view entity)
+std::string_view tableFor(const State &state, std::string_view entity)
 {
     if (entity == "accounts" && !state.data().contains("accounts"))
         return "cash_accounts";
@@ -81,16 +82,24 @@ QString changedAt(const json::object &row)
 {
     QString latest;
     for (std::string_view key : {kCreatedAtKey, kUpdatedAtKey, kDeletedAtKey})
-        latest = std::max(latest, textOf(row.if_contains(key)));
+        latest = std::max(latest, stringOf(row.if_contains(key)));
     return latest;
 }
 
-bool isAccepted(State &state, const QString &uuid)
+// Rows by the time they last changed (empty for seeded rows that never did), so a pull since
+// a bookmark reads only what changed after it.
+const Index kByChange{"changed_at", [](const json::object &row, std::vector<std::string> &keys) {
+                          keys.push_back(changedAt(row).toStdString());
+                      }};
+const Index kByUuid = Index::field(kUuidKey);
+
+bool isAccepted(const State &state, const QString &uuid)
 {
-    const json::array &done = state.table(kAcceptedTable);
-    return std::any_of(done.begin(), done.end(), [&](const json::value &row) {
-        return row.is_object() && textOf(row.get_object().if_contains(kUuidKey)) == uuid;
-    });
+    const json::array &done = state.rows(kAcceptedTable);
+    for (const std::size_t place : state.lookup(kAcceptedTable, kByUuid, uuid.toStdString()))
+        if (done[place].is_object() && stringOf(done[place].get_object().if_contains(kUuidKey)) == uuid)
+            return true;
+    return false;
 }
 
 json::object result(const json::value &uuid, const json::value &status, const json::value &message)
@@ -118,7 +127,7 @@ Response push(const Request &request, State &state)
         const json::object failure = fail->get_object();
         if (integerOr(failure, kAtKey, 0) == count) {
             script.erase(kFailPushKey);
-            return Response::error(int(integerOr(failure, kStatusKey, 500)), textOf(failure.if_contains(kMessageKey)));
+            return Response::error(int(integerOr(failure, kStatusKey, 500)), stringOf(failure.if_contains(kMessageKey)));
         }
     }
 
@@ -126,7 +135,7 @@ Response push(const Request &request, State &state)
     for (const json::value &entry : operations->get_array()) {
         const json::object *operation = entry.if_object();
         const json::value uuidValue = operation && operation->contains(kUuidKey) ? operation->at(kUuidKey) : nullptr;
-        const QString uuid = textOf(&uuidValue);
+        const QString uuid = stringOf(&uuidValue);
         const json::value *entity = operation ? operation->if_contains(kEntityKey) : nullptr;
         const json::value *payload = operation ? operation->if_contains(kPayloadKey) : nullptr;
         if (uuid.isEmpty() || !entity || !entity->is_string() || entity->get_string().empty() || !payload
@@ -139,7 +148,7 @@ Response push(const Request &request, State &state)
             results.push_back(result(uuidValue, kAccepted, nullptr));
             continue;
         }
-        const json::value *rejection = control(state).if_contains(kRejectionsKey);
+        const json::value *rejection = scriptOf(state).if_contains(kRejectionsKey);
         if (rejection && rejection->is_object()) {
             if (const json::value *verdict = rejection->get_object().if_contains(jstr(uuid)); verdict && verdict->is_object()) {
                 const json::object &v = verdict->get_object();
@@ -163,7 +172,7 @@ Response push(const Request &request, State &state)
         row[kEntityKey] = *entity;
         row[kPayloadKey] = *payload;
         row[kReceivedAtKey] = jstr(SyncControl::serverTime(state));
-        state.table(kAcceptedTable).push_back(std::move(row));
+        state.append(kAcceptedTable, std::move(row));
         results.push_back(result(uuidValue, kAccepted, nullptr));
     }
     return Response::ok(std::move(results));
@@ -184,18 +193,29 @@ Response pull(const Request &request, State &state)
     const QString now = SyncControl::serverTime(state);
 
     // Rows changed at the very instant of the last pull come again: replaying a row is
-    // harmless, missing one is not.
-    json::array changed;
-    for (const json::value &row : state.table(tableFor(state, entityName)))
-        if (row.is_object() && (since.isEmpty() || changedAt(row.get_object()) >= since))
-            changed.push_back(row);
+    // harmless, missing one is not. Either way they come in table order.
+    const std::string_view table = tableFor(state, entityName);
+    const json::array &all = state.rows(table);
+    const State::Selection changed =
+        state.selection(QStringLiteral("pull %1 %2").arg(entity, since), {table}, [&] {
+            if (!since.isEmpty())
+                return state.lookupFrom(table, kByChange, since.toStdString());
+            std::vector<std::size_t> places;
+            places.reserve(all.size());
+            for (std::size_t place = 0; place < all.size(); ++place)
+                if (all[place].is_object())
+                    places.push_back(place);
+            return places;
+        });
 
-    const qint64 pageSize = std::max<qint64>(1, integerOr(control(state), kPageSizeKey, kDefaultPageSize));
-    const qint64 total = qint64(changed.size());
+    const qint64 pageSize = std::max<qint64>(1, integerOr(scriptOf(state), kPageSizeKey, kDefaultPageSize));
+    const qint64 total = qint64(changed->size());
     const qint64 lastPage = (total + pageSize - 1) / pageSize;
     json::array rows;
-    for (qint64 i = (page - 1) * pageSize; i < std::min(total, page * pageSize); ++i)
-        rows.push_back(changed[std::size_t(i)]);
+    if (page - 1 < lastPage) {
+        for (qint64 i = (page - 1) * pageSize; i < std::min(total, page * pageSize); ++i)
+            rows.push_back(all[(*changed)[std::size_t(i)]]);
+    }
 
     json::object data;
     data[kRowsKey] = std::move(rows);
@@ -219,7 +239,7 @@ namespace SyncControl {
 
 const json::array &accepted(State &state)
 {
-    return state.table(kAcceptedTable);
+    return state.rows(kAcceptedTable);
 }
 
 void reject(State &state, const QString &uuid, const QString &status, const QString &message)
@@ -256,7 +276,7 @@ void setServerTime(State &state, const QString &time)
 
 QString serverTime(State &state)
 {
-    const QString fixed = textOf(control(state).if_contains(kFixedTimeKey));
+    const QString fixed = stringOf(scriptOf(state).if_contains(kFixedTimeKey));
     if (!fixed.isEmpty())
         return fixed;
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);

@@ -1,0 +1,41 @@
+#pragma once
+
+// Small pieces every route file reads bodies and rows with, kept in one place so that two
+// routes never read the same field two ways.
+
+#include "fake_http.h"
+
+#include <QString>
+
+#include <optional>
+#include <string_view>
+
+namespace FakeApi {
+
+inline json::string_view jkey(std::string_view key)
+{
+    return json::string_view(key.data(), key.size());
+}
+
+// A field as text the way a form field reads: a string as it is, any other value as its
+// JSON text ("12", "true"), absent or null as empty.
+QString textOf(const json::value *value);
+inline QString textOf(const json::object &object, std::string_view key)
+{
+    return textOf(object.if_contains(jkey(key)));
+}
+
+// A field that must be a string (a uuid, a time): anything else reads as empty.
+QString stringOf(const json::value *value);
+inline QString stringOf(const json::object &object, std::string_view key)
+{
+    return stringOf(object.if_contains(jkey(key)));
+}
+
+// A number, or a string that holds one ("12.5", " 7 "), as form fields send them.
+std::optional<double> numberOf(const json::value *value);
+
+// The 422 answer of a refused body, with the message under the field it is about.
+Response invalid(std::string_view field, const QString &message);
+
+} // namespace FakeApi
