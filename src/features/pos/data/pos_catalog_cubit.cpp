@@ -2,9 +2,11 @@
 
 #include "core/utils/fmt.h"
 #include "features/products/data/catalog_store.h"
+#include "features/products/data/shared_off_loop.h"
 
 #include <QHash>
 #include <QLoggingCategory>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -18,41 +20,140 @@ constexpr std::string_view kCategoryIcon = "icon";
 
 } // namespace
 
-PosCatalogState::PosCatalogState() : PosCatalogState(std::make_shared<const Catalog>(), std::nullopt, QString()) {}
+namespace {
 
-PosCatalogState::PosCatalogState(QList<Product> products, QList<json::object> categories,
-                                 std::optional<CatalogKey> category, QString query)
-    : PosCatalogState(
-          [&] {
-              auto catalog = std::make_shared<Catalog>();
-              const std::size_t count = std::size_t(products.size());
-              catalog->names.reserve(products.size());
-              catalog->categoryIds.reserve(count);
-              catalog->favorites.reserve(count);
-              catalog->skus.reserve(count);
-              catalog->barcodes.reserve(count);
-              for (const Product &product : products) {
-                  catalog->names.append(product.name().toLower());
-                  catalog->categoryIds.push_back(product.categoryId());
-                  catalog->favorites.push_back(product.isFavorite());
-                  catalog->skus.push_back(product.sku().value_or(QString()).toLower());
-                  QStringList codes;
-                  if (const json::array *entries = Json::arrayAt(product.json(), ProductKey::barcodes)) {
-                      for (const json::value &entry : *entries) {
-                          const json::object *map = entry.if_object();
-                          const json::value *code = map ? Json::find(*map, ProductKey::barcode) : nullptr;
-                          if (code && !code->is_null())
-                              codes.append(Json::text(*code).toLower());
-                      }
-                  }
-                  catalog->barcodes.push_back(std::move(codes));
-              }
-              catalog->products = std::move(products);
-              catalog->categories = std::move(categories);
-              return std::shared_ptr<const Catalog>(std::move(catalog));
-          }(),
-          std::move(category), std::move(query))
+// What the pane filters a product by, read from its map.
+struct SearchKeys
 {
+    QString name;
+    QString sku;
+    QStringList barcodes;
+    std::optional<qint64> categoryId;
+    bool favorite = false;
+};
+
+SearchKeys searchKeysOf(const Product &product)
+{
+    SearchKeys keys;
+    keys.name = product.name().toLower();
+    keys.sku = product.sku().value_or(QString()).toLower();
+    if (const json::array *entries = Json::arrayAt(product.json(), ProductKey::barcodes)) {
+        for (const json::value &entry : *entries) {
+            const json::object *map = entry.if_object();
+            const json::value *code = map ? Json::find(*map, ProductKey::barcode) : nullptr;
+            if (code && !code->is_null())
+                keys.barcodes.append(Json::text(*code).toLower());
+        }
+    }
+    keys.categoryId = product.categoryId();
+    keys.favorite = product.isFavorite();
+    return keys;
+}
+
+// The same categories in the same order, each with the same entries in the same order (the
+// maps' own comparison ignores order).
+bool sameCategories(const QList<json::object> &a, const QList<json::object> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const json::object &x, const json::object &y) {
+        return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const auto &p, const auto &q) {
+            return p.key() == q.key() && p.value() == q.value();
+        });
+    });
+}
+
+} // namespace
+
+PosCatalogState::PosCatalogState()
+    : PosCatalogState(shareFreedOffLoop(Catalog()), std::nullopt, QString())
+{
+}
+
+PosCatalogState::PosCatalogState(QList<Product> listed, QList<json::object> categories,
+                                 std::optional<CatalogKey> category, QString query, const PosCatalogState *previous)
+    : m_category(std::move(category)), m_query(std::move(query))
+{
+    const Catalog *before = previous ? previous->m_catalog.get() : nullptr;
+    // Read only: the list is usually the catalogue's own, shared, and writing would copy it.
+    const QList<Product> &source = listed;
+    const std::size_t count = std::size_t(source.size());
+    // Stock moves leave the catalogue's order and length as they were; anything else is read
+    // afresh.
+    const bool aligned = before && before->listedMaps.size() == count;
+
+    Catalog c;
+    c.listedMaps.resize(count);
+    // For each listed product, its position in the previous state when it is the very same.
+    std::vector<qsizetype> same(count, -1);
+    std::vector<bool> favorite(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        c.listedMaps[i] = &source[qsizetype(i)].json();
+        if (aligned && before->listedMaps[i] == c.listedMaps[i]) {
+            same[i] = before->positionOf[i];
+            favorite[i] = before->favorites[std::size_t(same[i])];
+        } else {
+            favorite[i] = source[qsizetype(i)].isFavorite();
+        }
+    }
+
+    // Favourites first, each part in the catalogue's order.
+    bool orderKept = aligned;
+    for (std::size_t i = 0; orderKept && i < count; ++i)
+        orderKept = before->favorites[std::size_t(before->positionOf[i])] == favorite[i];
+    if (orderKept) {
+        c.positionOf = before->positionOf;
+    } else {
+        c.positionOf.resize(count);
+        qsizetype next = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            if (favorite[i])
+                c.positionOf[i] = next++;
+        for (std::size_t i = 0; i < count; ++i)
+            if (!favorite[i])
+                c.positionOf[i] = next++;
+    }
+
+    c.products.resize(qsizetype(count));
+    c.names.resize(qsizetype(count));
+    c.categoryIds.resize(count);
+    c.favorites.resize(count);
+    c.skus.resize(count);
+    c.barcodes.resize(count);
+    // Whether every product filters exactly as before, so what was counted or matched holds.
+    bool keysKept = orderKept;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = std::size_t(c.positionOf[i]);
+        c.products[qsizetype(at)] = source[qsizetype(i)];
+        if (same[i] >= 0) {
+            const std::size_t from = std::size_t(same[i]);
+            c.names[qsizetype(at)] = before->names[qsizetype(from)];
+            c.categoryIds[at] = before->categoryIds[from];
+            c.favorites[at] = before->favorites[from];
+            c.skus[at] = before->skus[from];
+            c.barcodes[at] = before->barcodes[from];
+            continue;
+        }
+        SearchKeys keys = searchKeysOf(c.products[qsizetype(at)]);
+        if (keysKept) {
+            const std::size_t was = std::size_t(before->positionOf[i]);
+            keysKept = keys.name == before->names[qsizetype(was)] && keys.sku == before->skus[was]
+                && keys.barcodes == before->barcodes[was] && keys.categoryId == before->categoryIds[was]
+                && keys.favorite == before->favorites[was];
+        }
+        c.names[qsizetype(at)] = std::move(keys.name);
+        c.categoryIds[at] = keys.categoryId;
+        c.favorites[at] = keys.favorite;
+        c.skus[at] = std::move(keys.sku);
+        c.barcodes[at] = std::move(keys.barcodes);
+    }
+    c.categories = std::move(categories);
+
+    auto derived = Derived();
+    if (keysKept && sameCategories(before->categories, c.categories))
+        c.tiles = before->tiles;
+    if (keysKept && previous->m_category == m_category && previous->m_query == m_query)
+        derived.matches = previous->m_derived->matches;
+    m_catalog = shareFreedOffLoop(std::move(c));
+    m_derived = shareFreedOffLoop(std::move(derived));
 }
 
 PosCatalogState::PosCatalogState(std::shared_ptr<const Catalog> catalog, std::optional<CatalogKey> category,
@@ -60,7 +161,7 @@ PosCatalogState::PosCatalogState(std::shared_ptr<const Catalog> catalog, std::op
     : m_catalog(std::move(catalog)),
       m_category(std::move(category)),
       m_query(std::move(query)),
-      m_derived(std::make_shared<Derived>())
+      m_derived(shareFreedOffLoop(Derived()))
 {
 }
 
@@ -81,9 +182,9 @@ PosCatalogState PosCatalogState::withQuery(QString query) const
 
 const QList<CatalogTile> &PosCatalogState::tiles() const
 {
-    if (m_derived->tiles)
-        return *m_derived->tiles;
     const Catalog &c = *m_catalog;
+    if (c.tiles)
+        return *c.tiles;
     QList<CatalogTile> tiles;
     tiles.append({kAll, std::nullopt, qint64(c.products.size()), nullptr});
     const qint64 favorites = std::count(c.favorites.begin(), c.favorites.end(), true);
@@ -98,8 +199,8 @@ const QList<CatalogTile> &PosCatalogState::tiles() const
         const json::value *icon = Json::find(category, kCategoryIcon);
         tiles.append({id, Json::text(category, kCategoryName), perCategory.value(id), icon ? *icon : json::value(nullptr)});
     }
-    m_derived->tiles = std::move(tiles);
-    return *m_derived->tiles;
+    c.tiles = std::move(tiles);
+    return *c.tiles;
 }
 
 bool PosCatalogState::passes(qsizetype i, const QString &needle) const
@@ -121,15 +222,23 @@ bool PosCatalogState::passes(qsizetype i, const QString &needle) const
 
 const QList<Product> &PosCatalogState::items() const
 {
-    if (m_derived->items)
-        return *m_derived->items;
-    const QString needle = m_query.trimmed().toLower();
+    const Derived &d = *m_derived;
+    if (d.items)
+        return *d.items;
+    if (!d.matches) {
+        const QString needle = m_query.trimmed().toLower();
+        std::vector<qsizetype> matches;
+        for (qsizetype i = 0; i < m_catalog->products.size(); ++i)
+            if (passes(i, needle))
+                matches.push_back(i);
+        d.matches = std::move(matches);
+    }
     QList<Product> items;
-    for (qsizetype i = 0; i < m_catalog->products.size(); ++i)
-        if (passes(i, needle))
-            items.append(m_catalog->products[i]);
-    m_derived->items = std::move(items);
-    return *m_derived->items;
+    items.reserve(qsizetype(d.matches->size()));
+    for (const qsizetype i : *d.matches)
+        items.append(m_catalog->products[i]);
+    d.items = std::move(items);
+    return *d.items;
 }
 
 PosCatalogCubit::PosCatalogCubit(CatalogStore &catalog, Clock &clock, QObject *parent)
@@ -156,12 +265,17 @@ QCoro::Task<> PosCatalogCubit::reload()
 
 QCoro::Task<> PosCatalogCubit::load()
 {
-    QList<Product> products = co_await m_catalog.products(kAllProducts);
-    std::stable_partition(products.begin(), products.end(), [](const Product &p) { return p.isFavorite(); });
-    QList<json::object> categories = co_await m_catalog.categories();
-    if (isClosed())
+    // The catalogue may still be building on a worker: the screen, and this holder with it,
+    // can be gone by the time it answers.
+    const QPointer<PosCatalogCubit> self(this);
+    CatalogStore &catalog = m_catalog;
+    QList<Product> listed = co_await catalog.products(kAllProducts);
+    if (!self)
         co_return;
-    emit(PosCatalogState(std::move(products), std::move(categories), state().category(), state().query()));
+    QList<json::object> categories = co_await catalog.categories();
+    if (!self || isClosed())
+        co_return;
+    emit(PosCatalogState(std::move(listed), std::move(categories), state().category(), state().query(), &state()));
 }
 
 void PosCatalogCubit::setCategory(std::optional<CatalogKey> category)

@@ -41,8 +41,12 @@ public:
     static inline const QString kFavorites = QStringLiteral("fav");
 
     PosCatalogState();
-    PosCatalogState(QList<Product> products, QList<json::object> categories, std::optional<CatalogKey> category,
-                    QString query);
+    // `listed` in the catalogue's order; the favourites are put first here. Given the state
+    // this one follows, what the products alone decide (search keys, order, tiles, the matching
+    // products) is taken over for every product that is the very same object as before, which
+    // is all but the few whose stock moved when only the stock changed.
+    PosCatalogState(QList<Product> listed, QList<json::object> categories, std::optional<CatalogKey> category,
+                    QString query, const PosCatalogState *previous = nullptr);
 
     const QList<Product> &products() const { return m_catalog->products; }
     // The lower-cased name of each product, at the same positions.
@@ -75,11 +79,19 @@ private:
         std::vector<bool> favorites;
         std::vector<QString> skus;
         std::vector<QStringList> barcodes;
+        // For each product as the catalogue listed it: its map, and where it stands here. The
+        // next load compares against them.
+        std::vector<const json::object *> listedMaps;
+        std::vector<qsizetype> positionOf;
+        // Worked out on first use, whatever the filter; handed on by a load that changed none
+        // of what they count.
+        mutable std::optional<QList<CatalogTile>> tiles;
     };
     struct Derived
     {
-        std::optional<QList<CatalogTile>> tiles;
-        std::optional<QList<Product>> items;
+        // Positions in the products of those that pass the filter, and the products themselves.
+        mutable std::optional<std::vector<qsizetype>> matches;
+        mutable std::optional<QList<Product>> items;
     };
 
     PosCatalogState(std::shared_ptr<const Catalog> catalog, std::optional<CatalogKey> category, QString query);
@@ -88,7 +100,7 @@ private:
     std::shared_ptr<const Catalog> m_catalog;
     std::optional<CatalogKey> m_category;
     QString m_query;
-    std::shared_ptr<Derived> m_derived;
+    std::shared_ptr<const Derived> m_derived;
 };
 
 // The state behind the catalogue pane of the till and of the purchase screen. It follows the
@@ -105,7 +117,8 @@ public:
     explicit PosCatalogCubit(CatalogStore &catalog, Clock &clock = Clock::system(), QObject *parent = nullptr);
 
     // Reads the catalogue and publishes it, keeping the chosen category and the search text.
-    // Fails with what the catalogue read throws.
+    // Fails with what the catalogue read throws; publishes nothing once the holder is closed
+    // or gone.
     QCoro::Task<> load();
     void setCategory(std::optional<CatalogKey> category);
     void setQuery(QString query);
