@@ -64,7 +64,8 @@ bool sameCategories(const QList<json::object> &a, const QList<json::object> &b)
 } // namespace
 
 PosCatalogState::PosCatalogState()
-    : PosCatalogState(shareFreedOffLoop(Catalog()), std::nullopt, QString())
+    : PosCatalogState(shareFreedOffLoop(Catalog{{}, {}, shareFreedOffLoop(Keys()), std::nullopt}), std::nullopt,
+                      QString())
 {
 }
 
@@ -73,79 +74,85 @@ PosCatalogState::PosCatalogState(QList<Product> listed, QList<json::object> cate
     : m_category(std::move(category)), m_query(std::move(query))
 {
     const Catalog *before = previous ? previous->m_catalog.get() : nullptr;
+    const Keys *was = before ? before->keys.get() : nullptr;
     // Read only: the list is usually the catalogue's own, shared, and writing would copy it.
     const QList<Product> &source = listed;
     const std::size_t count = std::size_t(source.size());
-    // Stock moves leave the catalogue's order and length as they were; anything else is read
-    // afresh.
-    const bool aligned = before && before->listedMaps.size() == count;
+    // Stock moves leave the catalogue's order and length as they were, and products whose
+    // stock stayed are the very same objects.
+    const bool aligned = was && was->positionOf.size() == count;
+    const auto sameObject = [&](std::size_t i) {
+        return &source[qsizetype(i)].json() == &before->products[was->positionOf[i]].json();
+    };
+    const auto sameKeys = [&](const SearchKeys &keys, std::size_t at) {
+        return keys.name == was->names[qsizetype(at)] && keys.sku == was->skus[at]
+            && keys.barcodes == was->barcodes[at] && keys.categoryId == was->categoryIds[at]
+            && keys.favorite == was->favorites[at];
+    };
 
     Catalog c;
-    c.listedMaps.resize(count);
-    // For each listed product, its position in the previous state when it is the very same.
-    std::vector<qsizetype> same(count, -1);
-    std::vector<bool> favorite(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        c.listedMaps[i] = &source[qsizetype(i)].json();
-        if (aligned && before->listedMaps[i] == c.listedMaps[i]) {
-            same[i] = before->positionOf[i];
-            favorite[i] = before->favorites[std::size_t(same[i])];
-        } else {
-            favorite[i] = source[qsizetype(i)].isFavorite();
-        }
-    }
+    c.categories = std::move(categories);
+    bool keysKept = aligned;
+    for (std::size_t i = 0; keysKept && i < count; ++i)
+        keysKept = sameObject(i) || sameKeys(searchKeysOf(source[qsizetype(i)]), std::size_t(was->positionOf[i]));
 
-    // Favourites first, each part in the catalogue's order.
-    bool orderKept = aligned;
-    for (std::size_t i = 0; orderKept && i < count; ++i)
-        orderKept = before->favorites[std::size_t(before->positionOf[i])] == favorite[i];
-    if (orderKept) {
-        c.positionOf = before->positionOf;
+    if (keysKept) {
+        // Only the products that changed take their places in a copy of the previous list.
+        c.keys = before->keys;
+        c.products = before->products;
+        for (std::size_t i = 0; i < count; ++i)
+            if (!sameObject(i))
+                c.products[was->positionOf[i]] = source[qsizetype(i)];
     } else {
-        c.positionOf.resize(count);
+        Keys k;
+        // For each listed product, its position in the previous state when it is the very same.
+        std::vector<qsizetype> same(count, -1);
+        std::vector<bool> favorite(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (aligned && sameObject(i)) {
+                same[i] = was->positionOf[i];
+                favorite[i] = was->favorites[std::size_t(same[i])];
+            } else {
+                favorite[i] = source[qsizetype(i)].isFavorite();
+            }
+        }
+        // Favourites first, each part in the catalogue's order.
+        k.positionOf.resize(count);
         qsizetype next = 0;
         for (std::size_t i = 0; i < count; ++i)
             if (favorite[i])
-                c.positionOf[i] = next++;
+                k.positionOf[i] = next++;
         for (std::size_t i = 0; i < count; ++i)
             if (!favorite[i])
-                c.positionOf[i] = next++;
-    }
+                k.positionOf[i] = next++;
 
-    c.products.resize(qsizetype(count));
-    c.names.resize(qsizetype(count));
-    c.categoryIds.resize(count);
-    c.favorites.resize(count);
-    c.skus.resize(count);
-    c.barcodes.resize(count);
-    // Whether every product filters exactly as before, so what was counted or matched holds.
-    bool keysKept = orderKept;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t at = std::size_t(c.positionOf[i]);
-        c.products[qsizetype(at)] = source[qsizetype(i)];
-        if (same[i] >= 0) {
-            const std::size_t from = std::size_t(same[i]);
-            c.names[qsizetype(at)] = before->names[qsizetype(from)];
-            c.categoryIds[at] = before->categoryIds[from];
-            c.favorites[at] = before->favorites[from];
-            c.skus[at] = before->skus[from];
-            c.barcodes[at] = before->barcodes[from];
-            continue;
+        c.products.resize(qsizetype(count));
+        k.names.resize(qsizetype(count));
+        k.categoryIds.resize(count);
+        k.favorites.resize(count);
+        k.skus.resize(count);
+        k.barcodes.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t at = std::size_t(k.positionOf[i]);
+            c.products[qsizetype(at)] = source[qsizetype(i)];
+            if (same[i] >= 0) {
+                const std::size_t from = std::size_t(same[i]);
+                k.names[qsizetype(at)] = was->names[qsizetype(from)];
+                k.categoryIds[at] = was->categoryIds[from];
+                k.favorites[at] = was->favorites[from];
+                k.skus[at] = was->skus[from];
+                k.barcodes[at] = was->barcodes[from];
+                continue;
+            }
+            SearchKeys keys = searchKeysOf(c.products[qsizetype(at)]);
+            k.names[qsizetype(at)] = std::move(keys.name);
+            k.categoryIds[at] = keys.categoryId;
+            k.favorites[at] = keys.favorite;
+            k.skus[at] = std::move(keys.sku);
+            k.barcodes[at] = std::move(keys.barcodes);
         }
-        SearchKeys keys = searchKeysOf(c.products[qsizetype(at)]);
-        if (keysKept) {
-            const std::size_t was = std::size_t(before->positionOf[i]);
-            keysKept = keys.name == before->names[qsizetype(was)] && keys.sku == before->skus[was]
-                && keys.barcodes == before->barcodes[was] && keys.categoryId == before->categoryIds[was]
-                && keys.favorite == before->favorites[was];
-        }
-        c.names[qsizetype(at)] = std::move(keys.name);
-        c.categoryIds[at] = keys.categoryId;
-        c.favorites[at] = keys.favorite;
-        c.skus[at] = std::move(keys.sku);
-        c.barcodes[at] = std::move(keys.barcodes);
+        c.keys = shareFreedOffLoop(std::move(k));
     }
-    c.categories = std::move(categories);
 
     auto derived = Derived();
     if (keysKept && sameCategories(before->categories, c.categories))
@@ -185,13 +192,14 @@ const QList<CatalogTile> &PosCatalogState::tiles() const
     const Catalog &c = *m_catalog;
     if (c.tiles)
         return *c.tiles;
+    const Keys &k = *c.keys;
     QList<CatalogTile> tiles;
     tiles.append({kAll, std::nullopt, qint64(c.products.size()), nullptr});
-    const qint64 favorites = std::count(c.favorites.begin(), c.favorites.end(), true);
+    const qint64 favorites = std::count(k.favorites.begin(), k.favorites.end(), true);
     if (favorites > 0)
         tiles.append({kFavorites, std::nullopt, favorites, nullptr});
     QHash<qint64, qint64> perCategory;
-    for (const std::optional<qint64> &id : c.categoryIds)
+    for (const std::optional<qint64> &id : k.categoryIds)
         if (id)
             ++perCategory[*id];
     for (const json::object &category : c.categories) {
@@ -205,7 +213,7 @@ const QList<CatalogTile> &PosCatalogState::tiles() const
 
 bool PosCatalogState::passes(qsizetype i, const QString &needle) const
 {
-    const Catalog &c = *m_catalog;
+    const Keys &c = *m_catalog->keys;
     const std::size_t at = std::size_t(i);
     if (m_category) {
         if (const QString *text = std::get_if<QString>(&*m_category)) {

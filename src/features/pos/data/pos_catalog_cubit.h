@@ -50,7 +50,7 @@ public:
 
     const QList<Product> &products() const { return m_catalog->products; }
     // The lower-cased name of each product, at the same positions.
-    const QStringList &names() const { return m_catalog->names; }
+    const QStringList &names() const { return m_catalog->keys->names; }
     const QList<json::object> &categories() const { return m_catalog->categories; }
     // None while browsing.
     const std::optional<CatalogKey> &category() const { return m_category; }
@@ -68,21 +68,24 @@ public:
     PosCatalogState withQuery(QString query) const;
 
 private:
-    // What a load read, shared by every state until the next load. Search keys are folded
-    // once here so that a key press only walks the list.
-    struct Catalog
+    // What the products alone decide, in the state's order: search keys folded once so that a
+    // key press only walks the list, and where each product the catalogue listed stands. A
+    // load after a stock move shares it whole with the state before.
+    struct Keys
     {
-        QList<Product> products;
         QStringList names;
-        QList<json::object> categories;
         std::vector<std::optional<qint64>> categoryIds;
         std::vector<bool> favorites;
         std::vector<QString> skus;
         std::vector<QStringList> barcodes;
-        // For each product as the catalogue listed it: its map, and where it stands here. The
-        // next load compares against them.
-        std::vector<const json::object *> listedMaps;
-        std::vector<qsizetype> positionOf;
+        std::vector<qsizetype> positionOf; // by the catalogue's position
+    };
+    // What a load read, shared by every state until the next load.
+    struct Catalog
+    {
+        QList<Product> products;
+        QList<json::object> categories;
+        std::shared_ptr<const Keys> keys;
         // Worked out on first use, whatever the filter; handed on by a load that changed none
         // of what they count.
         mutable std::optional<QList<CatalogTile>> tiles;

@@ -113,10 +113,6 @@ const QHash<QString, QString> &iconTable()
     return table;
 }
 
-} // namespace
-
-namespace {
-
 // What a build hands back: the index, or why there is none.
 struct Outcome
 {
