@@ -10,10 +10,12 @@
 #include <QTimer>
 
 #include <QCoroTask>
+#include <QCoroTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <random>
 
 // The till with a large catalogue: 100,000 products (2,000 colour-by-size groups of four
@@ -288,15 +290,65 @@ void BM_SaleToScannedLine(benchmark::State &state)
 }
 BENCHMARK(BM_SaleToScannedLine)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
-// A full build started from the event loop (a product changed), with a zero-time timer turning
-// the loop meanwhile: the longest gap between two of its turns is the longest the window could
-// not paint. Reported as max_gap_ms over all iterations.
+// CPU time of the calling thread.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Turns the event loop with a zero-time timer until `done` is told: the longest gap between two
+// turns is the longest the window could not paint, and the most CPU time the loop's own thread
+// spent within one gap tells its own work from time it waited for a core.
+struct LoopGaps
+{
+    qint64 longestNs = 0;
+    qint64 busiestNs = 0;
+
+    template<typename Start>
+    void measure(const Start &start)
+    {
+        QEventLoop loop;
+        QElapsedTimer sinceTurn;
+        qint64 cpuAtTurn = threadCpuNs();
+        QTimer turn;
+        turn.setInterval(0);
+        QObject::connect(&turn, &QTimer::timeout, [&] {
+            longestNs = std::max(longestNs, sinceTurn.nsecsElapsed());
+            sinceTurn.restart();
+            const qint64 cpu = threadCpuNs();
+            busiestNs = std::max(busiestNs, cpu - cpuAtTurn);
+            cpuAtTurn = cpu;
+        });
+        bool finished = false;
+        const auto done = [&] {
+            finished = true;
+            loop.quit();
+        };
+        sinceTurn.start();
+        turn.start();
+        auto task = start(done);
+        if (!finished)
+            loop.exec();
+        turn.stop();
+    }
+
+    void report(benchmark::State &state) const
+    {
+        state.counters["max_gap_ms"] = double(longestNs) / 1e6;
+        state.counters["max_busy_ms"] = double(busiestNs) / 1e6;
+    }
+};
+
+// A full build started from the event loop (a product changed) while the loop turns. Reported
+// over all iterations.
 void BM_LoopGapDuringFullBuild(benchmark::State &state)
 {
     Catalogue &c = catalogue();
     CatalogStore store(*c.db);
     QCoro::waitFor(store.index());
-    qint64 longestNs = 0;
+    LoopGaps gaps;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -304,31 +356,36 @@ void BM_LoopGapDuringFullBuild(benchmark::State &state)
         row["name"] = "Renamed " + std::to_string(round++);
         c.db->putRow(LocalDb::products, row);
         state.ResumeTiming();
-
-        QEventLoop loop;
-        QElapsedTimer sinceTurn;
-        QTimer turn;
-        turn.setInterval(0);
-        QObject::connect(&turn, &QTimer::timeout, [&] {
-            longestNs = std::max(longestNs, sinceTurn.nsecsElapsed());
-            sinceTurn.restart();
-        });
-        bool built = false;
-        auto reader = [&]() -> QCoro::Task<> {
+        gaps.measure([&](const auto &done) -> QCoro::Task<> {
             co_await store.index();
-            built = true;
-            loop.quit();
-        };
-        sinceTurn.start();
-        turn.start();
-        auto task = reader();
-        if (!built)
-            loop.exec();
-        turn.stop();
+            done();
+        });
     }
-    state.counters["max_gap_ms"] = double(longestNs) / 1e6;
+    gaps.report(state);
 }
 BENCHMARK(BM_LoopGapDuringFullBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+
+// The same loop turning for as long with nothing built: what the machine itself adds to the gaps.
+QCoro::Task<> sleepFor(std::chrono::milliseconds wait)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(wait);
+    co_await qCoro(timer).waitForTimeout();
+}
+
+void BM_LoopGapIdle(benchmark::State &state)
+{
+    LoopGaps gaps;
+    for (auto _ : state) {
+        gaps.measure([&](const auto &done) -> QCoro::Task<> {
+            co_await sleepFor(std::chrono::milliseconds(500));
+            done();
+        });
+    }
+    gaps.report(state);
+}
+BENCHMARK(BM_LoopGapIdle)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 
 void findCodes(benchmark::State &state, const std::vector<QString> &codes, ScaleMode mode)
 {

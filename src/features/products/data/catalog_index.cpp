@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
+#include <QThread>
 #include <QThreadPool>
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentMap>
@@ -129,14 +130,29 @@ std::optional<StockKey> readStockKey(QStringView key)
     return StockKey{productId, key.mid(colon + 1).toUtf8().toStdString()};
 }
 
+// The index's own workers. With the thread that runs a build they leave one core free, so the
+// event loop always has one to paint on, and they run below its priority where the platform
+// honours that.
+QThreadPool &indexPool()
+{
+    static QThreadPool pool;
+    static const bool ready = [] {
+        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 2));
+        pool.setThreadPriority(QThread::LowPriority);
+        return true;
+    }();
+    Q_UNUSED(ready);
+    return pool;
+}
+
 using Slice = std::pair<std::size_t, std::size_t>;
 
-// [0, count) cut into slices for the shared thread pool: a large catalogue is read on every
-// core, a small one in one go on the calling thread.
+// [0, count) cut into slices for the index's workers: a large catalogue is read on every core
+// they have, a small one in one go on the calling thread.
 std::vector<Slice> slicesOf(std::size_t count)
 {
     constexpr std::size_t kSmallest = 4096;
-    const std::size_t threads = std::size_t(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+    const std::size_t threads = std::size_t(indexPool().maxThreadCount() + 1);
     const std::size_t parts = std::clamp<std::size_t>(count / kSmallest, 1, threads * 2);
     std::vector<Slice> slices;
     for (std::size_t p = 0; p < parts; ++p)
@@ -161,7 +177,7 @@ void runSlices(std::vector<Slice> &slices, const Job &job)
     if (slices.size() == 1)
         run(slices.front());
     else
-        QtConcurrent::blockingMap(slices, run);
+        QtConcurrent::blockingMap(&indexPool(), slices, run);
     for (const std::exception_ptr &failure : failures)
         if (failure)
             std::rethrow_exception(failure);
@@ -659,7 +675,7 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
     // Active products, each with its own stock; the batch's texts are let go on the worker.
     State::Batch *into = m_state->batches.emplace_back(std::make_unique<State::Batch>()).get();
     const std::vector<StockRow> *stock = &m_state->stock;
-    m_state->reading.push_back(QtConcurrent::run([into, stock, products = std::move(batch)] {
+    m_state->reading.push_back(QtConcurrent::run(&indexPool(), [into, stock, products = std::move(batch)] {
         try {
             into->read.reserve(products.size());
             for (const StoredText<qint64> &record : products) {
