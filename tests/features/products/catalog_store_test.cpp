@@ -273,10 +273,22 @@ TEST_F(CatalogStoreTest, SearchFindsNamesInAnyCaseAndTheCodedProductInItsPlace)
     EXPECT_TRUE(await(catalog->products(100, std::nullopt, across)).isEmpty());
 }
 
+// The products and variants as maps, and the stock records left out, written out.
+std::string writtenOut(const CatalogIndex &index)
+{
+    std::string out;
+    for (const Product &product : index.browsable())
+        out += Json::writeStd(product.json()) + "\n";
+    out += "variants\n";
+    for (const Product &product : index.variants())
+        out += Json::writeStd(product.json()) + "\n";
+    return out + "skipped " + std::to_string(index.skippedStockRows()) + "\n";
+}
+
 TEST(CatalogLargeBuild, ReadsASpreadCatalogueAsAWhole)
 {
-    // Enough products for the read to be spread over several threads: the result must not
-    // tell, and a failure on any thread fails the build.
+    // Enough products for the read to be spread over several threads and batches: the result
+    // must not tell, and a failure on any thread fails the build.
     QTemporaryDir dir;
     auto db = LocalDb::open(dir.path());
     CatalogStore catalog(*db);
@@ -284,11 +296,13 @@ TEST(CatalogLargeBuild, ReadsASpreadCatalogueAsAWhole)
     {
         LocalDb::Transaction tx(*db);
         for (qint64 id = 1; id <= kProducts; ++id) {
-            db->putRow(LocalDb::products,
-                       json::object{{"id", id},
-                                    {"name", "Item " + std::to_string(100000 + (id * 7919) % kProducts)},
-                                    {"sku", "S" + std::to_string(id)},
-                                    {"is_active", id % 10 != 0}});
+            // Equal names far apart in the store keep their key order; a group's variants lie
+            // in other batches than the group.
+            const std::string name = id % 1000 == 1 ? "Same" : "Item " + std::to_string(100000 + (id * 7919) % kProducts);
+            json::object row{{"id", id}, {"name", name}, {"sku", "S" + std::to_string(id)}, {"is_active", id % 10 != 0}};
+            if (id == 4102 || id == 8203)
+                row["parent_id"] = 2;
+            db->putRow(LocalDb::products, row);
             db->put(LocalDb::stock, LocalDb::stockKey(id, 1), LocalDb::stockRecord(double(id)));
         }
         db->put(LocalDb::products, 4500, json::value("broken"));
@@ -298,12 +312,26 @@ TEST(CatalogLargeBuild, ReadsASpreadCatalogueAsAWhole)
 
     db->remove(LocalDb::products, 4500);
     const QList<Product> all = await(catalog.products(kProducts));
-    ASSERT_EQ(all.size(), kProducts - kProducts / 10);
-    for (qsizetype i = 1; i < all.size(); ++i)
-        ASSERT_LT(all[i - 1].name(), all[i].name());
+    ASSERT_EQ(all.size(), kProducts - kProducts / 10 - 2);
+    for (qsizetype i = 1; i < all.size(); ++i) {
+        ASSERT_LE(all[i - 1].name(), all[i].name());
+        if (all[i - 1].name() == all[i].name()) {
+            ASSERT_LT(all[i - 1].id(), all[i].id());
+        }
+    }
+    EXPECT_EQ(all.last().id(), 8001);
     const std::optional<CodeMatch> match = await(catalog.findByCode(QStringLiteral("s8999")));
     ASSERT_TRUE(match.has_value());
     EXPECT_DOUBLE_EQ(match->product.stockIn(1), 8999);
+    const Product group = await(catalog.findByCode(QStringLiteral("S2")))->product;
+    ASSERT_EQ(group.variants().size(), 2);
+    EXPECT_DOUBLE_EQ(group.stockIn(1), 4102 + 8203);
+
+    // A sale of one variant: the same index as a full build over the stores.
+    await(catalog.adjustStock(8203, 1, -3));
+    EXPECT_DOUBLE_EQ(await(catalog.findByCode(QStringLiteral("S2")))->product.stockIn(1), 4102 + 8200);
+    const CatalogIndex full = CatalogIndex::build(db->findText(LocalDb::products), db->findText(LocalDb::stock));
+    EXPECT_EQ(writtenOut(*await(catalog.index())), writtenOut(full));
 }
 
 TEST_F(CatalogStoreTest, AFailedBuildIsNotKeptForTheNextRead)
@@ -423,13 +451,7 @@ std::string describe(const CatalogIndex &index)
     static const char *const codes[] = {"6221000000011", "6221000000028", "6221000000035", "AJ-1",  "SH",
                                         "SH-L",          "SH-M",          "SHIRT-L-BC",    "JK-XL", "00123",
                                         "2000123025007", "2000777025007", "123",           "00777"};
-    std::string out;
-    for (const Product &product : index.browsable())
-        out += Json::writeStd(product.json()) + "\n";
-    out += "variants\n";
-    for (const Product &product : index.variants())
-        out += Json::writeStd(product.json()) + "\n";
-    out += "skipped " + std::to_string(index.skippedStockRows()) + "\n";
+    std::string out = writtenOut(index);
     for (const char *code : codes) {
         const std::optional<CodeMatch> match = index.findByCode(QString::fromLatin1(code));
         out += std::string(code) + " -> "

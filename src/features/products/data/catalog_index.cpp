@@ -12,9 +12,11 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -420,41 +422,40 @@ struct Entry
     Fields fields;
 };
 
-// An active product as read, with what ordering it by name needs.
-struct ReadProduct
+// What ordering a product by name needs, and the product.
+struct SortKey
 {
-    Entry entry;
-    int rank;           // absent and null, booleans, numbers, texts, the rest
+    std::uint64_t head;     // the text's first eight bytes, most significant first
+    int rank;               // absent and null, booleans, numbers, texts, the rest
     double number;
-    std::string_view text; // into the product's own map
-    std::uint64_t head; // the text's first eight bytes, most significant first
+    std::string_view text;  // into the product's own map
+    const Entry *entry;
 };
 
-ReadProduct readProduct(qint64 key, Product product)
+SortKey sortKeyOf(const Entry &entry)
 {
-    const Fields fields = scan(product.json());
-    ReadProduct read{{key, std::move(product), fields}, 4, 0, {}, 0};
-    const json::value *name = fields.name;
+    SortKey key{0, 4, 0, {}, &entry};
+    const json::value *name = entry.fields.name;
     if (!name || name->is_null()) {
-        read.rank = 0;
+        key.rank = 0;
     } else if (name->is_bool()) {
-        read.rank = 1;
-        read.number = name->get_bool() ? 1 : 0;
+        key.rank = 1;
+        key.number = name->get_bool() ? 1 : 0;
     } else if (name->is_number()) {
-        read.rank = 2;
-        read.number = name->to_number<double>();
+        key.rank = 2;
+        key.number = name->to_number<double>();
     } else if (name->is_string()) {
-        read.rank = 3;
-        read.text = Json::sv(name->get_string());
+        key.rank = 3;
+        key.text = Json::sv(name->get_string());
         for (std::size_t b = 0; b < 8; ++b)
-            read.head = (read.head << 8) | (b < read.text.size() ? static_cast<unsigned char>(read.text[b]) : 0u);
+            key.head = (key.head << 8) | (b < key.text.size() ? static_cast<unsigned char>(key.text[b]) : 0u);
     }
-    return read;
+    return key;
 }
 
 // Ascending "name" as the local database sorts a field: absent and null first, then booleans,
-// numbers and texts by code point (UTF-8 byte order); ties keep the store's key order.
-bool beforeByName(const ReadProduct &a, const ReadProduct &b)
+// numbers and texts by code point (UTF-8 byte order).
+bool beforeByName(const SortKey &a, const SortKey &b)
 {
     if (a.rank != b.rank)
         return a.rank < b.rank;
@@ -463,11 +464,37 @@ bool beforeByName(const ReadProduct &a, const ReadProduct &b)
     return a.number < b.number;
 }
 
+// Runs, each in order, merged pairwise until one is left, the merges of a round side by side.
+// `runs` holds the boundaries of the runs in `items`. Stable: of equal items, those of an
+// earlier run come first.
+template<typename T, typename Less>
+void mergeRuns(std::vector<T> &items, std::vector<std::size_t> runs, const Less &less)
+{
+    std::vector<T> spare(items.size());
+    while (runs.size() > 2) {
+        std::vector<std::size_t> merged;
+        for (std::size_t r = 0; r < runs.size(); r += 2)
+            merged.push_back(runs[r]);
+        if (merged.back() != runs.back())
+            merged.push_back(runs.back());
+        runEach(merged.size() - 1, [&](std::size_t m) {
+            const std::size_t first = runs[2 * m];
+            const std::size_t middle = 2 * m + 1 < runs.size() ? runs[2 * m + 1] : runs.back();
+            const std::size_t last = 2 * m + 2 < runs.size() ? runs[2 * m + 2] : runs.back();
+            std::merge(items.begin() + std::ptrdiff_t(first), items.begin() + std::ptrdiff_t(middle),
+                       items.begin() + std::ptrdiff_t(middle), items.begin() + std::ptrdiff_t(last),
+                       spare.begin() + std::ptrdiff_t(first), less);
+        });
+        items.swap(spare);
+        runs = std::move(merged);
+    }
+}
+
 } // namespace
 
 struct CatalogIndex::CodeEntry
 {
-    std::uint32_t keyStart;  // the folded UTF-8 key in Shape::codeText
+    std::uint32_t keyStart;  // the folded UTF-8 key in its table's text
     std::uint32_t keyLength;
     std::int32_t product;    // browsable position, or -1 - the position in the variants
     double quantity;
@@ -503,15 +530,28 @@ struct CatalogIndex::Shape
 
     // Open addressing over folded codes: small slots and entries, every key in one buffer, no
     // allocation per code. An entry names its product by position, so a search finds the very
-    // entry that carries a code and not a variant sharing its map.
-    struct CodeSlot
+    // entry that carries a code and not a variant sharing its map. The codes are spread over
+    // tables by their hash, so that the tables are filled side by side.
+    struct CodeTable
     {
-        std::int32_t entry = -1; // into codes; -1 for an empty slot
-        std::uint32_t hash = 0;  // the key's hash, so most mismatches skip the key itself
+        struct Slot
+        {
+            std::int32_t entry = -1; // into codes; -1 for an empty slot
+            std::uint32_t hash = 0;  // the key's hash, so most mismatches skip the key itself
+        };
+        std::vector<Slot> slots;
+        std::vector<CodeEntry> codes;
+        std::string text;
+
+        void reserve(std::size_t count, std::size_t textBytes);
+        void put(const CodeItem &item);
+        const CodeEntry *find(std::string_view key, std::size_t hash) const;
+        std::string_view keyOf(const CodeEntry &entry) const;
+        void place(std::int32_t entry, std::size_t hash);
     };
-    std::vector<CodeSlot> codeSlots;
-    std::vector<CodeEntry> codes;
-    std::string codeText;
+    static constexpr int kCodeTableBits = 4;
+    static std::size_t tableOf(std::size_t hash) { return hash >> (std::numeric_limits<std::size_t>::digits - kCodeTableBits); }
+    std::array<CodeTable, std::size_t(1) << kCodeTableBits> codeTables;
 
     // The first browsable product (name order) for each SKU that reads as a number, so a scale
     // label needs no walk through the whole list.
@@ -522,11 +562,7 @@ struct CatalogIndex::Shape
     // By position.
     std::vector<GroupSpan> groups;
 
-    void reserveCodes(std::size_t count, std::size_t textBytes);
-    void putCode(const CodeItem &item);
     const CodeEntry *findCode(std::string_view key) const;
-    std::string_view keyOf(const CodeEntry &entry) const;
-    void placeSlot(std::int32_t entry, std::size_t hash);
     std::optional<qsizetype> scaleProduct(const ScaleBarcode &label) const;
     const Place *placeOf(qint64 key) const;
     const GroupSpan &groupAt(std::int32_t position) const;
@@ -539,33 +575,33 @@ struct CatalogIndex::OwnStock
     json::object stock;
 };
 
-void CatalogIndex::Shape::reserveCodes(std::size_t count, std::size_t textBytes)
+void CatalogIndex::Shape::CodeTable::reserve(std::size_t count, std::size_t textBytes)
 {
-    codeSlots.assign(std::bit_ceil(std::max<std::size_t>(16, count * 2)), CodeSlot{});
+    slots.assign(std::bit_ceil(std::max<std::size_t>(16, count * 2)), Slot{});
     codes.reserve(count);
-    codeText.reserve(textBytes);
+    text.reserve(textBytes);
 }
 
-std::string_view CatalogIndex::Shape::keyOf(const CodeEntry &entry) const
+std::string_view CatalogIndex::Shape::CodeTable::keyOf(const CodeEntry &entry) const
 {
-    return std::string_view(codeText).substr(entry.keyStart, entry.keyLength);
+    return std::string_view(text).substr(entry.keyStart, entry.keyLength);
 }
 
-void CatalogIndex::Shape::placeSlot(std::int32_t entry, std::size_t hash)
+void CatalogIndex::Shape::CodeTable::place(std::int32_t entry, std::size_t hash)
 {
-    const std::size_t mask = codeSlots.size() - 1;
+    const std::size_t mask = slots.size() - 1;
     std::size_t i = hash & mask;
-    while (codeSlots[i].entry >= 0)
+    while (slots[i].entry >= 0)
         i = (i + 1) & mask;
-    codeSlots[i] = CodeSlot{entry, std::uint32_t(hash)};
+    slots[i] = Slot{entry, std::uint32_t(hash)};
 }
 
-void CatalogIndex::Shape::putCode(const CodeItem &item)
+void CatalogIndex::Shape::CodeTable::put(const CodeItem &item)
 {
     const std::string_view key = item.key;
-    const std::size_t mask = codeSlots.size() - 1;
+    const std::size_t mask = slots.size() - 1;
     for (std::size_t i = item.hash & mask;; i = (i + 1) & mask) {
-        const CodeSlot slot = codeSlots[i];
+        const Slot slot = slots[i];
         if (slot.entry < 0)
             break;
         CodeEntry &entry = codes[std::size_t(slot.entry)];
@@ -576,31 +612,36 @@ void CatalogIndex::Shape::putCode(const CodeItem &item)
             return;
         }
     }
-    if ((codes.size() + 1) * 2 > codeSlots.size()) {
-        codeSlots.assign(codeSlots.size() * 2, CodeSlot{});
+    if ((codes.size() + 1) * 2 > slots.size()) {
+        slots.assign(slots.size() * 2, Slot{});
         for (std::size_t e = 0; e < codes.size(); ++e)
-            placeSlot(std::int32_t(e), std::hash<std::string_view>{}(keyOf(codes[e])));
+            place(std::int32_t(e), std::hash<std::string_view>{}(keyOf(codes[e])));
     }
-    placeSlot(std::int32_t(codes.size()), item.hash);
+    place(std::int32_t(codes.size()), item.hash);
     codes.push_back(
-        CodeEntry{std::uint32_t(codeText.size()), std::uint32_t(key.size()), item.product, item.quantity, item.price});
-    codeText.append(key);
+        CodeEntry{std::uint32_t(text.size()), std::uint32_t(key.size()), item.product, item.quantity, item.price});
+    text.append(key);
 }
 
-const CatalogIndex::CodeEntry *CatalogIndex::Shape::findCode(std::string_view key) const
+const CatalogIndex::CodeEntry *CatalogIndex::Shape::CodeTable::find(std::string_view key, std::size_t hash) const
 {
-    if (codeSlots.empty())
+    if (slots.empty())
         return nullptr;
-    const std::size_t hash = std::hash<std::string_view>{}(key);
-    const std::size_t mask = codeSlots.size() - 1;
+    const std::size_t mask = slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const CodeSlot &slot = codeSlots[i];
+        const Slot &slot = slots[i];
         if (slot.entry < 0)
             return nullptr;
         const CodeEntry &entry = codes[std::size_t(slot.entry)];
         if (slot.hash == std::uint32_t(hash) && keyOf(entry) == key)
             return &entry;
     }
+}
+
+const CatalogIndex::CodeEntry *CatalogIndex::Shape::findCode(std::string_view key) const
+{
+    const std::size_t hash = std::hash<std::string_view>{}(key);
+    return codeTables[tableOf(hash)].find(key, hash);
 }
 
 std::optional<qsizetype> CatalogIndex::Shape::scaleProduct(const ScaleBarcode &label) const
@@ -642,11 +683,14 @@ QString CatalogIndex::folded(QString text)
 }
 
 // The stock by product, and the batches of products as they are read on the pool.
+// The stock by product, and the batches of products as they are read on the pool.
 struct CatalogIndex::Builder::State
 {
+    // The active products of a batch, and the same in name order.
     struct Batch
     {
-        std::vector<ReadProduct> read;
+        std::vector<Entry> entries;
+        std::vector<SortKey> byName;
         std::exception_ptr error;
     };
 
@@ -672,12 +716,13 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
 {
     if (batch.empty())
         return;
-    // Active products, each with its own stock; the batch's texts are let go on the worker.
+    // Active products, each with its own stock, put in name order; the batch's texts are let
+    // go on the worker.
     State::Batch *into = m_state->batches.emplace_back(std::make_unique<State::Batch>()).get();
     const std::vector<StockRow> *stock = &m_state->stock;
     m_state->reading.push_back(QtConcurrent::run(&indexPool(), [into, stock, products = std::move(batch)] {
         try {
-            into->read.reserve(products.size());
+            into->entries.reserve(products.size());
             for (const StoredText<qint64> &record : products) {
                 json::value value = Json::parse(record.text);
                 if (!value.is_object())
@@ -687,8 +732,15 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
                 if (flag && flag->is_bool() && !flag->get_bool())
                     continue;
                 map.insert_or_assign(ProductKey::stock, stockOf(stockRangeOf(*stock, record.key)));
-                into->read.push_back(readProduct(record.key, Product(std::move(map))));
+                Product product(std::move(map));
+                const Fields fields = scan(product.json());
+                into->entries.push_back(Entry{record.key, std::move(product), fields});
             }
+            into->byName.reserve(into->entries.size());
+            for (const Entry &entry : into->entries)
+                into->byName.push_back(sortKeyOf(entry));
+            // Ties keep the store's key order, as the database's sort does.
+            std::stable_sort(into->byName.begin(), into->byName.end(), beforeByName);
         } catch (...) {
             into->error = std::current_exception();
         }
@@ -711,54 +763,69 @@ CatalogIndex CatalogIndex::Builder::finish()
     CatalogIndex index;
     auto shape = std::make_shared<Shape>();
     index.m_skippedStockRows = m_state->skippedStockRows;
-    std::vector<std::vector<ReadProduct>> parts;
-    parts.reserve(m_state->batches.size());
+
+    // The batches, each in name order, merged into one list. A batch holds the records that
+    // follow the previous batch's in key order, so of two equal names the lower key stays first.
+    std::vector<std::size_t> runs{0};
     for (std::size_t b = 0; b < m_state->batches.size(); ++b) {
         m_state->reading[b].waitForFinished();
         if (m_state->batches[b]->error)
             std::rethrow_exception(m_state->batches[b]->error);
-        parts.push_back(std::move(m_state->batches[b]->read));
+        runs.push_back(runs.back() + m_state->batches[b]->byName.size());
     }
-
-    std::vector<ReadProduct> byName = sortedTogether(std::move(parts), beforeByName);
-    std::vector<Entry> active;
-    active.reserve(byName.size());
-    for (ReadProduct &read : byName)
-        active.push_back(std::move(read.entry));
-    byName = {};
+    std::vector<SortKey> byName(runs.back());
+    runEach(m_state->batches.size(), [&](std::size_t b) {
+        const std::vector<SortKey> &part = m_state->batches[b]->byName;
+        std::copy(part.begin(), part.end(), byName.begin() + std::ptrdiff_t(runs[b]));
+    });
+    mergeRuns(byName, std::move(runs), beforeByName);
+    const std::size_t activeCount = byName.size();
+    const auto active = [&](std::size_t i) -> const Entry & { return *byName[i].entry; };
 
     // Variants by group, in name order within a group; groups in the order first met.
-    QHash<qint64, QList<qsizetype>> groups;
-    QList<qint64> groupOrder;
-    QSet<qint64> activeIds;
-    activeIds.reserve(qsizetype(active.size()));
-    for (std::size_t i = 0; i < active.size(); ++i) {
-        activeIds.insert(Fmt::toInt(active[i].fields.id));
-        if (const std::optional<qint64> parent = optionalInt(active[i].fields.parentId)) {
-            auto group = groups.find(*parent);
-            if (group == groups.end()) {
-                groupOrder.append(*parent);
-                group = groups.insert(*parent, {});
+    struct Group
+    {
+        qint64 parent;
+        std::vector<std::size_t> members;
+        std::int32_t position = -1; // of the group product, once it is listed
+    };
+    std::vector<Group> groups;
+    QHash<qint64, std::size_t> groupOf;
+    for (std::size_t i = 0; i < activeCount; ++i) {
+        if (const std::optional<qint64> parent = optionalInt(active(i).fields.parentId)) {
+            auto group = groupOf.find(*parent);
+            if (group == groupOf.end()) {
+                group = groupOf.insert(*parent, groups.size());
+                groups.push_back({*parent, {}});
             }
-            group->append(qsizetype(i));
+            groups[*group].members.push_back(i);
+        }
+    }
+    // The active products that are some group's parent; a group without one leaves its
+    // variants orphans.
+    std::vector<std::pair<std::size_t, std::size_t>> parents; // active product, group
+    std::vector<bool> parentActive(groups.size(), false);
+    if (!groups.empty()) {
+        for (std::size_t i = 0; i < activeCount; ++i) {
+            const auto group = groupOf.constFind(Fmt::toInt(active(i).fields.id));
+            if (group != groupOf.cend()) {
+                parents.emplace_back(i, *group);
+                parentActive[*group] = true;
+            }
         }
     }
 
     // A group stands for its variants: their maps, their stock summed per warehouse (its own
     // stock records describe nothing on the shelf), and always tracked. Each is made apart.
-    std::vector<std::size_t> parents;
-    for (std::size_t i = 0; i < active.size(); ++i)
-        if (groups.contains(Fmt::toInt(active[i].fields.id)))
-            parents.push_back(i);
     std::vector<Entry> groupEntries(parents.size());
     runEach(parents.size(), [&](std::size_t g) {
-        const Entry &parent = active[parents[g]];
-        const QList<qsizetype> &members = *groups.constFind(Fmt::toInt(parent.fields.id));
+        const Entry &parent = active(parents[g].first);
+        const std::vector<std::size_t> &members = groups[parents[g].second].members;
         json::object map = parent.product.json();
         json::array variants;
-        variants.reserve(std::size_t(members.size()));
-        for (const qsizetype v : members)
-            variants.push_back(active[std::size_t(v)].product.json());
+        variants.reserve(members.size());
+        for (const std::size_t v : members)
+            variants.push_back(active(v).product.json());
         json::object summed = summedStock(variants);
         map.insert_or_assign(ProductKey::variants, std::move(variants));
         map.insert_or_assign(ProductKey::stock, std::move(summed));
@@ -769,45 +836,46 @@ CatalogIndex CatalogIndex::Builder::finish()
     });
 
     // Where each active record's own stock shows, filled in as the lists are made.
-    std::vector<Shape::Place> places(active.size());
-    for (std::size_t i = 0; i < active.size(); ++i)
-        places[i].key = active[i].key;
+    std::vector<Shape::Place> places(activeCount);
+    for (std::size_t i = 0; i < activeCount; ++i)
+        places[i].key = active(i).key;
 
-    std::vector<Entry> browsable;
-    browsable.reserve(active.size());
-    QHash<qint64, std::int32_t> groupPositions;
-    for (std::size_t i = 0, g = 0; i < active.size(); ++i) {
-        const Entry &entry = active[i];
-        if (g < parents.size() && parents[g] == i) {
-            groupPositions.insert(Fmt::toInt(entry.fields.id), std::int32_t(browsable.size()));
-            browsable.push_back(std::move(groupEntries[g++]));
+    std::vector<const Entry *> browsable;
+    browsable.reserve(activeCount);
+    for (std::size_t i = 0, p = 0; i < activeCount; ++i) {
+        const Entry &entry = active(i);
+        if (p < parents.size() && parents[p].first == i) {
+            Group &group = groups[parents[p].second];
+            // The first product with the parent's id stands for the group in its variants'
+            // places; another with the same id is listed as a group too.
+            if (group.position < 0)
+                group.position = std::int32_t(browsable.size());
+            browsable.push_back(&groupEntries[p++]);
         } else if (const std::optional<qint64> parent = optionalInt(entry.fields.parentId)) {
             // An orphan (its group is inactive or gone) is sold as a product of its own.
-            if (!activeIds.contains(*parent)) {
+            if (!parentActive[groupOf.value(*parent)]) {
                 places[i].browsable = std::int32_t(browsable.size());
-                browsable.push_back(entry);
+                browsable.push_back(&entry);
             }
         } else {
             places[i].browsable = std::int32_t(browsable.size());
-            browsable.push_back(entry);
+            browsable.push_back(&entry);
         }
     }
-    groupEntries = {};
 
     // The variants as their codes name them: a group's in its list order, an orphan as itself.
     std::vector<const Fields *> variantFields;
-    for (const qint64 parent : std::as_const(groupOrder)) {
-        const auto position = groupPositions.constFind(parent);
-        const QList<qsizetype> &members = *groups.constFind(parent);
-        if (position != groupPositions.cend())
-            shape->groups.push_back({*position, std::int32_t(index.m_variants.size()), std::int32_t(members.size())});
-        for (const qsizetype member : members) {
-            Shape::Place &place = places[std::size_t(member)];
+    for (const Group &group : groups) {
+        if (group.position >= 0)
+            shape->groups.push_back(
+                {group.position, std::int32_t(index.m_variants.size()), std::int32_t(group.members.size())});
+        for (const std::size_t member : group.members) {
+            Shape::Place &place = places[member];
             place.variant = std::int32_t(index.m_variants.size());
-            if (position != groupPositions.cend())
-                place.group = *position;
-            index.m_variants.append(active[std::size_t(member)].product);
-            variantFields.push_back(&active[std::size_t(member)].fields);
+            if (group.position >= 0)
+                place.group = group.position;
+            index.m_variants.append(active(member).product);
+            variantFields.push_back(&active(member).fields);
         }
     }
     std::sort(shape->groups.begin(), shape->groups.end(),
@@ -816,45 +884,60 @@ CatalogIndex CatalogIndex::Builder::finish()
     std::sort(places.begin(), places.end(), [](const Shape::Place &a, const Shape::Place &b) { return a.key < b.key; });
     shape->places = std::move(places);
 
-    // Names, codes and categories worked out slice by slice; the names go into one buffer,
-    // decoded and folded in place, NUL after each.
-    const qsizetype count = qsizetype(browsable.size());
-    std::vector<Slice> nameSlices = slicesOf(browsable.size());
-    std::vector<Slice> variantSlices = slicesOf(variantFields.size());
+    // Names, codes and categories worked out slice by slice. The names go into one buffer,
+    // decoded and folded in place with a NUL after each: every slice writes into a share as
+    // large as its UTF-8 text could make it, and the shares are closed up afterwards.
+    const std::size_t count = browsable.size();
+    const std::vector<Slice> nameSlices = slicesOf(count);
+    const std::vector<Slice> variantSlices = slicesOf(variantFields.size());
+    constexpr std::size_t kTables = std::tuple_size_v<decltype(shape->codeTables)>;
+    using Codes = std::array<std::vector<CodeItem>, kTables>;
     struct Part
     {
-        QString names;
+        qsizetype room = 0; // where its share of the names begins, then how long it is
+        qsizetype used = 0;
         std::vector<qsizetype> starts;
-        std::vector<CodeItem> codes;
+        Codes codes;
         std::vector<std::pair<qint64, qsizetype>> scaleCodes;
     };
     std::vector<Part> named(nameSlices.size());
-    std::vector<std::vector<CodeItem>> variantCodes(variantSlices.size());
-    shape->categoryIds.resize(std::size_t(count));
+    std::vector<Codes> variantCodes(variantSlices.size());
+    const auto nameRoom = [](const Entry &entry) {
+        const json::value *name = entry.fields.name;
+        return (name && name->is_string() ? qsizetype(name->get_string().size())
+                                          : Json::text(name ? *name : json::value()).size())
+            + 1;
+    };
+    qsizetype room = 0;
+    for (std::size_t p = 0; p < nameSlices.size(); ++p) {
+        named[p].room = room;
+        for (std::size_t i = nameSlices[p].first; i < nameSlices[p].second; ++i)
+            room += nameRoom(*browsable[i]);
+    }
+    shape->nameText.resize(room);
+    shape->categoryIds.resize(count);
     std::vector<Slice> all = variantSlices;
     all.insert(all.end(), nameSlices.begin(), nameSlices.end());
     runSlices(all, [&](std::size_t job, std::size_t first, std::size_t last) {
+        const auto file = [](Codes &codes, const Fields &fields, std::int32_t product) {
+            std::vector<CodeItem> found;
+            collectCodes(fields, product, found);
+            for (CodeItem &item : found)
+                codes[Shape::tableOf(item.hash)].push_back(std::move(item));
+        };
         if (job < variantSlices.size()) {
             for (std::size_t v = first; v < last; ++v)
-                collectCodes(*variantFields[v], -1 - std::int32_t(v), variantCodes[job]);
+                file(variantCodes[job], *variantFields[v], -1 - std::int32_t(v));
             return;
         }
         Part &part = named[job - variantSlices.size()];
-        qsizetype bytes = 0;
-        for (std::size_t i = first; i < last; ++i) {
-            const json::value *name = browsable[i].fields.name;
-            bytes += (name && name->is_string() ? qsizetype(name->get_string().size())
-                                                : Json::text(name ? *name : json::value()).size())
-                + 1;
-        }
-        part.names.resize(bytes);
-        QChar *const text = part.names.data();
+        QChar *const text = shape->nameText.data() + part.room;
         QChar *out = text;
         QStringDecoder utf8(QStringDecoder::Utf8,
                             QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         part.starts.reserve(last - first);
         for (std::size_t i = first; i < last; ++i) {
-            const Entry &entry = browsable[i];
+            const Entry &entry = *browsable[i];
             shape->categoryIds[i] = optionalInt(entry.fields.categoryId);
             QChar *const start = out;
             part.starts.push_back(start - text);
@@ -867,51 +950,54 @@ CatalogIndex CatalogIndex::Builder::finish()
             }
             foldInPlace(start, out);
             *out++ = kNameEnd;
-            collectCodes(entry.fields, std::int32_t(i), part.codes);
+            file(part.codes, entry.fields, std::int32_t(i));
             // A label's item code is five digits, so it reads as a number; a product's code can
             // only match it by reading as the same number (a text of five digits reads as one).
             if (const std::optional<qint64> number = skuNumber(entry.fields.sku))
                 part.scaleCodes.emplace_back(*number, qsizetype(i));
         }
-        part.names.truncate(out - text);
+        part.used = out - text;
     });
 
-    qsizetype nameChars = 0;
-    std::size_t codeCount = 0;
-    for (const std::vector<CodeItem> &codes : variantCodes)
-        codeCount += codes.size();
+    QChar *const names = shape->nameText.data();
+    qsizetype end = 0;
+    shape->nameStart.reserve(count + 1);
     for (const Part &part : named) {
-        nameChars += part.names.size();
-        codeCount += part.codes.size();
-    }
-    shape->nameText.reserve(nameChars);
-    shape->nameStart.reserve(std::size_t(count) + 1);
-    for (const Part &part : named) {
-        const qsizetype offset = shape->nameText.size();
+        std::memmove(names + end, names + part.room, std::size_t(part.used) * sizeof(QChar));
         for (const qsizetype start : part.starts)
-            shape->nameStart.push_back(offset + start);
-        shape->nameText.append(part.names);
+            shape->nameStart.push_back(end + start);
+        end += part.used;
     }
-    shape->nameStart.push_back(shape->nameText.size());
+    shape->nameStart.push_back(end);
+    shape->nameText.truncate(end);
 
     // Later entries replace earlier ones: a barcode its product's own SKU, a browsable product
-    // a variant, and of two browsable products the later in name order.
-    shape->reserveCodes(codeCount, codeCount * 16);
-    for (const std::vector<CodeItem> &codes : variantCodes)
-        for (const CodeItem &item : codes)
-            shape->putCode(item);
-    for (const Part &part : named) {
-        for (const CodeItem &item : part.codes)
-            shape->putCode(item);
-        // The first product in name order keeps a code that later ones share.
+    // a variant, and of two browsable products the later in name order. Each table takes its
+    // codes in that order, the tables side by side.
+    runEach(kTables, [&](std::size_t t) {
+        std::size_t items = 0;
+        for (const Codes &codes : variantCodes)
+            items += codes[t].size();
+        for (const Part &part : named)
+            items += part.codes[t].size();
+        Shape::CodeTable &table = shape->codeTables[t];
+        table.reserve(items, items * 16);
+        for (const Codes &codes : variantCodes)
+            for (const CodeItem &item : codes[t])
+                table.put(item);
+        for (const Part &part : named)
+            for (const CodeItem &item : part.codes[t])
+                table.put(item);
+    });
+    // The first product in name order keeps a code that later ones share.
+    for (const Part &part : named)
         for (const auto &[number, position] : part.scaleCodes)
             if (!shape->scaleByNumber.contains(number))
                 shape->scaleByNumber.insert(number, position);
-    }
 
-    index.m_products.reserve(count);
-    for (Entry &entry : browsable)
-        index.m_products.append(std::move(entry.product));
+    index.m_products.reserve(qsizetype(count));
+    for (const Entry *entry : browsable)
+        index.m_products.append(entry->product);
     index.m_shape = std::move(shape);
     return index;
 }
