@@ -380,13 +380,14 @@ struct CodeItem
     double price; // NaN: the product's own price
 };
 
-// The product's SKU and barcodes, in that order, as code items.
-void collectCodes(const Fields &fields, std::int32_t product, std::vector<CodeItem> &out)
+// The product's SKU and barcodes, in that order, as code items handed to `take`.
+template<typename Take>
+void collectCodes(const Fields &fields, std::int32_t product, const Take &take)
 {
     std::string key;
     const auto add = [&](double quantity, double price) {
         const std::size_t hash = std::hash<std::string_view>{}(key);
-        out.push_back(CodeItem{key, hash, product, quantity, price});
+        take(CodeItem{key, hash, product, quantity, price});
     };
     if (fields.sku && (fields.sku->is_string() || fields.sku->is_number())) {
         foldedKey(*fields.sku, key);
@@ -417,15 +418,31 @@ void collectCodes(const Fields &fields, std::int32_t product, std::vector<CodeIt
 
 struct Entry
 {
-    qint64 key; // the record's key in the "products" store, which its stock records name
+    qint64 key = 0; // the record's key in the "products" store, which its stock records name
     Product product;
     Fields fields;
+    // Read once, where the product is read.
+    qint64 id = 0;
+    std::optional<qint64> parentId;
 };
 
-// What ordering a product by name needs, and the product.
+Entry entryOf(qint64 key, Product product)
+{
+    Entry entry;
+    entry.key = key;
+    entry.product = std::move(product);
+    entry.fields = scan(entry.product.json());
+    entry.id = Fmt::toInt(entry.fields.id);
+    entry.parentId = optionalInt(entry.fields.parentId);
+    return entry;
+}
+
+// What ordering a product by name needs, and the product. The first bytes of a name are kept
+// here, so that most comparisons settle without reaching into the product's map.
 struct SortKey
 {
-    std::uint64_t head;     // the text's first eight bytes, most significant first
+    static constexpr std::size_t kHeadWords = 3;
+    std::array<std::uint64_t, kHeadWords> head; // the text's first bytes, most significant first
     int rank;               // absent and null, booleans, numbers, texts, the rest
     double number;
     std::string_view text;  // into the product's own map
@@ -434,7 +451,7 @@ struct SortKey
 
 SortKey sortKeyOf(const Entry &entry)
 {
-    SortKey key{0, 4, 0, {}, &entry};
+    SortKey key{{}, 4, 0, {}, &entry};
     const json::value *name = entry.fields.name;
     if (!name || name->is_null()) {
         key.rank = 0;
@@ -447,8 +464,10 @@ SortKey sortKeyOf(const Entry &entry)
     } else if (name->is_string()) {
         key.rank = 3;
         key.text = Json::sv(name->get_string());
-        for (std::size_t b = 0; b < 8; ++b)
-            key.head = (key.head << 8) | (b < key.text.size() ? static_cast<unsigned char>(key.text[b]) : 0u);
+        for (std::size_t b = 0; b < SortKey::kHeadWords * 8; ++b) {
+            std::uint64_t &word = key.head[b / 8];
+            word = (word << 8) | (b < key.text.size() ? static_cast<unsigned char>(key.text[b]) : 0u);
+        }
     }
     return key;
 }
@@ -459,8 +478,13 @@ bool beforeByName(const SortKey &a, const SortKey &b)
 {
     if (a.rank != b.rank)
         return a.rank < b.rank;
-    if (a.rank == 3)
-        return a.head != b.head ? a.head < b.head : a.text < b.text;
+    if (a.rank == 3) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        // Equal heads: the texts are equal that far, or one ended there (its head is padded
+        // with zeros, which a longer text may hold too; comparing the texts settles both).
+        return a.text < b.text;
+    }
     return a.number < b.number;
 }
 
@@ -732,9 +756,7 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
                 if (flag && flag->is_bool() && !flag->get_bool())
                     continue;
                 map.insert_or_assign(ProductKey::stock, stockOf(stockRangeOf(*stock, record.key)));
-                Product product(std::move(map));
-                const Fields fields = scan(product.json());
-                into->entries.push_back(Entry{record.key, std::move(product), fields});
+                into->entries.push_back(entryOf(record.key, Product(std::move(map))));
             }
             into->byName.reserve(into->entries.size());
             for (const Entry &entry : into->entries)
@@ -792,7 +814,7 @@ CatalogIndex CatalogIndex::Builder::finish()
     std::vector<Group> groups;
     QHash<qint64, std::size_t> groupOf;
     for (std::size_t i = 0; i < activeCount; ++i) {
-        if (const std::optional<qint64> parent = optionalInt(active(i).fields.parentId)) {
+        if (const std::optional<qint64> parent = active(i).parentId) {
             auto group = groupOf.find(*parent);
             if (group == groupOf.end()) {
                 group = groupOf.insert(*parent, groups.size());
@@ -807,7 +829,7 @@ CatalogIndex CatalogIndex::Builder::finish()
     std::vector<bool> parentActive(groups.size(), false);
     if (!groups.empty()) {
         for (std::size_t i = 0; i < activeCount; ++i) {
-            const auto group = groupOf.constFind(Fmt::toInt(active(i).fields.id));
+            const auto group = groupOf.constFind(active(i).id);
             if (group != groupOf.cend()) {
                 parents.emplace_back(i, *group);
                 parentActive[*group] = true;
@@ -830,9 +852,7 @@ CatalogIndex CatalogIndex::Builder::finish()
         map.insert_or_assign(ProductKey::variants, std::move(variants));
         map.insert_or_assign(ProductKey::stock, std::move(summed));
         map.insert_or_assign(ProductKey::trackStock, true);
-        Product product(std::move(map));
-        const Fields fields = scan(product.json());
-        groupEntries[g] = Entry{parent.key, std::move(product), fields};
+        groupEntries[g] = entryOf(parent.key, Product(std::move(map)));
     });
 
     // Where each active record's own stock shows, filled in as the lists are made.
@@ -851,9 +871,9 @@ CatalogIndex CatalogIndex::Builder::finish()
             if (group.position < 0)
                 group.position = std::int32_t(browsable.size());
             browsable.push_back(&groupEntries[p++]);
-        } else if (const std::optional<qint64> parent = optionalInt(entry.fields.parentId)) {
+        } else if (entry.parentId) {
             // An orphan (its group is inactive or gone) is sold as a product of its own.
-            if (!parentActive[groupOf.value(*parent)]) {
+            if (!parentActive[groupOf.value(*entry.parentId)]) {
                 places[i].browsable = std::int32_t(browsable.size());
                 browsable.push_back(&entry);
             }
@@ -920,10 +940,8 @@ CatalogIndex CatalogIndex::Builder::finish()
     all.insert(all.end(), nameSlices.begin(), nameSlices.end());
     runSlices(all, [&](std::size_t job, std::size_t first, std::size_t last) {
         const auto file = [](Codes &codes, const Fields &fields, std::int32_t product) {
-            std::vector<CodeItem> found;
-            collectCodes(fields, product, found);
-            for (CodeItem &item : found)
-                codes[Shape::tableOf(item.hash)].push_back(std::move(item));
+            collectCodes(fields, product,
+                         [&](CodeItem item) { codes[Shape::tableOf(item.hash)].push_back(std::move(item)); });
         };
         if (job < variantSlices.size()) {
             for (std::size_t v = first; v < last; ++v)
