@@ -18,10 +18,6 @@ constexpr std::string_view kCategoryId = "id";
 constexpr std::string_view kCategoryName = "name";
 constexpr std::string_view kCategoryIcon = "icon";
 
-} // namespace
-
-namespace {
-
 // What the pane filters a product by, read from its map.
 struct SearchKeys
 {

@@ -707,7 +707,6 @@ QString CatalogIndex::folded(QString text)
 }
 
 // The stock by product, and the batches of products as they are read on the pool.
-// The stock by product, and the batches of products as they are read on the pool.
 struct CatalogIndex::Builder::State
 {
     // The active products of a batch, and the same in name order.
