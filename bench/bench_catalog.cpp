@@ -143,22 +143,46 @@ Catalogue &catalogue()
     return *shared;
 }
 
+qint64 cpuNs(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// CPU time of the calling thread.
+qint64 threadCpuNs()
+{
+    return cpuNs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// CPU time of every thread of the process: what a build costs on all its workers together, a
+// figure that a machine shared with other work inflates far less than the wall time.
+qint64 processCpuNs()
+{
+    return cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+}
+
 // The index of a store that has none yet, as a reader awaits it: both stores read on a worker
 // through a snapshot of their own, then the index built there.
 void BM_BuildIndex(benchmark::State &state)
 {
     Catalogue &c = catalogue();
     std::size_t products = 0;
+    qint64 cpu = 0;
     for (auto _ : state) {
+        const qint64 cpuBefore = processCpuNs();
         auto store = std::make_unique<CatalogStore>(*c.db); // no index yet: this read builds one
         products = QCoro::waitFor(store->index())->browsable().size();
         benchmark::DoNotOptimize(products);
+        cpu += processCpuNs() - cpuBefore;
         // Letting go of an index happens when the stores change, not as part of a build.
         state.PauseTiming();
         store.reset();
         state.ResumeTiming();
     }
     state.counters["browsable"] = double(products);
+    state.counters["all_threads_cpu_ms"] = double(cpu) / 1e6 / double(state.iterations());
 }
 BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 
@@ -289,14 +313,6 @@ void BM_SaleToScannedLine(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SaleToScannedLine)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-
-// CPU time of the calling thread.
-qint64 threadCpuNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 // Turns the event loop with a zero-time timer until `done` is told: the longest gap between two
 // turns is the longest the window could not paint, and the most CPU time the loop's own thread
