@@ -1,13 +1,21 @@
 #include "bench_main.h"
+#include "features/pos/data/cart_cubit.h"
+#include "features/pos/data/pos_catalog_cubit.h"
 #include "features/products/data/catalog_store.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <QCoroTask>
+#include <QCoroTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <random>
 
 // The till with a large catalogue: 100,000 products (2,000 colour-by-size groups of four
@@ -135,35 +143,62 @@ Catalogue &catalogue()
     return *shared;
 }
 
+qint64 cpuNs(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// CPU time of the calling thread.
+qint64 threadCpuNs()
+{
+    return cpuNs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// CPU time of every thread of the process: what a build costs on all its workers together, a
+// figure that a machine shared with other work inflates far less than the wall time.
+qint64 processCpuNs()
+{
+    return cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// The index of a store that has none yet, as a reader awaits it: both stores read on a worker
+// through a snapshot of their own, then the index built there.
 void BM_BuildIndex(benchmark::State &state)
 {
     Catalogue &c = catalogue();
     std::size_t products = 0;
+    qint64 cpu = 0;
     for (auto _ : state) {
+        const qint64 cpuBefore = processCpuNs();
         auto store = std::make_unique<CatalogStore>(*c.db); // no index yet: this read builds one
-        products = store->index()->browsable().size();
+        products = QCoro::waitFor(store->index())->browsable().size();
         benchmark::DoNotOptimize(products);
+        cpu += processCpuNs() - cpuBefore;
         // Letting go of an index happens when the stores change, not as part of a build.
         state.PauseTiming();
         store.reset();
         state.ResumeTiming();
     }
     state.counters["browsable"] = double(products);
+    state.counters["all_threads_cpu_ms"] = double(cpu) / 1e6 / double(state.iterations());
 }
-BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->MinTime(5);
+BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 
-// The two halves of a rebuild: reading both stores as stored, then building from them.
+// The two halves of a full build: reading both stores as stored, then building from them.
 void BM_ReadStores(benchmark::State &state)
 {
     Catalogue &c = catalogue();
     for (auto _ : state) {
-        auto products = c.db->findText(LocalDb::products);
-        auto stock = c.db->findText(LocalDb::stock);
+        const LocalDbSnapshot snapshot(c.db->filePath());
+        auto products = snapshot.findText(LocalDb::products);
+        auto stock = snapshot.findText(LocalDb::stock);
         benchmark::DoNotOptimize(products);
         benchmark::DoNotOptimize(stock);
     }
 }
-BENCHMARK(BM_ReadStores)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ReadStores)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 void BM_BuildFromStoredTexts(benchmark::State &state)
 {
@@ -178,16 +213,204 @@ void BM_BuildFromStoredTexts(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_BuildFromStoredTexts)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_BuildFromStoredTexts)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+// The five lines of one sale, spread over the catalogue: a plain product, a variant (its group
+// sums again), a weighed product, a pack-barcoded product and another plain one.
+const qint64 kSaleLines[] = {12000, 7, 99500, 30000, 64000};
+
+// Moves the stock of one sale the way the sale submitter does, the next sale putting it back.
+void sell(CatalogStore &store, int round)
+{
+    const double delta = round % 2 == 0 ? -1 : 1;
+    for (const qint64 product : kSaleLines)
+        QCoro::waitFor(store.adjustStock(product, 1, delta));
+}
+
+// From the stock of one sale written to the index the next scan reads.
+void BM_IndexAfterASale(benchmark::State &state)
+{
+    CatalogStore store(*catalogue().db);
+    QCoro::waitFor(store.index());
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sell(store, round++);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(QCoro::waitFor(store.index()).get());
+    }
+}
+BENCHMARK(BM_IndexAfterASale)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+// From a pulled page of 5,000 stock rows (one transaction, as the sync engine applies it) to
+// the index: the whole stock store is read again, the products are not.
+void BM_IndexAfterAStockPull(benchmark::State &state)
+{
+    Catalogue &c = catalogue();
+    CatalogStore store(*c.db);
+    QCoro::waitFor(store.index());
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            LocalDb::Transaction tx(*c.db);
+            for (qint64 id = 20001; id <= 25000; ++id)
+                c.db->put(LocalDb::stock, LocalDb::stockKey(id, 1), LocalDb::stockRecord(double((id + round) % 50)));
+            tx.commit();
+        }
+        ++round;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(QCoro::waitFor(store.index()).get());
+    }
+}
+BENCHMARK(BM_IndexAfterAStockPull)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+// The till's catalogue pane reloading after a sale (the index already taken in the sale): the
+// whole list asked of the store, the categories read, the state made from the previous one.
+void BM_TillCatalogueAfterASale(benchmark::State &state)
+{
+    CatalogStore store(*catalogue().db);
+    PosCatalogCubit pane(store);
+    QCoro::waitFor(pane.load());
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sell(store, round++);
+        QCoro::waitFor(store.index());
+        state.ResumeTiming();
+        QCoro::waitFor(pane.load());
+        benchmark::DoNotOptimize(pane.state().tiles().size());
+    }
+    state.counters["products"] = double(pane.state().products().size());
+}
+BENCHMARK(BM_TillCatalogueAfterASale)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+// A completed offline sale of five lines, then the next code scanned: from the sale's stock
+// written to the scanned product's line in the cart holder.
+QCoro::Task<> scanIntoCart(CatalogStore &store, CartCubit &cart, QString code)
+{
+    const std::optional<CodeMatch> match = co_await store.findByCode(code);
+    if (match)
+        cart.add(match->product, match->quantity, match->price);
+}
+
+void BM_SaleToScannedLine(benchmark::State &state)
+{
+    Catalogue &c = catalogue();
+    CatalogStore store(*c.db);
+    QCoro::waitFor(store.index());
+    // No warehouse: every scan adds its line, whatever the generated stock.
+    CartCubit cart([](const CartState &) {}, false);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        cart.clear();
+        sell(store, round);
+        const QString code = c.barcodes[std::size_t(round++) % c.barcodes.size()];
+        state.ResumeTiming();
+        QCoro::waitFor(scanIntoCart(store, cart, code));
+        benchmark::DoNotOptimize(cart.state().lines().size());
+    }
+}
+BENCHMARK(BM_SaleToScannedLine)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+// Turns the event loop with a zero-time timer until `done` is told: the longest gap between two
+// turns is the longest the window could not paint, and the most CPU time the loop's own thread
+// spent within one gap tells its own work from time it waited for a core.
+struct LoopGaps
+{
+    qint64 longestNs = 0;
+    qint64 busiestNs = 0;
+
+    template<typename Start>
+    void measure(const Start &start)
+    {
+        QEventLoop loop;
+        QElapsedTimer sinceTurn;
+        qint64 cpuAtTurn = threadCpuNs();
+        QTimer turn;
+        turn.setInterval(0);
+        QObject::connect(&turn, &QTimer::timeout, [&] {
+            longestNs = std::max(longestNs, sinceTurn.nsecsElapsed());
+            sinceTurn.restart();
+            const qint64 cpu = threadCpuNs();
+            busiestNs = std::max(busiestNs, cpu - cpuAtTurn);
+            cpuAtTurn = cpu;
+        });
+        bool finished = false;
+        const auto done = [&] {
+            finished = true;
+            loop.quit();
+        };
+        sinceTurn.start();
+        turn.start();
+        auto task = start(done);
+        if (!finished)
+            loop.exec();
+        turn.stop();
+    }
+
+    void report(benchmark::State &state) const
+    {
+        state.counters["max_gap_ms"] = double(longestNs) / 1e6;
+        state.counters["max_busy_ms"] = double(busiestNs) / 1e6;
+    }
+};
+
+// A full build started from the event loop (a product changed) while the loop turns. Reported
+// over all iterations.
+void BM_LoopGapDuringFullBuild(benchmark::State &state)
+{
+    Catalogue &c = catalogue();
+    CatalogStore store(*c.db);
+    QCoro::waitFor(store.index());
+    LoopGaps gaps;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        json::object row = *c.db->get(LocalDb::products, 12000);
+        row["name"] = "Renamed " + std::to_string(round++);
+        c.db->putRow(LocalDb::products, row);
+        state.ResumeTiming();
+        gaps.measure([&](const auto &done) -> QCoro::Task<> {
+            co_await store.index();
+            done();
+        });
+    }
+    gaps.report(state);
+}
+BENCHMARK(BM_LoopGapDuringFullBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+
+// The same loop turning for as long with nothing built: what the machine itself adds to the gaps.
+QCoro::Task<> sleepFor(std::chrono::milliseconds wait)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(wait);
+    co_await qCoro(timer).waitForTimeout();
+}
+
+void BM_LoopGapIdle(benchmark::State &state)
+{
+    LoopGaps gaps;
+    for (auto _ : state) {
+        gaps.measure([&](const auto &done) -> QCoro::Task<> {
+            co_await sleepFor(std::chrono::milliseconds(500));
+            done();
+        });
+    }
+    gaps.report(state);
+}
+BENCHMARK(BM_LoopGapIdle)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 
 void findCodes(benchmark::State &state, const std::vector<QString> &codes, ScaleMode mode)
 {
     CatalogStore store(*catalogue().db);
-    store.index();
+    const std::shared_ptr<const CatalogIndex> index = QCoro::waitFor(store.index());
     std::size_t i = 0;
     std::size_t found = 0;
     for (auto _ : state) {
-        const std::optional<CodeMatch> match = store.index()->findByCode(codes[i++ % codes.size()], mode);
+        const std::optional<CodeMatch> match = index->findByCode(codes[i++ % codes.size()], mode);
         found += match.has_value();
         benchmark::DoNotOptimize(match);
     }
@@ -229,7 +452,7 @@ QCoro::Task<> awaitCodes(benchmark::State &state, CatalogStore &store, const std
 void BM_FindByCodeAwaited(benchmark::State &state)
 {
     CatalogStore store(*catalogue().db);
-    store.index();
+    QCoro::waitFor(store.index());
     std::size_t found = 0;
     QCoro::waitFor(awaitCodes(state, store, catalogue().barcodes, found));
     if (found != std::size_t(state.iterations()))
@@ -252,7 +475,7 @@ void BM_SearchThreeLetters(benchmark::State &state)
 {
     static const QString stems[] = {QStringLiteral("mil"), QStringLiteral("\u0639\u0635\u064a"), QStringLiteral("xqz")};
     CatalogStore store(*catalogue().db);
-    store.index();
+    QCoro::waitFor(store.index());
     qsizetype found = 0;
     QCoro::waitFor(searchAsTyped(state, store, stems[state.range(0)], found));
     state.counters["found"] = double(found);

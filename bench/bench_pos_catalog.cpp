@@ -56,6 +56,27 @@ void BM_PosCatalogReload(benchmark::State &state)
 }
 BENCHMARK(BM_PosCatalogReload)->Unit(benchmark::kMillisecond);
 
+// The reload after a sale: five products come back as new objects with their new stock, every
+// other one is the very same, so their search keys, the order and the tiles are taken over.
+void BM_PosCatalogStockRefresh(benchmark::State &state)
+{
+    const QList<Product> &all = products();
+    const QList<json::object> cats = categories();
+    const PosCatalogState before(all, cats, std::nullopt, QString());
+    before.tiles();
+    QList<Product> after = all;
+    for (const qsizetype at : {qsizetype(7), qsizetype(12000), qsizetype(30000), qsizetype(64000), qsizetype(99500)}) {
+        json::object map = after[at].json();
+        map["stock"] = json::object{{"1", 1}};
+        after[at] = Product(std::move(map));
+    }
+    for (auto _ : state) {
+        PosCatalogState refreshed(after, cats, std::nullopt, QString(), &before);
+        benchmark::DoNotOptimize(refreshed.tiles().size());
+    }
+}
+BENCHMARK(BM_PosCatalogStockRefresh)->Unit(benchmark::kMillisecond);
+
 // One key press: a new state with the text, its matching products worked out.
 void search(benchmark::State &state, const QString &text, std::optional<CatalogKey> category)
 {

@@ -41,11 +41,16 @@ struct Paged
             for (const json::value &row : *rows)
                 paged.data.append(convert(row.is_object() ? row.get_object() : empty));
         }
-        const json::value *total = Json::find(meta, PagedKey::total);
+        // A null figure is an absent one: read as 0 it would be a page 0 of 0 pages.
+        const auto given = [&](std::string_view key) {
+            const json::value *value = Json::find(meta, key);
+            return value && !value->is_null() ? value : nullptr;
+        };
+        const json::value *total = given(PagedKey::total);
         paged.total = total ? Fmt::toInt(total) : paged.data.size();
-        const json::value *page = Json::find(meta, PagedKey::page);
+        const json::value *page = given(PagedKey::page);
         paged.page = page ? Fmt::toInt(page) : 1;
-        const json::value *last = Json::find(meta, PagedKey::lastPage);
+        const json::value *last = given(PagedKey::lastPage);
         paged.lastPage = last ? Fmt::toInt(last) : 1;
         return paged;
     }

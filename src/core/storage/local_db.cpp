@@ -62,6 +62,14 @@ QString ownOrder(const StoreInfo &store)
     return store.sequenced ? QStringLiteral("seq") : QStringLiteral("key");
 }
 
+// Every record in the store's own order. Values are read as the stored UTF-8 bytes: read as
+// text they would go through UTF-16 and back before parsing, which is most of the cost of
+// reading a large store.
+QString findAllSql(const StoreInfo &store)
+{
+    return QStringLiteral("SELECT key, CAST(value AS BLOB) FROM %1 ORDER BY %2").arg(table(store), ownOrder(store));
+}
+
 // Order of kinds for sorting by a field: absent and null, booleans, numbers, texts, the rest.
 int kindRank(const json::value *v)
 {
@@ -212,9 +220,7 @@ QSqlQuery &LocalDb::statement(Sql sql, const StoreInfo &store) const
         break;
     case Sql::Remove: text = QStringLiteral("DELETE FROM %1 WHERE key = ?").arg(t); break;
     case Sql::RemoveAll: text = QStringLiteral("DELETE FROM %1").arg(t); break;
-    case Sql::FindAll:
-        text = QStringLiteral("SELECT key, CAST(value AS BLOB) FROM %1 ORDER BY %2").arg(t, ownOrder(store));
-        break;
+    case Sql::FindAll: text = findAllSql(store); break;
     case Sql::Count: text = QStringLiteral("SELECT COUNT(*) FROM %1").arg(t); break;
     }
     QSqlQuery query(m_db);
@@ -266,6 +272,11 @@ void LocalDb::putRow(const RowStore &store, const json::object &row)
 void LocalDb::setMeta(const QString &key, const json::value &value)
 {
     put(meta, key, value);
+}
+
+QString LocalDb::filePath() const
+{
+    return m_db.databaseName();
 }
 
 std::optional<json::value> LocalDb::readValue(const StoreInfo &store, const QVariant &key) const
@@ -452,4 +463,49 @@ void LocalDb::Transaction::commit()
         return;
     m_db.commitLevel(m_level);
     m_open = false;
+}
+
+LocalDbSnapshot::LocalDbSnapshot(const QString &filePath)
+{
+    const QString name = connectionName();
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(kDriver), name);
+        db.setDatabaseName(filePath);
+        // Read-only: a snapshot can never take the write lock from the till.
+        db.setConnectOptions(QLatin1String(kConnectOptions) + QStringLiteral(";QSQLITE_OPEN_READONLY"));
+        if (!db.open())
+            failure = errorText(db.lastError());
+        else if (!db.transaction())
+            failure = errorText(db.lastError());
+        if (failure.isEmpty()) {
+            m_db = db;
+            return;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    throw LocalDbError("Cannot read the local database " + filePath.toStdString() + ": " + failure.toStdString());
+}
+
+LocalDbSnapshot::~LocalDbSnapshot()
+{
+    const QString name = m_db.connectionName();
+    // Only reads happened: ending the transaction either way lets checkpoints pass it again.
+    m_db.rollback();
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+}
+
+void LocalDbSnapshot::readAll(const StoreInfo &store,
+                              const std::function<void(const QVariant &, QByteArray)> &take) const
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.exec(findAllSql(store)))
+        throw LocalDbError(errorText(query.lastError()).toStdString());
+    while (query.next())
+        take(query.value(0), query.value(1).toByteArray());
+    throwIfFailed(query);
 }

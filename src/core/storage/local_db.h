@@ -90,6 +90,18 @@ struct FindOptions
     std::optional<std::size_t> limit = std::nullopt;
 };
 
+// Appends each (key, text) a store read hands over to `records`.
+template<typename K>
+std::function<void(const QVariant &, QByteArray)> storedTextCollector(std::vector<StoredText<K>> &records)
+{
+    return [&records](const QVariant &key, QByteArray text) {
+        if constexpr (std::is_same_v<K, qint64>)
+            records.push_back({key.toLongLong(), std::move(text)});
+        else
+            records.push_back({key.toString(), std::move(text)});
+    };
+}
+
 // Opens (creating when absent) "tavlino.db" in `folder`, or in the per-user application-support
 // folder when `folder` is empty, on a connection of its own. Throws LocalDbError.
 QSqlDatabase openLocalDatabase(const QString &folder = {});
@@ -203,12 +215,7 @@ public:
     std::vector<StoredText<K>> findText(const Store<K, json::object> &store) const
     {
         std::vector<StoredText<K>> records;
-        readAll(store.info(), [&](const QVariant &key, QByteArray text) {
-            if constexpr (std::is_same_v<K, qint64>)
-                records.push_back({key.toLongLong(), std::move(text)});
-            else
-                records.push_back({key.toString(), std::move(text)});
-        });
+        readAll(store.info(), storedTextCollector(records));
         return records;
     }
 
@@ -231,6 +238,9 @@ public:
     }
 
     void setMeta(const QString &key, const json::value &value);
+
+    // The file behind this database, for a LocalDbSnapshot read on another thread.
+    QString filePath() const;
 
     // Empties every store, meta included (the language, bookmarks, printer settings and cart
     // drafts go with the data), in one transaction.
@@ -334,4 +344,45 @@ private:
     mutable std::map<std::pair<Sql, std::string_view>, QSqlQuery> m_statements;
     // One entry per open transaction level: the stores it changed, told after the outer commit.
     std::vector<QSet<QString>> m_levels;
+};
+
+// The committed stores as they stood at one moment, read on a thread other than the database's
+// own: a connection of its own to the file and one read transaction around all its reads, so
+// they see one state, never half a transaction, and the writer never waits for them (the file
+// is in WAL mode). Make, use and drop it on one thread.
+class LocalDbSnapshot final
+{
+public:
+    // Throws LocalDbError.
+    explicit LocalDbSnapshot(const QString &filePath);
+    ~LocalDbSnapshot();
+    LocalDbSnapshot(const LocalDbSnapshot &) = delete;
+    LocalDbSnapshot &operator=(const LocalDbSnapshot &) = delete;
+
+    // As LocalDb::findText. Throws LocalDbError.
+    template<typename K>
+    std::vector<StoredText<K>> findText(const Store<K, json::object> &store) const
+    {
+        std::vector<StoredText<K>> records;
+        readAll(store.info(), storedTextCollector(records));
+        return records;
+    }
+
+    // The same records handed to `take` one by one as they are read, for a reader that starts
+    // on them before the last one has come. Throws LocalDbError.
+    template<typename K>
+    void forEachText(const Store<K, json::object> &store, const std::function<void(StoredText<K>)> &take) const
+    {
+        readAll(store.info(), [&take](const QVariant &key, QByteArray text) {
+            if constexpr (std::is_same_v<K, qint64>)
+                take({key.toLongLong(), std::move(text)});
+            else
+                take({key.toString(), std::move(text)});
+        });
+    }
+
+private:
+    void readAll(const StoreInfo &store, const std::function<void(const QVariant &, QByteArray)> &take) const;
+
+    QSqlDatabase m_db;
 };

@@ -32,6 +32,13 @@ TEST(PagedFromJson, WithoutMetaTheRowsAreTheWholeList)
     const Paged<qint64> none = Paged<qint64>::fromJson(Json::parseObject(R"({"meta":[]})"), idOf);
     EXPECT_TRUE(none.data.isEmpty());
     EXPECT_EQ(none.total, 0);
+
+    // Null figures are absent ones, not zeros.
+    const Paged<qint64> nulls = Paged<qint64>::fromJson(
+        Json::parseObject(R"({"data":[{"id":1},{"id":2}],"meta":{"total":null,"page":null,"last_page":null}})"), idOf);
+    EXPECT_EQ(nulls.total, 2);
+    EXPECT_EQ(nulls.page, 1);
+    EXPECT_EQ(nulls.lastPage, 1);
 }
 
 struct LocalCase

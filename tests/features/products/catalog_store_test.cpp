@@ -4,9 +4,15 @@
 #include "core/utils/money.h"
 #include "support/await_task.h"
 
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
 
 using TestSupport::await;
 
@@ -30,7 +36,8 @@ protected:
 
         LocalDb::Transaction tx(*db);
         put({{"id", 1}, {"name", "Apple Juice"}, {"sku", "AJ-1"}, {"category_id", 2}, {"sell_price", 5},
-             {"barcodes", json::array{barcode("6221000000011"), barcode("6221000000028", 12, 50)}}});
+             {"barcodes", json::array{barcode("6221000000011"), barcode("6221000000028", 12, 50),
+                                      barcode("6221000000035", nullptr)}}});
         put({{"id", 10}, {"name", "Shirt"}, {"sku", "SH"}, {"category_id", 9}, {"track_stock", false}});
         put({{"id", 11}, {"name", "Shirt - L"}, {"sku", "SH-L"}, {"parent_id", 10}, {"category_id", 9},
              {"barcodes", json::array{barcode("SHIRT-L-BC")}}});
@@ -129,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CodeCase{"6221000000011", W, 1, 1, std::nullopt},
         CodeCase{"6221000000028", W, 1, 12, 50.0}, // a pack of 12 at its own price
+        CodeCase{"6221000000035", W, 1, 1, std::nullopt}, // a null multiplier is none: one unit
         CodeCase{"AJ-1", W, 1, 1, std::nullopt},
         CodeCase{"  aj-1 ", W, 1, 1, std::nullopt},
         CodeCase{"shirt-l-bc", W, 11, 1, std::nullopt}, // variants are found by their codes
@@ -210,7 +218,7 @@ TEST_F(CatalogStoreTest, MalformedStockRowsAreSkippedAndCounted)
     db->put(LocalDb::stock, QStringLiteral("12:1:2"), LocalDb::stockRecord(5));
     db->put(LocalDb::stock, QStringLiteral("11:2"), json::value(5)); // not a map
 
-    const auto index = catalog->index();
+    const auto index = await(catalog->index());
     EXPECT_EQ(index->skippedStockRows(), 4);
     EXPECT_EQ(await(catalog->findByCode(QStringLiteral("AJ-1")))->product.stockIn(1), 24);
     EXPECT_DOUBLE_EQ(index->browsable()[3].stockIn(1), 7);
@@ -265,10 +273,22 @@ TEST_F(CatalogStoreTest, SearchFindsNamesInAnyCaseAndTheCodedProductInItsPlace)
     EXPECT_TRUE(await(catalog->products(100, std::nullopt, across)).isEmpty());
 }
 
+// The products and variants as maps, and the stock records left out, written out.
+std::string writtenOut(const CatalogIndex &index)
+{
+    std::string out;
+    for (const Product &product : index.browsable())
+        out += Json::writeStd(product.json()) + "\n";
+    out += "variants\n";
+    for (const Product &product : index.variants())
+        out += Json::writeStd(product.json()) + "\n";
+    return out + "skipped " + std::to_string(index.skippedStockRows()) + "\n";
+}
+
 TEST(CatalogLargeBuild, ReadsASpreadCatalogueAsAWhole)
 {
-    // Enough products for the read to be spread over several threads: the result must not
-    // tell, and a failure on any thread fails the build.
+    // Enough products for the read to be spread over several threads and batches: the result
+    // must not tell, and a failure on any thread fails the build.
     QTemporaryDir dir;
     auto db = LocalDb::open(dir.path());
     CatalogStore catalog(*db);
@@ -276,26 +296,42 @@ TEST(CatalogLargeBuild, ReadsASpreadCatalogueAsAWhole)
     {
         LocalDb::Transaction tx(*db);
         for (qint64 id = 1; id <= kProducts; ++id) {
-            db->putRow(LocalDb::products,
-                       json::object{{"id", id},
-                                    {"name", "Item " + std::to_string(100000 + (id * 7919) % kProducts)},
-                                    {"sku", "S" + std::to_string(id)},
-                                    {"is_active", id % 10 != 0}});
+            // Equal names far apart in the store keep their key order; a group's variants lie
+            // in other batches than the group.
+            const std::string name = id % 1000 == 1 ? "Same" : "Item " + std::to_string(100000 + (id * 7919) % kProducts);
+            json::object row{{"id", id}, {"name", name}, {"sku", "S" + std::to_string(id)}, {"is_active", id % 10 != 0}};
+            if (id == 4102 || id == 8203)
+                row["parent_id"] = 2;
+            db->putRow(LocalDb::products, row);
             db->put(LocalDb::stock, LocalDb::stockKey(id, 1), LocalDb::stockRecord(double(id)));
         }
         db->put(LocalDb::products, 4500, json::value("broken"));
         tx.commit();
     }
-    EXPECT_THROW(catalog.index(), LocalDbTypeError);
+    EXPECT_THROW(await(catalog.index()), LocalDbTypeError);
 
     db->remove(LocalDb::products, 4500);
     const QList<Product> all = await(catalog.products(kProducts));
-    ASSERT_EQ(all.size(), kProducts - kProducts / 10);
-    for (qsizetype i = 1; i < all.size(); ++i)
-        ASSERT_LT(all[i - 1].name(), all[i].name());
+    ASSERT_EQ(all.size(), kProducts - kProducts / 10 - 2);
+    for (qsizetype i = 1; i < all.size(); ++i) {
+        ASSERT_LE(all[i - 1].name(), all[i].name());
+        if (all[i - 1].name() == all[i].name()) {
+            ASSERT_LT(all[i - 1].id(), all[i].id());
+        }
+    }
+    EXPECT_EQ(all.last().id(), 8001);
     const std::optional<CodeMatch> match = await(catalog.findByCode(QStringLiteral("s8999")));
     ASSERT_TRUE(match.has_value());
     EXPECT_DOUBLE_EQ(match->product.stockIn(1), 8999);
+    const Product group = await(catalog.findByCode(QStringLiteral("S2")))->product;
+    ASSERT_EQ(group.variants().size(), 2);
+    EXPECT_DOUBLE_EQ(group.stockIn(1), 4102 + 8203);
+
+    // A sale of one variant: the same index as a full build over the stores.
+    await(catalog.adjustStock(8203, 1, -3));
+    EXPECT_DOUBLE_EQ(await(catalog.findByCode(QStringLiteral("S2")))->product.stockIn(1), 4102 + 8200);
+    const CatalogIndex full = CatalogIndex::build(db->findText(LocalDb::products), db->findText(LocalDb::stock));
+    EXPECT_EQ(writtenOut(*await(catalog.index())), writtenOut(full));
 }
 
 TEST_F(CatalogStoreTest, AFailedBuildIsNotKeptForTheNextRead)
@@ -303,7 +339,7 @@ TEST_F(CatalogStoreTest, AFailedBuildIsNotKeptForTheNextRead)
     // A record that is not a map fails the build. It is removed through another connection,
     // which tells this catalogue nothing: the next read must still build afresh.
     db->put(LocalDb::products, 99, json::value(5));
-    EXPECT_THROW(catalog->index(), LocalDbError);
+    EXPECT_THROW(await(catalog->index()), LocalDbError);
     EXPECT_THROW(await(catalog->findByCode(QStringLiteral("AJ-1"))), LocalDbError);
 
     const auto other = LocalDb::open(m_dir.path());
@@ -314,19 +350,19 @@ TEST_F(CatalogStoreTest, AFailedBuildIsNotKeptForTheNextRead)
 TEST_F(CatalogStoreTest, OnlyProductAndStockChangesRebuildTheIndex)
 {
     const qint64 before = catalog->changes().value();
-    const auto first = catalog->index();
-    EXPECT_EQ(catalog->index(), first);
+    const auto first = await(catalog->index());
+    EXPECT_EQ(await(catalog->index()), first);
     await(catalog->findByCode(QStringLiteral("AJ-1")));
     await(catalog->products(60, std::nullopt, QStringLiteral("shi")));
-    EXPECT_EQ(catalog->index(), first);
+    EXPECT_EQ(await(catalog->index()), first);
 
     db->putRow(LocalDb::categories, json::object{{"id", 1}, {"name", "Drinks"}});
-    EXPECT_EQ(catalog->index(), first);
+    EXPECT_EQ(await(catalog->index()), first);
     EXPECT_EQ(catalog->changes().value(), before);
 
     setStock(1, 1, 20);
     EXPECT_EQ(catalog->changes().value(), before + 1);
-    EXPECT_NE(catalog->index(), first);
+    EXPECT_NE(await(catalog->index()), first);
 
     // One transaction of many writes is one change.
     {
@@ -406,6 +442,217 @@ TEST(CatalogCategoryIcons, KeysMapToGlyphsAndUnknownKeysToTheGenericOne)
     EXPECT_EQ(CatalogStore::categoryIcon(&unknown), QStringLiteral("category"));
     EXPECT_EQ(CatalogStore::categoryIcon(&number), QStringLiteral("category"));
     EXPECT_EQ(CatalogStore::categoryIcon(static_cast<const json::value *>(nullptr)), QStringLiteral("category"));
+}
+
+// Everything a reader can see of an index, written out: the products and variants as maps, the
+// skipped stock rows, and what each code resolves to.
+std::string describe(const CatalogIndex &index)
+{
+    static const char *const codes[] = {"6221000000011", "6221000000028", "6221000000035", "AJ-1",  "SH",
+                                        "SH-L",          "SH-M",          "SHIRT-L-BC",    "JK-XL", "00123",
+                                        "2000123025007", "2000777025007", "123",           "00777"};
+    std::string out = writtenOut(index);
+    for (const char *code : codes) {
+        const std::optional<CodeMatch> match = index.findByCode(QString::fromLatin1(code));
+        out += std::string(code) + " -> "
+            + (match ? Json::writeStd(match->product.json()) + " x" + std::to_string(match->quantity) : "none") + "\n";
+    }
+    return out;
+}
+
+struct StockChange
+{
+    const char *name;
+    std::function<void(LocalDb &, CatalogStore &)> apply;
+};
+
+void PrintTo(const StockChange &change, std::ostream *out)
+{
+    *out << change.name;
+}
+
+class CatalogStockOnly : public CatalogStoreTest, public ::testing::WithParamInterface<StockChange>
+{
+};
+
+TEST_P(CatalogStockOnly, GivesTheIndexAFullBuildGives)
+{
+    const auto before = await(catalog->index());
+    const qint64 changes = catalog->changes().value();
+    GetParam().apply(*db, *catalog);
+    EXPECT_GT(catalog->changes().value(), changes);
+
+    const auto after = await(catalog->index());
+    const CatalogIndex full = CatalogIndex::build(db->findText(LocalDb::products), db->findText(LocalDb::stock));
+    EXPECT_EQ(describe(*after), describe(full));
+    // No product was read again: one whose stock stayed is the very same map.
+    ASSERT_EQ(before->browsable()[1].name(), "Free Sample");
+    EXPECT_EQ(&after->browsable()[1].json(), &before->browsable()[1].json());
+}
+
+void adjust(CatalogStore &catalog, qint64 product, qint64 warehouse, double delta)
+{
+    await(catalog.adjustStock(product, warehouse, delta));
+}
+
+void putStock(LocalDb &db, const char *key, double quantity)
+{
+    db.put(LocalDb::stock, QString::fromLatin1(key), LocalDb::stockRecord(quantity));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, CatalogStockOnly,
+    ::testing::Values(
+        // A sale: a plain product, two variants of one group, an orphan with no record yet, weighed goods.
+        StockChange{"OneSalesLines",
+                    [](LocalDb &, CatalogStore &c) {
+                        adjust(c, 1, 1, -2);
+                        adjust(c, 11, 1, -1);
+                        adjust(c, 12, 2, -0.5);
+                        adjust(c, 21, 1, -1);
+                        adjust(c, 30, 1, -0.75);
+                    }},
+        // "12:10" sorts between "12:1" and "12:2" in the store: the new entry takes that place.
+        StockChange{"ANewWarehouseInItsPlace", [](LocalDb &, CatalogStore &c) { adjust(c, 12, 10, 3); }},
+        StockChange{"TheSameRecordTwice",
+                    [](LocalDb &, CatalogStore &c) {
+                        adjust(c, 1, 1, -1);
+                        adjust(c, 1, 1, -1);
+                    }},
+        // Records no shelf shows: a group's own, an inactive variant's, an inactive product's.
+        StockChange{"RecordsNoProductShows",
+                    [](LocalDb &, CatalogStore &c) {
+                        adjust(c, 10, 1, 5);
+                        adjust(c, 13, 1, 1);
+                        adjust(c, 20, 1, 1);
+                    }},
+        StockChange{"APulledPage",
+                    [](LocalDb &db, CatalogStore &) {
+                        LocalDb::Transaction tx(db);
+                        putStock(db, "1:1", 30);
+                        putStock(db, "11:3", 2);
+                        putStock(db, "x:1", 9); // skipped and counted
+                        db.remove(LocalDb::stock, QStringLiteral("12:2"));
+                        tx.commit();
+                    }},
+        StockChange{"ARecordRemoved",
+                    [](LocalDb &db, CatalogStore &) { db.remove(LocalDb::stock, QStringLiteral("11:1")); }},
+        // Inside a transaction the catalogue cannot tell its own write from others': it reads all.
+        StockChange{"AnOwnWriteInsideATransaction",
+                    [](LocalDb &db, CatalogStore &c) {
+                        LocalDb::Transaction tx(db);
+                        adjust(c, 11, 1, -3);
+                        putStock(db, "1:2", 4);
+                        tx.commit();
+                    }}),
+    [](const ::testing::TestParamInfo<StockChange> &info) { return std::string(info.param.name); });
+
+// A pool of one worker that the test keeps busy behind gates, so that a build waits in line
+// until the test lets it go.
+class HeldWorkers
+{
+public:
+    HeldWorkers()
+    {
+        m_pool.setMaxThreadCount(1);
+        hold();
+    }
+    ~HeldWorkers()
+    {
+        while (!m_gates.empty())
+            openOne();
+        m_pool.waitForDone();
+    }
+
+    QThreadPool *pool() { return &m_pool; }
+    // Queues a gate behind whatever is queued now.
+    void hold()
+    {
+        auto gate = std::make_shared<QSemaphore>();
+        m_gates.push_back(gate);
+        m_pool.start([gate] { gate->acquire(); });
+    }
+    void openOne()
+    {
+        m_gates.front()->release();
+        m_gates.pop_front();
+    }
+
+private:
+    QThreadPool m_pool;
+    std::deque<std::shared_ptr<QSemaphore>> m_gates;
+};
+
+// A read started now and looked at later.
+struct Read
+{
+    std::shared_ptr<const CatalogIndex> index;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+QCoro::Task<> start(CatalogStore &catalog, Read &read)
+{
+    try {
+        read.index = co_await catalog.index();
+    } catch (...) {
+        read.error = std::current_exception();
+    }
+    read.done = true;
+}
+
+bool finish(std::initializer_list<const Read *> reads)
+{
+    return QTest::qWaitFor([&] { return std::all_of(reads.begin(), reads.end(), [](const Read *r) { return r->done; }); },
+                           5000);
+}
+
+TEST_F(CatalogStoreTest, ReadersDuringABuildGetThatBuildAndAChangeStartsAnother)
+{
+    HeldWorkers workers;
+    CatalogStore held(*db, workers.pool());
+    Read first, second, afterChange;
+    start(held, first);
+    start(held, second);
+    EXPECT_FALSE(first.done) << "the build runs on a worker; readers wait for it without blocking";
+
+    setStock(1, 1, 7);
+    start(held, afterChange);
+    workers.openOne();
+    ASSERT_TRUE(finish({&first, &second, &afterChange}));
+    ASSERT_TRUE(first.index && afterChange.index);
+    EXPECT_EQ(first.index, second.index);
+    EXPECT_NE(first.index, afterChange.index);
+    EXPECT_DOUBLE_EQ(afterChange.index->code(QStringLiteral("AJ-1"))->product.stockIn(1), 7);
+    // Until the next change every reader gets that last build.
+    EXPECT_EQ(await(held.index()), afterChange.index);
+}
+
+TEST_F(CatalogStoreTest, AFailedBuildFailsOnlyItsOwnReaders)
+{
+    HeldWorkers workers;
+    CatalogStore held(*db, workers.pool());
+    db->put(LocalDb::products, 99, json::value(5)); // not a map: a build over it fails
+    Read failing, afterSale;
+    start(held, failing);
+    // A sale during that build: the next build would take in just its stock, but has nothing
+    // to start from once the first one fails, and reads everything itself.
+    await(held.adjustStock(1, 1, -1));
+    start(held, afterSale);
+
+    workers.hold();
+    workers.openOne(); // the first build runs and fails; the next gate holds the worker
+    ASSERT_TRUE(finish({&failing}));
+    EXPECT_TRUE(failing.error);
+    EXPECT_FALSE(afterSale.done);
+
+    // Mended behind the catalogue's back: no change is told.
+    LocalDb::open(m_dir.path())->remove(LocalDb::products, 99);
+    workers.openOne();
+    ASSERT_TRUE(finish({&afterSale}));
+    ASSERT_TRUE(afterSale.index) << "the failure stays with the build that met it";
+    EXPECT_DOUBLE_EQ(afterSale.index->code(QStringLiteral("AJ-1"))->product.stockIn(1), 23);
+    EXPECT_EQ(await(held.index()), afterSale.index);
 }
 
 } // namespace

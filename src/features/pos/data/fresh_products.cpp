@@ -10,7 +10,7 @@ QCoro::Task<QHash<qint64, Product>> freshProducts(CatalogStore &catalog, QList<C
     for (const CartLine &line : lines)
         wanted.insert(line.product().id());
     QHash<qint64, Product> found;
-    const std::shared_ptr<const CatalogIndex> index = catalog.index();
+    const std::shared_ptr<const CatalogIndex> index = co_await catalog.index();
     const auto take = [&](const Product &product) {
         const qint64 id = product.id();
         if (wanted.contains(id) && !found.contains(id))

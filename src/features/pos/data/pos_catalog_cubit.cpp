@@ -2,9 +2,11 @@
 
 #include "core/utils/fmt.h"
 #include "features/products/data/catalog_store.h"
+#include "features/products/data/shared_off_loop.h"
 
 #include <QHash>
 #include <QLoggingCategory>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -16,43 +18,145 @@ constexpr std::string_view kCategoryId = "id";
 constexpr std::string_view kCategoryName = "name";
 constexpr std::string_view kCategoryIcon = "icon";
 
+// What the pane filters a product by, read from its map.
+struct SearchKeys
+{
+    QString name;
+    QString sku;
+    QStringList barcodes;
+    std::optional<qint64> categoryId;
+    bool favorite = false;
+};
+
+SearchKeys searchKeysOf(const Product &product)
+{
+    SearchKeys keys;
+    keys.name = product.name().toLower();
+    keys.sku = product.sku().value_or(QString()).toLower();
+    if (const json::array *entries = Json::arrayAt(product.json(), ProductKey::barcodes)) {
+        for (const json::value &entry : *entries) {
+            const json::object *map = entry.if_object();
+            const json::value *code = map ? Json::find(*map, ProductKey::barcode) : nullptr;
+            if (code && !code->is_null())
+                keys.barcodes.append(Json::text(*code).toLower());
+        }
+    }
+    keys.categoryId = product.categoryId();
+    keys.favorite = product.isFavorite();
+    return keys;
+}
+
+// The same categories in the same order, each with the same entries in the same order (the
+// maps' own comparison ignores order).
+bool sameCategories(const QList<json::object> &a, const QList<json::object> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const json::object &x, const json::object &y) {
+        return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const auto &p, const auto &q) {
+            return p.key() == q.key() && p.value() == q.value();
+        });
+    });
+}
+
 } // namespace
 
-PosCatalogState::PosCatalogState() : PosCatalogState(std::make_shared<const Catalog>(), std::nullopt, QString()) {}
-
-PosCatalogState::PosCatalogState(QList<Product> products, QList<json::object> categories,
-                                 std::optional<CatalogKey> category, QString query)
-    : PosCatalogState(
-          [&] {
-              auto catalog = std::make_shared<Catalog>();
-              const std::size_t count = std::size_t(products.size());
-              catalog->names.reserve(products.size());
-              catalog->categoryIds.reserve(count);
-              catalog->favorites.reserve(count);
-              catalog->skus.reserve(count);
-              catalog->barcodes.reserve(count);
-              for (const Product &product : products) {
-                  catalog->names.append(product.name().toLower());
-                  catalog->categoryIds.push_back(product.categoryId());
-                  catalog->favorites.push_back(product.isFavorite());
-                  catalog->skus.push_back(product.sku().value_or(QString()).toLower());
-                  QStringList codes;
-                  if (const json::array *entries = Json::arrayAt(product.json(), ProductKey::barcodes)) {
-                      for (const json::value &entry : *entries) {
-                          const json::object *map = entry.if_object();
-                          const json::value *code = map ? Json::find(*map, ProductKey::barcode) : nullptr;
-                          if (code && !code->is_null())
-                              codes.append(Json::text(*code).toLower());
-                      }
-                  }
-                  catalog->barcodes.push_back(std::move(codes));
-              }
-              catalog->products = std::move(products);
-              catalog->categories = std::move(categories);
-              return std::shared_ptr<const Catalog>(std::move(catalog));
-          }(),
-          std::move(category), std::move(query))
+PosCatalogState::PosCatalogState()
+    : PosCatalogState(shareFreedOffLoop(Catalog{{}, {}, shareFreedOffLoop(Keys()), std::nullopt}), std::nullopt,
+                      QString())
 {
+}
+
+PosCatalogState::PosCatalogState(QList<Product> listed, QList<json::object> categories,
+                                 std::optional<CatalogKey> category, QString query, const PosCatalogState *previous)
+    : m_category(std::move(category)), m_query(std::move(query))
+{
+    const Catalog *before = previous ? previous->m_catalog.get() : nullptr;
+    const Keys *was = before ? before->keys.get() : nullptr;
+    // Read only: the list is usually the catalogue's own, shared, and writing would copy it.
+    const QList<Product> &source = listed;
+    const std::size_t count = std::size_t(source.size());
+    // Stock moves leave the catalogue's order and length as they were, and products whose
+    // stock stayed are the very same objects.
+    const bool aligned = was && was->positionOf.size() == count;
+    const auto sameObject = [&](std::size_t i) {
+        return &source[qsizetype(i)].json() == &before->products[was->positionOf[i]].json();
+    };
+    const auto sameKeys = [&](const SearchKeys &keys, std::size_t at) {
+        return keys.name == was->names[qsizetype(at)] && keys.sku == was->skus[at]
+            && keys.barcodes == was->barcodes[at] && keys.categoryId == was->categoryIds[at]
+            && keys.favorite == was->favorites[at];
+    };
+
+    Catalog c;
+    c.categories = std::move(categories);
+    bool keysKept = aligned;
+    for (std::size_t i = 0; keysKept && i < count; ++i)
+        keysKept = sameObject(i) || sameKeys(searchKeysOf(source[qsizetype(i)]), std::size_t(was->positionOf[i]));
+
+    if (keysKept) {
+        // Only the products that changed take their places in a copy of the previous list.
+        c.keys = before->keys;
+        c.products = before->products;
+        for (std::size_t i = 0; i < count; ++i)
+            if (!sameObject(i))
+                c.products[was->positionOf[i]] = source[qsizetype(i)];
+    } else {
+        Keys k;
+        // For each listed product, its position in the previous state when it is the very same.
+        std::vector<qsizetype> same(count, -1);
+        std::vector<bool> favorite(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (aligned && sameObject(i)) {
+                same[i] = was->positionOf[i];
+                favorite[i] = was->favorites[std::size_t(same[i])];
+            } else {
+                favorite[i] = source[qsizetype(i)].isFavorite();
+            }
+        }
+        // Favourites first, each part in the catalogue's order.
+        k.positionOf.resize(count);
+        qsizetype next = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            if (favorite[i])
+                k.positionOf[i] = next++;
+        for (std::size_t i = 0; i < count; ++i)
+            if (!favorite[i])
+                k.positionOf[i] = next++;
+
+        c.products.resize(qsizetype(count));
+        k.names.resize(qsizetype(count));
+        k.categoryIds.resize(count);
+        k.favorites.resize(count);
+        k.skus.resize(count);
+        k.barcodes.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t at = std::size_t(k.positionOf[i]);
+            c.products[qsizetype(at)] = source[qsizetype(i)];
+            if (same[i] >= 0) {
+                const std::size_t from = std::size_t(same[i]);
+                k.names[qsizetype(at)] = was->names[qsizetype(from)];
+                k.categoryIds[at] = was->categoryIds[from];
+                k.favorites[at] = was->favorites[from];
+                k.skus[at] = was->skus[from];
+                k.barcodes[at] = was->barcodes[from];
+                continue;
+            }
+            SearchKeys keys = searchKeysOf(c.products[qsizetype(at)]);
+            k.names[qsizetype(at)] = std::move(keys.name);
+            k.categoryIds[at] = keys.categoryId;
+            k.favorites[at] = keys.favorite;
+            k.skus[at] = std::move(keys.sku);
+            k.barcodes[at] = std::move(keys.barcodes);
+        }
+        c.keys = shareFreedOffLoop(std::move(k));
+    }
+
+    auto derived = Derived();
+    if (keysKept && sameCategories(before->categories, c.categories))
+        c.tiles = before->tiles;
+    if (keysKept && previous->m_category == m_category && previous->m_query == m_query)
+        derived.matches = previous->m_derived->matches;
+    m_catalog = shareFreedOffLoop(std::move(c));
+    m_derived = shareFreedOffLoop(std::move(derived));
 }
 
 PosCatalogState::PosCatalogState(std::shared_ptr<const Catalog> catalog, std::optional<CatalogKey> category,
@@ -60,7 +164,7 @@ PosCatalogState::PosCatalogState(std::shared_ptr<const Catalog> catalog, std::op
     : m_catalog(std::move(catalog)),
       m_category(std::move(category)),
       m_query(std::move(query)),
-      m_derived(std::make_shared<Derived>())
+      m_derived(shareFreedOffLoop(Derived()))
 {
 }
 
@@ -81,16 +185,17 @@ PosCatalogState PosCatalogState::withQuery(QString query) const
 
 const QList<CatalogTile> &PosCatalogState::tiles() const
 {
-    if (m_derived->tiles)
-        return *m_derived->tiles;
     const Catalog &c = *m_catalog;
+    if (c.tiles)
+        return *c.tiles;
+    const Keys &k = *c.keys;
     QList<CatalogTile> tiles;
     tiles.append({kAll, std::nullopt, qint64(c.products.size()), nullptr});
-    const qint64 favorites = std::count(c.favorites.begin(), c.favorites.end(), true);
+    const qint64 favorites = std::count(k.favorites.begin(), k.favorites.end(), true);
     if (favorites > 0)
         tiles.append({kFavorites, std::nullopt, favorites, nullptr});
     QHash<qint64, qint64> perCategory;
-    for (const std::optional<qint64> &id : c.categoryIds)
+    for (const std::optional<qint64> &id : k.categoryIds)
         if (id)
             ++perCategory[*id];
     for (const json::object &category : c.categories) {
@@ -98,13 +203,13 @@ const QList<CatalogTile> &PosCatalogState::tiles() const
         const json::value *icon = Json::find(category, kCategoryIcon);
         tiles.append({id, Json::text(category, kCategoryName), perCategory.value(id), icon ? *icon : json::value(nullptr)});
     }
-    m_derived->tiles = std::move(tiles);
-    return *m_derived->tiles;
+    c.tiles = std::move(tiles);
+    return *c.tiles;
 }
 
 bool PosCatalogState::passes(qsizetype i, const QString &needle) const
 {
-    const Catalog &c = *m_catalog;
+    const Keys &c = *m_catalog->keys;
     const std::size_t at = std::size_t(i);
     if (m_category) {
         if (const QString *text = std::get_if<QString>(&*m_category)) {
@@ -121,15 +226,23 @@ bool PosCatalogState::passes(qsizetype i, const QString &needle) const
 
 const QList<Product> &PosCatalogState::items() const
 {
-    if (m_derived->items)
-        return *m_derived->items;
-    const QString needle = m_query.trimmed().toLower();
+    const Derived &d = *m_derived;
+    if (d.items)
+        return *d.items;
+    if (!d.matches) {
+        const QString needle = m_query.trimmed().toLower();
+        std::vector<qsizetype> matches;
+        for (qsizetype i = 0; i < m_catalog->products.size(); ++i)
+            if (passes(i, needle))
+                matches.push_back(i);
+        d.matches = std::move(matches);
+    }
     QList<Product> items;
-    for (qsizetype i = 0; i < m_catalog->products.size(); ++i)
-        if (passes(i, needle))
-            items.append(m_catalog->products[i]);
-    m_derived->items = std::move(items);
-    return *m_derived->items;
+    items.reserve(qsizetype(d.matches->size()));
+    for (const qsizetype i : *d.matches)
+        items.append(m_catalog->products[i]);
+    d.items = std::move(items);
+    return *d.items;
 }
 
 PosCatalogCubit::PosCatalogCubit(CatalogStore &catalog, Clock &clock, QObject *parent)
@@ -156,12 +269,17 @@ QCoro::Task<> PosCatalogCubit::reload()
 
 QCoro::Task<> PosCatalogCubit::load()
 {
-    QList<Product> products = co_await m_catalog.products(kAllProducts);
-    std::stable_partition(products.begin(), products.end(), [](const Product &p) { return p.isFavorite(); });
-    QList<json::object> categories = co_await m_catalog.categories();
-    if (isClosed())
+    // The catalogue may still be building on a worker: the screen, and this holder with it,
+    // can be gone by the time it answers.
+    const QPointer<PosCatalogCubit> self(this);
+    CatalogStore &catalog = m_catalog;
+    QList<Product> listed = co_await catalog.products(kAllProducts);
+    if (!self)
         co_return;
-    emit(PosCatalogState(std::move(products), std::move(categories), state().category(), state().query()));
+    QList<json::object> categories = co_await catalog.categories();
+    if (!self || isClosed())
+        co_return;
+    emit(PosCatalogState(std::move(listed), std::move(categories), state().category(), state().query(), &state()));
 }
 
 void PosCatalogCubit::setCategory(std::optional<CatalogKey> category)

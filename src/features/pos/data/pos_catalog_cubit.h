@@ -41,12 +41,16 @@ public:
     static inline const QString kFavorites = QStringLiteral("fav");
 
     PosCatalogState();
-    PosCatalogState(QList<Product> products, QList<json::object> categories, std::optional<CatalogKey> category,
-                    QString query);
+    // `listed` in the catalogue's order; the favourites are put first here. Given the state
+    // this one follows, what the products alone decide (search keys, order, tiles, the matching
+    // products) is taken over for every product that is the very same object as before, which
+    // is all but the few whose stock moved when only the stock changed.
+    PosCatalogState(QList<Product> listed, QList<json::object> categories, std::optional<CatalogKey> category,
+                    QString query, const PosCatalogState *previous = nullptr);
 
     const QList<Product> &products() const { return m_catalog->products; }
     // The lower-cased name of each product, at the same positions.
-    const QStringList &names() const { return m_catalog->names; }
+    const QStringList &names() const { return m_catalog->keys->names; }
     const QList<json::object> &categories() const { return m_catalog->categories; }
     // None while browsing.
     const std::optional<CatalogKey> &category() const { return m_category; }
@@ -64,22 +68,33 @@ public:
     PosCatalogState withQuery(QString query) const;
 
 private:
-    // What a load read, shared by every state until the next load. Search keys are folded
-    // once here so that a key press only walks the list.
-    struct Catalog
+    // What the products alone decide, in the state's order: search keys folded once so that a
+    // key press only walks the list, and where each product the catalogue listed stands. A
+    // load after a stock move shares it whole with the state before.
+    struct Keys
     {
-        QList<Product> products;
         QStringList names;
-        QList<json::object> categories;
         std::vector<std::optional<qint64>> categoryIds;
         std::vector<bool> favorites;
         std::vector<QString> skus;
         std::vector<QStringList> barcodes;
+        std::vector<qsizetype> positionOf; // by the catalogue's position
+    };
+    // What a load read, shared by every state until the next load.
+    struct Catalog
+    {
+        QList<Product> products;
+        QList<json::object> categories;
+        std::shared_ptr<const Keys> keys;
+        // Worked out on first use, whatever the filter; handed on by a load that changed none
+        // of what they count.
+        mutable std::optional<QList<CatalogTile>> tiles;
     };
     struct Derived
     {
-        std::optional<QList<CatalogTile>> tiles;
-        std::optional<QList<Product>> items;
+        // Positions in the products of those that pass the filter, and the products themselves.
+        mutable std::optional<std::vector<qsizetype>> matches;
+        mutable std::optional<QList<Product>> items;
     };
 
     PosCatalogState(std::shared_ptr<const Catalog> catalog, std::optional<CatalogKey> category, QString query);
@@ -88,7 +103,7 @@ private:
     std::shared_ptr<const Catalog> m_catalog;
     std::optional<CatalogKey> m_category;
     QString m_query;
-    std::shared_ptr<Derived> m_derived;
+    std::shared_ptr<const Derived> m_derived;
 };
 
 // The state behind the catalogue pane of the till and of the purchase screen. It follows the
@@ -105,7 +120,8 @@ public:
     explicit PosCatalogCubit(CatalogStore &catalog, Clock &clock = Clock::system(), QObject *parent = nullptr);
 
     // Reads the catalogue and publishes it, keeping the chosen category and the search text.
-    // Fails with what the catalogue read throws.
+    // Fails with what the catalogue read throws; publishes nothing once the holder is closed
+    // or gone.
     QCoro::Task<> load();
     void setCategory(std::optional<CatalogKey> category);
     void setQuery(QString query);

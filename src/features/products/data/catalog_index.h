@@ -4,14 +4,13 @@
 #include "core/storage/local_db.h"
 #include "features/products/data/product.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringView>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,12 +28,26 @@ struct CodeMatch
 // their stock, and every product code and barcode. Immutable once built, so one build serves
 // every reader until the products or the stock change.
 //
+// It has two parts. What the products alone decide (order, folded names, codes, groups) is
+// shared between an index and the ones made from it when only the stock moved; the products
+// themselves carry their stock, so those are replaced one by one where the stock differs.
+//
 // Letter case is folded one code point at a time (simple lower-case mapping), the same way for
 // names, codes and what is searched, so that lengths never change and names can sit in one
 // buffer that a search walks in a single pass.
 class CatalogIndex
 {
 public:
+    // One record of the "stock" store as written: its key and its map, or none once removed.
+    struct StockRecord
+    {
+        QString key;
+        std::optional<json::object> value;
+    };
+
+    // An empty catalogue.
+    CatalogIndex();
+
     // `products` and `stock` are the whole "products" and "stock" stores, in any order; the
     // products are put in ascending name order here, as the local database sorts by a field. A
     // stock record whose key is not "<product id>:<warehouse id>", or that is not a map, is
@@ -45,9 +58,45 @@ public:
     static CatalogIndex build(const std::vector<StoredText<qint64>> &products,
                               const std::vector<StoredText<QString>> &stock);
 
+    // Builds an index while the products are still being read: each batch handed over is read
+    // on the pool at once, so reading the store and reading its records overlap.
+    class Builder
+    {
+    public:
+        // What a reader of the store gathers before handing a batch over.
+        static constexpr std::size_t kBatchSize = 4096;
+
+        // `stock` is the whole "stock" store, read before any product.
+        explicit Builder(const std::vector<StoredText<QString>> &stock);
+        // Waits for the batches still being read.
+        ~Builder();
+        Builder(const Builder &) = delete;
+        Builder &operator=(const Builder &) = delete;
+
+        // The next records of the "products" store, in the store's order.
+        void addProducts(std::vector<StoredText<qint64>> batch);
+        // The index of everything handed over. Throws as build() does.
+        CatalogIndex finish();
+
+    private:
+        struct State;
+        std::unique_ptr<State> m_state;
+    };
+
+    // This index over the whole "stock" store read afresh, the products as they were: what
+    // build() would give for the same products and this stock, without reading a product
+    // again. Products whose stock is unchanged are the very same objects as here.
+    CatalogIndex withStock(const std::vector<StoredText<QString>> &stock) const;
+    // This index after the given stock records were written (or removed), everything else as it
+    // was: what build() would give over the stores with those records changed. Keys that are
+    // not "<product id>:<warehouse id>" are ignored, as build() skips them.
+    CatalogIndex withStockRecords(const std::vector<StockRecord> &records) const;
+
     // Every active product that is not a variant of an active group, in name order. A group
     // carries its variants under "variants" and their summed stock.
     const QList<Product> &browsable() const { return m_products; }
+    // The variants of active groups (and orphans), as their codes name them.
+    const QList<Product> &variants() const { return m_variants; }
     // The lower-cased name of browsable()[position].
     QStringView nameAt(qsizetype position) const;
     // Stock records left out of the build because their key did not read.
@@ -69,51 +118,19 @@ public:
     // The case folding of the index, for texts compared against it.
     static QString folded(QString text);
 
-    // The fields of a product map that a build reads (defined with the build).
-    struct Fields;
+    // What the products alone decide (defined with the build).
+    struct Shape;
 
 private:
-    struct CodeSlot
-    {
-        std::int32_t entry = -1; // into m_codes; -1 for an empty slot
-        std::uint32_t hash = 0;  // the key's hash, so most mismatches skip the key itself
-    };
-    struct CodeEntry
-    {
-        std::uint32_t keyStart;  // the folded UTF-8 key in m_codeText
-        std::uint32_t keyLength;
-        std::int32_t product;    // browsable position, or -1 - the position in m_variants
-        double quantity;
-        double price;            // NaN: the product's own price
-    };
+    struct OwnStock;
+    struct CodeEntry;
 
-    void reserveCodes(std::size_t count, std::size_t textBytes);
-    void addCodes(const Fields &fields, std::int32_t product);
-    void putCode(std::string_view key, std::int32_t product, double quantity, double price);
-    const CodeEntry *findCode(std::string_view key) const;
-    std::string_view keyOf(const CodeEntry &entry) const;
-    void placeSlot(std::int32_t entry, std::size_t hash);
+    CatalogIndex withOwnStock(std::vector<OwnStock> changed) const;
     CodeMatch matchOf(const CodeEntry &entry) const;
-    void addScaleCode(qsizetype position, const Fields &fields);
-    std::optional<qsizetype> scaleProduct(const ScaleBarcode &label) const;
     qsizetype positionAt(qsizetype textOffset) const;
 
+    std::shared_ptr<const Shape> m_shape;
     QList<Product> m_products;
-    // The folded names of m_products one after another, each followed by a NUL; m_nameStart[i]
-    // is where the name of m_products[i] begins, and one entry more marks the end.
-    QString m_nameText;
-    std::vector<qsizetype> m_nameStart;
-    std::vector<std::optional<qint64>> m_categoryIds;
-    // The variants of active groups, as their codes name them.
     QList<Product> m_variants;
-    // Open addressing over folded codes: small slots and entries, every key in one buffer, no
-    // allocation per code. An entry names its product by position, so a search finds the very
-    // entry that carries a code and not a variant sharing its map.
-    std::vector<CodeSlot> m_codeSlots;
-    std::vector<CodeEntry> m_codes;
-    std::string m_codeText;
-    // The first browsable product (name order) for each SKU that reads as a number, so a scale
-    // label needs no walk through the whole list.
-    QHash<qint64, qsizetype> m_scaleByNumber;
     int m_skippedStockRows = 0;
 };

@@ -2,8 +2,14 @@
 
 #include "core/store/store_profile.h"
 #include "core/utils/fmt.h"
+#include "features/products/data/shared_off_loop.h"
 
+#include <QFuture>
 #include <QHash>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 #include <utility>
 
@@ -107,42 +113,173 @@ const QHash<QString, QString> &iconTable()
     return table;
 }
 
+// What a build hands back: the index, or why there is none.
+struct Outcome
+{
+    std::shared_ptr<const CatalogIndex> index;
+    std::exception_ptr error;
+};
+
+// More records than this written one by one since the last build are read with the whole
+// store instead: past a few hundred keyed reads on the event loop, one read on a worker wins.
+constexpr qsizetype kMostWrittenRecords = 256;
+
+template<typename Make>
+Outcome attempt(const Make &make)
+{
+    try {
+        return Outcome{make(), nullptr};
+    } catch (...) {
+        return Outcome{nullptr, std::current_exception()};
+    }
+}
+
+// The index of the stores as they stand, read through a snapshot of their own on this worker;
+// the products are read on the pool batch by batch while the next ones come from the file.
+std::shared_ptr<const CatalogIndex> fullBuild(const QString &file)
+{
+    std::optional<CatalogIndex::Builder> builder;
+    {
+        const LocalDbSnapshot snapshot(file);
+        builder.emplace(snapshot.findText(LocalDb::stock));
+        std::vector<StoredText<qint64>> batch;
+        snapshot.forEachText<qint64>(LocalDb::products, [&](StoredText<qint64> record) {
+            if (batch.empty())
+                batch.reserve(CatalogIndex::Builder::kBatchSize);
+            batch.push_back(std::move(record));
+            if (batch.size() == CatalogIndex::Builder::kBatchSize)
+                builder->addProducts(std::exchange(batch, {}));
+        });
+        builder->addProducts(std::move(batch));
+    }
+    return shareFreedOffLoop(builder->finish());
+}
+
+// The index of `base`'s products with the stock store as it stands.
+std::shared_ptr<const CatalogIndex> stockBuild(const CatalogIndex &base, const QString &file)
+{
+    std::vector<StoredText<QString>> stock;
+    {
+        const LocalDbSnapshot snapshot(file);
+        stock = snapshot.findText(LocalDb::stock);
+    }
+    return shareFreedOffLoop(base.withStock(stock));
+}
+
 } // namespace
 
-CatalogStore::CatalogStore(LocalDb &db, QObject *parent)
-    : QObject(parent), m_db(db)
+// One build of the index: running on a worker until its future holds the index or the failure.
+struct CatalogStore::Build
+{
+    bool failed() const { return future.isFinished() && future.result().error; }
+
+    QFuture<Outcome> future;
+};
+
+CatalogStore::CatalogStore(LocalDb &db, QThreadPool *workers, QObject *parent)
+    : QObject(parent), m_db(db), m_workers(workers ? workers : QThreadPool::globalInstance())
 {
     connect(&m_db, &LocalDb::storeChanged, this, [this](const QString &store) {
         if (store == QLatin1String(LocalDb::products.name) || store == QLatin1String(LocalDb::stock.name))
-            invalidate();
+            invalidate(store);
     });
 }
 
-void CatalogStore::invalidate()
+// Builds still running finish on their workers; nothing of this store is left for them to touch.
+CatalogStore::~CatalogStore() = default;
+
+void CatalogStore::invalidate(const QString &store)
 {
+    if (store == QLatin1String(LocalDb::products.name)) {
+        m_productsMoved = true;
+    } else if (m_writing) {
+        // Told during adjustStock's own write outside any transaction: that record alone
+        // changed. Anything told later (a write inside a transaction, any other writer) is
+        // read with the whole store.
+        m_stockWritten.insert(*m_writing);
+        m_writing.reset();
+    } else {
+        m_stockMoved = true;
+    }
     m_cached.reset();
     m_changes.set(m_changes.value() + 1);
 }
 
-std::shared_ptr<const CatalogIndex> CatalogStore::index()
+std::shared_ptr<CatalogStore::Build> CatalogStore::currentBuild()
 {
-    if (!m_cached) {
-        // Kept only once it succeeded: a failed build must not stop every later look-up.
-        m_cached = std::make_shared<const CatalogIndex>(
-            CatalogIndex::build(m_db.findText(LocalDb::products), m_db.findText(LocalDb::stock)));
-    }
+    // A failed build answers only the readers that came while it ran.
+    if (m_cached && m_cached->failed())
+        m_cached.reset();
+    if (!m_cached)
+        m_cached = startBuild();
     return m_cached;
+}
+
+std::shared_ptr<CatalogStore::Build> CatalogStore::startBuild()
+{
+    std::shared_ptr<Build> base = m_base;
+    if (base && base->failed())
+        base.reset();
+    const QString file = m_db.filePath();
+
+    std::optional<std::vector<CatalogIndex::StockRecord>> written;
+    if (base && !m_productsMoved && !m_stockMoved && m_stockWritten.size() <= kMostWrittenRecords) {
+        // Read now, on the loop: the records as they stand when this build starts. A handful of
+        // keyed reads cost microseconds.
+        try {
+            std::vector<CatalogIndex::StockRecord> records;
+            records.reserve(std::size_t(m_stockWritten.size()));
+            for (const QString &key : std::as_const(m_stockWritten))
+                records.push_back({key, m_db.get(LocalDb::stock, key)});
+            written = std::move(records);
+        } catch (const LocalDbError &) {
+            // Read again on the worker with the whole store, where the failure reaches the readers.
+        }
+    }
+
+    auto build = std::make_shared<Build>();
+    if (!base || m_productsMoved) {
+        build->future = QtConcurrent::run(m_workers, [file] { return attempt([&] { return fullBuild(file); }); });
+    } else if (written) {
+        // A failed base leaves nothing to start from: this build then reads everything itself.
+        build->future = base->future.then(m_workers, [file, records = std::move(*written)](const Outcome &from) {
+            return attempt([&] {
+                return from.index ? shareFreedOffLoop(from.index->withStockRecords(records)) : fullBuild(file);
+            });
+        });
+    } else {
+        build->future = base->future.then(m_workers, [file](const Outcome &from) {
+            return attempt([&] { return from.index ? stockBuild(*from.index, file) : fullBuild(file); });
+        });
+    }
+    m_base = build;
+    m_productsMoved = false;
+    m_stockMoved = false;
+    m_stockWritten.clear();
+    return build;
+}
+
+QCoro::Task<std::shared_ptr<const CatalogIndex>> CatalogStore::index()
+{
+    // Only what the build hands back is used once it is done: the store may be gone by then.
+    const std::shared_ptr<Build> build = currentBuild();
+    const Outcome outcome = co_await build->future;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return outcome.index;
 }
 
 QCoro::Task<QList<Product>> CatalogStore::products(qint64 limit, std::optional<qint64> categoryId,
                                                    std::optional<QString> search)
 {
-    co_return index()->products(limit, categoryId, search);
+    const std::shared_ptr<const CatalogIndex> ready = co_await index();
+    co_return ready->products(limit, categoryId, search);
 }
 
 QCoro::Task<std::optional<CodeMatch>> CatalogStore::findByCode(QString code, ScaleMode scaleMode, QString scalePrefix)
 {
-    co_return index()->findByCode(code, scaleMode, scalePrefix);
+    const std::shared_ptr<const CatalogIndex> ready = co_await index();
+    co_return ready->findByCode(code, scaleMode, scalePrefix);
 }
 
 QCoro::Task<std::optional<Product>> CatalogStore::product(qint64 id)
@@ -162,7 +299,16 @@ QCoro::Task<double> CatalogStore::stock(qint64 productId, std::optional<qint64> 
 QCoro::Task<> CatalogStore::adjustStock(qint64 productId, qint64 warehouseId, double delta)
 {
     const double current = co_await stock(productId, warehouseId);
-    m_db.put(LocalDb::stock, LocalDb::stockKey(productId, warehouseId), LocalDb::stockRecord(current + delta));
+    const QString key = LocalDb::stockKey(productId, warehouseId);
+    // Named while it is written, so that the change it makes is known to be this record alone.
+    m_writing = key;
+    try {
+        m_db.put(LocalDb::stock, key, LocalDb::stockRecord(current + delta));
+    } catch (...) {
+        m_writing.reset();
+        throw;
+    }
+    m_writing.reset();
 }
 
 QList<json::object> CatalogStore::sortedByName(const LocalDb::RowStore &store) const

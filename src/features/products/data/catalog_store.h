@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -16,13 +17,20 @@
 #include <memory>
 #include <optional>
 
+class QThreadPool;
+
 // The till's questions about products, answered from the local stores without the network:
 // what to list for a category or a search, what a scanned code stands for, how much stock a
 // warehouse holds. The in-memory index is built on the first read after the products or the
 // stock change and shared by every read until the next change; no key press rebuilds it.
 //
-// Reads are tasks so that callers await them as they await the server; they run at once on the
-// calling thread (the local database answers synchronously) and fail with LocalDbError.
+// A build runs on a worker thread over its own snapshot of the stores, so the window keeps
+// painting while a large catalogue is read; readers await it. After a change of the stock alone
+// the new index is made from the previous one and the fresh stock, without reading or folding
+// a product again: that is what happens after every sale and nearly every pull.
+//
+// Reads are tasks so that callers await them as they await the server; they fail with
+// LocalDbError (or what reading a record throws).
 class CatalogStore final : public QObject
 {
     Q_OBJECT
@@ -31,15 +39,19 @@ public:
     // The glyph of a category icon key that is missing or unknown.
     static constexpr const char *kDefaultCategoryIcon = "category";
 
-    explicit CatalogStore(LocalDb &db, QObject *parent = nullptr);
+    // Builds run on `workers` (the shared pool when none is given).
+    explicit CatalogStore(LocalDb &db, QThreadPool *workers = nullptr, QObject *parent = nullptr);
+    ~CatalogStore() override;
 
     // Bumped on every committed change of the products or stock store; the till's catalogue
     // reloads when it moves.
     Observable<qint64> &changes() { return m_changes; }
 
-    // The current index, built now when there is none. A failed build is not kept: the next
-    // read tries again. Throws LocalDbError.
-    std::shared_ptr<const CatalogIndex> index();
+    // The current index. A reader that finds none starts a build, and every reader until the
+    // next change awaits that same build; a change during a build leaves it to its own readers
+    // and the next reader starts another. A failed build fails its own readers and is not
+    // kept: the next read tries again.
+    QCoro::Task<std::shared_ptr<const CatalogIndex>> index();
 
     QCoro::Task<QList<Product>> products(qint64 limit, std::optional<qint64> categoryId = std::nullopt,
                                          std::optional<QString> search = std::nullopt);
@@ -68,10 +80,26 @@ public:
     static QString categoryIcon(const QString &key);
 
 private:
-    void invalidate();
+    struct Build;
+
+    void invalidate(const QString &store);
+    std::shared_ptr<Build> currentBuild();
+    std::shared_ptr<Build> startBuild();
     QList<json::object> sortedByName(const LocalDb::RowStore &store) const;
 
     LocalDb &m_db;
+    QThreadPool *m_workers;
     Observable<qint64> m_changes{0};
-    std::shared_ptr<const CatalogIndex> m_cached;
+    // What readers await: none after a change.
+    std::shared_ptr<Build> m_cached;
+    // The newest build started, and what changed since it started: the next build starts from
+    // its index and takes in only those changes.
+    std::shared_ptr<Build> m_base;
+    bool m_productsMoved = false;
+    // Stock written by anyone else, in any number of records: the whole store is read again.
+    bool m_stockMoved = false;
+    // Stock records this store wrote itself, one committed write at a time.
+    QSet<QString> m_stockWritten;
+    // The key adjustStock is writing at this moment.
+    std::optional<QString> m_writing;
 };

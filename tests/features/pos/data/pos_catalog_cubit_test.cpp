@@ -5,6 +5,7 @@
 #include "support/fake_clock.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,9 @@ TEST_F(PosCatalogTest, BurstOfCatalogueChangesCostsOneReloadThatKeepsTheFilters)
     clock.advance(559);
     EXPECT_EQ(published, 0);
     clock.advance(1);
+    // The reload waits for the catalogue, which builds on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return published > 0; }, 5000));
+    QCoreApplication::processEvents();
     EXPECT_EQ(published, 1);
     EXPECT_EQ(std::get<qint64>(*state().category()), 1);
     EXPECT_EQ(state().query(), "juice");
@@ -172,4 +176,48 @@ TEST_F(PosCatalogTest, ClosedHolderNeitherReloadsNorPublishes)
     clock.advance(600);
     await(cubit->load());
     EXPECT_EQ(published, 0);
+}
+
+TEST_F(PosCatalogTest, AStockMoveKeepsWhatTheProductsDecideAndAProductChangeDoesNot)
+{
+    await(cubit->load());
+    cubit->setQuery(QStringLiteral("a"));
+    const PosCatalogState before = state();
+    ASSERT_EQ(namesOf(before.items()), (QStringList{"Apple Juice", "Black Tea", "Dates"}));
+    ASSERT_EQ(before.tiles()[1].count, 2);
+
+    // A sale of juice: the pane's products carry the new stock, and nothing else is worked out
+    // again.
+    await(catalog->adjustStock(10, 1, -2));
+    await(cubit->load());
+    EXPECT_EQ(state().query(), "a");
+    ASSERT_EQ(namesOf(state().items()), (QStringList{"Apple Juice", "Black Tea", "Dates"}));
+    EXPECT_DOUBLE_EQ(state().items()[0].stockIn(1), -2);
+    EXPECT_EQ(state().tiles().constData(), before.tiles().constData());
+    EXPECT_TRUE(state().names()[1].isSharedWith(before.names()[1]));
+
+    // Tea renamed and moved to the snacks: its keys and the counts follow.
+    db->putRow(LocalDb::products, {{"id", 11}, {"name", "Green Tea"}, {"category_id", 2}});
+    await(cubit->load());
+    EXPECT_EQ(namesOf(state().items()), (QStringList{"Apple Juice", "Dates", "Green Tea"}));
+    EXPECT_EQ(state().tiles()[1].count, 1);
+    EXPECT_EQ(state().tiles()[2].count, 2);
+    cubit->setQuery(QStringLiteral("black"));
+    EXPECT_TRUE(state().items().isEmpty());
+}
+
+TEST_F(PosCatalogTest, AFavouriteMarkedOrClearedMovesInTheOrder)
+{
+    await(cubit->load());
+    cubit->setCategory(PosCatalogState::kFavorites);
+    EXPECT_TRUE(state().items().isEmpty());
+    makeFavourite(13, "Dates");
+    await(cubit->load());
+    EXPECT_EQ(namesOf(state().products()), (QStringList{"Dates", "Apple Juice", "Black Tea", "Chips"}));
+    EXPECT_EQ(namesOf(state().items()), QStringList{"Dates"});
+    db->putRow(LocalDb::products, {{"id", 13}, {"name", "Dates"}});
+    await(cubit->load());
+    EXPECT_EQ(namesOf(state().products()), (QStringList{"Apple Juice", "Black Tea", "Chips", "Dates"}));
+    EXPECT_TRUE(state().items().isEmpty());
+    EXPECT_EQ(state().tiles().size(), 3);
 }
