@@ -31,6 +31,41 @@ constexpr const char *kAddressKey = "address";
 constexpr const char *kPhoneKey = "phone";
 constexpr const char *kShowLogoKey = "show_logo";
 
+quint16 read16(const QByteArray &data, qsizetype at)
+{
+    return at + 2 <= data.size() ? quint16((quint8(data[at]) << 8) | quint8(data[at + 1])) : 0;
+}
+
+quint32 read32(const QByteArray &data, qsizetype at)
+{
+    return (quint32(read16(data, at)) << 16) | read16(data, at + 2);
+}
+
+// The document font swaps Latin digits for Arabic-styled ones next to Arabic letters (its
+// "locl" feature). The PDF writer can only name glyphs that the font's character map reaches,
+// so those digits would print but vanish from the text a reader copies or searches ("12.5 ج.م"
+// reads back as ". ج.م"). Qt 6.4 cannot switch a font feature off, so the feature is renamed
+// to one no shaper applies; the Latin digits then keep their ordinary glyphs.
+QByteArray withoutLocalDigitForms(QByteArray font)
+{
+    const quint16 tables = read16(font, 4);
+    for (quint16 t = 0; t < tables; ++t) {
+        const qsizetype record = 12 + qsizetype(t) * 16;
+        if (font.mid(record, 4) != "GSUB")
+            continue;
+        const qsizetype gsub = read32(font, record + 8);
+        const qsizetype features = gsub + read16(font, gsub + 6);
+        const quint16 count = read16(font, features);
+        for (quint16 f = 0; f < count; ++f) {
+            const qsizetype tag = features + 2 + qsizetype(f) * 6;
+            // "locz" sorts where "locl" did, between "liga" and "medi".
+            if (tag + 4 <= font.size() && font.mid(tag, 4) == "locl")
+                font.replace(tag, 4, "locz");
+        }
+    }
+    return font;
+}
+
 // The family a font file provides. Each file is handed to the font database once per process:
 // a second registration would only add a duplicate of the same faces.
 QString fontFamily(const FontAsset &font)
@@ -42,7 +77,7 @@ QString fontFamily(const FontAsset &font)
     QFile file(resource);
     if (!file.open(QIODevice::ReadOnly))
         throw FileNotFoundError(QStringLiteral("The font %1 cannot be read").arg(QLatin1String(font.name)));
-    const int id = QFontDatabase::addApplicationFontFromData(file.readAll());
+    const int id = QFontDatabase::addApplicationFontFromData(withoutLocalDigitForms(file.readAll()));
     const QStringList names = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
     if (names.isEmpty())
         throw DataFormatError(QStringLiteral("The font %1 is not a usable font").arg(QLatin1String(font.name)));

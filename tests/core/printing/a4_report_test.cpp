@@ -119,6 +119,33 @@ TEST(A4ReportPdf, MetaOnlyIsOnePageWithoutTableOrBox)
     EXPECT_FALSE(hasBand(page, kSand)) << "no box";
 }
 
+TEST(A4ReportPdf, AShownLogoStandsBeforeTheStoreFacts)
+{
+    QImage logo(96, 48, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    struct Case
+    {
+        bool showLogo;
+        double storeLeft;
+    };
+    // 48 points high is 96 wide, with 8 points either side.
+    const Case cases[] = {{true, kMargin + 8 + 96 + 8}, {false, kMargin}};
+    for (const Case &c : cases) {
+        json::object map = tenant(QStringLiteral("Nile Mart"));
+        map["settings"] = json::object{{"show_logo", c.showLogo}};
+        const PdfBrand made = brandOf(map);
+        const PdfBrand brand(made.theme(), logo, made.session(), made.mark());
+        const QByteArray pdf = buildA4Pdf(brand, english(), statement(3), QStringLiteral("Statement"), kPrintedAt);
+        double storeLeft = -1;
+        for (const PdfTools::Word &word : PdfTools::words(pdf))
+            if (word.text == QLatin1String("Nile") && storeLeft < 0)
+                storeLeft = word.box.left();
+        EXPECT_NEAR(storeLeft, c.storeLeft, 0.5) << c.showLogo;
+        if (c.showLogo)
+            saveRender(pdf, QStringLiteral("a4_report_logo_en"));
+    }
+}
+
 TEST(A4ReportPdf, WhatTheSectionHoldsDecidesTableAndBox)
 {
     const PdfBrand brand = brandOf(tenant(QStringLiteral("Nile Mart")));
@@ -237,6 +264,7 @@ TEST(A4ReportPdf, ArabicRunsRightToLeftAndReadsBack)
     for (const QString &expected : {store, QStringLiteral("كشف حساب"), QStringLiteral("منى عادل"), QStringLiteral("فاتورة بيع"),
                                     QStringLiteral("الرصيد")})
         EXPECT_TRUE(text.contains(PdfTools::normalised(expected))) << expected.toStdString() << " in\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("2024")) && text.contains(QStringLiteral("2:30"))) << "digits beside Arabic read back";
 
     // Arabic reads back a glyph at a time, so lines are found by where they sit or by a Latin
     // word they hold.
