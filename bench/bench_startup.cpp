@@ -9,8 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
-// Start-up to the first frame of the built program: the time from launching `tavlino` until
-// it reports that the root object's first frame was painted. Every launch gets an empty data
+// Start-up to the first frame of the built program: the time from launching `tavlino` (which
+// loads data/app.so through the engine interface) until it reports that the root object's
+// first frame was painted. Every launch gets an empty data
 // folder, so the database file is created as on a new till; the program runs offscreen and
 // needs no server before its first frame.
 namespace {
@@ -35,6 +36,9 @@ void BM_StartupToFirstFrame(benchmark::State &state)
 
         QProcess process;
         process.setProcessEnvironment(env);
+        // Started from a folder of its own, as from a shortcut: the program finds its data
+        // folder beside itself.
+        process.setWorkingDirectory(data.path());
         process.setProcessChannelMode(QProcess::SeparateChannels);
         QElapsedTimer timer;
         timer.start();

@@ -120,45 +120,53 @@ void catchEverything(std::function<QWidget *()> context)
     });
 }
 
-int run(int argc, char **argv)
+Instance::Instance() = default;
+
+std::unique_ptr<Instance> Instance::start(QSize size)
 {
-    Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavlino"));
     AppTheme::apply(false);
 
-    QPointer<QWidget> root;
-    catchEverything([&root]() -> QWidget * { return root; });
+    std::unique_ptr<Instance> self(new Instance);
+    Instance *raw = self.get();
+    catchEverything([raw]() -> QWidget * { return raw->m_root; });
 
-    QWidget window;
-    QtWindowManager windowManager(&window);
-    QtScreenInfo screens;
-    AppWindow::install(&windowManager);
-    std::unique_ptr<AppServices> services;
+    self->m_window = std::make_unique<QWidget>();
+    self->m_window->resize(size);
+    self->m_windowManager = std::make_unique<QtWindowManager>(self->m_window.get());
+    self->m_screens = std::make_unique<QtScreenInfo>();
+    AppWindow::install(self->m_windowManager.get());
     try {
-        WindowSetup::setupWindow(windowManager, screens);
+        WindowSetup::setupWindow(*self->m_windowManager, *self->m_screens);
         // Date formats need no loading: Qt's locale data covers Arabic and English.
-        services = AppServices::create();
+        self->m_services = AppServices::create();
     } catch (...) {
         // Nothing to run without a window or a database; the line says why.
         Uncaught::report(std::current_exception());
-        AppWindow::install(nullptr);
-        return 1;
+        return nullptr;
     }
 
-    QtConnectivity connectivity;
-    auto *layout = new QVBoxLayout(&window);
+    self->m_connectivity = std::make_unique<QtConnectivity>();
+    auto *layout = new QVBoxLayout(self->m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *app_root = new TavlinoApp(*services, connectivity, &window, AppShell::factory());
+    auto *app_root = new TavlinoApp(*self->m_services, *self->m_connectivity, self->m_window.get(),
+                                    AppShell::factory());
     layout->addWidget(app_root);
-    root = app_root;
+    self->m_root = app_root;
     if (qEnvironmentVariableIsSet(kReportFirstFrameVariable))
         new FirstFrameProbe(app_root);
     if (qEnvironmentVariableIsSet(kReportRoutesVariable))
         new RouteReporter(app_root->router());
+    return self;
+}
 
-    const int code = QApplication::exec();
+Instance::~Instance()
+{
+    // The root object and its screens hold on to the services: they go first.
+    delete m_root;
+    m_window.reset();
     AppWindow::install(nullptr);
-    return code;
+    Uncaught::setHandler({});
 }
 
 } // namespace AppMain

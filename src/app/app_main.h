@@ -2,9 +2,17 @@
 
 #include <QApplication>
 
+#include <QPointer>
+#include <QSize>
+
 #include <exception>
 #include <functional>
+#include <memory>
 
+class AppServices;
+class QtConnectivity;
+class QtScreenInfo;
+class QtWindowManager;
 class QWidget;
 
 // The application's entry: error handlers, the window, the services, the root object.
@@ -37,7 +45,28 @@ public:
 // shown as an error toast with its friendly text.
 void catchEverything(std::function<QWidget *()> context);
 
-// Runs the application until its window is closed; the process's exit code.
-int run(int argc, char **argv);
+// The running application: its window, services and root object. The window is the engine's
+// view; it is made hidden at the size the host asks for and the application's own window
+// set-up then sizes and shows it.
+class Instance final
+{
+public:
+    // Needs the application object. Null when there is nothing to run (no window or no
+    // database); the reason is on standard output.
+    static std::unique_ptr<Instance> start(QSize size);
+    ~Instance();
+
+    QWidget *window() const { return m_window.get(); }
+
+private:
+    Instance();
+
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<QtWindowManager> m_windowManager;
+    std::unique_ptr<QtScreenInfo> m_screens;
+    std::unique_ptr<AppServices> m_services;
+    std::unique_ptr<QtConnectivity> m_connectivity;
+    QPointer<QWidget> m_root;
+};
 
 } // namespace AppMain
