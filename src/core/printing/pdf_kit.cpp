@@ -6,7 +6,6 @@
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTextLayout>
 
 #include <algorithm>
