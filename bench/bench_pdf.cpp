@@ -5,7 +5,7 @@
 #include "core/printing/pdf_document.h"
 #include "core/printing/templates/a4_report.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QCoroTask>
 
 using namespace Pdf;
@@ -103,6 +103,6 @@ BENCHMARK(BM_BrandFromCache)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     return runBenchmarks(argc, argv);
 }
