@@ -130,6 +130,7 @@ TEST(A4ReportPdf, AShownLogoStandsBeforeTheStoreFacts)
     };
     // 48 points high is 96 wide, with 8 points either side.
     const Case cases[] = {{true, kMargin + 8 + 96 + 8}, {false, kMargin}};
+    const DateLanguage dates(QStringLiteral("en"));
     for (const Case &c : cases) {
         json::object map = tenant(QStringLiteral("Nile Mart"));
         map["settings"] = json::object{{"show_logo", c.showLogo}};
