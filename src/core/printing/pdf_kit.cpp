@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numeric>
 
 namespace Pdf {
@@ -26,12 +27,48 @@ constexpr double kUnbounded = 1e6;
 // 2,000-pixel logo drawn 48 points high would otherwise make every receipt heavy and slow.
 constexpr double kImageDpi = 300;
 
+// The same few pictures (the mark, the store's logo) are drawn at the same sizes on every
+// document, and smooth scaling costs more than laying out a whole receipt: the last few results
+// are kept. A picture's cache key changes whenever its pixels do.
+class ScaledImages
+{
+public:
+    QImage get(const QImage &source, QSize size)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto hit = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry &entry) {
+            return entry.key == source.cacheKey() && entry.size == size;
+        });
+        if (hit != m_entries.end())
+            return hit->scaled;
+        QImage scaled = source.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (m_entries.size() == kKept)
+            m_entries.erase(m_entries.begin());
+        // The source is held too, so its key cannot be handed to another picture meanwhile.
+        m_entries.push_back({source.cacheKey(), size, source, scaled});
+        return scaled;
+    }
+
+private:
+    static constexpr std::size_t kKept = 8;
+    struct Entry
+    {
+        qint64 key;
+        QSize size;
+        QImage source;
+        QImage scaled;
+    };
+    std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+};
+
 QImage forSize(const QImage &source, double widthPt, double heightPt)
 {
     const QSize most(std::max(1, int(std::ceil(widthPt / 72 * kImageDpi))), std::max(1, int(std::ceil(heightPt / 72 * kImageDpi))));
     if (source.width() <= most.width() && source.height() <= most.height())
         return source;
-    return source.scaled(most, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    static ScaledImages cache;
+    return cache.get(source, most);
 }
 
 class TextNode final : public Node

@@ -212,3 +212,24 @@ TEST_F(PdfKitTest, FlowBreaksBoxesBetweenTheirLinesAndMovesWholeNodesOn)
     EXPECT_EQ(order[40], QStringLiteral("tall"));
     EXPECT_EQ(order[41], QStringLiteral("after"));
 }
+
+TEST_F(PdfKitTest, ImagesDrawnSmallerKeepTheirOwnPixels)
+{
+    // Large pictures are scaled down once per size and kept: a second picture of the same size,
+    // or the same picture repainted, must still show its own colour.
+    QImage picture(1200, 1200, QImage::Format_RGB32);
+    const auto colourDrawn = [&](const QImage &image) {
+        const QByteArray pdf = fixedPages(theme, Direction::ltr, QSizeF(40, 40), {}, {imageInSquare(image, 40)});
+        // The picture is compressed in the document: a channel may come back one step off.
+        const QColor drawn = PdfTools::render(pdf, 72).pixelColor(20, 20);
+        return QColor(drawn.red() > 128 ? 255 : 0, drawn.green() > 128 ? 255 : 0, drawn.blue() > 128 ? 255 : 0);
+    };
+    picture.fill(Qt::red);
+    EXPECT_EQ(colourDrawn(picture), QColor(Qt::red));
+    picture.fill(Qt::blue);
+    EXPECT_EQ(colourDrawn(picture), QColor(Qt::blue));
+    QImage other(1200, 1200, QImage::Format_RGB32);
+    other.fill(Qt::green);
+    EXPECT_EQ(colourDrawn(other), QColor(Qt::green));
+    EXPECT_EQ(colourDrawn(picture), QColor(Qt::blue));
+}
