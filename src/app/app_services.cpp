@@ -1,6 +1,7 @@
 #include "app/app_services.h"
 
 #include "core/network/api_client.h"
+#include "core/platform/qt_printing.h"
 #include "core/storage/local_db.h"
 #include "core/storage/secure_store.h"
 #include "core/sync/sync_service.h"
@@ -24,8 +25,10 @@ std::unique_ptr<AppServices> AppServices::create(Options options)
     auto sync = std::make_unique<SyncService>(*api, *db);
     // The catalogue listens to the product and stock stores from here on.
     auto catalog = std::make_unique<CatalogStore>(*db);
-    auto printer = options.printerTransports ? std::make_unique<PrinterService>(*db, *options.printerTransports)
-                                             : std::make_unique<PrinterService>(*db);
+    PrinterService::Transports printing = options.printerTransports.value_or(PrinterService::platformTransports());
+    if (!printing.printing)
+        printing.printing = std::make_shared<QtPrinting>();
+    auto printer = std::make_unique<PrinterService>(*db, std::move(printing));
     auto submitter = std::make_unique<InvoiceSubmitter>(*api, *sync, *db, *catalog);
     auto secureStore = options.secureStorage ? std::make_unique<SecureStore>(options.secureStorage)
                                              : std::make_unique<SecureStore>();

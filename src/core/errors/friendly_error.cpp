@@ -3,6 +3,7 @@
 #include "core/errors/api_exception.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/platform_errors.h"
+#include "core/errors/print_errors.h"
 #include "core/l10n/app_localizations.h"
 #include "core/utils/json.h"
 
@@ -49,6 +50,8 @@ QString classify(const AppLocalizations &l10n, std::exception_ptr error)
         return e.message();
     } catch (const AppException &e) {
         return appErrorText(l10n, e);
+    } catch (const PageTooLongError &) {
+        return l10n.errorPageTooLong();
     } catch (const WorkerError &e) {
         // The worker's text may name a printer, but only the type survived the thread
         // boundary reliably; the refused text is shown without a name.

@@ -6,11 +6,15 @@
 
 #include <QCoroTask>
 
+#include <optional>
+
 // A paired Bluetooth device as the settings pages list it.
 struct BluetoothDevice
 {
     QString name;
     QString address;
+
+    bool operator==(const BluetoothDevice &) const = default;
 };
 
 // The Bluetooth thermal-printer plug-in. It keeps one connection for the whole application.
@@ -20,7 +24,8 @@ public:
     virtual ~BluetoothPrinting() = default;
 
     virtual QCoro::Task<QList<BluetoothDevice>> pairedDevices() = 0;
-    virtual QCoro::Task<bool> isConnected() = 0;
+    // The address of the device the open connection leads to; none when nothing is connected.
+    virtual QCoro::Task<std::optional<QString>> connectedAddress() = 0;
     // True when a connection to the device is open afterwards.
     virtual QCoro::Task<bool> connect(QString address) = 0;
     // True when the device confirmed the bytes.
@@ -34,7 +39,7 @@ class NoBluetoothPrinting final : public BluetoothPrinting
 {
 public:
     QCoro::Task<QList<BluetoothDevice>> pairedDevices() override { co_return {}; }
-    QCoro::Task<bool> isConnected() override { co_return false; }
+    QCoro::Task<std::optional<QString>> connectedAddress() override { co_return std::nullopt; }
     QCoro::Task<bool> connect(QString) override { co_return false; }
     QCoro::Task<bool> write(QByteArray) override { co_return false; }
     QCoro::Task<void> disconnect() override { co_return; }

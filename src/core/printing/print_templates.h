@@ -5,47 +5,45 @@
 #include <QString>
 
 #include <array>
+#include <string_view>
 
-// The receipt and label designs a store can choose. Stored by key; anything unknown reads as
-// the first design, so an older or newer server value never breaks printing.
-enum class ReceiptTemplate { classic, compact, elegant };
-enum class LabelTemplate { standard, price, minimal };
+class AppLocalizations;
 
-namespace PrintTemplates {
-
-inline constexpr std::array<std::pair<ReceiptTemplate, std::string_view>, 3> kReceiptKeys{
-    {{ReceiptTemplate::classic, "classic"}, {ReceiptTemplate::compact, "compact"}, {ReceiptTemplate::elegant, "elegant"}}};
-inline constexpr std::array<std::pair<LabelTemplate, std::string_view>, 3> kLabelKeys{
-    {{LabelTemplate::standard, "standard"}, {LabelTemplate::price, "price"}, {LabelTemplate::minimal, "minimal"}}};
-
-template<typename E, std::size_t N>
-E of(const std::array<std::pair<E, std::string_view>, N> &keys, const json::value *stored)
+// The receipt designs a store can choose ("receipt_template" in the store settings). Stored
+// by key; anything unknown reads as the first design, so an older or newer server value never
+// breaks printing.
+class ReceiptTemplate
 {
-    if (stored && stored->is_string())
-        for (const auto &[value, key] : keys)
-            if (stored->get_string() == json::string_view(key.data(), key.size()))
-                return value;
-    return keys.front().first;
-}
+public:
+    enum Value { classic, compact, elegant };
+    // In the order the settings pages offer them.
+    static constexpr std::array<Value, 3> kAll{classic, compact, elegant};
 
-template<typename E, std::size_t N>
-std::string_view keyOf(const std::array<std::pair<E, std::string_view>, N> &keys, E value)
-{
-    for (const auto &[v, key] : keys)
-        if (v == value)
-            return key;
-    return keys.front().second;
-}
+    constexpr ReceiptTemplate(Value value = classic) : m_value(value) {}
+    constexpr operator Value() const { return m_value; }
 
-} // namespace PrintTemplates
+    static ReceiptTemplate of(const json::value *stored);
+    std::string_view key() const;
+    QString label(const AppLocalizations &l10n) const;
 
-inline ReceiptTemplate receiptTemplateOf(const json::value *stored)
+private:
+    Value m_value;
+};
+
+// The sticker designs. Stored by key like the receipt designs.
+class LabelTemplate
 {
-    return PrintTemplates::of(PrintTemplates::kReceiptKeys, stored);
-}
-inline LabelTemplate labelTemplateOf(const json::value *stored)
-{
-    return PrintTemplates::of(PrintTemplates::kLabelKeys, stored);
-}
-inline std::string_view keyOf(ReceiptTemplate t) { return PrintTemplates::keyOf(PrintTemplates::kReceiptKeys, t); }
-inline std::string_view keyOf(LabelTemplate t) { return PrintTemplates::keyOf(PrintTemplates::kLabelKeys, t); }
+public:
+    enum Value { standard, price, minimal };
+    static constexpr std::array<Value, 3> kAll{standard, price, minimal};
+
+    constexpr LabelTemplate(Value value = standard) : m_value(value) {}
+    constexpr operator Value() const { return m_value; }
+
+    static LabelTemplate of(const json::value *stored);
+    std::string_view key() const;
+    QString label(const AppLocalizations &l10n) const;
+
+private:
+    Value m_value;
+};

@@ -1,9 +1,25 @@
 #include "core/printing/printer_service.h"
 
 #include "core/errors/app_exception.h"
-#include "core/platform/bluetooth_printing.h"
+#include "core/errors/platform_errors.h"
+#include "core/platform/printing.h"
+#include "core/platform/qt_bluetooth_printing.h"
+#include "core/printing/escpos_encoder.h"
 #include "core/printing/file_sink_spooler.h"
+#include "core/printing/tspl_encoder.h"
 #include "core/printing/windows_printer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#ifdef Q_OS_WIN
+#include "core/printing/win32/win32_raw_spooler.h"
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -12,13 +28,45 @@ constexpr char kDrawerCommand = 'p';
 constexpr char kPulseOn = 25;             // x 2 ms
 constexpr unsigned char kPulseOff = 250;  // x 2 ms
 
+constexpr const char *kSavedFolder = "Tavlino";
+
+// Writes the bytes to a file that did not exist before; false when it exists already (taken
+// between the check and the write), throws on any other failure.
+bool writeNewFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (QFile::exists(path))
+            return false;
+        throw FileSystemError(QStringLiteral("cannot create %1: %2").arg(path, file.errorString()));
+    }
+    bool written = file.write(bytes) == bytes.size() && file.flush();
+    // Flushed to the disk, not only to the system: the file is what the shop keeps instead of
+    // the printout.
+#ifdef Q_OS_WIN
+    written = written && _commit(file.handle()) == 0;
+#else
+    written = written && ::fsync(file.handle()) == 0;
+#endif
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        file.remove();
+        throw FileSystemError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    }
+    return true;
+}
+
 } // namespace
 
 PrinterService::Transports PrinterService::platformTransports()
 {
     Transports transports;
+#ifdef Q_OS_WIN
+    transports.spooler = std::make_shared<Win32RawSpooler>();
+#else
     transports.spooler = std::make_shared<FileSinkSpooler>();
-    transports.bluetooth = std::make_shared<NoBluetoothPrinting>();
+#endif
+    transports.bluetooth = std::make_shared<QtBluetoothPrinting>();
     transports.network = [](QString address, QByteArray bytes) {
         return sendToNetworkPrinter(std::move(address), std::move(bytes));
     };
@@ -33,6 +81,8 @@ PrinterService::PrinterService(LocalDb &db, QObject *parent)
 PrinterService::PrinterService(LocalDb &db, Transports transports, QObject *parent)
     : QObject(parent), m_db(db), m_transports(std::move(transports)), m_notifier(nullptr)
 {
+    if (!m_transports.printing)
+        m_transports.printing = std::make_shared<NoPrinting>();
 }
 
 PrinterService::~PrinterService() = default;
@@ -52,6 +102,90 @@ QCoro::Task<void> PrinterService::saveSettings(PrintSettings settings)
     m_notifier.set(m_cached);
     m_cached->save(m_db);
     co_return;
+}
+
+QCoro::Task<LabelSettings> PrinterService::labelSettings()
+{
+    co_return LabelSettings::load(m_db);
+}
+
+QCoro::Task<void> PrinterService::saveLabelSettings(LabelSettings settings)
+{
+    settings.save(m_db);
+    co_return;
+}
+
+QCoro::Task<std::optional<QString>> PrinterService::printPdf(QByteArray pdf, QString jobName, bool thermal,
+                                                            PrintJobOptions options)
+{
+    PrintSettings current = co_await settings();
+    if (thermal && current.mode != PrinterMode::system && current.paper != PaperSize::a4) {
+        const QByteArray job = EscPosEncoder::fromPdf(pdf, current.paper, current.printWidthMm());
+        for (int copy = 0; copy < current.copies; ++copy)
+            co_await sendRaw(current, job);
+        co_return std::nullopt;
+    }
+    if (options.printer || options.copies)
+        current = current.withPrinter(options.printer);
+    co_return co_await printOnSystem(current, std::move(pdf), std::move(jobName));
+}
+
+bool PrinterService::isVirtualPrinter(const QString &name)
+{
+    static const QRegularExpression virtualPrinter(QStringLiteral("pdf|xps|onenote|fax|document writer|send to|snagit"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+    return virtualPrinter.match(name).hasMatch();
+}
+
+QCoro::Task<std::optional<QString>> PrinterService::printOnSystem(PrintSettings settings, QByteArray pdf, QString jobName)
+{
+    QList<SystemPrinter> printers = co_await m_transports.printing->printers();
+    printers.removeIf([](const SystemPrinter &printer) { return isVirtualPrinter(printer.name); });
+    if (printers.isEmpty())
+        co_return co_await savePdf(std::move(pdf), std::move(jobName));
+
+    auto picked = std::find_if(printers.cbegin(), printers.cend(), [&settings](const SystemPrinter &printer) {
+        return settings.printerName && printer.name == *settings.printerName;
+    });
+    if (picked == printers.cend())
+        picked = std::find_if(printers.cbegin(), printers.cend(), [](const SystemPrinter &printer) { return printer.isDefault; });
+    if (picked == printers.cend()) {
+        co_await m_transports.printing->showPrintDialog(std::move(pdf), std::move(jobName));
+        co_return std::nullopt;
+    }
+    const QString printer = picked->name;
+    for (int copy = 0; copy < settings.copies; ++copy)
+        co_await m_transports.printing->printPdf(printer, pdf, jobName);
+    co_return std::nullopt;
+}
+
+QString PrinterService::safeFileName(const QString &jobName)
+{
+    QString name = jobName;
+    for (QChar &c : name)
+        if (c.unicode() < 32 || QStringView(u"<>:\"/\\|?*").contains(c))
+            c = QLatin1Char('_');
+    return name.trimmed();
+}
+
+QCoro::Task<QString> PrinterService::savePdf(QByteArray pdf, QString jobName)
+{
+    const QString documents = m_transports.documentsFolder.isEmpty()
+                                  ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                  : m_transports.documentsFolder;
+    const QDir folder(QDir(documents).absoluteFilePath(QString::fromLatin1(kSavedFolder)));
+    if (!folder.mkpath(QStringLiteral(".")))
+        throw FileSystemError(QStringLiteral("cannot create %1").arg(folder.path()));
+    // No path separator survives in the name, so the file stays in the folder.
+    const QString base = safeFileName(jobName);
+    for (int number = 1;; ++number) {
+        const QString name = number == 1 ? base + QStringLiteral(".pdf") : QStringLiteral("%1 (%2).pdf").arg(base).arg(number);
+        const QString path = folder.absoluteFilePath(name);
+        if (QFileInfo::exists(path))
+            continue;
+        if (writeNewFile(path, pdf))
+            co_return QDir::cleanPath(path);
+    }
 }
 
 QByteArray PrinterService::drawerKick(int pin)
@@ -79,6 +213,38 @@ QCoro::Task<void> PrinterService::openDrawerAfterSale()
     co_await openDrawer();
 }
 
+QCoro::Task<QString> PrinterService::labelPrinter(const LabelSettings &labels)
+{
+    // A sticker printer of its own, else the receipt printer's Windows name in any mode: a
+    // till with a network receipt printer may still have a label printer in Windows.
+    if (labels.printerName && !labels.printerName->isEmpty())
+        co_return *labels.printerName;
+    const PrintSettings receipt = co_await settings();
+    if (receipt.printerName && !receipt.printerName->isEmpty())
+        co_return *receipt.printerName;
+    throw AppException(AppError::printerNotSelected);
+}
+
+QCoro::Task<void> PrinterService::printLabelsDirect(QByteArray pdf, LabelSettings labels)
+{
+    const QString printer = co_await labelPrinter(labels);
+    const QByteArray job = labels.direct.resolve(printer) == LabelDirect::tspl
+                               ? TsplEncoder::fromPdf(pdf, labels)
+                               : EscPosEncoder::fromPdf(pdf, PaperSize::mm80, labels.widthMm);
+    co_await sendToWindowsPrinter(m_transports.spooler, printer, job);
+}
+
+QCoro::Task<void> PrinterService::calibrateLabels(LabelSettings labels)
+{
+    const QString printer = co_await labelPrinter(labels);
+    co_await sendToWindowsPrinter(m_transports.spooler, printer, TsplEncoder::calibrate(labels));
+}
+
+QCoro::Task<QList<SystemPrinter>> PrinterService::systemPrinters()
+{
+    co_return co_await m_transports.printing->printers();
+}
+
 QCoro::Task<void> PrinterService::sendRaw(PrintSettings settings, QByteArray bytes)
 {
     switch (settings.mode) {
@@ -103,13 +269,18 @@ QCoro::Task<void> PrinterService::sendBluetooth(std::optional<QString> address, 
 {
     if (!address || address->isEmpty())
         throw AppException(AppError::printerNotSelected);
-    // One connection serves the whole application: an open one is used whatever device it
-    // leads to.
+    const QString wanted = address->trimmed();
+    // One connection serves the whole application. It is reused only while it leads to the
+    // printer now chosen: after the address changes, receipts and drawer kicks must not keep
+    // going to the old printer.
     BluetoothPrinting &bluetooth = *m_transports.bluetooth;
-    const auto ensureConnected = [&bluetooth, address]() -> QCoro::Task<bool> {
-        if (co_await bluetooth.isConnected())
+    const auto ensureConnected = [&bluetooth, &wanted]() -> QCoro::Task<bool> {
+        const std::optional<QString> current = co_await bluetooth.connectedAddress();
+        if (current && current->trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
             co_return true;
-        co_return co_await bluetooth.connect(*address);
+        if (current)
+            co_await bluetooth.disconnect();
+        co_return co_await bluetooth.connect(wanted);
     };
     if (!co_await ensureConnected())
         throw AppException(AppError::bluetoothOff);

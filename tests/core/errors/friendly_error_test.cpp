@@ -2,6 +2,7 @@
 #include "core/errors/app_exception.h"
 #include "core/errors/friendly_error.h"
 #include "core/errors/platform_errors.h"
+#include "core/errors/print_errors.h"
 #include "core/l10n/app_localizations.h"
 #include "core/utils/json.h"
 
@@ -103,6 +104,11 @@ TEST(FriendlyError, EveryRuleInEveryLanguage)
         // 9.
         {"spreadsheet", fail(SpreadsheetFormatError(QStringLiteral("no sheet"))), formatEn, formatAr, formatSa},
         {"json", fail(Json::FormatError("unexpected end")), formatEn, formatAr, formatSa},
+        // A receipt page too tall for the raster format says that nothing was printed.
+        {"page too long", fail(PageTooLongError(2, 70000)),
+         "This page is too long for the printer (more than 8 m of paper). Nothing was printed.",
+         "الصفحة دي أطول من اللي الطابعة تقدر تطبعه (أكتر من 8 متر ورق). ماتطبعش حاجة.",
+         "هذه الصفحة أطول مما تستطيع الطابعة طباعته (أكثر من 8 أمتار من الورق). لم يُطبع شيء."},
         // 10. Only a code that speaks of permission gets the permission text.
         {"channel permission", fail(PlatformChannelError(QStringLiteral("PermissionDenied"), QStringLiteral("no"))),
          "Windows blocked this action. Check permissions.", "الجهاز رفض العملية دي. شغّل البرنامج كمسؤول أو راجع الصلاحيات.",

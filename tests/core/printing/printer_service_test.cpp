@@ -7,6 +7,7 @@
 #include "core/printing/windows_printer.h"
 #include "core/storage/local_db.h"
 #include "support/await_task.h"
+#include "support/fake_printers.h"
 
 #include <QDir>
 #include <QTcpServer>
@@ -16,120 +17,12 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 namespace {
 
 using TestSupport::await;
-
-// A print queue with printers the test names; records what each job did.
-class FakeSpooler final : public RawSpooler
-{
-public:
-    struct Printer
-    {
-        std::optional<SpoolerStatus> status;
-        bool refusesDocument = false;
-        std::optional<qint64> writeAnswer; // none: takes every byte
-        bool failsWrite = false;
-    };
-
-    static Printer refusing() { return {std::nullopt, true, std::nullopt, false}; }
-    static Printer taking(qint64 bytes) { return {std::nullopt, false, bytes, false}; }
-    static Printer failingWrite() { return {std::nullopt, false, std::nullopt, true}; }
-    static Printer withStatus(SpoolerStatus status) { return {status, false, std::nullopt, false}; }
-
-    std::map<QString, Printer> printers;
-    QStringList log;
-    QList<QByteArray> written;
-    std::mutex lock;
-
-    std::unique_ptr<RawPrinterHandle> open(const QString &name) override
-    {
-        std::scoped_lock guard(lock);
-        log << "open " + name;
-        const auto it = printers.find(name);
-        if (it == printers.end())
-            return nullptr;
-        return std::make_unique<Handle>(*this, it->second);
-    }
-
-private:
-    class Handle final : public RawPrinterHandle
-    {
-    public:
-        Handle(FakeSpooler &spooler, Printer printer) : m_spooler(spooler), m_printer(printer) {}
-        ~Handle() override { note("close"); }
-        std::optional<SpoolerStatus> status() override { return m_printer.status; }
-        bool startDocument(const QString &name) override
-        {
-            note("startDocument " + name);
-            return !m_printer.refusesDocument;
-        }
-        bool startPage() override { return note("startPage"), true; }
-        std::optional<qint64> write(const QByteArray &bytes) override
-        {
-            note("write");
-            if (m_printer.failsWrite)
-                return std::nullopt;
-            std::scoped_lock guard(m_spooler.lock);
-            m_spooler.written << bytes;
-            return m_printer.writeAnswer.value_or(bytes.size());
-        }
-        bool endPage() override { return note("endPage"), true; }
-        bool endDocument() override { return note("endDocument"), true; }
-
-    private:
-        void note(const QString &line)
-        {
-            std::scoped_lock guard(m_spooler.lock);
-            m_spooler.log << line;
-        }
-        FakeSpooler &m_spooler;
-        Printer m_printer;
-    };
-};
-
-// A Bluetooth plug-in whose connection and writes succeed as the test says.
-class FakeBluetooth final : public BluetoothPrinting
-{
-public:
-    bool connected = false;
-    QList<bool> connectAnswers;
-    QList<bool> writeAnswers;
-    QStringList log;
-
-    QCoro::Task<QList<BluetoothDevice>> pairedDevices() override { co_return {}; }
-    QCoro::Task<bool> isConnected() override { co_return connected; }
-    QCoro::Task<bool> connect(QString address) override
-    {
-        log << "connect " + address;
-        connected = connectAnswers.isEmpty() ? false : connectAnswers.takeFirst();
-        co_return connected;
-    }
-    QCoro::Task<bool> write(QByteArray bytes) override
-    {
-        log << "write " + QString::fromLatin1(bytes.toHex(' '));
-        co_return writeAnswers.isEmpty() ? false : writeAnswers.takeFirst();
-    }
-    QCoro::Task<void> disconnect() override
-    {
-        log << "disconnect";
-        connected = false;
-        co_return;
-    }
-};
-
-AppError kindOf(const std::function<void()> &run)
-{
-    try {
-        run();
-    } catch (const AppException &e) {
-        return e.kind();
-    }
-    ADD_FAILURE() << "no AppException";
-    return AppError::unsyncedSales;
-}
+using TestPrinters::FakeBluetooth;
+using TestPrinters::FakeSpooler;
+using TestPrinters::kindOf;
 
 class PrinterServiceTest : public ::testing::Test
 {
@@ -253,44 +146,67 @@ TEST_F(PrinterServiceTest, AfterASaleTheDrawerOpensOnlyWhenSetUp)
     }
 }
 
-TEST_F(PrinterServiceTest, BluetoothReconnectsOnceBeforeGivingUp)
+TEST_F(PrinterServiceTest, BluetoothUsesTheConnectionOnlyToThePrinterChosenNow)
 {
+    struct Case
+    {
+        const char *name;
+        std::optional<QString> connectedTo;
+        QList<bool> connects;
+        QList<bool> writes;
+        std::optional<AppError> failure;
+        QStringList log;
+    };
+    const QString kick = QStringLiteral("write 1b 70 00 19 fa");
+    const Case cases[] = {
+        {"open connection reused", QStringLiteral("AA:BB"), {}, {true}, std::nullopt, {kick}},
+        {"addresses compare without case", QStringLiteral("aa:bb"), {}, {true}, std::nullopt, {kick}},
+        {"connects when nothing is open", std::nullopt, {true}, {true}, std::nullopt, {"connect AA:BB", kick}},
+        {"no adapter or printer answering", std::nullopt, {false}, {}, AppError::bluetoothOff, {"connect AA:BB"}},
+        {"stale connection made once more", QStringLiteral("AA:BB"), {true}, {false, true}, std::nullopt,
+         {kick, "disconnect", "connect AA:BB", kick}},
+        {"second write fails", QStringLiteral("AA:BB"), {true}, {false, false}, AppError::printerUnreachable,
+         {kick, "disconnect", "connect AA:BB", kick}},
+        {"reconnect fails", QStringLiteral("AA:BB"), {false}, {false}, AppError::printerUnreachable,
+         {kick, "disconnect", "connect AA:BB"}},
+        // After the address changed, the old printer's connection must not take the job.
+        {"connection to another printer", QStringLiteral("CC:DD"), {true}, {true}, std::nullopt,
+         {"disconnect", "connect AA:BB", kick}},
+        {"another printer, new one off", QStringLiteral("CC:DD"), {false}, {}, AppError::bluetoothOff,
+         {"disconnect", "connect AA:BB"}},
+    };
     PrintSettings bt;
     bt.mode = PrinterMode::bluetooth;
     bt.address = QStringLiteral("AA:BB");
-    const QByteArray kick = PrinterService::drawerKick(0);
+    for (const Case &c : cases) {
+        bluetooth->connected = c.connectedTo;
+        bluetooth->connectAnswers = c.connects;
+        bluetooth->writeAnswers = c.writes;
+        bluetooth->log.clear();
+        std::optional<AppError> failure;
+        try {
+            await(service->sendRaw(bt, PrinterService::drawerKick(0)));
+        } catch (const AppException &e) {
+            failure = e.kind();
+            EXPECT_EQ(e.detail(), std::nullopt) << c.name;
+        }
+        EXPECT_EQ(failure, c.failure) << c.name;
+        EXPECT_EQ(bluetooth->log, c.log) << c.name;
+    }
 
-    // No adapter or printer answering at all.
-    EXPECT_EQ(kindOf([&] { await(service->sendRaw(bt, kick)); }), AppError::bluetoothOff);
-
-    // A stale connection: the first write fails, a fresh connection takes the job.
     bluetooth->log.clear();
-    bluetooth->connected = true;
-    bluetooth->writeAnswers = {false, true};
-    bluetooth->connectAnswers = {true};
-    await(service->sendRaw(bt, kick));
-    EXPECT_EQ(bluetooth->log,
-              QStringList({"write 1b 70 00 19 fa", "disconnect", "connect AA:BB", "write 1b 70 00 19 fa"}));
-
-    bluetooth->connected = true;
-    bluetooth->writeAnswers = {false, false};
-    bluetooth->connectAnswers = {true};
-    EXPECT_EQ(kindOf([&] { await(service->sendRaw(bt, kick)); }), AppError::printerUnreachable);
-
-    bluetooth->connected = true;
-    bluetooth->writeAnswers = {false};
-    bluetooth->connectAnswers = {false};
-    EXPECT_EQ(kindOf([&] { await(service->sendRaw(bt, kick)); }), AppError::printerUnreachable);
-
-    bt.address = QString();
-    EXPECT_EQ(kindOf([&] { await(service->sendRaw(bt, kick)); }), AppError::printerNotSelected);
+    for (const std::optional<QString> &none : {std::optional<QString>(QString()), std::optional<QString>()}) {
+        bt.address = none;
+        EXPECT_EQ(kindOf([&] { await(service->sendRaw(bt, "x")); }), AppError::printerNotSelected);
+    }
+    EXPECT_TRUE(bluetooth->log.isEmpty());
 }
 
 TEST(NoBluetooth, FailsAsASwitchedOffAdapter)
 {
     QTemporaryDir dir;
     const std::unique_ptr<LocalDb> db = LocalDb::open(dir.path());
-    PrinterService service(*db, PrinterService::platformTransports());
+    PrinterService service(*db, PrinterService::Transports{nullptr, std::make_shared<NoBluetoothPrinting>(), {}});
     PrintSettings bt;
     bt.mode = PrinterMode::bluetooth;
     bt.address = QStringLiteral("AA:BB");

@@ -47,10 +47,10 @@ TEST(StoreProfile, TableOrderFlagsAndTemplates)
 TEST(PrintTemplates, UnknownStoredValuesReadAsTheFirstDesign)
 {
     const json::value elegant("elegant"), bogus("fancy"), number(2);
-    EXPECT_EQ(receiptTemplateOf(&elegant), ReceiptTemplate::elegant);
-    EXPECT_EQ(receiptTemplateOf(&bogus), ReceiptTemplate::classic);
-    EXPECT_EQ(receiptTemplateOf(&number), ReceiptTemplate::classic);
-    EXPECT_EQ(receiptTemplateOf(nullptr), ReceiptTemplate::classic);
-    EXPECT_EQ(labelTemplateOf(&bogus), LabelTemplate::standard);
-    EXPECT_EQ(keyOf(LabelTemplate::minimal), "minimal");
+    EXPECT_EQ(ReceiptTemplate::of(&elegant), ReceiptTemplate::elegant);
+    EXPECT_EQ(ReceiptTemplate::of(&bogus), ReceiptTemplate::classic);
+    EXPECT_EQ(ReceiptTemplate::of(&number), ReceiptTemplate::classic);
+    EXPECT_EQ(ReceiptTemplate::of(nullptr), ReceiptTemplate::classic);
+    EXPECT_EQ(LabelTemplate::of(&bogus), LabelTemplate::standard);
+    EXPECT_EQ(LabelTemplate(LabelTemplate::minimal).key(), "minimal");
 }
