@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -29,25 +30,38 @@ private:
     QTemporaryDir m_dir;
 };
 
-QByteArray run(const QString &program, const QStringList &arguments, bool withErrors = false)
+// A reader that is missing fails the test by name: a check that quietly passes without its
+// reader would prove nothing.
+QByteArray run(const QString &tool, const QStringList &arguments, bool withErrors = false)
 {
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty()) {
+        ADD_FAILURE() << tool.toStdString() << " is not installed (scripts/setup installs zbar-tools and poppler-utils)";
+        return {};
+    }
     QProcess process;
     if (withErrors)
         process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        ADD_FAILURE() << program.toStdString() << " did not finish";
+        ADD_FAILURE() << tool.toStdString() << " did not finish";
         return {};
     }
     return process.readAllStandardOutput();
 }
 
-QString info(const QByteArray &pdf, int page)
+// pdfinfo describes only the pages asked for; `last` past the end stops at the last page.
+QString info(const QByteArray &pdf, int first, int last)
 {
     Scratch scratch(pdf);
     return QString::fromUtf8(run(QStringLiteral("pdfinfo"),
-                                 {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), scratch.path()},
+                                 {QStringLiteral("-f"), QString::number(first), QStringLiteral("-l"), QString::number(last), scratch.path()},
                                  true));
+}
+
+QString info(const QByteArray &pdf, int page)
+{
+    return info(pdf, page, page);
 }
 
 } // namespace
@@ -75,6 +89,18 @@ QSizeF pageSize(const QByteArray &pdf, int page)
     const QRegularExpressionMatch match
         = QRegularExpression(QStringLiteral("Page\\s+%1 size:\\s+([0-9.]+) x ([0-9.]+) pts").arg(page)).match(info(pdf, page));
     return match.hasMatch() ? QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()) : QSizeF();
+}
+
+QList<QSizeF> pageSizes(const QByteArray &pdf)
+{
+    static const QRegularExpression line(QStringLiteral(R"(^Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts)"),
+                                         QRegularExpression::MultilineOption);
+    QList<QSizeF> sizes;
+    for (auto it = line.globalMatch(info(pdf, 1, 999999)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        sizes << QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    return sizes;
 }
 
 QString text(const QByteArray &pdf, int page)
