@@ -1,8 +1,12 @@
+#include "core/printing/barcodes.h"
+#include "core/printing/label_settings.h"
 #include "core/printing/pdf_brand.h"
 #include "core/printing/templates/label_pdf.h"
 #include "core/printing/templates/label_pdf_p.h"
+#include "core/printing/tspl_encoder.h"
 #include "support/await_task.h"
 #include "support/pdf_tools.h"
+#include "support/tspl_decoder.h"
 
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
@@ -256,6 +260,58 @@ TEST(LabelPdf, RendersOfEachTemplate)
             const QImage page = PdfTools::render(pdf, 2 * kLabelDpi);
             EXPECT_EQ(PdfTools::zbar(page), QStringList{QStringLiteral("EAN-13:6223000000014")}) << key << " " << language.language;
             saveRender(page, QStringLiteral("sticker_%1_%2").arg(QLatin1String(key), QLatin1String(language.language)));
+        }
+}
+
+// What a label printer is sent: each sticker rasterised at its dots and read back from the
+// job by a reader of the command language, then by zbar.
+TEST(LabelPdf, EachStickerReadsBackFromTheLabelPrinterJob)
+{
+    const struct
+    {
+        const char *language;
+        QString store;
+        QString name;
+        QString currency;
+    } languages[] = {{"en", QStringLiteral("Nile Mart"), QStringLiteral("Green tea"), QStringLiteral("EGP")},
+                     {"ar", QStringLiteral("سوبر ماركت النور"), QStringLiteral("شاي أخضر"), QStringLiteral("ج.م")}};
+    struct Case
+    {
+        LabelTemplate labelTemplate;
+        int widthMm;
+        int heightMm;
+        int moduleDots;
+    };
+    const Case cases[] = {{LabelTemplate::standard, 50, 30, 3}, {LabelTemplate::price, 50, 30, 3},
+                          {LabelTemplate::minimal, 40, 25, 2}};
+    const std::optional<Barcodes::Pattern> pattern = Barcodes::linear(QStringLiteral("622300000001"));
+    ASSERT_TRUE(pattern);
+    for (const auto &language : languages)
+        for (const Case &c : cases) {
+            const LabelSettings settings{.template_ = c.labelTemplate, .widthMm = c.widthMm, .heightMm = c.heightMm,
+                                         .showSku = true};
+            const QByteArray pdf = buildLabelsPdf(
+                brandOf(language.store),
+                {item(language.name, QStringLiteral("622300000001"), 2, QStringLiteral("GT-100"))}, language.currency,
+                settings);
+            const QList<TsplDecoder::Label> labels = TsplDecoder::decode(TsplEncoder::fromPdf(pdf, settings));
+            ASSERT_EQ(labels.size(), 2) << language.language;
+            for (const TsplDecoder::Label &label : labels) {
+                const QString where = QStringLiteral("%1 %2×%3").arg(QLatin1String(language.language)).arg(c.widthMm).arg(c.heightMm);
+                EXPECT_EQ(label.image.size(), QSize(c.widthMm * 8, c.heightMm * 8)) << where.toStdString();
+                EXPECT_EQ(PdfTools::zbar(label.image), QStringList{QStringLiteral("EAN-13:6223000000014")}) << where.toStdString();
+                // Every dot row through the bars holds the pattern exactly: each edge on a
+                // whole dot, each bar its modules wide.
+                const int y = barsRow(label.image);
+                ASSERT_GE(y, 0) << where.toStdString();
+                const auto runs = darkRuns(label.image, y);
+                ASSERT_EQ(runs.size(), pattern->bars.size()) << where.toStdString();
+                const int first = runs.front().first;
+                for (std::size_t i = 0; i < runs.size(); ++i) {
+                    EXPECT_EQ(runs[i].first - first, pattern->bars[i].offset * c.moduleDots) << where.toStdString() << " bar " << i;
+                    EXPECT_EQ(runs[i].second, pattern->bars[i].width * c.moduleDots) << where.toStdString() << " bar " << i;
+                }
+            }
         }
 }
 

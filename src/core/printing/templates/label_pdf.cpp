@@ -1,6 +1,7 @@
 #include "core/printing/templates/label_pdf.h"
 
 #include "core/printing/barcodes.h"
+#include "core/printing/label_settings.h"
 #include "core/printing/templates/label_pdf_p.h"
 #include "core/printing/pdf_brand.h"
 #include "core/printing/pdf_document.h"
@@ -193,6 +194,20 @@ QByteArray build(const PdfBrand &brand, const std::vector<LabelItem> &items, con
 }
 
 } // namespace LabelPdf
+
+QByteArray buildLabelsPdf(const PdfBrand &brand, const std::vector<LabelItem> &items, const QString &currency,
+                          const LabelSettings &settings, double leftMm)
+{
+    return LabelPdf::build(brand, items, currency,
+                           LabelPdf::Layout{.labelTemplate = settings.template_,
+                                            .widthMm = settings.widthMm,
+                                            .heightMm = settings.heightMm,
+                                            .showStore = settings.showStore,
+                                            .showName = settings.showName,
+                                            .showPrice = settings.showPrice,
+                                            .showSku = settings.showSku},
+                           leftMm);
+}
 
 QByteArray buildBadgePdf(const PdfBrand &brand, const QString &code, const std::optional<QString> &jobTitle,
                          const QString &name)
