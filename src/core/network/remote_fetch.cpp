@@ -25,6 +25,12 @@ RemoteFetch::RemoteFetch(QNetworkAccessManager *http, QObject *parent) : QObject
 
 QCoro::Task<QByteArray> RemoteFetch::get(QUrl url, std::chrono::milliseconds timeout, qint64 maxBytes)
 {
+    Reply reply = co_await fetch(std::move(url), timeout, maxBytes);
+    co_return std::move(reply.body);
+}
+
+QCoro::Task<RemoteFetch::Reply> RemoteFetch::fetch(QUrl url, std::chrono::milliseconds timeout, qint64 maxBytes)
+{
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         throw std::invalid_argument("Only http and https addresses can be fetched: "
@@ -69,5 +75,5 @@ QCoro::Task<QByteArray> RemoteFetch::get(QUrl url, std::chrono::milliseconds tim
         throw ApiException::offline();
     if (status < 200 || status >= 300)
         throw ApiException(QStringLiteral("HTTP %1").arg(status), status);
-    co_return body;
+    co_return Reply{status, std::move(body)};
 }

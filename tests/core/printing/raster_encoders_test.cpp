@@ -3,7 +3,7 @@
 #include "core/printing/escpos_encoder.h"
 #include "core/printing/tspl_encoder.h"
 #include "support/escpos_decoder.h"
-#include "support/external_readers.h"
+#include "support/pdf_tools.h"
 #include "support/test_pdf.h"
 #include "support/tspl_decoder.h"
 
@@ -182,10 +182,7 @@ protected:
 
     static void expectReads(const QImage &printed)
     {
-        const std::optional<QStringList> codes = ExternalReaders::zbarCodes(printed);
-        if (!codes)
-            GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
-        EXPECT_EQ(*codes, QStringList({QString::fromLatin1(kPayload)}));
+        EXPECT_EQ(PdfTools::zbar(printed), QStringList({QStringLiteral("QR-Code:") + QString::fromLatin1(kPayload)}));
     }
 };
 

@@ -3,11 +3,12 @@
 #include "core/printing/printer_service.h"
 #include "core/storage/local_db.h"
 #include "support/await_task.h"
-#include "support/external_readers.h"
+#include "support/pdf_tools.h"
 #include "support/private_cups.h"
 #include "support/test_pdf.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -64,12 +65,12 @@ protected:
 
     QList<QSizeF> printedPages(const QString &queue, int job)
     {
-        const std::optional<QString> info = ExternalReaders::pdfInfo(cups->jobs(queue).value(job));
-        if (!info) {
-            ADD_FAILURE() << "pdfinfo (poppler-utils) is not installed";
+        QFile file(cups->jobs(queue).value(job));
+        if (!file.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "no job file " << file.fileName().toStdString();
             return {};
         }
-        return ExternalReaders::pageSizes(*info);
+        return PdfTools::pageSizes(file.readAll());
     }
 
     PrivateCups *cups = nullptr;
@@ -117,10 +118,7 @@ TEST_F(SystemPrinting, EachPagePrintsAtItsOwnSize)
         file.open(QIODevice::ReadOnly);
         return file.readAll();
     }());
-    const std::optional<QStringList> codes = ExternalReaders::zbarCodes(printed.render(0, 203));
-    if (codes) {
-        EXPECT_EQ(*codes, QStringList({QStringLiteral("TAVLINO:sale:INV-7")}));
-    }
+    EXPECT_EQ(PdfTools::zbar(printed.render(0, 203)), QStringList({QStringLiteral("QR-Code:TAVLINO:sale:INV-7")}));
 }
 
 TEST_F(SystemPrinting, ExactNameThenTheDefaultThenTheDialog)

@@ -1,0 +1,108 @@
+#include "bench_main.h"
+
+#include "core/l10n/app_localizations.h"
+#include "core/printing/pdf_brand.h"
+#include "core/printing/pdf_document.h"
+#include "core/printing/templates/a4_report.h"
+
+#include <QGuiApplication>
+#include <QCoroTask>
+
+using namespace Pdf;
+
+namespace {
+
+QCoro::Task<> keep(QCoro::Task<PdfBrand> task, std::optional<PdfBrand> &out)
+{
+    out.emplace(co_await std::move(task));
+}
+
+PdfBrand brandOf(const Session &session)
+{
+    std::optional<PdfBrand> made;
+    QCoro::waitFor(keep(PdfBrand::of(session), made));
+    return *made;
+}
+
+PdfBrand brand()
+{
+    static const PdfBrand made = [] {
+        const Session session(json::object{{"tenant", json::object{{"name", "سوبر ماركت النور"}, {"phone", "0100 555"}}},
+                                           {"branches", json::array{json::object{{"id", 1}, {"name", "الفرع الرئيسي"}}}},
+                                           {"current_branch_id", 1}});
+        return brandOf(session);
+    }();
+    return made;
+}
+
+// A till receipt of 40 lines drawn the way the receipt template draws one: centred header,
+// an item name and a quantity row per line, totals, a QR code and the signature.
+NodePtr receipt(const PdfBrand &b, int lines)
+{
+    const TextStyle base{.size = 9};
+    const TextStyle bold{.size = 9, .bold = true};
+    const auto pair = [&](const QString &label, const QString &value, const TextStyle &style) {
+        return row({share(text(pdfText(label), style)), content(text(pdfText(value), style))});
+    };
+    const NodePtr dashes = rule({.thickness = 0.6, .height = 8, .dash = 3, .gap = 3});
+    std::vector<NodePtr> parts{text(pdfText(b.storeName()), {.size = 13, .bold = true}, {.align = Align::centre}),
+                               text(pdfText(b.branchName()), base, {.align = Align::centre}),
+                               dashes,
+                               pair(QStringLiteral("فاتورة #"), QStringLiteral("INV-1042"), bold),
+                               pair(QStringLiteral("التاريخ"), QStringLiteral("05/03/2024  14:30"), base),
+                               dashes};
+    for (int i = 0; i < lines; ++i) {
+        parts.push_back(text(pdfText(QStringLiteral("مياه معدنية 600 مل صنف رقم %1").arg(i + 1)), bold));
+        parts.push_back(pair(QStringLiteral("2 × 7.5"), QStringLiteral("15"), base));
+    }
+    parts.push_back(dashes);
+    parts.push_back(pair(QStringLiteral("المجموع"), QStringLiteral("600"), base));
+    parts.push_back(pair(QStringLiteral("الإجمالي"), QStringLiteral("600 ج.م"), {.size = 11, .bold = true}));
+    parts.push_back(aligned(qr(QStringLiteral("TAVLINO:sale:INV-1042"), 66), Align::centre));
+    parts.push_back(aligned(b.signature(8), Align::centre));
+    return column(std::move(parts));
+}
+
+} // namespace
+
+// A receipt must be built, rasterised and encoded within 100 ms: building is the first part.
+static void BM_Receipt40Lines(benchmark::State &state)
+{
+    const PdfBrand b = brand();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(contentPage(b.theme(), Direction::rtl, PdfBrand::thermal(72, 3), receipt(b, 40)));
+}
+BENCHMARK(BM_Receipt40Lines)->Unit(benchmark::kMillisecond);
+
+static void BM_A4Report200Rows(benchmark::State &state)
+{
+    const PdfBrand b = brand();
+    A4Section section;
+    section.meta = {{QStringLiteral("العميل"), QStringLiteral("منى عادل")}};
+    section.headers = {QStringLiteral("التاريخ"), QStringLiteral("البيان"), QStringLiteral("مدين"), QStringLiteral("دائن"),
+                       QStringLiteral("الرصيد")};
+    for (int i = 0; i < 200; ++i)
+        section.rows.push_back({QStringLiteral("2024-03-01"), QStringLiteral("فاتورة بيع رقم %1").arg(i), QStringLiteral("150"),
+                                QStringLiteral("0"), QString::number(150 * (i + 1))});
+    section.totals = {{QStringLiteral("الرصيد"), QStringLiteral("30,000"), 0, true}};
+    const AppLocalizations &texts = AppLocalizations::forLocale(QLocale(QLocale::Arabic));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(buildA4Pdf(b, texts, section, QStringLiteral("كشف حساب")));
+}
+BENCHMARK(BM_A4Report200Rows)->Unit(benchmark::kMillisecond);
+
+// Every print job asks for the brand; after the first it comes from the cache.
+static void BM_BrandFromCache(benchmark::State &state)
+{
+    brand();
+    const Session session(json::object{{"tenant", json::object{{"name", "Shop"}}}});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(brandOf(session));
+}
+BENCHMARK(BM_BrandFromCache)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    return runBenchmarks(argc, argv);
+}

@@ -1,0 +1,180 @@
+#include "core/printing/pdf_document.h"
+
+#include "core/errors/platform_errors.h"
+
+#include <QBuffer>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+namespace Pdf {
+
+namespace {
+
+// The writer draws every document at 72 units an inch, so one unit is one point.
+constexpr int kPointsPerInch = 72;
+
+class Writer
+{
+public:
+    Writer(const Theme &theme, Direction direction) : m_pdf(&m_buffer), m_context(theme, direction, &m_pdf)
+    {
+        m_buffer.open(QIODevice::WriteOnly);
+        m_pdf.setResolution(kPointsPerInch);
+        m_pdf.setCreator(QStringLiteral("Tavlino"));
+        m_pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    }
+
+    const Context &context() const { return m_context; }
+
+    // Starts a page of `size` points and returns the painter for it.
+    QPainter &page(QSizeF size)
+    {
+        // The writer only keeps whole points; it gets the size rounded up and the exact one is
+        // set when the document is finished.
+        const QPageSize rounded(QSizeF(std::ceil(size.width() - 1e-6), std::ceil(size.height() - 1e-6)),
+                                QPageSize::Point, QString(), QPageSize::ExactMatch);
+        m_pdf.setPageSize(rounded);
+        if (m_painter.isActive())
+            m_pdf.newPage();
+        else if (!m_painter.begin(&m_pdf))
+            throw FileSystemError(QStringLiteral("The PDF document could not be started"));
+        m_sizes.push_back(size);
+        return m_painter;
+    }
+
+    QByteArray finish()
+    {
+        if (m_painter.isActive())
+            m_painter.end();
+        return finishDocument(m_buffer.data(), m_sizes);
+    }
+
+private:
+    QBuffer m_buffer;
+    QPdfWriter m_pdf;
+    QPainter m_painter;
+    Context m_context;
+    std::vector<QSizeF> m_sizes;
+};
+
+double innerWidth(const PageFormat &format) { return format.width - format.margins.left() - format.margins.right(); }
+
+} // namespace
+
+QByteArray contentPage(const Theme &theme, Direction direction, const PageFormat &format, const NodePtr &content)
+{
+    Writer writer(theme, direction);
+    const Context &context = writer.context();
+    const double width = innerWidth(format);
+    const double height = content->height(context, width);
+    QPainter &painter = writer.page(QSizeF(format.width, format.margins.top() + height + format.margins.bottom()));
+    content->paint(context, painter, QRectF(format.margins.left(), format.margins.top(), width, height));
+    return writer.finish();
+}
+
+QByteArray fixedPages(const Theme &theme, Direction direction, QSizeF size, QMarginsF margins,
+                      const std::vector<NodePtr> &pages, VAlign valign)
+{
+    Writer writer(theme, direction);
+    const Context &context = writer.context();
+    const QRectF inner = QRectF(QPointF(0, 0), size).marginsRemoved(margins);
+    for (const NodePtr &node : pages) {
+        QPainter &painter = writer.page(size);
+        const double height = node->height(context, inner.width());
+        double top = inner.top();
+        if (valign == VAlign::centre)
+            top += (inner.height() - height) / 2;
+        else if (valign == VAlign::bottom)
+            top += inner.height() - height;
+        node->paint(context, painter, QRectF(inner.left(), top, inner.width(), height));
+    }
+    return writer.finish();
+}
+
+QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &format, const Flow &flow)
+{
+    Writer writer(theme, direction);
+    const Context &context = writer.context();
+    const double width = innerWidth(format);
+    const double pageHeight = format.height.value_or(0);
+    const double usable = pageHeight - format.margins.top() - format.margins.bottom();
+
+    struct Placed
+    {
+        NodePtr node;
+        double y;
+        double height;
+    };
+    struct Page
+    {
+        double headerHeight = 0;
+        double footerHeight = 0;
+        std::vector<Placed> body;
+    };
+    std::vector<Page> pages;
+    double y = 0;
+    double room = 0;
+    const auto startPage = [&] {
+        Page page;
+        const int number = int(pages.size()) + 1;
+        page.headerHeight = flow.header ? flow.header(number, 0)->height(context, width) : 0;
+        page.footerHeight = flow.footer ? flow.footer(number, 0)->height(context, width) : 0;
+        room = usable - page.headerHeight - page.footerHeight;
+        y = 0;
+        pages.push_back(std::move(page));
+    };
+
+    // Lay every page out first: the footers print the page count.
+    startPage();
+    std::deque<NodePtr> queue(flow.body.begin(), flow.body.end());
+    while (!queue.empty()) {
+        const NodePtr node = queue.front();
+        const double height = node->height(context, width);
+        if (y + height <= room + 1e-6) {
+            pages.back().body.push_back({node, y, height});
+            y += height;
+            queue.pop_front();
+            continue;
+        }
+        if (std::optional<Node::Parts> parts = node->split(context, width, room - y)) {
+            const double headHeight = parts->head->height(context, width);
+            pages.back().body.push_back({parts->head, y, headHeight});
+            queue.front() = parts->tail;
+            startPage();
+            continue;
+        }
+        if (pages.back().body.empty()) {
+            // Taller than a whole page and unbreakable: it runs over the footer rather than
+            // pushing empty pages ahead of itself for ever.
+            pages.back().body.push_back({node, y, height});
+            queue.pop_front();
+        }
+        startPage();
+    }
+    while (pages.size() > 1 && pages.back().body.empty())
+        pages.pop_back();
+
+    const int count = int(pages.size());
+    for (int i = 0; i < count; ++i) {
+        const Page &page = pages[std::size_t(i)];
+        QPainter &painter = writer.page(QSizeF(format.width, pageHeight));
+        const double left = format.margins.left();
+        const double top = format.margins.top();
+        if (flow.header)
+            flow.header(i + 1, count)->paint(context, painter, QRectF(left, top, width, page.headerHeight));
+        for (const Placed &placed : page.body)
+            placed.node->paint(context, painter, QRectF(left, top + page.headerHeight + placed.y, width, placed.height));
+        if (flow.footer)
+            flow.footer(i + 1, count)
+                ->paint(context, painter,
+                        QRectF(left, pageHeight - format.margins.bottom() - page.footerHeight, width, page.footerHeight));
+    }
+    return writer.finish();
+}
+
+} // namespace Pdf

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/printing/pdf_kit.h"
+
+#include <QByteArray>
+#include <QSizeF>
+
+#include <functional>
+#include <vector>
+
+// The page models: each lays its nodes out completely, then paints them and returns the PDF
+// bytes, with the document fonts embedded as subsets that text can be copied from and every
+// page exactly the size asked for (to a thousandth of a point, not rounded to whole points).
+namespace Pdf {
+
+// One page `format.width` wide and exactly as tall as `content` plus the margins (receipts).
+QByteArray contentPage(const Theme &theme, Direction direction, const PageFormat &format, const NodePtr &content);
+
+// One page of `size` points per node, each node placed inside the margins at `valign` (stickers,
+// badges). No nodes give a document without pages.
+QByteArray fixedPages(const Theme &theme, Direction direction, QSizeF size, QMarginsF margins,
+                      const std::vector<NodePtr> &pages, VAlign valign = VAlign::top);
+
+// Pages of `format` (its height set) with a header at the top and a footer at the bottom of
+// every page and the body flowing between them. Nodes that can break (tables, boxes, columns)
+// continue on the next page; the others move there whole. Every page is laid out before the
+// first is painted, so the header and footer know the page count.
+struct Flow
+{
+    std::function<NodePtr(int page, int count)> header;
+    std::function<NodePtr(int page, int count)> footer;
+    std::vector<NodePtr> body;
+};
+QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &format, const Flow &flow);
+
+// Mends what the PDF writer leaves behind: each page's box set to its exact size (the writer
+// rounds to whole points, which moves a sticker's bars off the printer's dots) and subset fonts
+// named with their subset tag. `sizes` are the pages' exact sizes in points, in order.
+QByteArray finishDocument(const QByteArray &written, const std::vector<QSizeF> &sizes);
+
+} // namespace Pdf

@@ -1,0 +1,796 @@
+#include "core/printing/pdf_kit.h"
+
+#include "core/printing/barcodes.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QRegularExpression>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <numeric>
+
+namespace Pdf {
+
+namespace {
+
+// Widths compared after measuring in floating point: a text measured at its natural width
+// must still fit on one line when laid out at that width.
+constexpr double kSlack = 0.01;
+// The width a text is measured at when nothing limits it.
+constexpr double kUnbounded = 1e6;
+
+// Images are embedded at no more than this resolution at the size they are drawn: a
+// 2,000-pixel logo drawn 48 points high would otherwise make every receipt heavy and slow.
+constexpr double kImageDpi = 300;
+
+// The same few pictures (the mark, the store's logo) are drawn at the same sizes on every
+// document, and smooth scaling costs more than laying out a whole receipt: the last few results
+// are kept. A picture's cache key changes whenever its pixels do.
+class ScaledImages
+{
+public:
+    QImage get(const QImage &source, QSize size)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto hit = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry &entry) {
+            return entry.key == source.cacheKey() && entry.size == size;
+        });
+        if (hit != m_entries.end())
+            return hit->scaled;
+        QImage scaled = source.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (m_entries.size() == kKept)
+            m_entries.erase(m_entries.begin());
+        // The source is held too, so its key cannot be handed to another picture meanwhile.
+        m_entries.push_back({source.cacheKey(), size, source, scaled});
+        return scaled;
+    }
+
+private:
+    static constexpr std::size_t kKept = 8;
+    struct Entry
+    {
+        qint64 key;
+        QSize size;
+        QImage source;
+        QImage scaled;
+    };
+    std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+};
+
+QImage forSize(const QImage &source, double widthPt, double heightPt)
+{
+    const QSize most(std::max(1, int(std::ceil(widthPt / 72 * kImageDpi))), std::max(1, int(std::ceil(heightPt / 72 * kImageDpi))));
+    if (source.width() <= most.width() && source.height() <= most.height())
+        return source;
+    static ScaledImages cache;
+    return cache.get(source, most);
+}
+
+class TextNode final : public Node
+{
+public:
+    TextNode(std::vector<Span> spans, const TextOptions &options) : m_options(options)
+    {
+        m_base = spans.empty() ? TextStyle{} : spans.front().style;
+        for (Span &span : spans) {
+            m_spans.push_back({int(m_text.size()), int(span.text.size()), span.style});
+            m_text += span.text;
+        }
+        // Line breaks inside a text (a serial number under a product name) start a new line.
+        m_text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    }
+
+    double height(const Context &context, double width) override
+    {
+        layout(context, width);
+        return m_height;
+    }
+
+    double naturalWidth(const Context &context) override
+    {
+        if (m_natural < 0) {
+            const std::unique_ptr<QTextLayout> probe = makeLayout(context, QTextOption::NoWrap);
+            probe->beginLayout();
+            double widest = 0;
+            for (QTextLine line = probe->createLine(); line.isValid(); line = probe->createLine()) {
+                line.setLineWidth(kUnbounded);
+                widest = std::max(widest, line.naturalTextWidth());
+            }
+            probe->endLayout();
+            m_natural = widest + kSlack;
+        }
+        return m_natural;
+    }
+
+    void paint(const Context &context, QPainter &painter, const QRectF &area) override
+    {
+        layout(context, area.width());
+        painter.setPen(m_base.color);
+        m_layout->draw(&painter, area.topLeft());
+    }
+
+private:
+    struct Piece
+    {
+        int start;
+        int length;
+        TextStyle style;
+    };
+
+    // A layout of the whole text on `context`'s device: measuring in points needs the device.
+    std::unique_ptr<QTextLayout> makeLayout(const Context &context, QTextOption::WrapMode wrap) const
+    {
+        auto layout = std::make_unique<QTextLayout>(m_text, context.font(m_base), context.device());
+        QList<QTextLayout::FormatRange> formats;
+        for (const Piece &piece : m_spans) {
+            QTextCharFormat format;
+            format.setFont(context.font(piece.style));
+            format.setForeground(piece.style.color);
+            formats.append({piece.start, piece.length, format});
+        }
+        layout->setFormats(formats);
+        QTextOption option;
+        option.setUseDesignMetrics(true);
+        option.setWrapMode(wrap);
+        option.setTextDirection(m_options.direction.value_or(context.direction()) == Direction::rtl ? Qt::RightToLeft
+                                                                                                    : Qt::LeftToRight);
+        option.setAlignment(context.horizontal(m_options.align) | Qt::AlignAbsolute);
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+        return layout;
+    }
+
+    void layout(const Context &context, double width)
+    {
+        if (m_layout && m_width == width)
+            return;
+        m_layout = makeLayout(context, QTextOption::WrapAtWordBoundaryOrAnywhere);
+        m_layout->beginLayout();
+        double y = 0;
+        for (QTextLine line = m_layout->createLine(); line.isValid(); line = m_layout->createLine()) {
+            line.setLineWidth(std::max(0.0, width));
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            if (m_options.oneLine)
+                break;
+        }
+        m_layout->endLayout();
+        m_height = y;
+        m_width = width;
+    }
+
+    QString m_text;
+    std::vector<Piece> m_spans;
+    TextStyle m_base;
+    TextOptions m_options;
+    std::unique_ptr<QTextLayout> m_layout;
+    double m_width = 0;
+    double m_height = 0;
+    double m_natural = -1;
+};
+
+class SpaceNode final : public Node
+{
+public:
+    explicit SpaceNode(double height) : m_height(height) {}
+    double height(const Context &, double) override { return m_height; }
+    void paint(const Context &, QPainter &, const QRectF &) override {}
+
+private:
+    double m_height;
+};
+
+class RuleNode final : public Node
+{
+public:
+    explicit RuleNode(const RuleStyle &style) : m_style(style) {}
+    double height(const Context &, double) override { return std::max(m_style.height, m_style.thickness); }
+    void paint(const Context &context, QPainter &painter, const QRectF &area) override
+    {
+        const double top = area.top() + (height(context, area.width()) - m_style.thickness) / 2;
+        if (m_style.dash <= 0) {
+            painter.fillRect(QRectF(area.left(), top, area.width(), m_style.thickness), m_style.color);
+            return;
+        }
+        // Dashes start at the document's reading start, as the eye meets them.
+        const double step = m_style.dash + std::max(0.0, m_style.gap);
+        for (double along = 0; along < area.width(); along += step) {
+            const double length = std::min(m_style.dash, area.width() - along);
+            const double x = context.rtl() ? area.right() - along - length : area.left() + along;
+            painter.fillRect(QRectF(x, top, length, m_style.thickness), m_style.color);
+        }
+    }
+
+private:
+    RuleStyle m_style;
+};
+
+class ImageNode final : public Node
+{
+public:
+    ImageNode(const QImage &image, double width, double height)
+        : m_image(forSize(image, width, height)), m_width(width), m_height(height)
+    {
+    }
+    double height(const Context &, double) override { return m_height; }
+    double naturalWidth(const Context &) override { return m_width; }
+    void paint(const Context &context, QPainter &painter, const QRectF &area) override
+    {
+        painter.drawImage(QRectF(context.placeX(area, m_width, Align::start), area.top(), m_width, m_height), m_image);
+    }
+
+private:
+    QImage m_image;
+    double m_width;
+    double m_height;
+};
+
+class CanvasNode final : public Node
+{
+public:
+    explicit CanvasNode(Canvas canvas) : m_canvas(std::move(canvas)) {}
+    double height(const Context &, double) override { return m_canvas.height; }
+    double naturalWidth(const Context &) override { return m_canvas.width; }
+    void paint(const Context &, QPainter &painter, const QRectF &area) override
+    {
+        if (m_canvas.paint)
+            m_canvas.paint(painter, QRectF(area.left(), area.top(), area.width(), m_canvas.height));
+    }
+
+private:
+    Canvas m_canvas;
+};
+
+class BoxNode final : public Node
+{
+public:
+    BoxNode(NodePtr child, const BoxStyle &style) : m_child(std::move(child)), m_style(style) {}
+
+    double height(const Context &context, double width) override
+    {
+        return m_style.padding.top() + m_child->height(context, inner(width)) + m_style.padding.bottom();
+    }
+    double naturalWidth(const Context &context) override
+    {
+        const double child = m_child->naturalWidth(context);
+        return child > 0 ? child + m_style.padding.left() + m_style.padding.right() : 0;
+    }
+    void paint(const Context &context, QPainter &painter, const QRectF &area) override
+    {
+        const QRectF frame(area.topLeft(), QSizeF(area.width(), height(context, area.width())));
+        const double half = m_style.border / 2;
+        const QRectF edge = frame.adjusted(half, half, -half, -half);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(m_style.border > 0 ? QPen(m_style.borderColor, m_style.border) : QPen(Qt::NoPen));
+        painter.setBrush(m_style.background.isValid() ? QBrush(m_style.background) : QBrush(Qt::NoBrush));
+        if (m_style.radius > 0)
+            painter.drawRoundedRect(edge, m_style.radius, m_style.radius);
+        else
+            painter.drawRect(edge);
+        painter.restore();
+        m_child->paint(context, painter, frame.marginsRemoved(m_style.padding));
+    }
+    std::optional<Parts> split(const Context &context, double width, double room) override
+    {
+        const std::optional<Parts> parts
+            = m_child->split(context, inner(width), room - m_style.padding.top() - m_style.padding.bottom());
+        if (!parts)
+            return std::nullopt;
+        return Parts{std::make_shared<BoxNode>(parts->head, m_style), std::make_shared<BoxNode>(parts->tail, m_style)};
+    }
+
+private:
+    double inner(double width) const { return std::max(0.0, width - m_style.padding.left() - m_style.padding.right()); }
+
+    NodePtr m_child;
+    BoxStyle m_style;
+};
+
+class ColumnNode final : public Node
+{
+public:
+    ColumnNode(std::vector<NodePtr> children, double spacing) : m_children(std::move(children)), m_spacing(spacing) {}
+
+    double height(const Context &context, double width) override
+    {
+        double total = 0;
+        for (const NodePtr &child : m_children)
+            total += child->height(context, width);
+        return total + gaps(m_children.size());
+    }
+    double naturalWidth(const Context &context) override
+    {
+        double widest = 0;
+        for (const NodePtr &child : m_children)
+            widest = std::max(widest, child->naturalWidth(context));
+        return widest;
+    }
+    void paint(const Context &context, QPainter &painter, const QRectF &area) override
+    {
+        double y = area.top();
+        for (const NodePtr &child : m_children) {
+            const double h = child->height(context, area.width());
+            child->paint(context, painter, QRectF(area.left(), y, area.width(), h));
+            y += h + m_spacing;
+        }
+    }
+    std::optional<Parts> split(const Context &context, double width, double room) override
+    {
+        double used = 0;
+        for (std::size_t i = 0; i < m_children.size(); ++i) {
+            const double gap = i > 0 ? m_spacing : 0;
+            const double h = m_children[i]->height(context, width);
+            if (used + gap + h <= room) {
+                used += gap + h;
+                continue;
+            }
+            std::vector<NodePtr> head(m_children.begin(), m_children.begin() + i);
+            std::vector<NodePtr> tail(m_children.begin() + i, m_children.end());
+            if (auto parts = m_children[i]->split(context, width, room - used - gap)) {
+                head.push_back(parts->head);
+                tail.front() = parts->tail;
+            }
+            if (head.empty())
+                return std::nullopt;
+            return Parts{std::make_shared<ColumnNode>(std::move(head), m_spacing),
+                         std::make_shared<ColumnNode>(std::move(tail), m_spacing)};
+        }
+        return std::nullopt;
+    }
+
+private:
+    double gaps(std::size_t count) const { return count > 1 ? m_spacing * double(count - 1) : 0; }
+
+    std::vector<NodePtr> m_children;
+    double m_spacing;
+};
+
+class AlignedNode final : public Node
+{
+public:
+    AlignedNode(NodePtr child, Align align) : m_child(std::move(child)), m_align(align) {}
+    double height(const Context &context, double width) override { return m_child->height(context, childWidth(context, width)); }
+    double naturalWidth(const Context &context) override { return m_child->naturalWidth(context); }
+    void paint(const Context &context, QPainter &painter, const QRectF &area) override
+    {
+        const double w = childWidth(context, area.width());
+        m_child->paint(context, painter,
+                       QRectF(context.placeX(area, w, m_align), area.top(), w, m_child->height(context, w)));
+    }
+
+private:
+    double childWidth(const Context &context, double width) const
+    {
+        const double natural = m_child->naturalWidth(context);
+        return natural > 0 ? std::min(natural, width) : width;
+    }
+
+    NodePtr m_child;
+    Align m_align;
+};
+
+class RowNode final : public Node
+{
+public:
+    RowNode(std::vector<Cell> cells, VAlign valign) : m_cells(std::move(cells)), m_valign(valign) {}
+
+    double height(const Context &context, double width) override
+    {
+        const std::vector<double> widths = widthsAt(context, width);
+        double tallest = 0;
+        for (std::size_t i = 0; i < m_cells.size(); ++i)
+            tallest = std::max(tallest, m_cells[i].node->height(context, widths[i]));
+        return tallest;
+    }
+    double naturalWidth(const Context &context) override
+    {
+        double total = 0;
+        for (const Cell &cell : m_cells)
+            total += cell.kind == Cell::Kind::fixed ? cell.value : cell.node->naturalWidth(context);
+        return total;
+    }
+    void paint(const Context &context, QPainter &painter, const QRectF &area) override
+    {
+        const std::vector<double> widths = widthsAt(context, area.width());
+        const double rowHeight = height(context, area.width());
+        double along = 0;
+        for (std::size_t i = 0; i < m_cells.size(); ++i) {
+            const double w = widths[i];
+            const double h = m_cells[i].node->height(context, w);
+            const double x = context.rtl() ? area.right() - along - w : area.left() + along;
+            double y = area.top();
+            if (m_valign == VAlign::centre)
+                y += (rowHeight - h) / 2;
+            else if (m_valign == VAlign::bottom)
+                y += rowHeight - h;
+            m_cells[i].node->paint(context, painter, QRectF(x, y, w, h));
+            along += w;
+        }
+    }
+
+private:
+    std::vector<double> widthsAt(const Context &context, double width) const
+    {
+        std::vector<double> widths(m_cells.size(), 0);
+        double left = width;
+        double shares = 0;
+        for (std::size_t i = 0; i < m_cells.size(); ++i) {
+            const Cell &cell = m_cells[i];
+            if (cell.kind == Cell::Kind::share) {
+                shares += cell.value;
+                continue;
+            }
+            const double wanted = cell.kind == Cell::Kind::fixed ? cell.value : cell.node->naturalWidth(context);
+            widths[i] = std::clamp(wanted, 0.0, std::max(0.0, left));
+            left -= widths[i];
+        }
+        if (shares > 0)
+            for (std::size_t i = 0; i < m_cells.size(); ++i)
+                if (m_cells[i].kind == Cell::Kind::share)
+                    widths[i] = std::max(0.0, left) * m_cells[i].value / shares;
+        return widths;
+    }
+
+    std::vector<Cell> m_cells;
+    VAlign m_valign;
+};
+
+class WrapNode final : public Node
+{
+public:
+    WrapNode(std::vector<NodePtr> items, double spacing, double lineSpacing)
+        : m_items(std::move(items)), m_spacing(spacing), m_lineSpacing(lineSpacing)
+    {
+    }
+
+    double height(const Context &context, double width) override
+    {
+        const std::vector<Line> lines = linesAt(context, width);
+        double total = 0;
+        for (const Line &line : lines)
+            total += line.height;
+        return total + (lines.size() > 1 ? m_lineSpacing * double(lines.size() - 1) : 0);
+    }
+    void paint(const Context &context, QPainter &painter, const QRectF &area) override
+    {
+        double y = area.top();
+        for (const Line &line : linesAt(context, area.width())) {
+            double along = 0;
+            for (std::size_t i = line.first; i < line.last; ++i) {
+                const double w = widthOf(context, i, area.width());
+                const double x = context.rtl() ? area.right() - along - w : area.left() + along;
+                m_items[i]->paint(context, painter, QRectF(x, y, w, m_items[i]->height(context, w)));
+                along += w + m_spacing;
+            }
+            y += line.height + m_lineSpacing;
+        }
+    }
+
+private:
+    struct Line
+    {
+        std::size_t first;
+        std::size_t last;
+        double height;
+    };
+
+    double widthOf(const Context &context, std::size_t i, double width) const
+    {
+        const double natural = m_items[i]->naturalWidth(context);
+        return natural > 0 ? std::min(natural, width) : width;
+    }
+
+    std::vector<Line> linesAt(const Context &context, double width) const
+    {
+        std::vector<Line> lines;
+        double along = 0;
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            const double w = widthOf(context, i, width);
+            if (lines.empty() || along + m_spacing + w > width + kSlack) {
+                lines.push_back({i, i, 0});
+                along = 0;
+            } else {
+                along += m_spacing;
+            }
+            along += w;
+            lines.back().last = i + 1;
+            lines.back().height = std::max(lines.back().height, m_items[i]->height(context, w));
+        }
+        return lines;
+    }
+
+    std::vector<NodePtr> m_items;
+    double m_spacing;
+    double m_lineSpacing;
+};
+
+// The cells of a table and the column widths they were laid out at, shared by the pieces a
+// page break cuts the table into so every piece keeps the same columns.
+struct TableData
+{
+    TableStyle style;
+    QStringList headTexts;
+    std::vector<QStringList> rowTexts;
+    std::vector<NodePtr> head;
+    std::vector<std::vector<NodePtr>> rows;
+    std::size_t columns = 0;
+    double laidOutAt = -1;
+    std::vector<double> widths;
+
+    void layout(const Context &context, double width)
+    {
+        if (laidOutAt == width)
+            return;
+        laidOutAt = width;
+        const double pad = 2 * style.padding;
+        std::vector<double> natural(columns, pad);
+        const auto widen = [&](const std::vector<NodePtr> &cells) {
+            for (std::size_t c = 0; c < cells.size(); ++c)
+                natural[c] = std::max(natural[c], cells[c]->naturalWidth(context) + pad);
+        };
+        widen(head);
+        for (const auto &cells : rows)
+            widen(cells);
+        const double wanted = std::accumulate(natural.begin(), natural.end(), 0.0);
+        widths = natural;
+        if (wanted <= 0 || columns == 0)
+            return;
+        if (wanted <= width) {
+            // Room to spare goes to the columns in proportion, so the table spans the width.
+            for (double &w : widths)
+                w *= width / wanted;
+            return;
+        }
+        // Too wide: every column keeps what its longest word needs and the rest is shared
+        // by how much more each one wanted, so its texts wrap.
+        std::vector<double> least(columns, pad);
+        const auto narrowest = [&](const QStringList &texts, const TextStyle &textStyle) {
+            for (std::size_t c = 0; c < std::size_t(texts.size()); ++c)
+                least[c] = std::max(least[c], std::min(natural[c], longestWord(context, texts[c], textStyle) + pad));
+        };
+        narrowest(headTexts, style.head);
+        for (const QStringList &texts : rowTexts)
+            narrowest(texts, style.body);
+        const double floor = std::accumulate(least.begin(), least.end(), 0.0);
+        if (floor >= width) {
+            for (std::size_t c = 0; c < columns; ++c)
+                widths[c] = least[c] * width / floor;
+            return;
+        }
+        for (std::size_t c = 0; c < columns; ++c)
+            widths[c] = least[c] + (width - floor) * (natural[c] - least[c]) / (wanted - floor);
+    }
+
+    double rowHeight(const Context &context, const std::vector<NodePtr> &cells) const
+    {
+        double tallest = 0;
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            tallest = std::max(tallest, cells[c]->height(context, std::max(0.0, widths[c] - 2 * style.padding)));
+        return tallest + 2 * style.padding;
+    }
+
+    void paintRow(const Context &context, QPainter &painter, const std::vector<NodePtr> &cells, const QRectF &area,
+                  const QColor &background) const
+    {
+        if (background.isValid())
+            painter.fillRect(area, background);
+        double along = 0;
+        for (std::size_t c = 0; c < columns; ++c) {
+            const double w = widths[c];
+            if (c < cells.size()) {
+                const double x = context.rtl() ? area.right() - along - w : area.left() + along;
+                const QRectF cell = QRectF(x, area.top(), w, area.height()).adjusted(style.padding, style.padding,
+                                                                                     -style.padding, -style.padding);
+                cells[c]->paint(context, painter, cell);
+            }
+            along += w;
+        }
+    }
+
+private:
+    // A text wraps between words, so its column never needs less than its longest word.
+    double longestWord(const Context &context, const QString &text, const TextStyle &textStyle) const
+    {
+        const QFontMetricsF metrics(context.font(textStyle), context.device());
+        double widest = 0;
+        for (const QString &word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+        return widest;
+    }
+};
+
+class TableNode final : public Node
+{
+public:
+    TableNode(std::shared_ptr<TableData> data, std::size_t first, std::size_t last)
+        : m_data(std::move(data)), m_first(first), m_last(last)
+    {
+    }
+
+    double height(const Context &context, double width) override
+    {
+        m_data->layout(context, width);
+        double total = m_data->rowHeight(context, m_data->head);
+        for (std::size_t r = m_first; r < m_last; ++r)
+            total += m_data->rowHeight(context, m_data->rows[r]);
+        return total;
+    }
+    void paint(const Context &context, QPainter &painter, const QRectF &area) override
+    {
+        m_data->layout(context, area.width());
+        double y = area.top();
+        const double headHeight = m_data->rowHeight(context, m_data->head);
+        m_data->paintRow(context, painter, m_data->head, QRectF(area.left(), y, area.width(), headHeight),
+                         m_data->style.headBackground);
+        y += headHeight;
+        for (std::size_t r = m_first; r < m_last; ++r) {
+            const double h = m_data->rowHeight(context, m_data->rows[r]);
+            // The 2nd, 4th, … row of the whole table, wherever a page break falls.
+            const QColor band = r % 2 == 1 ? m_data->style.band : QColor();
+            m_data->paintRow(context, painter, m_data->rows[r], QRectF(area.left(), y, area.width(), h), band);
+            y += h;
+        }
+    }
+    std::optional<Parts> split(const Context &context, double width, double room) override
+    {
+        m_data->layout(context, width);
+        double used = m_data->rowHeight(context, m_data->head);
+        std::size_t end = m_first;
+        while (end < m_last && used + m_data->rowHeight(context, m_data->rows[end]) <= room)
+            used += m_data->rowHeight(context, m_data->rows[end++]);
+        if (end == m_first || end == m_last)
+            return std::nullopt;
+        return Parts{std::make_shared<TableNode>(m_data, m_first, end), std::make_shared<TableNode>(m_data, end, m_last)};
+    }
+
+private:
+    std::shared_ptr<TableData> m_data;
+    std::size_t m_first;
+    std::size_t m_last;
+};
+
+} // namespace
+
+Context::Context(Theme theme, Direction direction, QPaintDevice *device)
+    : m_theme(std::move(theme)), m_direction(direction), m_device(device)
+{
+}
+
+QFont Context::font(const TextStyle &style) const
+{
+    QFont font;
+    font.setFamilies(m_theme.families);
+    // The documents' paint device counts 72 units an inch, so point sizes are device units.
+    font.setPointSizeF(style.size);
+    font.setWeight(style.bold ? QFont::Bold : QFont::Normal);
+    font.setWordSpacing(m_theme.wordSpacing);
+    if (style.letterSpacing != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return m_device ? QFont(font, m_device) : font;
+}
+
+Qt::Alignment Context::horizontal(Align align) const
+{
+    switch (align) {
+    case Align::centre:
+        return Qt::AlignHCenter;
+    case Align::start:
+        return rtl() ? Qt::AlignRight : Qt::AlignLeft;
+    case Align::end:
+        return rtl() ? Qt::AlignLeft : Qt::AlignRight;
+    }
+    return Qt::AlignLeft;
+}
+
+double Context::placeX(const QRectF &area, double width, Align align) const
+{
+    const Qt::Alignment side = horizontal(align);
+    if (side & Qt::AlignHCenter)
+        return area.left() + (area.width() - width) / 2;
+    return side & Qt::AlignRight ? area.right() - width : area.left();
+}
+
+NodePtr text(const QString &text, const TextStyle &style, const TextOptions &options)
+{
+    return std::make_shared<TextNode>(std::vector<Span>{{text, style}}, options);
+}
+
+NodePtr text(std::vector<Span> spans, const TextOptions &options)
+{
+    return std::make_shared<TextNode>(std::move(spans), options);
+}
+
+NodePtr space(double height) { return std::make_shared<SpaceNode>(height); }
+
+NodePtr rule(const RuleStyle &style) { return std::make_shared<RuleNode>(style); }
+
+NodePtr image(const QImage &image, double height)
+{
+    if (image.isNull() || image.height() == 0)
+        return space(height);
+    return std::make_shared<ImageNode>(image, height * image.width() / image.height(), height);
+}
+
+NodePtr imageInSquare(const QImage &image, double side)
+{
+    if (image.isNull() || image.width() == 0 || image.height() == 0)
+        return space(side);
+    const double scale = side / std::max(image.width(), image.height());
+    return std::make_shared<ImageNode>(image, image.width() * scale, image.height() * scale);
+}
+
+NodePtr qr(const QString &content, double side)
+{
+    const Barcodes::Matrix modules = Barcodes::qr(content);
+    return canvas({side, side, [modules, side](QPainter &painter, const QRectF &area) {
+                       if (modules.size <= 0)
+                           return;
+                       const double module = side / modules.size;
+                       // One rectangle per run of dark modules: no seams between neighbours.
+                       for (int y = 0; y < modules.size; ++y)
+                           for (int x = 0; x < modules.size;) {
+                               if (!modules.dark(x, y)) {
+                                   ++x;
+                                   continue;
+                               }
+                               int end = x;
+                               while (end < modules.size && modules.dark(end, y))
+                                   ++end;
+                               painter.fillRect(QRectF(area.left() + x * module, area.top() + y * module,
+                                                       (end - x) * module, module),
+                                                Qt::black);
+                               x = end;
+                           }
+                   }});
+}
+
+NodePtr canvas(Canvas canvas) { return std::make_shared<CanvasNode>(std::move(canvas)); }
+
+NodePtr box(NodePtr child, const BoxStyle &style) { return std::make_shared<BoxNode>(std::move(child), style); }
+
+NodePtr column(std::vector<NodePtr> children, double spacing)
+{
+    return std::make_shared<ColumnNode>(std::move(children), spacing);
+}
+
+NodePtr aligned(NodePtr child, Align align) { return std::make_shared<AlignedNode>(std::move(child), align); }
+
+Cell fill(double shares) { return share(space(0), shares); }
+
+NodePtr row(std::vector<Cell> cells, VAlign valign) { return std::make_shared<RowNode>(std::move(cells), valign); }
+
+NodePtr wrap(std::vector<NodePtr> items, double spacing, double lineSpacing)
+{
+    return std::make_shared<WrapNode>(std::move(items), spacing, lineSpacing);
+}
+
+NodePtr table(QStringList head, std::vector<QStringList> rows, const TableStyle &style)
+{
+    auto data = std::make_shared<TableData>();
+    data->style = style;
+    data->columns = std::size_t(head.size());
+    for (const QStringList &cells : rows)
+        data->columns = std::max(data->columns, std::size_t(cells.size()));
+    const auto cellsOf = [&](const QStringList &texts, const TextStyle &textStyle) {
+        std::vector<NodePtr> cells;
+        for (const QString &t : texts)
+            cells.push_back(text(t, textStyle));
+        return cells;
+    };
+    data->head = cellsOf(head, style.head);
+    for (const QStringList &cells : rows)
+        data->rows.push_back(cellsOf(cells, style.body));
+    data->headTexts = std::move(head);
+    data->rowTexts = std::move(rows);
+    const std::size_t count = data->rows.size();
+    return std::make_shared<TableNode>(std::move(data), 0, count);
+}
+
+} // namespace Pdf

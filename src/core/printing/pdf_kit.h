@@ -1,0 +1,205 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QMarginsF>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QFont;
+class QPainter;
+class QPaintDevice;
+
+// The layout kit every printed document is drawn with. Units are PDF points; a document is a
+// tree of nodes that is measured first (heights at a given width) and painted second, so a
+// page can be sized to its content and a flow can be cut into pages before anything is drawn.
+// The page models that turn nodes into PDF bytes are in pdf_document.h; README.md says which
+// document uses which.
+namespace Pdf {
+
+inline constexpr double kPointsPerMm = 72.0 / 25.4;
+constexpr double mm(double millimetres) { return millimetres * kPointsPerMm; }
+// Receipt and label printers print 8 dots per millimetre.
+inline constexpr double kDotsPerMm = 8;
+constexpr double dots(double count) { return mm(count / kDotsPerMm); }
+
+enum class Direction { ltr, rtl };
+
+// A page: its width, its height (none: as tall as its content) and its margins, in points.
+struct PageFormat
+{
+    double width = 0;
+    std::optional<double> height{};
+    QMarginsF margins{};
+};
+// Along the document's reading direction: start is the left in English, the right in Arabic.
+enum class Align { start, centre, end };
+enum class VAlign { top, centre, bottom };
+
+// The document's fonts: the first family is the base (its bold weight for bold text), the
+// rest are tried in order for glyphs it lacks.
+struct Theme
+{
+    QStringList families{};
+    double wordSpacing = 0;
+};
+
+struct TextStyle
+{
+    double size = 9;
+    bool bold = false;
+    QColor color = Qt::black;
+    double letterSpacing = 0;
+};
+
+// A piece of a text with its own style (a grey label followed by a bold value).
+struct Span
+{
+    QString text{};
+    TextStyle style{};
+};
+
+// What nodes read while they are measured and painted.
+class Context
+{
+public:
+    Context(Theme theme, Direction direction, QPaintDevice *device);
+
+    const Theme &theme() const { return m_theme; }
+    Direction direction() const { return m_direction; }
+    bool rtl() const { return m_direction == Direction::rtl; }
+    QPaintDevice *device() const { return m_device; }
+
+    QFont font(const TextStyle &style) const;
+    // The absolute side of `align` in this document.
+    Qt::Alignment horizontal(Align align) const;
+    // Where a piece `width` wide starts inside `area` when placed at `align`.
+    double placeX(const QRectF &area, double width, Align align) const;
+
+private:
+    Theme m_theme;
+    Direction m_direction;
+    QPaintDevice *m_device;
+};
+
+class Node
+{
+public:
+    virtual ~Node() = default;
+
+    // The height laid out at `width`. Nodes keep what they measured for the paint that follows.
+    virtual double height(const Context &context, double width) = 0;
+    // The width the node needs when nothing limits it (a text on one line, an image at its
+    // size); 0 for nodes that take whatever width they are given.
+    virtual double naturalWidth(const Context &) { return 0; }
+    // Draws into `area` (page coordinates); its width is the one last measured.
+    virtual void paint(const Context &context, QPainter &painter, const QRectF &area) = 0;
+
+    // A flowing document breaks a node that does not fit: the head fits into `room`, the tail
+    // continues on the next page. None when the node cannot break there; it then moves whole.
+    struct Parts
+    {
+        std::shared_ptr<Node> head;
+        std::shared_ptr<Node> tail;
+    };
+    virtual std::optional<Parts> split(const Context &, double /*width*/, double /*room*/) { return std::nullopt; }
+};
+using NodePtr = std::shared_ptr<Node>;
+
+// Texts. A text wraps onto as many lines as it needs unless it is cut to one line; its
+// paragraph runs in the document's direction unless one is given.
+struct TextOptions
+{
+    Align align = Align::start;
+    bool oneLine = false;
+    std::optional<Direction> direction{};
+};
+NodePtr text(const QString &text, const TextStyle &style, const TextOptions &options = {});
+NodePtr text(std::vector<Span> spans, const TextOptions &options = {});
+
+NodePtr space(double height);
+
+// A horizontal line across the width, centred in `height` points (its thickness when 0);
+// dashed when `dash` is above 0.
+struct RuleStyle
+{
+    double thickness = 0.6;
+    QColor color = Qt::black;
+    double height = 0;
+    double dash = 0;
+    double gap = 0;
+};
+NodePtr rule(const RuleStyle &style);
+
+// An image `height` points high, its width in proportion.
+NodePtr image(const QImage &image, double height);
+// An image scaled to fit a square of `side` points.
+NodePtr imageInSquare(const QImage &image, double side);
+
+// A QR code of `content` at error correction level L, black modules filling `side` points.
+NodePtr qr(const QString &content, double side);
+
+// A node `width` points wide and `height` points high that paints itself (barcode bars).
+struct Canvas
+{
+    double width = 0;
+    double height = 0;
+    std::function<void(QPainter &, const QRectF &)> paint{};
+};
+NodePtr canvas(Canvas canvas);
+
+struct BoxStyle
+{
+    double border = 0;
+    QColor borderColor = Qt::black;
+    double radius = 0;
+    QColor background{}; // invalid: none
+    QMarginsF padding{};
+};
+NodePtr box(NodePtr child, const BoxStyle &style);
+
+// Children one under the other, each given the full width.
+NodePtr column(std::vector<NodePtr> children, double spacing = 0);
+
+// A child at its natural width, placed at the start, centre or end of the width it is given.
+NodePtr aligned(NodePtr child, Align align);
+
+// Children side by side in reading order (the first at the right in Arabic). Fixed and
+// content cells take their width first; share cells divide what is left by their shares.
+struct Cell
+{
+    enum class Kind { share, fixed, content };
+    NodePtr node{};
+    Kind kind = Kind::share;
+    double value = 1;
+};
+inline Cell share(NodePtr node, double shares = 1) { return {std::move(node), Cell::Kind::share, shares}; }
+inline Cell fixed(NodePtr node, double width) { return {std::move(node), Cell::Kind::fixed, width}; }
+inline Cell content(NodePtr node) { return {std::move(node), Cell::Kind::content, 0}; }
+// Empty room that takes what the other cells leave.
+Cell fill(double shares = 1);
+NodePtr row(std::vector<Cell> cells, VAlign valign = VAlign::centre);
+
+// Items at their natural widths, left to right in reading order, onto as many lines as needed.
+NodePtr wrap(std::vector<NodePtr> items, double spacing, double lineSpacing);
+
+// A table over the full width, its columns as wide as their content needs; the head row is
+// repeated on every page the table runs onto.
+struct TableStyle
+{
+    TextStyle head{};
+    QColor headBackground{};
+    TextStyle body{};
+    // Behind every second body row; invalid: none.
+    QColor band{};
+    double padding = 5;
+};
+NodePtr table(QStringList head, std::vector<QStringList> rows, const TableStyle &style);
+
+} // namespace Pdf

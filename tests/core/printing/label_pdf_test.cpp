@@ -1,0 +1,392 @@
+#include "core/printing/barcodes.h"
+#include "core/printing/label_settings.h"
+#include "core/printing/pdf_brand.h"
+#include "core/printing/templates/label_pdf.h"
+#include "core/printing/templates/label_pdf_p.h"
+#include "core/printing/tspl_encoder.h"
+#include "support/await_task.h"
+#include "support/pdf_tools.h"
+#include "support/tspl_decoder.h"
+
+#define ZX_USE_UTF8 1
+#include <ZXing/ReadBarcode.h>
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace Pdf;
+
+namespace {
+
+// 8 dots a millimetre, as label printers print.
+constexpr double kLabelDpi = 203.2;
+
+PdfBrand brandOf(const QString &store, std::optional<QImage> logo = std::nullopt)
+{
+    const Session session(json::object{{"tenant", json::object{{"name", Json::jstr(store)}}}});
+    const PdfBrand made = TestSupport::await(PdfBrandCache().brandFor(session));
+    return PdfBrand(made.theme(), std::move(logo), session, made.mark());
+}
+
+LabelItem item(const QString &name, const QString &barcode, int copies = 1, std::optional<QString> sku = std::nullopt)
+{
+    return LabelItem{name, barcode, 12.5, std::move(sku), copies};
+}
+
+QByteArray stickers(const PdfBrand &brand, const std::vector<LabelItem> &items, const LabelPdf::Layout &layout,
+                    const QString &currency = QStringLiteral("EGP"))
+{
+    return LabelPdf::build(brand, items, currency, layout, 0);
+}
+
+void saveRender(const QImage &image, const QString &name)
+{
+    const QString folder = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/printing");
+    QDir().mkpath(folder);
+    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// The dark runs of one pixel row, as (start, width) in pixels.
+std::vector<std::pair<int, int>> darkRuns(const QImage &image, int y)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < image.width();) {
+        if (qGray(image.pixel(x, y)) >= 128) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end < image.width() && qGray(image.pixel(end, y)) < 128)
+            ++end;
+        runs.emplace_back(x, end - x);
+        x = end;
+    }
+    return runs;
+}
+
+// A pixel row through the middle of the bars: the band of rows with the most dark runs.
+int barsRow(const QImage &image)
+{
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        if (darkRuns(image, y).size() >= 20) {
+            first = first < 0 ? y : first;
+            last = y;
+        }
+    return first < 0 ? -1 : (first + last) / 2;
+}
+
+} // namespace
+
+TEST(LabelPdf, CopiesExpandInOrder)
+{
+    const PdfBrand brand = brandOf(QStringLiteral("Nile Mart"));
+    const QByteArray pdf = stickers(brand,
+                                    {item(QStringLiteral("Apple juice"), QStringLiteral("622300000001"), 2),
+                                     item(QStringLiteral("Banana cake"), QStringLiteral("622300000002"), 1),
+                                     item(QStringLiteral("Cherry jam"), QStringLiteral("622300000003"), 0)},
+                                    {});
+    ASSERT_EQ(PdfTools::pageCount(pdf), 3);
+    const char *expected[] = {"Apple juice", "Apple juice", "Banana cake"};
+    for (int page = 1; page <= 3; ++page) {
+        const QString text = PdfTools::text(pdf, page);
+        EXPECT_TRUE(text.contains(QString::fromLatin1(expected[page - 1]))) << page << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Cherry"))) << page;
+        EXPECT_NEAR(PdfTools::pageSize(pdf, page).width(), 141.732, 0.001);
+        EXPECT_NEAR(PdfTools::pageSize(pdf, page).height(), 85.039, 0.001);
+    }
+    EXPECT_EQ(PdfTools::pageCount(stickers(brand, {item(QStringLiteral("Cherry jam"), QStringLiteral("1"), 0)}, {})), 0);
+}
+
+TEST(LabelPdf, BarsSitOnWholePrinterDots)
+{
+    struct Case
+    {
+        int widthMm;
+        int heightMm;
+        int moduleDots;
+        int quietModules;
+    };
+    // 50 × 30: (95 + 20) × 3 / 8 = 43.125 mm fits 47 − 1.5; 40 × 25: 43.125 does not fit 35.5,
+    // so 2 dots and 28.75 mm.
+    const Case cases[] = {{50, 30, 3, 10}, {40, 25, 2, 10}};
+    const PdfBrand brand = brandOf(QStringLiteral("Nile Mart"));
+    std::vector<double> codeHeights;
+    for (const Case &c : cases) {
+        const QByteArray pdf = stickers(brand, {item(QStringLiteral("Tea"), QStringLiteral("6223000000014"))},
+                                        {.widthMm = c.widthMm, .heightMm = c.heightMm});
+        const QImage page = PdfTools::render(pdf, kLabelDpi);
+        ASSERT_EQ(page.size(), QSize(c.widthMm * 8, c.heightMm * 8));
+        const int y = barsRow(page);
+        ASSERT_GE(y, 0) << c.widthMm;
+        for (int x = 0; x < page.width(); ++x) {
+            const int grey = qGray(page.pixel(x, y));
+            ASSERT_TRUE(grey == 0 || grey == 255) << "grey " << grey << " at dot " << x << ": an edge between dots";
+        }
+        const auto runs = darkRuns(page, y);
+        for (const auto &[start, width] : runs)
+            EXPECT_EQ(width % c.moduleDots, 0) << "bar at " << start << " is " << width << " dots";
+        const int firstBar = runs.front().first;
+        const int span = runs.back().first + runs.back().second - firstBar;
+        EXPECT_EQ(span, 95 * c.moduleDots);
+        // The box is the bars and a quiet zone each side, centred in the sticker's inner width.
+        const double boxDots = (95 + 2 * c.quietModules) * c.moduleDots;
+        const double innerCentre = (12 + (c.widthMm * 8 - 12)) / 2.0;
+        EXPECT_NEAR(firstBar - c.quietModules * c.moduleDots + boxDots / 2, innerCentre, 0.5);
+        EXPECT_EQ(PdfTools::zbar(page), QStringList{QStringLiteral("EAN-13:6223000000014")});
+
+        for (const PdfTools::Word &word : PdfTools::words(pdf))
+            if (word.text == QLatin1String("6223000000014"))
+                codeHeights.push_back(word.box.height());
+    }
+    ASSERT_EQ(codeHeights.size(), 2u);
+    EXPECT_NEAR(codeHeights[1] / codeHeights[0], 25.0 / 30.0, 0.005) << "text sizes follow the sticker's height";
+}
+
+TEST(LabelPdf, SymbologyFollowsTheCode)
+{
+    struct Case
+    {
+        const char *barcode;
+        const char *decoded;
+    };
+    const Case cases[] = {
+        {"622300000001", "EAN-13:6223000000014"},
+        {"6223000000017", "CODE-128:6223000000017"},
+        {"ABC-123", "CODE-128:ABC-123"},
+    };
+    const PdfBrand brand = brandOf(QStringLiteral("Nile Mart"));
+    for (const Case &c : cases) {
+        const QString code = QString::fromLatin1(c.barcode);
+        const QByteArray pdf = stickers(brand, {item(QStringLiteral("Tea"), code)}, {});
+        EXPECT_EQ(PdfTools::zbar(PdfTools::render(pdf, kLabelDpi)), QStringList{QString::fromLatin1(c.decoded)}) << c.barcode;
+        const QString text = PdfTools::text(pdf);
+        EXPECT_TRUE(text.contains(code)) << c.barcode << ": the code under the bars is the one given";
+        EXPECT_FALSE(code.size() == 12 && text.contains(code + QLatin1Char('4'))) << "the check digit is not written";
+    }
+    // A code no symbology here can carry still prints its sticker, without bars.
+    const QByteArray unreadable = stickers(brand, {item(QStringLiteral("Tea"), QStringLiteral("قلم"))}, {});
+    EXPECT_EQ(PdfTools::pageCount(unreadable), 1);
+    EXPECT_TRUE(PdfTools::zbar(PdfTools::render(unreadable, kLabelDpi)).isEmpty());
+}
+
+TEST(LabelPdf, TemplatesWithTheirSwitches)
+{
+    const PdfBrand brand = brandOf(QStringLiteral("Nile Mart"));
+    struct Case
+    {
+        const char *name;
+        LabelPdf::Layout layout;
+        std::optional<QString> sku;
+        QStringList present;
+        QStringList absent;
+        std::size_t lines;
+    };
+    const QString store = QStringLiteral("Nile Mart");
+    const QString name = QStringLiteral("Green tea");
+    const QString price = QStringLiteral("12.5 EGP");
+    const QString sku = QStringLiteral("#P-9");
+    const Case cases[] = {
+        {"standard", {}, QStringLiteral("P-9"), {store, name, price}, {sku}, 6},
+        {"standard with SKU", {.showSku = true}, QStringLiteral("P-9"), {store, name, price, sku}, {}, 6},
+        {"standard without store and name", {.showStore = false, .showName = false}, std::nullopt, {price}, {store, name}, 4},
+        {"standard without price and SKU has no bottom row", {.showPrice = false, .showSku = true}, std::nullopt, {store, name},
+         {price}, 5},
+        {"big price", {.labelTemplate = LabelTemplate::price, .showSku = true}, QStringLiteral("P-9"), {store, name, price, sku}, {}, 6},
+        {"big price, switches off", {.labelTemplate = LabelTemplate::price, .showStore = false, .showName = false, .showPrice = false},
+         std::nullopt, {}, {store, name, price}, 2},
+        {"minimal", {.labelTemplate = LabelTemplate::minimal}, std::nullopt, {name, price}, {store}, 3},
+        {"minimal, name only", {.labelTemplate = LabelTemplate::minimal, .showPrice = false}, std::nullopt, {name}, {price}, 3},
+        {"minimal, nothing", {.labelTemplate = LabelTemplate::minimal, .showName = false, .showPrice = false}, QStringLiteral("P-9"),
+         {}, {name, price, sku}, 2},
+    };
+    for (const Case &c : cases) {
+        const LabelItem sticker = item(name, QStringLiteral("622300000001"), 1, c.sku);
+        EXPECT_EQ(LabelPdf::lines(brand, sticker, QStringLiteral("EGP"), c.layout, 0).size(), c.lines) << c.name;
+        const QString text = PdfTools::text(stickers(brand, {sticker}, c.layout));
+        for (const QString &expected : c.present)
+            EXPECT_TRUE(text.contains(expected)) << c.name << ": " << expected.toStdString() << " in\n" << text.toStdString();
+        for (const QString &unexpected : c.absent)
+            EXPECT_FALSE(text.contains(unexpected)) << c.name << ": " << unexpected.toStdString();
+    }
+}
+
+TEST(LabelPdf, NamesRunInTheirOwnDirectionAndAreCut)
+{
+    const PdfBrand brand = brandOf(QStringLiteral("سوبر ماركت النور"));
+    // Written right to left, the Latin word of an Arabic name ends up at the left.
+    const QByteArray arabic = stickers(brand, {item(QStringLiteral("قلم Pilot"), QStringLiteral("622300000001"))}, {},
+                                       QStringLiteral("ج.م"));
+    double pilotRight = -1;
+    double arabicLeft = 1e9;
+    for (const PdfTools::Word &word : PdfTools::words(arabic)) {
+        if (word.text == QLatin1String("Pilot"))
+            pilotRight = word.box.right();
+        else if (word.text == QStringLiteral("ق"))
+            arabicLeft = std::min(arabicLeft, word.box.left());
+    }
+    ASSERT_GE(pilotRight, 0);
+    EXPECT_LT(pilotRight, arabicLeft);
+    EXPECT_TRUE(PdfTools::text(arabic).contains(QStringLiteral("12.5"))) << "digits beside Arabic read back";
+
+    const QString longName = QStringLiteral("Ballpoint pen blue extra fine tip for office and school use");
+    const QByteArray latin = stickers(brand, {item(longName, QStringLiteral("622300000001"))}, {});
+    const QString text = PdfTools::text(latin);
+    EXPECT_TRUE(text.contains(QStringLiteral("Ballpoint pen")));
+    EXPECT_FALSE(text.contains(QStringLiteral("school"))) << "the rest of a long name is cut";
+    for (const PdfTools::Word &word : PdfTools::words(latin))
+        EXPECT_LE(word.box.right(), mm(50) - mm(1.5) + 0.5) << word.text.toStdString();
+}
+
+TEST(LabelPdf, RendersOfEachTemplate)
+{
+    const struct
+    {
+        const char *language;
+        QString store;
+        QString name;
+        QString currency;
+    } languages[] = {{"en", QStringLiteral("Nile Mart"), QStringLiteral("Green tea 100 bags"), QStringLiteral("EGP")},
+                     {"ar", QStringLiteral("سوبر ماركت النور"), QStringLiteral("شاي أخضر 100 فتلة"), QStringLiteral("ج.م")}};
+    const std::pair<const char *, LabelTemplate> templates[] = {
+        {"standard", LabelTemplate::standard}, {"price", LabelTemplate::price}, {"minimal", LabelTemplate::minimal}};
+    for (const auto &language : languages)
+        for (const auto &[key, labelTemplate] : templates) {
+            const QByteArray pdf = stickers(brandOf(language.store),
+                                            {item(language.name, QStringLiteral("622300000001"), 1, QStringLiteral("GT-100"))},
+                                            {.labelTemplate = labelTemplate, .showSku = true}, language.currency);
+            const QImage page = PdfTools::render(pdf, 2 * kLabelDpi);
+            EXPECT_EQ(PdfTools::zbar(page), QStringList{QStringLiteral("EAN-13:6223000000014")}) << key << " " << language.language;
+            saveRender(page, QStringLiteral("sticker_%1_%2").arg(QLatin1String(key), QLatin1String(language.language)));
+        }
+}
+
+// What a label printer is sent: each sticker rasterised at its dots and read back from the
+// job by a reader of the command language, then by zbar.
+TEST(LabelPdf, EachStickerReadsBackFromTheLabelPrinterJob)
+{
+    const struct
+    {
+        const char *language;
+        QString store;
+        QString name;
+        QString currency;
+    } languages[] = {{"en", QStringLiteral("Nile Mart"), QStringLiteral("Green tea"), QStringLiteral("EGP")},
+                     {"ar", QStringLiteral("سوبر ماركت النور"), QStringLiteral("شاي أخضر"), QStringLiteral("ج.م")}};
+    struct Case
+    {
+        LabelTemplate labelTemplate;
+        int widthMm;
+        int heightMm;
+        int moduleDots;
+    };
+    const Case cases[] = {{LabelTemplate::standard, 50, 30, 3}, {LabelTemplate::price, 50, 30, 3},
+                          {LabelTemplate::minimal, 40, 25, 2}};
+    const std::optional<Barcodes::Pattern> pattern = Barcodes::linear(QStringLiteral("622300000001"));
+    ASSERT_TRUE(pattern);
+    for (const auto &language : languages)
+        for (const Case &c : cases) {
+            const LabelSettings settings{.template_ = c.labelTemplate, .widthMm = c.widthMm, .heightMm = c.heightMm,
+                                         .showSku = true};
+            const QByteArray pdf = buildLabelsPdf(
+                brandOf(language.store),
+                {item(language.name, QStringLiteral("622300000001"), 2, QStringLiteral("GT-100"))}, language.currency,
+                settings);
+            const QList<TsplDecoder::Label> labels = TsplDecoder::decode(TsplEncoder::fromPdf(pdf, settings));
+            ASSERT_EQ(labels.size(), 2) << language.language;
+            for (const TsplDecoder::Label &label : labels) {
+                const QString where = QStringLiteral("%1 %2×%3").arg(QLatin1String(language.language)).arg(c.widthMm).arg(c.heightMm);
+                EXPECT_EQ(label.image.size(), QSize(c.widthMm * 8, c.heightMm * 8)) << where.toStdString();
+                EXPECT_EQ(PdfTools::zbar(label.image), QStringList{QStringLiteral("EAN-13:6223000000014")}) << where.toStdString();
+                // Every dot row through the bars holds the pattern exactly: each edge on a
+                // whole dot, each bar its modules wide.
+                const int y = barsRow(label.image);
+                ASSERT_GE(y, 0) << where.toStdString();
+                const auto runs = darkRuns(label.image, y);
+                ASSERT_EQ(runs.size(), pattern->bars.size()) << where.toStdString();
+                const int first = runs.front().first;
+                for (std::size_t i = 0; i < runs.size(); ++i) {
+                    EXPECT_EQ(runs[i].first - first, pattern->bars[i].offset * c.moduleDots) << where.toStdString() << " bar " << i;
+                    EXPECT_EQ(runs[i].second, pattern->bars[i].width * c.moduleDots) << where.toStdString() << " bar " << i;
+                }
+            }
+        }
+}
+
+TEST(BadgePdf, OneCardWithAQrCodeOfTheCode)
+{
+    const PdfBrand brand = brandOf(QStringLiteral("Nile Mart"));
+    const QByteArray pdf = buildBadgePdf(brand, QStringLiteral("EMP-0042"), QStringLiteral("Cashier"), QStringLiteral("Mona Adel"));
+    ASSERT_EQ(PdfTools::pageCount(pdf), 1);
+    const QSizeF size = PdfTools::pageSize(pdf);
+    EXPECT_NEAR(size.width(), mm(85.6), 0.001);
+    EXPECT_NEAR(size.height(), mm(54), 0.001);
+
+    const QImage page = PdfTools::render(pdf, 300);
+    EXPECT_EQ(PdfTools::zbar(page), QStringList{QStringLiteral("QR-Code:EMP-0042")});
+    const QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
+    const ZXing::Result read = ZXing::ReadBarcode(
+        ZXing::ImageView(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum, int(grey.bytesPerLine())),
+        ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
+    ASSERT_TRUE(read.isValid());
+    EXPECT_EQ(read.ecLevel(), "L");
+}
+
+TEST(BadgePdf, LinesFollowWhatIsGiven)
+{
+    const QImage red = [] {
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        return image;
+    }();
+    struct Case
+    {
+        const char *name;
+        std::optional<QImage> logo;
+        std::optional<QString> jobTitle;
+    };
+    const Case cases[] = {{"title, no logo", std::nullopt, QStringLiteral("Cashier")},
+                          {"no title", std::nullopt, std::nullopt},
+                          {"logo", red, QStringLiteral("Cashier")}};
+    for (const Case &c : cases) {
+        const QByteArray pdf
+            = buildBadgePdf(brandOf(QStringLiteral("Nile Mart"), c.logo), QStringLiteral("EMP-0042"), c.jobTitle, QStringLiteral("Mona Adel"));
+        QStringList lines;
+        QRectF store;
+        QList<PdfTools::Line> found = PdfTools::lines(pdf);
+        std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.box.top() < b.box.top(); });
+        for (const PdfTools::Line &line : found) {
+            lines.append(line.words.join(QLatin1Char(' ')));
+            if (line.words.contains(QStringLiteral("Nile")))
+                store = line.box;
+        }
+        QStringList expected{QStringLiteral("Nile Mart"), QStringLiteral("Mona Adel")};
+        if (c.jobTitle)
+            expected.append(*c.jobTitle);
+        EXPECT_EQ(lines, expected) << c.name;
+
+        const QImage page = PdfTools::render(pdf, 72);
+        int logoBottom = -1;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (page.pixelColor(x, y) == QColor(Qt::red))
+                    logoBottom = y;
+        if (c.logo)
+            EXPECT_LT(logoBottom, store.top()) << c.name << ": the logo comes first";
+        else
+            EXPECT_EQ(logoBottom, -1) << c.name << ": the store name comes first";
+    }
+}
+
+TEST(BadgePdf, RendersInBothLanguages)
+{
+    const QByteArray english = buildBadgePdf(brandOf(QStringLiteral("Nile Mart")), QStringLiteral("EMP-0042"),
+                                             QStringLiteral("Cashier"), QStringLiteral("Mona Adel"));
+    const QByteArray arabic = buildBadgePdf(brandOf(QStringLiteral("سوبر ماركت النور")), QStringLiteral("EMP-0042"),
+                                            QStringLiteral("كاشير"), QStringLiteral("منى عادل"));
+    saveRender(PdfTools::render(english, 300), QStringLiteral("badge_en"));
+    saveRender(PdfTools::render(arabic, 300), QStringLiteral("badge_ar"));
+    EXPECT_TRUE(PdfTools::text(arabic).contains(PdfTools::normalised(QStringLiteral("كاشير"))));
+}

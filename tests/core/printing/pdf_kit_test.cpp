@@ -1,0 +1,235 @@
+#include "core/printing/pdf_brand.h"
+#include "core/printing/pdf_document.h"
+#include "support/await_task.h"
+#include "support/pdf_tools.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <gtest/gtest.h>
+
+using namespace Pdf;
+
+namespace {
+
+// Where each recorded node was painted.
+struct Painted
+{
+    QString name;
+    QRectF area;
+};
+
+class PdfKitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_buffer.open(QIODevice::WriteOnly);
+        m_device.setResolution(72);
+        theme = TestSupport::await(PdfBrandCache().brandFor(Session(json::object{}))).theme();
+    }
+
+    Context context(Direction direction = Direction::ltr) { return Context(theme, direction, &m_device); }
+
+    // A node of a fixed size that writes down where it was painted.
+    NodePtr probe(const QString &name, double width, double height)
+    {
+        return canvas({width, height, [this, name](QPainter &, const QRectF &area) { painted.push_back({name, area}); }});
+    }
+
+    // Paints `node` at `width` onto a scratch image and returns what the probes recorded.
+    std::vector<Painted> paint(const NodePtr &node, double width, Direction direction = Direction::ltr)
+    {
+        painted.clear();
+        const Context ctx = context(direction);
+        QImage image(1, 1, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        node->paint(ctx, painter, QRectF(0, 0, width, node->height(ctx, width)));
+        return painted;
+    }
+
+    Theme theme;
+    std::vector<Painted> painted;
+
+private:
+    QBuffer m_buffer;
+    QPdfWriter m_device{&m_buffer};
+};
+
+} // namespace
+
+TEST_F(PdfKitTest, RowCellsTakeTheirWidthsInReadingOrder)
+{
+    const auto cell = [this](const char *name, double naturalWidth) { return probe(QString::fromLatin1(name), naturalWidth, 10); };
+    struct Case
+    {
+        Direction direction;
+        std::vector<double> lefts;
+    };
+    const std::vector<double> widths{20, 30, 50, 100};
+    const Case cases[] = {{Direction::ltr, {0, 20, 50, 100}}, {Direction::rtl, {180, 150, 100, 0}}};
+    for (const Case &c : cases) {
+        const NodePtr node = row({fixed(cell("fixed", 0), 20), content(cell("content", 30)), share(cell("one", 0), 1),
+                                  share(cell("two", 0), 2)});
+        const std::vector<Painted> got = paint(node, 200, c.direction);
+        ASSERT_EQ(got.size(), 4u);
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_DOUBLE_EQ(got[i].area.left(), c.lefts[i]) << got[i].name.toStdString();
+            EXPECT_DOUBLE_EQ(got[i].area.width(), widths[i]) << got[i].name.toStdString();
+        }
+    }
+}
+
+TEST_F(PdfKitTest, RowCentresItsCellsOnTheTallest)
+{
+    const std::vector<Painted> got = paint(row({content(probe("low", 10, 10)), content(probe("tall", 10, 30))}), 100);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_DOUBLE_EQ(got[0].area.top(), 10);
+    EXPECT_DOUBLE_EQ(got[1].area.top(), 0);
+}
+
+TEST_F(PdfKitTest, WrapFlowsOntoNewLinesFromTheReadingStart)
+{
+    const auto items = [this] {
+        return std::vector<NodePtr>{probe("a", 40, 10), probe("b", 40, 20), probe("c", 40, 10)};
+    };
+    const NodePtr ltr = wrap(items(), 10, 4);
+    EXPECT_DOUBLE_EQ(ltr->height(context(), 100), 20 + 4 + 10);
+    std::vector<Painted> got = paint(ltr, 100);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].area.topLeft(), QPointF(0, 0));
+    EXPECT_EQ(got[1].area.topLeft(), QPointF(50, 0));
+    EXPECT_EQ(got[2].area.topLeft(), QPointF(0, 24));
+
+    got = paint(wrap(items(), 10, 4), 100, Direction::rtl);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].area.topLeft(), QPointF(60, 0));
+    EXPECT_EQ(got[1].area.topLeft(), QPointF(10, 0));
+    EXPECT_EQ(got[2].area.topLeft(), QPointF(60, 24));
+}
+
+TEST_F(PdfKitTest, OneLineTextsAreCutAndOthersWrap)
+{
+    const QString longText = QStringLiteral("A very long product name that cannot possibly fit on one narrow sticker line");
+    const TextStyle style{.size = 9};
+    const Context ctx = context();
+    const double single = text(QStringLiteral("Short"), style)->height(ctx, 80);
+    EXPECT_GT(single, 9);
+    EXPECT_DOUBLE_EQ(text(longText, style, {.oneLine = true})->height(ctx, 80), single);
+    EXPECT_GT(text(longText, style)->height(ctx, 80), 3 * single);
+    EXPECT_DOUBLE_EQ(text(QStringLiteral("Pen\nSN: 1"), style)->height(ctx, 200), 2 * single) << "a line break starts a line";
+    EXPECT_DOUBLE_EQ(text(QString(), style)->height(ctx, 80), single) << "an empty text is an empty line";
+
+    const NodePtr word = text(QStringLiteral("Sugar"), style);
+    const NodePtr words = text(QStringLiteral("Sugar Sugar"), style);
+    EXPECT_GT(words->naturalWidth(ctx), 1.9 * word->naturalWidth(ctx));
+    EXPECT_DOUBLE_EQ(words->height(ctx, words->naturalWidth(ctx)), single) << "fits on one line at its natural width";
+}
+
+TEST_F(PdfKitTest, AlignedChildSitsAtItsSideOfTheWidth)
+{
+    struct Case
+    {
+        Align align;
+        Direction direction;
+        double left;
+    };
+    const Case cases[] = {{Align::start, Direction::ltr, 0},  {Align::end, Direction::ltr, 70}, {Align::centre, Direction::ltr, 35},
+                          {Align::start, Direction::rtl, 70}, {Align::end, Direction::rtl, 0}};
+    for (const Case &c : cases) {
+        const std::vector<Painted> got = paint(aligned(probe("x", 30, 5), c.align), 100, c.direction);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_DOUBLE_EQ(got[0].area.left(), c.left) << int(c.align) << " " << int(c.direction);
+    }
+}
+
+TEST_F(PdfKitTest, ContentPageIsExactlyAsTallAsItsContent)
+{
+    const PageFormat format = PdfBrand::thermal(72, 3);
+    const QByteArray pdf = contentPage(theme, Direction::ltr, format, column({probe("a", 0, 100), space(50.5), probe("b", 0, 150)}));
+    ASSERT_EQ(PdfTools::pageCount(pdf), 1);
+    const QSizeF size = PdfTools::pageSize(pdf);
+    EXPECT_NEAR(size.width(), 204.094, 0.001);
+    EXPECT_NEAR(size.height(), 300.5 + 2 * 4.252, 0.001);
+}
+
+TEST_F(PdfKitTest, FixedPagesKeepTheirSizeToTheThousandth)
+{
+    const QSizeF sticker(mm(50), mm(30));
+    const QByteArray pdf = fixedPages(theme, Direction::ltr, sticker, {}, {probe("a", 0, 10), probe("b", 0, 10)});
+    ASSERT_EQ(PdfTools::pageCount(pdf), 2);
+    for (int page = 1; page <= 2; ++page) {
+        EXPECT_NEAR(PdfTools::pageSize(pdf, page).width(), 141.732, 0.001);
+        EXPECT_NEAR(PdfTools::pageSize(pdf, page).height(), 85.039, 0.001);
+    }
+    EXPECT_EQ(PdfTools::pageCount(fixedPages(theme, Direction::ltr, sticker, {}, {})), 0);
+}
+
+TEST_F(PdfKitTest, FlowLaysEveryPageOutBeforeFootersAreDrawn)
+{
+    std::vector<std::pair<int, int>> footers;
+    std::vector<NodePtr> body;
+    for (int i = 0; i < 30; ++i)
+        body.push_back(probe(QStringLiteral("row %1").arg(i), 0, 100));
+    // 785 points inside the margins, less 50 of header and 30 of footer: 7 rows a page.
+    Flow flow{[this](int, int) { return probe("header", 0, 50); },
+              [&footers](int page, int count) {
+                  return canvas({0, 30, [&footers, page, count](QPainter &, const QRectF &) { footers.emplace_back(page, count); }});
+              },
+              body};
+    painted.clear();
+    const QByteArray pdf = flowPages(theme, Direction::ltr, {mm(210), mm(297), QMarginsF(28, 28, 28, 28)}, flow);
+    EXPECT_EQ(PdfTools::pageCount(pdf), 5);
+    EXPECT_EQ(footers, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
+    int rows = 0;
+    for (const Painted &p : painted)
+        if (p.name.startsWith(QLatin1String("row"))) {
+            ++rows;
+            EXPECT_LE(p.area.bottom(), mm(297) - 28 - 30 + 1e-6) << p.name.toStdString() << " runs into the footer";
+            EXPECT_GE(p.area.top(), 28 + 50 - 1e-6) << p.name.toStdString() << " runs into the header";
+        }
+    EXPECT_EQ(rows, 30);
+}
+
+TEST_F(PdfKitTest, FlowBreaksBoxesBetweenTheirLinesAndMovesWholeNodesOn)
+{
+    std::vector<NodePtr> lines;
+    for (int i = 0; i < 40; ++i)
+        lines.push_back(probe(QStringLiteral("line %1").arg(i), 0, 30));
+    // 40 lines of 30 points in a padded box do not fit one page; a node taller than a page
+    // cannot break and still ends up printed, once.
+    Flow flow{nullptr, nullptr,
+              {box(column(lines), {.border = 1, .padding = QMarginsF(5, 5, 5, 5)}), probe("tall", 0, 2000), probe("after", 0, 10)}};
+    painted.clear();
+    const QByteArray pdf = flowPages(theme, Direction::ltr, {mm(210), mm(297), QMarginsF(28, 28, 28, 28)}, flow);
+    EXPECT_EQ(PdfTools::pageCount(pdf), 4);
+    std::vector<QString> order;
+    for (const Painted &p : painted)
+        order.push_back(p.name);
+    ASSERT_EQ(order.size(), 42u);
+    EXPECT_EQ(order[39], QStringLiteral("line 39"));
+    EXPECT_EQ(order[40], QStringLiteral("tall"));
+    EXPECT_EQ(order[41], QStringLiteral("after"));
+}
+
+TEST_F(PdfKitTest, ImagesDrawnSmallerKeepTheirOwnPixels)
+{
+    // Large pictures are scaled down once per size and kept: a second picture of the same size,
+    // or the same picture repainted, must still show its own colour.
+    QImage picture(1200, 1200, QImage::Format_RGB32);
+    const auto colourDrawn = [&](const QImage &image) {
+        const QByteArray pdf = fixedPages(theme, Direction::ltr, QSizeF(40, 40), {}, {imageInSquare(image, 40)});
+        // The picture is compressed in the document: a channel may come back one step off.
+        const QColor drawn = PdfTools::render(pdf, 72).pixelColor(20, 20);
+        return QColor(drawn.red() > 128 ? 255 : 0, drawn.green() > 128 ? 255 : 0, drawn.blue() > 128 ? 255 : 0);
+    };
+    picture.fill(Qt::red);
+    EXPECT_EQ(colourDrawn(picture), QColor(Qt::red));
+    picture.fill(Qt::blue);
+    EXPECT_EQ(colourDrawn(picture), QColor(Qt::blue));
+    QImage other(1200, 1200, QImage::Format_RGB32);
+    other.fill(Qt::green);
+    EXPECT_EQ(colourDrawn(other), QColor(Qt::green));
+    EXPECT_EQ(colourDrawn(picture), QColor(Qt::blue));
+}
