@@ -9,6 +9,7 @@
 
 class ApiClient;
 class CatalogStore;
+class Clock;
 class InvoiceSubmitter;
 class LocalDb;
 class SecureStorage;
@@ -20,6 +21,9 @@ class SyncService;
 class AppServices
 {
 public:
+    // First, so it outlives every service and holder that reads it: the one source of wall
+    // time, monotonic time and timers.
+    std::shared_ptr<Clock> clock;
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<LocalDb> db;
     std::unique_ptr<SecureStore> secureStore;
@@ -39,6 +43,8 @@ public:
         // The credential store; none is the platform's.
         std::shared_ptr<SecureStorage> secureStorage = nullptr;
         std::optional<PrinterService::Transports> printerTransports = std::nullopt;
+        // None is the system's time and the event loop's timers.
+        std::shared_ptr<Clock> clock = nullptr;
     };
 
     // The client first, then the database, then the services that need them. Throws when the

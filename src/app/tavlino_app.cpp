@@ -64,7 +64,7 @@ TavlinoApp::TavlinoApp(AppServices &services, Connectivity &connectivity, QWidge
       m_services(services),
       m_locale(new LocaleCubit(*services.db, *services.api, this)),
       m_session(new SessionCubit(AuthRepository(*services.api), *services.api, *services.secureStore, *services.db, this)),
-      m_sync(new SyncCubit(*services.sync, connectivity, this)),
+      m_sync(new SyncCubit(*services.sync, connectivity, *services.clock, this)),
       m_router(buildRouter(*m_session, *m_locale, this, std::move(shell))),
       m_scope(new AppScope(this, &services, m_session, m_sync, m_locale)),
       m_stockTexts(new QTranslator(this))
