@@ -2,6 +2,7 @@
 #include "core/network/api_client.h"
 #include "core/storage/local_db.h"
 #include "core/sync/sync_service.h"
+#include "core/utils/clock.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -54,7 +55,8 @@ struct Device
     QTemporaryDir dir;
     std::unique_ptr<LocalDb> db = LocalDb::open(dir.path());
     ApiClient client{QStringLiteral("http://127.0.0.1:9")}; // the page is applied, not fetched
-    SyncService service{client, *db};
+    std::unique_ptr<Clock> clock = Clock::makeSystem();
+    SyncService service{client, *db, *clock};
 };
 
 // New rows: every iteration writes ids the store has not seen.

@@ -1,17 +1,17 @@
 #include "app/tavlino_app.h"
 
-#include "app/app_services.h"
-#include "app/locale_cubit.h"
 #include "app/router/app_redirect.h"
 #include "app/router/app_router.h"
+#include "core/auth/auth_repository.h"
+#include "core/auth/session_cubit.h"
 #include "core/errors/uncaught.h"
+#include "core/l10n/locale_cubit.h"
+#include "core/services/app_services.h"
 #include "core/sync/sync_cubit.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/motion.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/context.h"
-#include "features/auth/data/auth_repository.h"
-#include "features/auth/data/session_cubit.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -64,7 +64,7 @@ TavlinoApp::TavlinoApp(AppServices &services, Connectivity &connectivity, QWidge
       m_services(services),
       m_locale(new LocaleCubit(*services.db, *services.api, this)),
       m_session(new SessionCubit(AuthRepository(*services.api), *services.api, *services.secureStore, *services.db, this)),
-      m_sync(new SyncCubit(*services.sync, connectivity, this)),
+      m_sync(new SyncCubit(*services.sync, connectivity, *services.clock, this)),
       m_router(buildRouter(*m_session, *m_locale, this, std::move(shell))),
       m_scope(new AppScope(this, &services, m_session, m_sync, m_locale)),
       m_stockTexts(new QTranslator(this))

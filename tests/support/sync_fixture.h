@@ -3,6 +3,7 @@
 #include "core/network/api_client.h"
 #include "core/storage/local_db.h"
 #include "core/sync/sync_service.h"
+#include "fake_clock.h"
 #include "flaky_server.h"
 #include "sync_routes.h"
 
@@ -21,12 +22,13 @@ protected:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(m_dir->isValid());
+        clock.setNow(QDateTime(QDate(2024, 10, 31), QTime(23, 59, 59, 500)));
         server = std::make_unique<FlakyServer>(serverSeed());
         server->start();
         client = std::make_unique<ApiClient>(server->origin());
         client->setToken(server->state().issueToken(1));
         db = LocalDb::open(m_dir->path());
-        service = std::make_unique<SyncService>(*client, *db, [this] { return now; });
+        service = std::make_unique<SyncService>(*client, *db, clock);
     }
 
     void TearDown() override
@@ -81,12 +83,12 @@ protected:
         std::vector<QString> keys;
         for (int i = 0; i < count; ++i) {
             keys.push_back(service->enqueue("invoice", json::object{{"number", i}}));
-            now = now.addMSecs(1);
+            clock.advance(1);
         }
         return keys;
     }
 
-    QDateTime now{QDate(2024, 10, 31), QTime(23, 59, 59, 500)};
+    FakeClock clock;
     std::unique_ptr<FlakyServer> server;
     std::unique_ptr<ApiClient> client;
     std::unique_ptr<LocalDb> db;

@@ -1,6 +1,6 @@
 #include "app/router/app_redirect.h"
 
-#include "app/router/location.h"
+#include "core/routing/location.h"
 #include "app/router/nav_items.h"
 
 namespace {

@@ -1,6 +1,5 @@
 #include "app/router/app_router.h"
 
-#include "app/locale_cubit.h"
 #include "app/router/app_redirect.h"
 #include "app/router/feature_routes.h"
 #include "app/router/page_stack.h"
@@ -8,10 +7,11 @@
 #include "app/router/plain_shell.h"
 #include "app/router/section_stack.h"
 #include "app/router/switching_page.h"
+#include "core/auth/session_cubit.h"
+#include "core/l10n/locale_cubit.h"
 #include "core/utils/cubit.h"
 #include "core/utils/observable.h"
 #include "core/window/window_frame.h"
-#include "features/auth/data/session_cubit.h"
 #include "features/auth/ui/auth_routes.h"
 
 #include <QVBoxLayout>
@@ -21,11 +21,11 @@ namespace {
 constexpr const char *kShellKey = "shell";
 
 // The root of the screen tree the router draws; screens find their router through it.
-class RouterView final : public QWidget
+class RouterView final : public QWidget, public NavigatorView
 {
 public:
     explicit RouterView(AppRouter *router) : m_router(router) {}
-    AppRouter *router() const { return m_router; }
+    Navigator *navigator() const override { return m_router.data(); }
 
 private:
     QPointer<AppRouter> m_router;
@@ -93,10 +93,7 @@ AppRouter::~AppRouter()
 
 AppRouter *AppRouter::of(const QWidget *widget)
 {
-    for (const QWidget *w = widget; w; w = w->parentWidget())
-        if (const auto *view = dynamic_cast<const RouterView *>(w))
-            return view->router();
-    return nullptr;
+    return dynamic_cast<AppRouter *>(Nav::navigatorOf(widget));
 }
 
 void AppRouter::go(const QString &location, std::any extra)

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "app/router/app_redirect.h"
-#include "app/router/location.h"
+#include "core/routing/location.h"
 #include "app/router/page_stack.h"
-#include "app/router/route_table.h"
+#include "core/routing/route_table.h"
 #include "app/router/shell_view.h"
+#include "core/widgets/navigation.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,7 +25,7 @@ class SessionCubit;
 // locations inside it belong to one of the sections, each with its own navigator, made on its
 // first visit and kept until the shell goes. One redirect runs before every navigation and
 // again whenever a refresh source moves.
-class AppRouter final : public QObject
+class AppRouter final : public QObject, public Navigator
 {
     Q_OBJECT
 public:
@@ -51,13 +52,13 @@ public:
 
     // The location's own stack replaces the current one; inside the shell only the section's
     // stack is replaced and the other sections keep theirs.
-    void go(const QString &location, std::any extra = {});
+    void go(const QString &location, std::any extra = {}) override;
     // A page on top of the current stack: the section's for a location in the shell (brought
     // to the front when it is another section), else the root navigator's. A push that the
     // redirect turns elsewhere goes there instead.
-    void push(const QString &location, std::any extra = {});
-    void pop();
-    bool canPop() const;
+    void push(const QString &location, std::any extra = {}) override;
+    void pop() override;
+    bool canPop() const override;
     // Brings a section back as it was left, or opens it at its own path on the first visit.
     void goSection(int index);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/router/route_table.h"
+#include "core/routing/route_table.h"
 
 #include <QList>
 #include <QString>

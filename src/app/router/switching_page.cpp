@@ -1,6 +1,6 @@
 #include "app/router/switching_page.h"
 
-#include "app/router/navigation.h"
+#include "core/widgets/navigation.h"
 #include "core/theme/app_colors.h"
 
 #include <QPainter>

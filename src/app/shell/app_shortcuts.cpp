@@ -1,7 +1,7 @@
 #include "app/shell/app_shortcuts.h"
 
 #include "app/router/nav_items.h"
-#include "app/router/navigation.h"
+#include "core/widgets/navigation.h"
 #include "app/shell/shell_paths.h"
 #include "core/auth/session.h"
 #include "core/l10n/app_localizations.h"

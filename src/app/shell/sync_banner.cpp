@@ -1,6 +1,6 @@
 #include "app/shell/sync_banner.h"
 
-#include "app/router/navigation.h"
+#include "core/widgets/navigation.h"
 #include "app/shell/shell_paths.h"
 #include "app/shell/sync_dot.h"
 #include "core/l10n/app_localizations.h"

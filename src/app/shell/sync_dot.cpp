@@ -1,6 +1,6 @@
 #include "app/shell/sync_dot.h"
 
-#include "app/router/navigation.h"
+#include "core/widgets/navigation.h"
 #include "app/shell/shell_paths.h"
 #include "core/l10n/app_localizations.h"
 #include "core/theme/app_colors.h"

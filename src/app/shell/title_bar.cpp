@@ -1,7 +1,7 @@
 #include "app/shell/title_bar.h"
 
 #include "app/router/nav_items.h"
-#include "app/router/navigation.h"
+#include "core/widgets/navigation.h"
 #include "app/shell/app_shortcuts.h"
 #include "app/shell/nav_pill.h"
 #include "app/shell/sync_dot.h"

@@ -2,8 +2,9 @@
 
 #include "app/router/app_redirect.h"
 #include "app/router/app_router.h"
-#include "app/router/navigation.h"
+#include "core/widgets/navigation.h"
 #include "app/shell/shell_paths.h"
+#include "core/auth/session_cubit.h"
 #include "core/errors/uncaught.h"
 #include "core/l10n/app_localizations.h"
 #include "core/theme/app_colors.h"
@@ -11,7 +12,6 @@
 #include "core/theme/app_text.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/context.h"
-#include "features/auth/data/session_cubit.h"
 #include "features/auth/ui/switch_user_dialog.h"
 
 #include <QHBoxLayout>
@@ -19,12 +19,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 
-#include <algorithm>
 #include <QPainter>
 #include <QPointer>
 #include <QTextBoundaryFinder>
 #include <QUrl>
 #include <QWidgetAction>
+#include <algorithm>
 
 #include <algorithm>
 
@@ -234,7 +234,7 @@ QPoint UserMenu::menuPosition(const QRect &chip, const QRect &window, int menuWi
 QCoro::Task<void> switchBranchAndRebuild(QWidget *context, qint64 branchId)
 {
     QPointer<QWidget> caller(context);
-    AppRouter *router = Nav::routerOf(context);
+    AppRouter *router = AppRouter::of(context);
     AppScope *scope = scopeOf(context);
     if (!router || !scope || !scope->session())
         co_return;

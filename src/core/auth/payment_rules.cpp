@@ -1,6 +1,8 @@
 #include "core/auth/payment_rules.h"
 
 #include "core/auth/session.h"
+#include "core/utils/clock.h"
+#include "core/utils/take_if_given.h"
 
 #include <QDateTime>
 
@@ -89,18 +91,12 @@ json::object MethodRule::toJson(bool custom) const
 MethodRule MethodRule::copyWith(const Changes &changes) const
 {
     MethodRule next = *this;
-    if (changes.enabled)
-        next.enabled = *changes.enabled;
-    if (changes.reference)
-        next.reference = *changes.reference;
-    if (changes.label)
-        next.label = *changes.label;
-    if (changes.accountId)
-        next.accountId = *changes.accountId;
-    if (changes.name)
-        next.name = *changes.name;
-    if (changes.icon)
-        next.icon = *changes.icon;
+    takeIfGiven(next.enabled, changes.enabled);
+    takeIfGiven(next.reference, changes.reference);
+    takeIfGiven(next.label, changes.label);
+    takeIfGiven(next.accountId, changes.accountId);
+    takeIfGiven(next.name, changes.name);
+    takeIfGiven(next.icon, changes.icon);
     return next;
 }
 
@@ -159,14 +155,9 @@ bool isBuiltinMethod(const QString &method)
     return false;
 }
 
-qint64 systemMillis()
+QString newMethodKey(const QStringList &existing, const Clock &clock)
 {
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
-QString newMethodKey(const QStringList &existing, const MillisClock &now)
-{
-    qint64 stamp = now();
+    qint64 stamp = clock.now().toMSecsSinceEpoch();
     auto keyOf = [](qint64 n) { return QStringLiteral("m_") + QString::number(n, 36); };
     QString key = keyOf(stamp);
     while (existing.contains(key))

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class Clock;
 class Session;
 
 // The method keys the system knows by itself, in their display order. Stores add their own
@@ -81,13 +82,10 @@ QStringList enabledMethods(const Session &session);
 
 bool isBuiltinMethod(const QString &method);
 
-// Milliseconds since the epoch; replaced in tests so that keys made "at once" can be checked.
-using MillisClock = std::function<qint64()>;
-qint64 systemMillis();
-
-// A key for a new store-defined method: "m_" and the time in base 36, moved on by one
-// millisecond at a time until it is not among the existing keys.
-QString newMethodKey(const QStringList &existing, const MillisClock &now = systemMillis);
+// A key for a new store-defined method: "m_" and the clock's wall time in milliseconds since
+// the epoch, base 36, moved on by one millisecond at a time until it is not among the
+// existing keys.
+QString newMethodKey(const QStringList &existing, const Clock &clock);
 
 // True when every store-defined method in the edited set has a name; the built-in methods are
 // named by the system.

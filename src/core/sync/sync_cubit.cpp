@@ -2,6 +2,8 @@
 
 #include "core/errors/api_exception.h"
 #include "core/sync/sync_service.h"
+#include "core/utils/clock.h"
+#include "core/utils/take_if_given.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -9,13 +11,14 @@
 #include <cstdio>
 #include <exception>
 
-SyncCubit::SyncCubit(SyncService &service, Connectivity &connectivity, QObject *parent)
-    : SyncCubit(service, connectivity, Options{}, parent)
+SyncCubit::SyncCubit(SyncService &service, Connectivity &connectivity, Clock &clock, QObject *parent)
+    : SyncCubit(service, connectivity, clock, Options{}, parent)
 {
 }
 
-SyncCubit::SyncCubit(SyncService &service, Connectivity &connectivity, Options options, QObject *parent)
-    : Cubit<SyncStatus>(SyncStatus{}, parent), m_service(service), m_connectivity(connectivity),
+SyncCubit::SyncCubit(SyncService &service, Connectivity &connectivity, Clock &clock, Options options,
+                     QObject *parent)
+    : Cubit<SyncStatus>(SyncStatus{}, parent), m_service(service), m_connectivity(connectivity), m_clock(clock),
       m_options(std::move(options))
 {
 }
@@ -33,10 +36,8 @@ void SyncCubit::start()
         m_subscription = connect(&m_connectivity, &Connectivity::changed, this,
                                  [this](const QList<ConnectionKind> &kinds) { onConnectivity(kinds); });
     if (!m_timer) {
-        m_timer = new QTimer(this);
-        m_timer->setInterval(m_options.interval);
-        connect(m_timer, &QTimer::timeout, this, [this] { launch(); });
-        m_timer->start();
+        m_timer = m_clock.timer();
+        m_timer->startRepeating(m_options.interval.count(), [this] { launch(); });
     }
     launch();
 }
@@ -47,8 +48,7 @@ void SyncCubit::stop()
         disconnect(m_subscription);
         m_subscription = {};
     }
-    delete m_timer;
-    m_timer = nullptr;
+    m_timer.reset();
 }
 
 void SyncCubit::close()
@@ -109,7 +109,7 @@ QCoro::Task<> SyncCubit::syncNow()
                      .syncing = false,
                      .pending = count,
                      .rejected = rejected,
-                     .lastSync = m_options.now()});
+                     .lastSync = m_clock.now()});
             co_return;
         } catch (...) {
             failure = std::current_exception();
@@ -148,15 +148,10 @@ void SyncCubit::refreshPending()
 void SyncCubit::publish(const Update &update)
 {
     SyncStatus next = state();
-    if (update.online)
-        next.online = *update.online;
-    if (update.syncing)
-        next.syncing = *update.syncing;
-    if (update.pending)
-        next.pending = *update.pending;
-    if (update.rejected)
-        next.rejected = *update.rejected;
-    if (update.lastSync)
-        next.lastSync = *update.lastSync;
+    takeIfGiven(next.online, update.online);
+    takeIfGiven(next.syncing, update.syncing);
+    takeIfGiven(next.pending, update.pending);
+    takeIfGiven(next.rejected, update.rejected);
+    takeIfGiven(next.lastSync, update.lastSync);
     emit(std::move(next));
 }

@@ -6,12 +6,13 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QMetaObject>
-#include <QTimer>
 
 #include <chrono>
-#include <functional>
+#include <memory>
 #include <optional>
 
+class Clock;
+class ClockTimer;
 class SyncService;
 
 // What the shell's sync indicators and the sync screen show.
@@ -41,11 +42,12 @@ public:
     struct Options
     {
         std::chrono::milliseconds interval = kInterval;
-        std::function<QDateTime()> now = &QDateTime::currentDateTime;
     };
 
-    SyncCubit(SyncService &service, Connectivity &connectivity, QObject *parent = nullptr);
-    SyncCubit(SyncService &service, Connectivity &connectivity, Options options, QObject *parent = nullptr);
+    // The clock's timer paces the periodic sync and its wall time stamps `lastSync`.
+    SyncCubit(SyncService &service, Connectivity &connectivity, Clock &clock, QObject *parent = nullptr);
+    SyncCubit(SyncService &service, Connectivity &connectivity, Clock &clock, Options options,
+              QObject *parent = nullptr);
     ~SyncCubit() override;
 
     // Listens to connectivity and starts the periodic timer unless they already run, then
@@ -78,8 +80,9 @@ private:
 
     SyncService &m_service;
     Connectivity &m_connectivity;
+    Clock &m_clock;
     Options m_options;
     bool m_busy = false;
     QMetaObject::Connection m_subscription;
-    QTimer *m_timer = nullptr; // a child, so it goes with the holder
+    std::unique_ptr<ClockTimer> m_timer; // goes with the holder, and its ticks with it
 };

@@ -1,6 +1,7 @@
 #include "core/sync/sync_service.h"
 
 #include "core/network/api_client.h"
+#include "core/utils/clock.h"
 
 #include <QLoggingCategory>
 #include <QUuid>
@@ -51,8 +52,8 @@ const LocalDb::RowStore *rowStoreFor(const QString &entity)
 
 } // namespace
 
-SyncService::SyncService(ApiClient &client, LocalDb &db, Clock now)
-    : m_client(client), m_db(db), m_now(std::move(now))
+SyncService::SyncService(ApiClient &client, LocalDb &db, Clock &clock)
+    : m_client(client), m_db(db), m_clock(clock)
 {
 }
 
@@ -73,7 +74,7 @@ QString SyncService::enqueue(const QString &entity, const json::object &payload,
     json::object record;
     record[kEntityKey] = Json::jstr(entity);
     record[kPayloadKey] = payload;
-    record[kCreatedAtKey] = Json::jstr(localTimestamp(m_now()));
+    record[kCreatedAtKey] = Json::jstr(localTimestamp(m_clock.now()));
     m_db.put(LocalDb::outbox, key, record);
     return key;
 }
@@ -160,7 +161,7 @@ QCoro::Task<> SyncService::pull()
 {
     for (const QString &entity : pullOrder())
         co_await pullEntity(entity);
-    m_db.setMeta(QLatin1String(kLastSyncKey), Json::jval(localTimestamp(m_now())));
+    m_db.setMeta(QLatin1String(kLastSyncKey), Json::jval(localTimestamp(m_clock.now())));
 }
 
 QCoro::Task<> SyncService::pullEntity(QString entity)

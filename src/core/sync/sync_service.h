@@ -14,6 +14,7 @@
 #include <vector>
 
 class ApiClient;
+class Clock;
 
 // A sync reply without the shape the protocol promises (push: no result list; pull: no rows or
 // no page count). It ends the push or pull like a failed request.
@@ -33,8 +34,6 @@ public:
 class SyncService final
 {
 public:
-    using Clock = std::function<QDateTime()>;
-
     static constexpr std::size_t kBatchSize = 50;
     static constexpr auto kPushPath = "/sync/push";
     static constexpr auto kPullPath = "/sync/pull";
@@ -51,8 +50,8 @@ public:
     static constexpr auto kErrorKey = "error";
     static constexpr auto kStatusKey = "status";
 
-    // `now` gives the local time of "created_at" and "last_sync".
-    SyncService(ApiClient &client, LocalDb &db, Clock now = &QDateTime::currentDateTime);
+    // The clock's wall time stamps "created_at" and "last_sync".
+    SyncService(ApiClient &client, LocalDb &db, Clock &clock);
 
     // Writes an operation to the outbox under `uuid` (a new id when none is given) and returns
     // its key once it is written. Writing a key again replaces the operation but keeps its
@@ -95,5 +94,5 @@ private:
 
     ApiClient &m_client;
     LocalDb &m_db;
-    Clock m_now;
+    Clock &m_clock;
 };

@@ -1,6 +1,6 @@
 #include "app/router/app_router.h"
 #include "app/router/feature_routes.h"
-#include "app/router/navigation.h"
+#include "core/widgets/navigation.h"
 #include "app/router/page_stack.h"
 #include "app/router/placeholder_page.h"
 #include "app/router/section_stack.h"
@@ -245,7 +245,7 @@ TEST_F(RouterTest, ScreensNavigateThroughTheirOwnTree)
     Nav::pop(router->currentPage());
     EXPECT_EQ(router->currentPage(), list);
     QWidget stray;
-    EXPECT_EQ(Nav::routerOf(&stray), nullptr);
+    EXPECT_EQ(Nav::navigatorOf(&stray), nullptr);
 }
 
 TEST_F(RouterTest, EndlessRedirectsStopAtTheLimit)

@@ -1,5 +1,6 @@
 #include "core/auth/payment_rules.h"
 #include "core/auth/session.h"
+#include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,8 @@ TEST(MethodRule, JsonFormAndCopies)
 TEST(PaymentRules, NewKeysAreBase36TimeAndNeverCollide)
 {
     const qint64 now = 1718000000123;
-    const MillisClock clock = [now] { return now; };
+    FakeClock clock;
+    clock.setNow(QDateTime::fromMSecsSinceEpoch(now));
     const QString first = newMethodKey({}, clock);
     EXPECT_EQ(first, QStringLiteral("m_") + QString::number(now, 36));
     EXPECT_EQ(first, QStringLiteral("m_lx8kuc1n"));
@@ -112,7 +114,7 @@ TEST(PaymentRules, NewKeysAreBase36TimeAndNeverCollide)
     const QString second = newMethodKey({QStringLiteral("cash"), first}, clock);
     EXPECT_EQ(second, QStringLiteral("m_") + QString::number(now + 1, 36));
     EXPECT_EQ(newMethodKey({first, second}, clock), QStringLiteral("m_") + QString::number(now + 2, 36));
-    EXPECT_TRUE(newMethodKey({}).startsWith(QStringLiteral("m_")));
+    EXPECT_TRUE(newMethodKey({}, *Clock::makeSystem()).startsWith(QStringLiteral("m_")));
 }
 
 TEST(PaymentRules, EditedSetIsCompleteWhenEveryCustomMethodIsNamed)

@@ -1,6 +1,7 @@
 #include "core/network/api_client.h"
 #include "core/storage/local_db.h"
 #include "core/sync/sync_service.h"
+#include "core/utils/clock.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -29,7 +30,8 @@ TEST(OutboxKillChild, EnqueueThenWaitToBeKilled)
         GTEST_SKIP() << "runs only as the child of OutboxDurability";
     auto db = LocalDb::open(folder);
     ApiClient client(QStringLiteral("http://127.0.0.1:9")); // never called
-    SyncService service(client, *db);
+    const std::unique_ptr<Clock> clock = Clock::makeSystem();
+    SyncService service(client, *db, *clock);
     service.enqueue("invoice", json::object{{"total", 99.5}}, QString::fromLatin1(kKey));
     std::printf("%s\n", kReadyLine);
     std::fflush(stdout);

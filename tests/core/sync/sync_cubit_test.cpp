@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         SyncFixture::SetUp();
-        cubit = std::make_unique<SyncCubit>(*service, connectivity, options());
+        cubit = std::make_unique<SyncCubit>(*service, connectivity, clock);
         QObject::connect(cubit.get(), &CubitBase::changed, [this] { published.push_back(cubit->state()); });
     }
 
@@ -26,12 +26,6 @@ protected:
     {
         cubit.reset();
         SyncFixture::TearDown();
-    }
-
-    virtual SyncCubit::Options options()
-    {
-        // Long enough never to tick by itself while a test runs.
-        return {.interval = 1h, .now = [this] { return now; }};
     }
 
     // Full sync attempts the server saw: each pull starts with the first entity.
@@ -53,7 +47,7 @@ TEST_F(SyncCubitTest, ASuccessfulSyncPublishesItsOutcome)
 {
     const std::vector<QString> keys = enqueueSales(3);
     FakeApi::SyncControl::reject(serverState(), keys[0], "rejected", "Closed shift");
-    const QDateTime end = now;
+    const QDateTime end = clock.now();
 
     await(cubit->syncNow());
 
@@ -102,7 +96,7 @@ TEST_P(SyncCubitFailureTest, AFailedSyncBecomesStatus)
     ASSERT_TRUE(before.lastSync);
 
     enqueueSales(2);
-    now = now.addSecs(600);
+    clock.setNow(clock.now().addSecs(600));
     GetParam().arm(*server);
     server->clearRequests();
     EXPECT_NO_THROW(await(cubit->syncNow()));
@@ -164,19 +158,19 @@ TEST_F(SyncCubitTest, StartTwiceKeepsOneSubscriptionAndOneTimerAndStopForgetsBot
     cubit->start();
     cubit->start(); // finds the first attempt still running
     EXPECT_EQ(connectivity.listeners(), 1);
-    EXPECT_EQ(cubit->findChildren<QTimer *>().size(), 1);
+    EXPECT_EQ(clock.pendingTimers(), 1u);
     waitUntilIdle();
     EXPECT_EQ(pullsStarted(), 1);
 
     cubit->stop();
     EXPECT_EQ(connectivity.listeners(), 0);
-    EXPECT_TRUE(cubit->findChildren<QTimer *>().isEmpty());
+    EXPECT_EQ(clock.pendingTimers(), 0u);
     connectivity.report({ConnectionKind::None});
     EXPECT_TRUE(cubit->state().online) << "no longer listening";
 
     cubit->start();
     EXPECT_EQ(connectivity.listeners(), 1);
-    EXPECT_EQ(cubit->findChildren<QTimer *>().size(), 1);
+    EXPECT_EQ(clock.pendingTimers(), 1u);
     waitUntilIdle();
     EXPECT_EQ(pullsStarted(), 2);
 }
@@ -203,18 +197,35 @@ TEST_F(SyncCubitTest, AfterCloseARunningSyncCompletesWithoutPublishing)
     EXPECT_EQ(connectivity.listeners(), 0) << "a closed holder does not start again";
 }
 
-class SyncCubitTimerTest : public SyncCubitTest
-{
-protected:
-    SyncCubit::Options options() override { return {.interval = 20ms, .now = [this] { return now; }}; }
-};
-
-TEST_F(SyncCubitTimerTest, ThePeriodicTimerSyncsUntilStopped)
+// The two-minute period runs on the clock: the test moves it instead of waiting.
+TEST_F(SyncCubitTest, ThePeriodicTimerSyncsEveryTwoMinutesUntilStopped)
 {
     cubit->start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pullsStarted() >= 3 && !cubit->state().syncing; }, 5000));
+    waitUntilIdle();
+    ASSERT_EQ(pullsStarted(), 1);
+
+    clock.advance(SyncCubit::kInterval.count() - 1);
+    EXPECT_FALSE(cubit->state().syncing);
+    clock.advance(1);
+    EXPECT_TRUE(cubit->state().syncing);
+    waitUntilIdle();
+    clock.advance(SyncCubit::kInterval.count());
+    waitUntilIdle();
+    EXPECT_EQ(pullsStarted(), 3);
+
     cubit->stop();
-    const int seen = pullsStarted();
-    QTest::qWait(80);
-    EXPECT_EQ(pullsStarted(), seen);
+    clock.advance(10 * SyncCubit::kInterval.count());
+    EXPECT_FALSE(cubit->state().syncing);
+    EXPECT_EQ(pullsStarted(), 3);
+}
+
+TEST_F(SyncCubitTest, AHolderThatDiesTakesItsTimerWithIt)
+{
+    cubit->start();
+    waitUntilIdle();
+    ASSERT_EQ(clock.pendingTimers(), 1u);
+    cubit.reset();
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+    clock.advance(SyncCubit::kInterval.count());
+    EXPECT_EQ(pullsStarted(), 1);
 }

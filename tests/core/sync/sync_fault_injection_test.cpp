@@ -33,7 +33,7 @@ protected:
     bool syncOnce()
     {
         FakeConnectivity connectivity;
-        SyncCubit cubit(*service, connectivity, {.interval = 1h, .now = [this] { return now; }});
+        SyncCubit cubit(*service, connectivity, clock);
         await(cubit.syncNow());
         return cubit.state().lastSync.has_value();
     }

@@ -50,9 +50,9 @@ TEST_F(SyncServiceTest, EnqueueWritesTheOperationWithALocalTimeStampAndReturnsIt
 // share a millisecond. Operations must still leave in the order they were queued.
 TEST_F(SyncServiceTest, OperationsLeaveInQueueOrderWhenTheClockGoesBackOrStandsStill)
 {
-    now = QDateTime(QDate(2024, 10, 31), QTime(23, 59, 59, 900));
+    clock.setNow(QDateTime(QDate(2024, 10, 31), QTime(23, 59, 59, 900)));
     const QString first = service->enqueue("invoice", json::object{{"n", 1}});
-    now = now.addSecs(-3600);
+    clock.setNow(clock.now().addSecs(-3600));
     const QString second = service->enqueue("invoice", json::object{{"n", 2}});
     const QString third = service->enqueue("expense", json::object{{"n", 3}});
     const QString fourth = service->enqueue("attendance", json::object{{"n", 4}});

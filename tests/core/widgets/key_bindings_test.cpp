@@ -1,7 +1,7 @@
+#include "core/scanner/physical_key.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/hardware_keyboard.h"
 #include "core/widgets/key_bindings.h"
-#include "core/widgets/physical_key.h"
 #include "core/widgets/routes.h"
 #include "support/motion_clock.h"
 #include "support/widget_helpers.h"

@@ -42,7 +42,6 @@ ApiPagedList::ApiPagedList(ApiClient &client, Params params, QWidget *parent) : 
         m_toolbar = new ListToolbar(FilterHost::of(m_cubit),
                                     {.filters = params.toolbar,
                                      .clock = params.clock,
-                                     .now = params.now,
                                      .picker = params.picker});
     }
     m_list = new PagedList<Row>(m_cubit, {.itemBuilder = std::move(params.itemBuilder),

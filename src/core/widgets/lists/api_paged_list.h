@@ -39,7 +39,6 @@ public:
         ListFilters toolbar;
         // Injected in tests: timers, today, the custom range picker.
         Clock *clock = nullptr;
-        DatePresets::Now now = DatePresets::systemNow();
         DateRangeBar::Picker picker;
     };
 

@@ -25,9 +25,4 @@ std::optional<DateRange> range(DatePreset preset, const QDate &today)
     return std::nullopt;
 }
 
-Now systemNow()
-{
-    return [] { return QDateTime::currentDateTime(); };
-}
-
 } // namespace DatePresets

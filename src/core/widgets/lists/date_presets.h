@@ -25,8 +25,4 @@ namespace DatePresets {
 // midnight lands on the wrong date.
 std::optional<DateRange> range(DatePreset preset, const QDate &today);
 
-// What "now" is for a date bar; tests pin it.
-using Now = std::function<QDateTime()>;
-Now systemNow();
-
 } // namespace DatePresets

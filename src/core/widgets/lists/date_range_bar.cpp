@@ -3,6 +3,7 @@
 #include "core/l10n/app_localizations.h"
 #include "core/theme/app_buttons.h"
 #include "core/theme/app_text.h"
+#include "core/utils/clock.h"
 #include "core/utils/fmt.h"
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
@@ -135,13 +136,18 @@ ChoiceChip *DateRangeBar::chip(DatePreset preset) const
     return nullptr;
 }
 
+QDate DateRangeBar::currentDay() const
+{
+    return (m_params.clock ? *m_params.clock : Clock::system()).now().date();
+}
+
 void DateRangeBar::pick(DatePreset preset)
 {
     if (preset == DatePreset::custom) {
         pickCustom();
         return;
     }
-    const QDate today = m_params.now().date();
+    const QDate today = currentDay();
     choose(preset, DatePresets::range(preset, today));
 }
 
@@ -152,7 +158,7 @@ QCoro::Task<> DateRangeBar::pickCustom()
         co_return;
     m_picking = true;
     QPointer<DateRangeBar> self(this);
-    const QDate today = m_params.now().date();
+    const QDate today = currentDay();
     const DateRange opening = m_custom.value_or(DateRange{today, today});
     const Picker picker = m_params.picker ? m_params.picker : Picker(&DateRangeBar::pickInDialog);
     const std::optional<DateRange> chosen = co_await picker(this, opening, firstPickable(), today.addDays(1));

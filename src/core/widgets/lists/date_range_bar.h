@@ -11,6 +11,7 @@
 #include <optional>
 
 class ChoiceChip;
+class Clock;
 class QScrollArea;
 
 // A scrolling row of date chips ("All", "Today", ... "Custom"). Picking one reports its range
@@ -33,7 +34,7 @@ public:
         OnChanged onChanged;
         DatePreset initial = DatePreset::all;
         bool allowAll = true;
-        DatePresets::Now now = DatePresets::systemNow();
+        Clock *clock = nullptr; // whose wall time gives today; none: the system clock
         Picker picker; // none: the in-window range dialog
     };
 
@@ -55,6 +56,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    QDate currentDay() const;
     QCoro::Task<> pickCustom();
     void choose(DatePreset preset, const std::optional<DateRange> &range);
     void retranslate();

@@ -50,7 +50,7 @@ ListToolbar::ListToolbar(FilterHost host, Params params, QWidget *parent) : QWid
                  },
              .initial = DatePreset::all,
              .allowAll = true,
-             .now = params.now,
+             .clock = params.clock,
              .picker = params.picker},
             this);
         column->addWidget(m_dates);

@@ -39,8 +39,7 @@ public:
     struct Params
     {
         ListFilters filters;
-        Clock *clock = nullptr;                         // the search field's timer
-        DatePresets::Now now = DatePresets::systemNow(); // the date bar's today
+        Clock *clock = nullptr; // the search field's timer and the date bar's today
         DateRangeBar::Picker picker;
     };
 

@@ -24,8 +24,8 @@ AppServices *servicesOf(const QWidget *page)
 
 } // namespace AuthPage
 
-#include "app/app_services.h"
 #include "core/network/api_client.h"
+#include "core/services/app_services.h"
 
 namespace AuthPage {
 

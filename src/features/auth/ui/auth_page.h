@@ -15,7 +15,7 @@ AppServices *servicesOf(const QWidget *page);
 
 } // namespace AuthPage
 
-#include "features/auth/data/auth_repository.h"
+#include "core/auth/auth_repository.h"
 
 #include <optional>
 

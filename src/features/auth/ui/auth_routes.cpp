@@ -1,7 +1,7 @@
 #include "features/auth/ui/auth_routes.h"
 
-#include "app/router/app_redirect.h"
-#include "app/router/app_router.h"
+#include "core/routing/app_paths.h"
+#include "core/widgets/navigation.h"
 #include "core/window/window_frame.h"
 #include "features/auth/ui/forgot_password_page.h"
 #include "features/auth/ui/language_page.h"
@@ -13,13 +13,10 @@ namespace AuthRoutes {
 
 namespace {
 
-// Goes to `path` through the router the page is shown by.
+// Goes to `path` through the navigator the page is shown by.
 auto goTo(QWidget *page, const char *path)
 {
-    return [page, path] {
-        if (AppRouter *router = AppRouter::of(page))
-            router->go(QString::fromLatin1(path));
-    };
+    return [page, path] { Nav::go(page, QString::fromLatin1(path)); };
 }
 
 template<typename Page>

@@ -1,6 +1,7 @@
 #include "features/pos/data/cart_cubit.h"
 
 #include "core/sync/sync_service.h"
+#include "core/utils/clock.h"
 
 #include <cmath>
 #include <limits>
@@ -15,14 +16,13 @@ bool tracksSerials(const Product &product)
 
 } // namespace
 
-CartCubit::CartCubit(Persist persist, bool purchase, CartCubitOptions options, QObject *parent)
+CartCubit::CartCubit(Persist persist, bool purchase, Clock &clock, CartCubitOptions options, QObject *parent)
     : Cubit<CartState>(CartState(), parent),
       m_persist(std::move(persist)),
       m_purchase(purchase),
+      m_clock(clock),
       m_options(std::move(options))
 {
-    if (!m_options.now)
-        m_options.now = [] { return QDateTime::currentDateTime(); };
     if (!m_options.newId)
         m_options.newId = &SyncService::newId;
     // Whatever produced a state, the draft writer sees it.
@@ -78,7 +78,7 @@ double CartCubit::listPrice(const Product &product) const
 
 HeldCart CartCubit::parked() const
 {
-    return HeldCart(state().lines(), state().contact(), state().discount(), m_options.now());
+    return HeldCart(state().lines(), state().contact(), state().discount(), m_clock.now());
 }
 
 double CartCubit::room(const Product &product, std::optional<qsizetype> exceptIndex) const

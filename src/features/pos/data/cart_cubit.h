@@ -9,11 +9,12 @@
 #include <functional>
 #include <optional>
 
-// What a cart reads from outside itself: the local time of parking and the maker of checkout
-// ids. Tests replace both.
+class Clock;
+
+// What a cart reads from outside itself besides the clock: the maker of checkout ids. Tests
+// replace it.
 struct CartCubitOptions
 {
-    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     std::function<QString()> newId;
 };
 
@@ -40,7 +41,8 @@ public:
     // One keyboard nudge of a weighed product, in kg.
     static constexpr double kWeighedStep = 0.25;
 
-    CartCubit(Persist persist, bool purchase, CartCubitOptions options = {}, QObject *parent = nullptr);
+    // The clock's wall time stamps a parked cart.
+    CartCubit(Persist persist, bool purchase, Clock &clock, CartCubitOptions options = {}, QObject *parent = nullptr);
 
     bool purchase() const { return m_purchase; }
     std::optional<qint64> warehouseId() const { return m_warehouseId; }
@@ -105,6 +107,7 @@ private:
 
     Persist m_persist;
     bool m_purchase;
+    Clock &m_clock;
     CartCubitOptions m_options;
     std::optional<qint64> m_warehouseId;
     OnLimit m_onLimit;

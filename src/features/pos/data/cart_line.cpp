@@ -1,6 +1,7 @@
 #include "features/pos/data/cart_line.h"
 
 #include "core/utils/money.h"
+#include "core/utils/take_if_given.h"
 
 #include <cmath>
 
@@ -40,18 +41,12 @@ bool CartLine::needsSerials() const
 CartLine CartLine::withValues(const Changes &changes) const
 {
     Values next = m_values;
-    if (changes.quantity)
-        next.quantity = *changes.quantity;
-    if (changes.unitPrice)
-        next.unitPrice = *changes.unitPrice;
-    if (changes.discount)
-        next.discount = *changes.discount;
-    if (changes.serials)
-        next.serials = *changes.serials;
-    if (changes.batchNo)
-        next.batchNo = changes.batchNo;
-    if (changes.expiresAt)
-        next.expiresAt = changes.expiresAt;
+    takeIfGiven(next.quantity, changes.quantity);
+    takeIfGiven(next.unitPrice, changes.unitPrice);
+    takeIfGiven(next.discount, changes.discount);
+    takeIfGiven(next.serials, changes.serials);
+    takeIfGiven(next.batchNo, changes.batchNo);
+    takeIfGiven(next.expiresAt, changes.expiresAt);
     return CartLine(m_product, std::move(next));
 }
 

@@ -153,32 +153,30 @@ QList<CartLine> linesFrom(const json::array &list)
     return lines;
 }
 
-QDateTime parkedAt(const json::value *value, const std::function<QDateTime()> &now)
+QDateTime parkedAt(const json::value *value, const Clock &clock)
 {
     const QString text = value ? (value->is_string() ? Json::qstr(value->get_string())
                                                      : QString::fromUtf8(Json::write(*value)))
                                : QString();
     const QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
-    return at.isValid() ? at : now();
+    return at.isValid() ? at : clock.now();
 }
 
-HeldCart heldFrom(const json::value &value, const std::function<QDateTime()> &now)
+HeldCart heldFrom(const json::value &value, const Clock &clock)
 {
     const json::object &map = mapOf(&value);
     const json::value *lines = Json::find(map, kLines);
     if (!lines || !lines->is_array())
         throw BadDraft{};
     return HeldCart(linesFrom(lines->get_array()), optionalMap(map, kContact), numberOrZero(map, kDiscount),
-                    parkedAt(Json::find(map, kAt), now));
+                    parkedAt(Json::find(map, kAt), clock));
 }
 
 } // namespace
 
-CartPersistence::CartPersistence(LocalDb &db, QString metaKey, Clock &clock, LocalNow now)
-    : m_db(db), m_key(std::move(metaKey)), m_pending(clock.timer()), m_now(std::move(now))
+CartPersistence::CartPersistence(LocalDb &db, QString metaKey, Clock &clock)
+    : m_db(db), m_key(std::move(metaKey)), m_pending(clock.timer()), m_clock(clock)
 {
-    if (!m_now)
-        m_now = [] { return QDateTime::currentDateTime(); };
 }
 
 CartPersistence::~CartPersistence()
@@ -234,7 +232,7 @@ std::optional<CartState> CartPersistence::load() const
     }
     if (!draft)
         return std::nullopt;
-    return cartFromJson(*draft, m_now);
+    return cartFromJson(*draft, m_clock);
 }
 
 json::object cartToJson(const CartState &state)
@@ -258,7 +256,7 @@ json::object cartToJson(const CartState &state)
     return out;
 }
 
-std::optional<CartState> cartFromJson(const json::value &draft, const std::function<QDateTime()> &now)
+std::optional<CartState> cartFromJson(const json::value &draft, const Clock &clock)
 {
     try {
         const json::object &map = mapOf(&draft);
@@ -269,25 +267,22 @@ std::optional<CartState> cartFromJson(const json::value &draft, const std::funct
         fields.notes = optionalText(map, kNotes);
         fields.checkoutId = optionalText(map, kCheckoutId);
         for (const json::value &entry : listOrEmpty(map, kHeld))
-            fields.held.append(heldFrom(entry, now));
+            fields.held.append(heldFrom(entry, clock));
         return CartState(std::move(fields));
     } catch (const BadDraft &) {
         return std::nullopt;
     }
 }
 
-std::unique_ptr<CartCubit> restoredCart(LocalDb &db, const Session &session, const QString &baseKey,
+std::unique_ptr<CartCubit> restoredCart(LocalDb &db, Clock &clock, const Session &session, const QString &baseKey,
                                         bool purchase, RestoredCartOptions options)
 {
-    Clock &clock = options.clock ? *options.clock : Clock::system();
-    auto persistence = std::make_shared<CartPersistence>(db, CartPersistence::metaKey(baseKey, session.branchId()),
-                                                         clock, options.now);
+    auto persistence =
+        std::make_shared<CartPersistence>(db, CartPersistence::metaKey(baseKey, session.branchId()), clock);
     CartCubitOptions cartOptions;
-    if (options.now)
-        cartOptions.now = options.now;
     cartOptions.newId = options.newId;
     auto cart = std::make_unique<CartCubit>([persistence](const CartState &state) { persistence->save(state); },
-                                            purchase, std::move(cartOptions));
+                                            purchase, clock, std::move(cartOptions));
     cart->setWarehouseId(session.defaultWarehouseId());
     cart->setOnLimit(std::move(options.onLimit));
     if (std::optional<CartState> draft = persistence->load())

@@ -29,9 +29,8 @@ public:
     static constexpr auto kPurchaseKey = "cart_purchase";
     static constexpr qint64 kWriteDelayMs = 300;
 
-    using LocalNow = std::function<QDateTime()>;
-
-    CartPersistence(LocalDb &db, QString metaKey, Clock &clock = Clock::system(), LocalNow now = {});
+    // The clock delays writes and stands in for a parking time that does not read.
+    CartPersistence(LocalDb &db, QString metaKey, Clock &clock);
     // A write still waiting is done now: closing the screen must not lose the last change.
     ~CartPersistence();
     CartPersistence(const CartPersistence &) = delete;
@@ -53,20 +52,19 @@ private:
     QString m_key;
     std::unique_ptr<ClockTimer> m_pending;
     std::optional<CartState> m_waiting;
-    LocalNow m_now;
+    Clock &m_clock;
 };
 
 // The draft form of a cart: lines, contact, entered discount, notes, checkout id and held
 // carts. Multiplier and last invoice are left out on purpose.
 json::object cartToJson(const CartState &state);
 // None when the value is not a draft of this shape: one bad line or held cart spoils the whole
-// draft rather than bringing back part of a cart. `now` stands in for an unreadable parking time.
-std::optional<CartState> cartFromJson(const json::value &draft, const std::function<QDateTime()> &now);
+// draft rather than bringing back part of a cart. The clock's wall time stands in for an
+// unreadable parking time.
+std::optional<CartState> cartFromJson(const json::value &draft, const Clock &clock);
 
 struct RestoredCartOptions
 {
-    Clock *clock = nullptr; // the system clock when none
-    std::function<QDateTime()> now;
     std::function<QString()> newId;
     // Told when more of a product was asked than the stock allows; the screen shows
     // `outOfStockText` while it is still there.
@@ -76,7 +74,7 @@ struct RestoredCartOptions
 // The cart of a screen: writes its drafts under the screen's key for the session's branch,
 // limits a sale by the session's default warehouse, and starts from the stored draft. The
 // local database answers at once, so the draft is in place before anything can be added.
-std::unique_ptr<CartCubit> restoredCart(LocalDb &db, const Session &session, const QString &baseKey,
+std::unique_ptr<CartCubit> restoredCart(LocalDb &db, Clock &clock, const Session &session, const QString &baseKey,
                                         bool purchase = false, RestoredCartOptions options = {});
 
 // "Out of stock: " and the product's display name, in the catalogue's language.

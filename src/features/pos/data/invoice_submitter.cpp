@@ -5,6 +5,7 @@
 #include "core/network/api_client.h"
 #include "core/storage/local_db.h"
 #include "core/sync/sync_service.h"
+#include "core/utils/clock.h"
 #include "core/utils/fmt.h"
 #include "core/utils/money.h"
 #include "features/products/data/catalog_store.h"
@@ -33,12 +34,10 @@ bool keepsOffline(const ApiException &error)
 
 } // namespace
 
-InvoiceSubmitter::InvoiceSubmitter(ApiClient &client, SyncService &sync, LocalDb &db, CatalogStore &catalog, Now now,
+InvoiceSubmitter::InvoiceSubmitter(ApiClient &client, SyncService &sync, LocalDb &db, CatalogStore &catalog, Clock &clock,
                                    NewId newId)
-    : m_client(client), m_sync(sync), m_db(db), m_catalog(catalog), m_now(std::move(now)), m_newId(std::move(newId))
+    : m_client(client), m_sync(sync), m_db(db), m_catalog(catalog), m_clock(clock), m_newId(std::move(newId))
 {
-    if (!m_now)
-        m_now = [] { return QDateTime::currentDateTimeUtc(); };
     if (!m_newId)
         m_newId = &SyncService::newId;
 }
@@ -132,7 +131,7 @@ QCoro::Task<json::object> InvoiceSubmitter::submit(CartState state, QList<json::
                                                    QString type, qint64 warehouseId, SubmitOptions options)
 {
     const QString uuid = options.uuid ? *options.uuid : m_newId();
-    const QString issuedAt = m_now().toUTC().toString(Qt::ISODateWithMs);
+    const QString issuedAt = m_clock.now().toUTC().toString(Qt::ISODateWithMs);
     const json::object invoiceBody = body(state, payments, type, warehouseId, options, uuid, issuedAt);
 
     std::optional<json::object> reply;

@@ -16,6 +16,7 @@
 
 class ApiClient;
 class CatalogStore;
+class Clock;
 class LocalDb;
 class Session;
 class SyncService;
@@ -86,11 +87,11 @@ public:
     static constexpr auto kSaleType = "sale";
     static constexpr auto kPurchaseReturnType = "purchase_return";
 
-    using Now = std::function<QDateTime()>;
     using NewId = std::function<QString()>;
 
-    // `now` gives the moment of submission, `newId` the invoice and payment uuids.
-    InvoiceSubmitter(ApiClient &client, SyncService &sync, LocalDb &db, CatalogStore &catalog, Now now = {},
+    // The clock's wall time is the moment of submission; `newId` makes the invoice and payment
+    // uuids.
+    InvoiceSubmitter(ApiClient &client, SyncService &sync, LocalDb &db, CatalogStore &catalog, Clock &clock,
                      NewId newId = {});
 
     std::chrono::milliseconds postTimeout() const { return m_postTimeout; }
@@ -119,7 +120,7 @@ private:
     SyncService &m_sync;
     LocalDb &m_db;
     CatalogStore &m_catalog;
-    Now m_now;
+    Clock &m_clock;
     NewId m_newId;
     std::chrono::milliseconds m_postTimeout = kPostTimeout;
 };

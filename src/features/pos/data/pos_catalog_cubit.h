@@ -117,7 +117,7 @@ public:
     // "Every product": the pane keeps the whole catalogue in memory.
     static constexpr qint64 kAllProducts = qint64(1) << 30;
 
-    explicit PosCatalogCubit(CatalogStore &catalog, Clock &clock = Clock::system(), QObject *parent = nullptr);
+    explicit PosCatalogCubit(CatalogStore &catalog, Clock &clock, QObject *parent = nullptr);
 
     // Reads the catalogue and publishes it, keeping the chosen category and the search text.
     // Fails with what the catalogue read throws; publishes nothing once the holder is closed

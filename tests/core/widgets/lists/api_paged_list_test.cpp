@@ -56,6 +56,7 @@ protected:
 
     std::unique_ptr<ApiPagedList> make(ListFilters filters = {})
     {
+        clock.setNow(QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
         auto list = std::make_unique<ApiPagedList>(
             *client, ApiPagedList::Params{.path = QString::fromLatin1(kPath),
                                           .filters = {},
@@ -65,7 +66,6 @@ protected:
                                           .header = {},
                                           .toolbar = std::move(filters),
                                           .clock = &clock,
-                                          .now = [] { return QDateTime(QDate(2024, 3, 15), QTime(9, 0)); },
                                           .picker = {}});
         settleLoad(*list);
         return list;
@@ -286,7 +286,6 @@ TEST_F(ApiPagedListTest, AHeaderControlThatChangesTheListOutlivesItsOwnPress)
                                            },
                                            .toolbar = {},
                                            .clock = &clock,
-                                           .now = {},
                                            .picker = {}});
     self = list;
     settleLoad(*list);

@@ -1,5 +1,6 @@
 #include "core/widgets/lists/choice_chip.h"
 #include "core/widgets/lists/date_range_bar.h"
+#include "support/fake_clock.h"
 #include "support/widget_helpers.h"
 
 #include <QTimeZone>
@@ -26,7 +27,8 @@ struct PresetCase
 struct Bar
 {
     explicit Bar(QDateTime now, DateRangeBar::Picker picker = {})
-        : bar({.onChanged =
+        : clock(now),
+          bar({.onChanged =
                    [this](std::optional<QString> f, std::optional<QString> t) {
                        from = f;
                        to = t;
@@ -34,13 +36,19 @@ struct Bar
                    },
                .initial = DatePreset::all,
                .allowAll = true,
-               .now = [now] { return now; },
+               .clock = &clock,
                .picker = std::move(picker)})
     {
     }
 
+    struct PinnedClock : FakeClock
+    {
+        explicit PinnedClock(const QDateTime &at) { setNow(at); }
+    };
+
     std::optional<QString> from, to;
     int reports = 0;
+    PinnedClock clock;
     DateRangeBar bar;
 };
 

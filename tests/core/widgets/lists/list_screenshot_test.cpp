@@ -36,6 +36,7 @@ protected:
                                         {"amount", 125.5 * (i + 1)},
                                         {"date", QDate(2024, 3, 1).addDays(i % 14).toString(Qt::ISODate).toStdString()}});
         }
+        clock.setNow(QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
         auto window = TestUi::window(locale, {1100, 760});
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(24, 24, 24, 24);
@@ -57,8 +58,7 @@ protected:
                      return view;
                  },
              .toolbar = {.searchHint = searchHint, .search = true, .sorts = sorts, .chips = chips, .dates = true},
-             .clock = &clock,
-             .now = [] { return QDateTime(QDate(2024, 3, 15), QTime(9, 0)); }},
+             .clock = &clock},
             window.get());
         layout->addWidget(list);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !list->cubit()->state().loading; }, 5000));

@@ -3,6 +3,7 @@
 #include "features/pos/data/fresh_products.h"
 #include "features/products/data/catalog_store.h"
 #include "support/await_task.h"
+#include "support/fake_clock.h"
 
 #include <QTemporaryDir>
 
@@ -32,15 +33,18 @@ Product item(qint64 id, double sellPrice, std::optional<double> stock, json::obj
 class CartCubitTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { cart = make(false); }
+    void SetUp() override
+    {
+        clock.setNow(now);
+        cart = make(false);
+    }
 
     std::unique_ptr<CartCubit> make(bool purchase)
     {
         CartCubitOptions options;
-        options.now = [this] { return now; };
         options.newId = [this] { return QStringLiteral("id-%1").arg(++ids); };
         auto made = std::make_unique<CartCubit>([this](const CartState &s) { persisted.push_back(s); }, purchase,
-                                                options);
+                                                clock, options);
         made->setWarehouseId(kWarehouse);
         made->setOnLimit([this](const Product &p) { limits.push_back(p.id()); });
         return made;
@@ -55,7 +59,8 @@ protected:
         return out;
     }
 
-    QDateTime now{QDate(2024, 5, 1), QTime(15, 5)};
+    const QDateTime now{QDate(2024, 5, 1), QTime(15, 5)};
+    FakeClock clock;
     int ids = 0;
     std::vector<CartState> persisted;
     std::vector<qint64> limits;

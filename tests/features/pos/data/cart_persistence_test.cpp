@@ -34,6 +34,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
+        clock.setNow(now);
         db = LocalDb::open(m_dir.path());
         QObject::connect(db.get(), &LocalDb::storeChanged, [this](const QString &store) {
             if (store == QLatin1String(LocalDb::meta.name))
@@ -45,17 +46,15 @@ protected:
                                     bool purchase = false)
     {
         RestoredCartOptions options;
-        options.clock = &clock;
-        options.now = [this] { return now; };
         options.newId = [this] { return QStringLiteral("3f2a9c1e-0000-4000-8000-%1").arg(++ids, 12, 10, QLatin1Char('0')); };
         options.onLimit = [this](const Product &p) { limited.append(p.id()); };
-        return restoredCart(*db, session, QLatin1String(base), purchase, std::move(options));
+        return restoredCart(*db, clock, session, QLatin1String(base), purchase, std::move(options));
     }
 
     std::optional<json::value> stored(const QString &key) const { return db->getMeta<json::value>(key); }
 
     FakeClock clock;
-    QDateTime now{QDate(2024, 5, 1), QTime(15, 5, 30, 250)};
+    const QDateTime now{QDate(2024, 5, 1), QTime(15, 5, 30, 250)};
     int ids = 0;
     int metaWrites = 0;
     QList<qint64> limited;
@@ -126,7 +125,7 @@ TEST_F(CartPersistenceTest, DraftKeepsKeyOrderAndRoundTrips)
                   + R"(,"quantity":1,"unit_price":12.5,"discount":0,"serials":[],"batch_no":null,"expires_at":null}],)"
                     R"("contact":null,"discount":0,"at":"2024-05-01T15:05:30.250"}]})");
 
-    const std::optional<CartState> back = cartFromJson(Json::parse(Json::write(draft)), [] { return QDateTime(); });
+    const std::optional<CartState> back = cartFromJson(Json::parse(Json::write(draft)), clock);
     ASSERT_TRUE(back);
     EXPECT_EQ(Json::write(cartToJson(*back)), Json::write(draft));
     EXPECT_EQ(back->multiplier(), 1) << "not part of a draft";
@@ -161,7 +160,7 @@ TEST_F(CartPersistenceTest, OneBadPartSpoilsTheWholeDraft)
         {"draft not a map", R"([1,2])", false},
     };
     for (const Case &c : cases) {
-        const std::optional<CartState> state = cartFromJson(Json::parse(c.draft), [] { return QDateTime(); });
+        const std::optional<CartState> state = cartFromJson(Json::parse(c.draft), clock);
         EXPECT_EQ(state.has_value(), c.readable) << c.name;
     }
 
@@ -175,9 +174,10 @@ TEST_F(CartPersistenceTest, OneBadPartSpoilsTheWholeDraft)
 TEST_F(CartPersistenceTest, UnreadableParkingTimeBecomesNow)
 {
     const QDateTime later = now.addDays(1);
+    clock.setNow(later);
     for (const char *at : {R"()", R"(,"at":"yesterday")", R"(,"at":17)", R"(,"at":null)"}) {
         const QByteArray text = QByteArray(R"({"held":[{"lines":[])") + at + "}]}";
-        const std::optional<CartState> state = cartFromJson(Json::parse(text), [&] { return later; });
+        const std::optional<CartState> state = cartFromJson(Json::parse(text), clock);
         ASSERT_TRUE(state) << text.constData();
         EXPECT_EQ(state->held()[0].at(), later) << text.constData();
     }

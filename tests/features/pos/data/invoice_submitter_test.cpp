@@ -7,6 +7,7 @@
 #include "features/products/data/catalog_store.h"
 #include "invoice_routes.h"
 #include "support/await_task.h"
+#include "support/fake_clock.h"
 #include "fake_server.h"
 
 #include <QTcpServer>
@@ -47,6 +48,7 @@ protected:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(m_dir->isValid());
+        clock.setNow(QDateTime(QDate(2024, 5, 1), QTime(9, 30, 0, 125), Qt::UTC));
         FakeApi::State state;
         state.table("users") = json::array{json::object{{"id", 1}, {"name", "Sara"}}};
         state.table("warehouses") = json::array{json::object{{"id", kWarehouse}, {"branch_id", 1}}};
@@ -63,7 +65,7 @@ protected:
             db->putRow(LocalDb::products, product.as_object());
         for (qint64 id : {kTea, kCoffee, kWashing, kBag})
             db->put(LocalDb::stock, LocalDb::stockKey(id, kWarehouse), LocalDb::stockRecord(20));
-        sync = std::make_unique<SyncService>(*client, *db);
+        sync = std::make_unique<SyncService>(*client, *db, clock);
         catalog = std::make_unique<CatalogStore>(*db);
         submitter = makeSubmitter(*client);
     }
@@ -82,8 +84,7 @@ protected:
     std::unique_ptr<InvoiceSubmitter> makeSubmitter(ApiClient &through)
     {
         auto made = std::make_unique<InvoiceSubmitter>(
-            through, *sync, *db, *catalog, [] { return QDateTime(QDate(2024, 5, 1), QTime(9, 30, 0, 125), Qt::UTC); },
-            [this] { return QStringLiteral("pay-%1").arg(++ids); });
+            through, *sync, *db, *catalog, clock, [this] { return QStringLiteral("pay-%1").arg(++ids); });
         made->setPostTimeout(std::chrono::milliseconds(150));
         return made;
     }
@@ -124,6 +125,7 @@ protected:
 
     Session session{json::object{{"user", json::object{{"name", "Sara"}}}}};
     int ids = 0;
+    FakeClock clock;
     std::unique_ptr<FakeApi::Server> server;
     std::unique_ptr<ApiClient> client;
     std::unique_ptr<LocalDb> db;

@@ -7,6 +7,7 @@
 #include "features/products/data/catalog_store.h"
 #include "invoice_routes.h"
 #include "support/await_task.h"
+#include "support/fake_clock.h"
 
 #include <QTemporaryDir>
 
@@ -26,9 +27,10 @@ TEST(OfflineSale, IsPushedByTheNextSyncAndRecordedOnce)
     ApiClient client(server.origin());
     client.setToken(server.state().issueToken(1));
     std::unique_ptr<LocalDb> db = LocalDb::open(dir.path());
-    SyncService sync(client, *db);
+    FakeClock clock;
+    SyncService sync(client, *db, clock);
     CatalogStore catalog(*db);
-    InvoiceSubmitter submitter(client, sync, *db, catalog);
+    InvoiceSubmitter submitter(client, sync, *db, catalog, clock);
     submitter.setPostTimeout(std::chrono::milliseconds(200));
     constexpr qint64 kWarehouse = 1;
 
@@ -39,7 +41,7 @@ TEST(OfflineSale, IsPushedByTheNextSyncAndRecordedOnce)
     const double before = product.stockIn(kWarehouse);
     ASSERT_GE(before, 2);
 
-    CartCubit cart(nullptr, false);
+    CartCubit cart(nullptr, false, clock);
     cart.setWarehouseId(kWarehouse);
     cart.add(product, 2);
     const QString uuid = cart.beginCheckout();

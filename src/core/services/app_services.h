@@ -9,6 +9,7 @@
 
 class ApiClient;
 class CatalogStore;
+class Clock;
 class InvoiceSubmitter;
 class LocalDb;
 class SecureStorage;
@@ -17,9 +18,14 @@ class SyncService;
 
 // The services every screen shares, made once at start-up and kept for the whole process.
 // Nothing closes them: the client and the database file stay open until the process ends.
+// Declared here, below the features, so that screens reach them without knowing the
+// application; `create` is the application's own assembly (app/app_services.cpp).
 class AppServices
 {
 public:
+    // First, so it outlives every service and holder that reads it: the one source of wall
+    // time, monotonic time and timers.
+    std::shared_ptr<Clock> clock;
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<LocalDb> db;
     std::unique_ptr<SecureStore> secureStore;
@@ -39,6 +45,8 @@ public:
         // The credential store; none is the platform's.
         std::shared_ptr<SecureStorage> secureStorage = nullptr;
         std::optional<PrinterService::Transports> printerTransports = std::nullopt;
+        // None is the system's time and the event loop's timers.
+        std::shared_ptr<Clock> clock = nullptr;
     };
 
     // The client first, then the database, then the services that need them. Throws when the

@@ -1,4 +1,4 @@
-#include "app/router/route_table.h"
+#include "core/routing/route_table.h"
 
 #include <QUrl>
 
