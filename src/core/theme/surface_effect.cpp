@@ -1,6 +1,7 @@
 #include "core/theme/surface_effect.h"
 
 #include <QPainter>
+#include <QWidget>
 
 SurfaceEffect::SurfaceEffect(const Decoration &decoration, QObject *parent)
     : QGraphicsEffect(parent), m_decoration(decoration)
@@ -35,6 +36,17 @@ QRectF SurfaceEffect::boundingRectFor(const QRectF &rect) const
     return rect.marginsAdded(Depth::shadowExtent(m_decoration));
 }
 
+bool SurfaceEffect::holdsAnotherEffect() const
+{
+    const auto *widget = qobject_cast<const QWidget *>(parent());
+    if (!widget)
+        return false;
+    for (const QWidget *child : widget->findChildren<QWidget *>())
+        if (child->isVisible() && child->graphicsEffect() && child->graphicsEffect()->isEnabled())
+            return true;
+    return false;
+}
+
 void SurfaceEffect::draw(QPainter *painter)
 {
     if (m_opacity <= 0)
@@ -51,7 +63,7 @@ void SurfaceEffect::draw(QPainter *painter)
         painter->setOpacity(painter->opacity() * m_opacity);
     }
     Depth::paintShadows(*painter, box, m_decoration);
-    if (atRest) {
+    if (atRest && !holdsAnotherEffect()) {
         drawSource(painter);
     } else {
         QPoint offset;

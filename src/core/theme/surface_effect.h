@@ -28,6 +28,11 @@ protected:
     void draw(QPainter *painter) override;
 
 private:
+    // Qt draws a widget straight through its effect with a painter of its own on the window's
+    // surface; an effect below it then cannot start another one there, prints a warning and
+    // loses that widget from the frame. Such a card draws through an off-screen copy instead.
+    bool holdsAnotherEffect() const;
+
     Decoration m_decoration;
     qreal m_opacity = 1;
     qreal m_scale = 1;

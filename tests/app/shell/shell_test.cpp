@@ -18,6 +18,9 @@
 #include "core/widgets/hardware_keyboard.h"
 #include "core/widgets/overlay_route.h"
 #include "core/widgets/routes.h"
+#include "core/widgets/app_field.h"
+#include "core/widgets/async_button.h"
+#include "features/auth/ui/login_page.h"
 #include "features/auth/ui/switch_user_dialog.h"
 #include "support/app_root_fixture.h"
 #include "support/await_task.h"
@@ -25,6 +28,7 @@
 #include "support/fake_connectivity.h"
 #include "support/memory_secure_storage.h"
 #include "support/motion_clock.h"
+#include "support/qt_messages.h"
 #include "support/session_fixture.h"
 #include "support/sessions.h"
 #include "support/widget_helpers.h"
@@ -215,6 +219,32 @@ protected:
 
     MotionClock clock;
 };
+
+TEST_F(ShellTest, SigningInDrawsTheShellWithoutAQtWarning)
+{
+    services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), "en");
+    window = TestUi::window(TestUi::english(), {1300, 860});
+    new QVBoxLayout(window.get());
+    window->layout()->setContentsMargins(0, 0, 0, 0);
+    app = new TavlinoApp(*services, connectivity, window.get(), AppShell::factory());
+    window->layout()->addWidget(app);
+    ASSERT_TRUE(reaches("/login"));
+    auto *login = app->router().currentPage()->findChild<LoginPage *>();
+    ASSERT_TRUE(login);
+    login->emailField()->setText(SeedUsers::ownerEmail);
+    login->passwordField()->setText(SeedUsers::ownerPassword);
+
+    // From the press on "Sign in" until the shell has faded in and settled, every frame drawn.
+    QtWarnings warnings;
+    QTest::mouseClick(login->signInButton(), Qt::LeftButton);
+    ASSERT_TRUE(reaches("/home"));
+    for (int i = 0; i < 20; ++i) {
+        clock.advance(20);
+        window->repaint();
+    }
+    TestUi::settle();
+    EXPECT_TRUE(warnings.all().isEmpty()) << warnings.all().join(QLatin1Char('\n')).toStdString();
+}
 
 TEST_F(ShellTest, LayoutSwitchesAtTheWidthThresholds)
 {

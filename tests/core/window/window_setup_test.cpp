@@ -8,6 +8,7 @@
 #include "support/fake_window.h"
 #include "support/motion_clock.h"
 #include "support/widget_helpers.h"
+#include "support/window_fixture.h"
 
 #include <QLabel>
 #include <QTest>
@@ -66,14 +67,11 @@ TEST(SetupWindow, AppliesTheOptionsBeforeShowing)
     EXPECT_TRUE(window.options->hideTitleBar);
 }
 
-TEST(QtWindow, OpensFramelessAtItsSizeAndKeepsItsMinimum)
+using QtWindow = WindowTest;
+
+TEST_F(QtWindow, OpensFramelessAtItsSizeAndKeepsItsMinimum)
 {
-    QWidget widget;
-    QtWindowManager manager(&widget);
-    FakeScreenInfo screen;
-    screen.display = {QSize(1920, 1080), QSize(1920, 1040)};
-    WindowSetup::setupWindow(manager, screen);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    openShown();
     EXPECT_EQ(widget.size(), QSize(1440, 900));
     EXPECT_EQ(widget.windowTitle(), "Tavlino");
     EXPECT_TRUE(widget.windowFlags() & Qt::FramelessWindowHint);
@@ -85,14 +83,9 @@ TEST(QtWindow, OpensFramelessAtItsSizeAndKeepsItsMinimum)
     EXPECT_EQ(widget.size(), QSize(1000, 680));
 }
 
-TEST(QtWindow, ToggleMaximizeRestoresAndMaximises)
+TEST_F(QtWindow, ToggleMaximizeRestoresAndMaximises)
 {
-    QWidget widget;
-    QtWindowManager manager(&widget);
-    AppWindow::install(&manager);
-    FakeScreenInfo screen;
-    screen.fails = true;
-    WindowSetup::setupWindow(manager, screen);
+    open(std::nullopt);
     EXPECT_EQ(widget.size(), QSize(1024, 768));
 
     AppWindow::toggleMaximize();
@@ -105,7 +98,7 @@ TEST(QtWindow, ToggleMaximizeRestoresAndMaximises)
     EXPECT_FALSE(widget.isMaximized());
 }
 
-TEST(QtWindow, EdgeBandsOfTheFramelessWindow)
+TEST(FramelessEdges, EdgeBandsOfTheFramelessWindow)
 {
     const QSize size(1000, 700);
     struct Case
@@ -132,10 +125,9 @@ TEST(QtWindow, EdgeBandsOfTheFramelessWindow)
     }
 }
 
-TEST(QtWindow, APressOnTheEdgeResizesInsteadOfReachingTheControlThere)
+TEST_F(QtWindow, APressOnTheEdgeResizesInsteadOfReachingTheControlThere)
 {
     // A control that fills the window, as the title bar and pages do.
-    QWidget widget;
     auto *control = new QWidget(&widget);
     int presses = 0;
     struct Counter : QObject
@@ -150,11 +142,7 @@ TEST(QtWindow, APressOnTheEdgeResizesInsteadOfReachingTheControlThere)
         }
     } counter(presses);
     control->installEventFilter(&counter);
-    QtWindowManager manager(&widget);
-    FakeScreenInfo screen;
-    screen.display = {QSize(1920, 1080), QSize(1920, 1040)};
-    WindowSetup::setupWindow(manager, screen);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    openShown();
     control->setGeometry(widget.rect());
     control->show();
     QWindow *native = widget.windowHandle();
