@@ -1,10 +1,11 @@
 #pragma once
 
 #include "app/router/app_redirect.h"
-#include "app/router/location.h"
 #include "app/router/page_stack.h"
-#include "app/router/route_table.h"
 #include "app/router/shell_view.h"
+#include "core/routing/location.h"
+#include "core/routing/route_table.h"
+#include "core/widgets/navigation.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class AppScope;
 class CubitBase;
 class LocaleCubit;
 class ObservableBase;
@@ -24,7 +26,7 @@ class SessionCubit;
 // locations inside it belong to one of the sections, each with its own navigator, made on its
 // first visit and kept until the shell goes. One redirect runs before every navigation and
 // again whenever a refresh source moves.
-class AppRouter final : public QObject
+class AppRouter final : public QObject, public Router
 {
     Q_OBJECT
 public:
@@ -41,6 +43,9 @@ public:
         Redirect redirect;
         int redirectLimit = kRedirectLimit;
         ShellFactory shell;
+        // Handed to every page builder; without one (a router on its own) the router keeps
+        // an empty scope of its own.
+        AppScope *scope = nullptr;
     };
 
     explicit AppRouter(Config config, QObject *parent = nullptr);
@@ -51,13 +56,13 @@ public:
 
     // The location's own stack replaces the current one; inside the shell only the section's
     // stack is replaced and the other sections keep theirs.
-    void go(const QString &location, std::any extra = {});
+    void go(const QString &location, std::any extra = {}) override;
     // A page on top of the current stack: the section's for a location in the shell (brought
     // to the front when it is another section), else the root navigator's. A push that the
     // redirect turns elsewhere goes there instead.
-    void push(const QString &location, std::any extra = {});
-    void pop();
-    bool canPop() const;
+    void push(const QString &location, std::any extra = {}) override;
+    void pop() override;
+    bool canPop() const override;
     // Brings a section back as it was left, or opens it at its own path on the first visit.
     void goSection(int index);
 
@@ -67,15 +72,17 @@ public:
     void refreshOn(CubitBase *source);
     void refreshOn(ObservableBase *source);
 
-    Location location() const;
+    Location location() const override;
     // The section in front, -1 outside the shell.
     int currentSection() const;
     int sectionIndexOf(const QString &matchedPath) const;
     ShellView *shell() const { return m_shell; }
     SectionStack *sections() const { return m_sections; }
     PageStack *rootNavigator() const { return m_root; }
-    // The page the user sees.
+    // The page the user sees, and the name of its screen (its route's, or the router's own
+    // "NotFound" and "TooManyRedirects").
     QWidget *currentPage() const;
+    QString currentScreen() const;
 
     // The router of the screen tree `widget` sits in.
     static AppRouter *of(const QWidget *widget);
@@ -98,6 +105,7 @@ private:
     QList<PageStack::PageSpec> specsFor(const QList<MatchedPage> &chain, const Location &location, std::any extra) const;
 
     Config m_config;
+    AppScope *m_scope = nullptr;
     QPointer<QWidget> m_view;
     PageStack *m_root = nullptr;
     ShellView *m_shell = nullptr;
@@ -109,7 +117,6 @@ private:
 // The application's routes and global redirect; `input` is read at every redirect.
 AppRouter::Config appRouterConfig(std::function<RedirectInput()> input, ShellFactory shell = {});
 
-// The router of the application over the language and session holders, refreshed whenever
-// either moves.
-AppRouter *buildRouter(SessionCubit &session, LocaleCubit &locale, QObject *parent = nullptr,
-                       ShellFactory shell = {});
+// The router of the application over the scope's language and session holders, refreshed
+// whenever either moves; its pages are built from `scope`.
+AppRouter *buildRouter(AppScope &scope, QObject *parent = nullptr, ShellFactory shell = {});

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/router/location.h"
+#include "core/routing/location.h"
 
 #include <QList>
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/fmt.h"
 #include "core/widgets/physical_key.h"
-#include "core/widgets/routes.h"
+#include "core/widgets/layers.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -47,7 +47,7 @@ bool HardwareScannerListener::handle(const KeyEventInfo &event)
 {
     if (!event.isDown())
         return false;
-    if (!m_host || !Routes::isActive(m_host))
+    if (!m_host || !Layers::isActive(m_host))
         return false;
 
     const qint64 now = m_clock->nowMs();

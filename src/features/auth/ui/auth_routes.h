@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/router/route_table.h"
+#include "core/routing/route_table.h"
 
 // The guest screens' routes (splash, language, sign-in, registration, reset), each in the
 // window frame, with their links going through the router by location.

@@ -1,4 +1,4 @@
-#include "app/router/location.h"
+#include "core/routing/location.h"
 
 #include <QUrl>
 
