@@ -1,18 +1,18 @@
 #include "app/app_main.h"
 
-#include "app/app_services.h"
 #include "app/router/app_router.h"
-#include "app/shell/nav_pill.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/nav_pill.h"
 #include "app/tavlino_app.h"
 #include "core/errors/friendly_error.h"
 #include "core/errors/uncaught.h"
 #include "core/platform/qt_connectivity.h"
 #include "core/platform/qt_screen_info.h"
-#include "core/platform/qt_window_manager.h"
+#include "core/services/app_services.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/context.h"
 #include "core/window/app_window.h"
+#include "core/window/qt_window_manager.h"
 #include "core/window/window_setup.h"
 
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "app/app_services.h"
+#include "core/services/app_services.h"
 
 #include "core/network/api_client.h"
 #include "core/storage/local_db.h"

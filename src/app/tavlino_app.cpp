@@ -1,19 +1,19 @@
 #include "app/tavlino_app.h"
 
-#include "app/app_services.h"
-#include "app/locale_cubit.h"
 #include "app/router/app_redirect.h"
 #include "app/router/app_router.h"
+#include "core/auth/auth_repository.h"
+#include "core/auth/session_cubit.h"
 #include "core/errors/uncaught.h"
+#include "core/l10n/locale_cubit.h"
 #include "core/routing/paths.h"
+#include "core/services/app_services.h"
 #include "core/sync/sync_cubit.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/motion.h"
 #include "core/utils/watch.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/context.h"
-#include "features/auth/data/auth_repository.h"
-#include "features/auth/data/session_cubit.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -14,18 +14,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* Beside this header: the Windows host includes it from the engine folder itself. */
+#include "engine_export.h"
+
 #ifdef __cplusplus
 extern "C" {
-#endif
-
-#if defined(_WIN32)
-#  if defined(TAVLINO_ENGINE_BUILD)
-#    define TAVLINO_ENGINE_API __declspec(dllexport)
-#  else
-#    define TAVLINO_ENGINE_API __declspec(dllimport)
-#  endif
-#else
-#  define TAVLINO_ENGINE_API __attribute__((visibility("default")))
 #endif
 
 /* Paths are wide on Windows, as the system hands them out, and UTF-8 elsewhere. */

@@ -1,5 +1,5 @@
-#include "app/app_services.h"
 #include "core/network/api_client.h"
+#include "core/services/app_services.h"
 #include "core/storage/local_db.h"
 #include "features/products/data/catalog_store.h"
 #include "support/memory_secure_storage.h"

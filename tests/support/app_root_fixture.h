@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/app_services.h"
 #include "app/router/app_router.h"
 #include "app/tavlino_app.h"
+#include "core/services/app_services.h"
 #include "support/fake_api_fixture.h"
 #include "support/fake_connectivity.h"
 #include "support/memory_secure_storage.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/auth/session_cubit.h"
 #include "core/storage/local_db.h"
 #include "core/storage/secure_store.h"
-#include "features/auth/data/session_cubit.h"
 #include "support/await_task.h"
 #include "support/fake_api_fixture.h"
 #include "support/memory_secure_storage.h"

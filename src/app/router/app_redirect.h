@@ -1,6 +1,7 @@
 #pragma once
 
-#include "features/auth/data/session_cubit.h"
+#include "core/auth/session_cubit.h"
+#include "core/routing/paths.h"
 
 #include <QString>
 

@@ -1,17 +1,17 @@
 #include "app/router/app_router.h"
 
-#include "app/locale_cubit.h"
 #include "app/router/app_redirect.h"
 #include "app/router/feature_routes.h"
 #include "app/router/page_stack.h"
 #include "app/router/plain_shell.h"
 #include "app/router/section_stack.h"
+#include "core/auth/session_cubit.h"
+#include "core/l10n/locale_cubit.h"
 #include "core/utils/cubit.h"
 #include "core/utils/observable.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/placeholder_page.h"
 #include "core/window/window_frame.h"
-#include "features/auth/data/session_cubit.h"
 
 #include <QVBoxLayout>
 
@@ -20,6 +20,17 @@ namespace {
 constexpr const char *kShellKey = "shell";
 // The name of the screen a page stands for, kept on the page itself.
 constexpr const char *kScreenProperty = "routeScreen";
+
+// The root of the screen tree the router draws; screens find their router through it.
+class RouterView final : public QWidget, public NavigatorView
+{
+public:
+    explicit RouterView(AppRouter *router) : m_router(router) {}
+    Navigator *navigator() const override { return m_router.data(); }
+
+private:
+    QPointer<AppRouter> m_router;
+};
 
 QString text(const char *literal)
 {
@@ -38,9 +49,8 @@ AppRouter::AppRouter(Config config, QObject *parent) : QObject(parent), m_config
 {
     if (!m_config.shell)
         m_config.shell = PlainShell::factory();
-    auto *view = new QWidget;
+    auto *view = new RouterView(this);
     m_view = view;
-    Router::place(view, this);
     m_scope = m_config.scope ? m_config.scope : new AppScope(view, nullptr, nullptr, nullptr, nullptr);
     m_root = new PageStack(view);
     m_root->setObjectName(QStringLiteral("rootNavigator"));
@@ -51,17 +61,14 @@ AppRouter::AppRouter(Config config, QObject *parent) : QObject(parent), m_config
 
 AppRouter::~AppRouter()
 {
-    // The view belongs to whoever placed it; an unplaced one goes with the router, and a placed
-    // one no longer leads its screens here.
+    // The view belongs to whoever placed it; an unplaced one goes with the router.
     if (m_view && !m_view->parent())
         delete m_view;
-    else if (m_view)
-        Router::place(m_view, nullptr);
 }
 
 AppRouter *AppRouter::of(const QWidget *widget)
 {
-    return dynamic_cast<AppRouter *>(Router::of(widget));
+    return dynamic_cast<AppRouter *>(Nav::navigatorOf(widget));
 }
 
 void AppRouter::go(const QString &location, std::any extra)

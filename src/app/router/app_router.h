@@ -26,7 +26,7 @@ class SessionCubit;
 // locations inside it belong to one of the sections, each with its own navigator, made on its
 // first visit and kept until the shell goes. One redirect runs before every navigation and
 // again whenever a refresh source moves.
-class AppRouter final : public QObject, public Router
+class AppRouter final : public QObject, public Navigator
 {
     Q_OBJECT
 public:
@@ -72,7 +72,7 @@ public:
     void refreshOn(CubitBase *source);
     void refreshOn(ObservableBase *source);
 
-    Location location() const override;
+    Location location() const;
     // The section in front, -1 outside the shell.
     int currentSection() const;
     int sectionIndexOf(const QString &matchedPath) const;

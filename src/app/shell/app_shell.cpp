@@ -6,13 +6,13 @@
 #include "app/shell/side_nav.h"
 #include "app/shell/sync_banner.h"
 #include "app/shell/title_bar.h"
-#include "core/scanner/hardware_scanner_listener.h"
+#include "core/auth/session_cubit.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/motion.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/context.h"
+#include "core/widgets/hardware_scanner_listener.h"
 #include "core/widgets/surface_card.h"
-#include "features/auth/data/session_cubit.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>

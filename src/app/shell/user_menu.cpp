@@ -2,6 +2,7 @@
 
 #include "app/router/app_redirect.h"
 #include "app/router/app_router.h"
+#include "core/auth/session_cubit.h"
 #include "core/errors/uncaught.h"
 #include "core/l10n/app_localizations.h"
 #include "core/routing/paths.h"
@@ -11,7 +12,6 @@
 #include "core/widgets/app_scope.h"
 #include "core/widgets/context.h"
 #include "core/widgets/navigation.h"
-#include "features/auth/data/session_cubit.h"
 #include "features/auth/ui/switch_user_dialog.h"
 
 #include <QHBoxLayout>
@@ -19,12 +19,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 
-#include <algorithm>
 #include <QPainter>
 #include <QPointer>
 #include <QTextBoundaryFinder>
 #include <QUrl>
 #include <QWidgetAction>
+#include <algorithm>
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "core/scanner/scan_text.h"
 
-#include "core/widgets/physical_key.h"
+#include "core/scanner/physical_key.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #include "core/widgets/can.h"
 
+#include "core/auth/session_cubit.h"
 #include "core/widgets/app_scope.h"
-#include "features/auth/data/session_cubit.h"
 
 #include <QVBoxLayout>
 

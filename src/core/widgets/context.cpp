@@ -1,9 +1,9 @@
 #include "core/widgets/context.h"
 
 #include "core/auth/session.h"
+#include "core/auth/session_cubit.h"
 #include "core/errors/friendly_error.h"
 #include "core/l10n/app_localizations.h"
-#include "features/auth/data/session_cubit.h"
 
 #include <QGuiApplication>
 #include <QWidget>

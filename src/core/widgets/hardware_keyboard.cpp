@@ -1,6 +1,5 @@
 #include "core/widgets/hardware_keyboard.h"
 
-#include "core/widgets/physical_key.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -8,19 +7,6 @@
 #include <QWindow>
 
 #include <vector>
-
-KeyEventInfo KeyEventInfo::from(const QKeyEvent &event)
-{
-    KeyEventInfo info;
-    if (event.type() == QEvent::KeyRelease)
-        info.type = Type::up;
-    else
-        info.type = event.isAutoRepeat() ? Type::repeat : Type::down;
-    info.usage = PhysicalKey::of(event);
-    info.text = event.text();
-    info.modifiers = event.modifiers();
-    return info;
-}
 
 HardwareKeyboard::HardwareKeyboard(QObject *parent) : QObject(parent)
 {

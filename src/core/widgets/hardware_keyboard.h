@@ -1,32 +1,12 @@
 #pragma once
 
+#include "core/scanner/physical_key.h"
+
 #include <QObject>
 #include <QPointer>
-#include <QString>
 
 #include <functional>
 #include <map>
-
-class QKeyEvent;
-
-// One key event as the keyboard handlers see it: its physical key, what it typed and the
-// modifiers held at the time.
-struct KeyEventInfo
-{
-    enum class Type { down, repeat, up };
-
-    Type type = Type::down;
-    quint32 usage = 0;                       // PhysicalKey usage
-    QString text;                            // the character(s) the layout produced
-    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-
-    bool isDown() const { return type == Type::down; }
-    bool ctrl() const { return modifiers & Qt::ControlModifier; }
-    bool alt() const { return modifiers & Qt::AltModifier; }
-    bool shift() const { return modifiers & Qt::ShiftModifier; }
-
-    static KeyEventInfo from(const QKeyEvent &event);
-};
 
 // The application-wide keyboard: one event filter on the application offers every key event
 // to every registered handler, in registration order, before any widget sees it. An event

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/scanner/physical_key.h"
 #include "core/widgets/hardware_keyboard.h"
-#include "core/widgets/physical_key.h"
 
 #include <QList>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "core/widgets/language_switcher.h"
 
-#include "app/locale_cubit.h"
 #include "core/l10n/app_language.h"
+#include "core/l10n/locale_cubit.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
 #include "core/theme/radii.h"

@@ -1,42 +1,46 @@
 #pragma once
 
-#include "core/routing/location.h"
-
 #include <QString>
 
 #include <any>
 
 class QWidget;
 
-// The application's router as the screens see it: locations in, pages out. The router places
-// itself on the widget that holds its pages, and every widget below finds it by looking up.
-class Router
+// What moves between screens. The application's router is one; screens never see it, only
+// this, so that they stay below the application that assembles them.
+class Navigator
 {
 public:
-    virtual ~Router() = default;
+    virtual ~Navigator() = default;
 
+    // The location's own page stack replaces the current one.
     virtual void go(const QString &location, std::any extra = {}) = 0;
+    // Opens the location on top of the current section's pages.
     virtual void push(const QString &location, std::any extra = {}) = 0;
     virtual void pop() = 0;
     virtual bool canPop() const = 0;
-    // Where the user is: the page in front's location.
-    virtual Location location() const = 0;
 
-    // Makes `router` the router of every widget inside `view`; it must outlive `view`'s use.
-    static void place(QWidget *view, Router *router);
-    // The router of the screen tree `widget` sits in; none outside it.
-    static Router *of(const QWidget *widget);
+protected:
+    Navigator() = default;
+    Navigator(const Navigator &) = default;
+    Navigator &operator=(const Navigator &) = default;
 };
 
-// How screens move: through the router of the window they sit in. Calls from a widget that is
-// not (or no longer) in the application's screen tree do nothing.
+// The widget that a navigator shows its pages in; every page below it moves through it.
+class NavigatorView
+{
+public:
+    virtual ~NavigatorView() = default;
+    virtual Navigator *navigator() const = 0;
+};
+
+// How screens move: through the navigator of the window they sit in. Calls from a widget that
+// is not (or no longer) in the application's screen tree do nothing.
 namespace Nav {
 
-Router *routerOf(const QWidget *widget);
+Navigator *navigatorOf(const QWidget *widget);
 
-// The location's own page stack replaces the current one.
 void go(const QWidget *widget, const QString &location, std::any extra = {});
-// Opens the location on top of the current section's pages.
 void push(const QWidget *widget, const QString &location, std::any extra = {});
 void pop(const QWidget *widget);
 bool canPop(const QWidget *widget);

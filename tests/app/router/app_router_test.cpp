@@ -244,7 +244,7 @@ TEST_F(RouterTest, ScreensNavigateThroughTheirOwnTree)
     Nav::pop(router->currentPage());
     EXPECT_EQ(router->currentPage(), list);
     QWidget stray;
-    EXPECT_EQ(Nav::routerOf(&stray), nullptr);
+    EXPECT_EQ(Nav::navigatorOf(&stray), nullptr);
 }
 
 TEST_F(RouterTest, ScreensOfARouterThatWentGoNowhere)
@@ -252,12 +252,12 @@ TEST_F(RouterTest, ScreensOfARouterThatWentGoNowhere)
     router->go("/invoices");
     QPointer<QWidget> view = router->view();
     QWidget *page = router->currentPage();
-    ASSERT_EQ(Nav::routerOf(page), router.get());
+    ASSERT_EQ(Nav::navigatorOf(page), router.get());
     // The view stays with the window that placed it; its screens must not reach the router
     // that is gone.
     router.reset();
     ASSERT_FALSE(view.isNull());
-    EXPECT_EQ(Nav::routerOf(page), nullptr);
+    EXPECT_EQ(Nav::navigatorOf(page), nullptr);
     EXPECT_FALSE(Nav::canPop(page));
     Nav::go(page, "/home");
 }

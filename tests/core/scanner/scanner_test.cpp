@@ -1,6 +1,6 @@
-#include "core/scanner/hardware_scanner_listener.h"
+#include "core/scanner/physical_key.h"
 #include "core/scanner/scan_text.h"
-#include "core/widgets/physical_key.h"
+#include "core/widgets/hardware_scanner_listener.h"
 #include "support/fake_clock.h"
 #include "support/widget_helpers.h"
 

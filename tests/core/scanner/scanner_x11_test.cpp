@@ -1,8 +1,8 @@
 // The scanner listener against a real X server: an Arabic keyboard layout, keys typed
 // through XTEST the way a keyboard-mode scanner types them. The test starts its own Xvfb
 // on a free display and runs the listening half in a child process on the xcb platform.
-#include "core/scanner/hardware_scanner_listener.h"
 #include "core/widgets/hardware_keyboard.h"
+#include "core/widgets/hardware_scanner_listener.h"
 
 #include <QApplication>
 #include <QDir>
@@ -156,10 +156,13 @@ TEST(ScannerX11, ArabicLayoutScansArriveInLatin)
     ASSERT_TRUE(run(xdotool, {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"), kProbeTitle,
                               QStringLiteral("windowfocus"), QStringLiteral("--sync")},
                     display));
-    ASSERT_TRUE(run(xdotool, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("4"),
-                              QStringLiteral("5012345678900")},
-                    display));
-    ASSERT_TRUE(run(xdotool, {QStringLiteral("key"), QStringLiteral("Return")}, display));
+    // The Enter comes in the same burst: a second xdotool would start too late on a loaded
+    // machine, past the 60 ms gap that ends a code.
+    QStringList burst{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("4")};
+    for (const QChar digit : QStringLiteral("5012345678900"))
+        burst << QString(digit);
+    burst << QStringLiteral("Return");
+    ASSERT_TRUE(run(xdotool, burst, display));
     QThread::msleep(300);  // a pause between two scans, so they stay two codes
     // The A, S, D and F keys: under this layout they type Arabic letters.
     ASSERT_TRUE(run(xdotool, {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("4"),

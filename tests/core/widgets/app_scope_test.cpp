@@ -1,5 +1,5 @@
-#include "app/locale_cubit.h"
 #include "core/errors/api_exception.h"
+#include "core/l10n/locale_cubit.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/context.h"
 #include "core/widgets/toast_card.h"

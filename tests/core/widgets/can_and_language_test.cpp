@@ -1,4 +1,4 @@
-#include "app/locale_cubit.h"
+#include "core/l10n/locale_cubit.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/can.h"
 #include "core/widgets/language_switcher.h"

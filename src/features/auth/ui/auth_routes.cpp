@@ -1,12 +1,12 @@
 #include "features/auth/ui/auth_routes.h"
 
-#include "app/app_services.h"
+#include "core/auth/auth_repository.h"
 #include "core/network/api_client.h"
 #include "core/routing/paths.h"
+#include "core/services/app_services.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/navigation.h"
 #include "core/window/window_frame.h"
-#include "features/auth/data/auth_repository.h"
 #include "features/auth/ui/forgot_password_page.h"
 #include "features/auth/ui/language_page.h"
 #include "features/auth/ui/login_page.h"
@@ -17,7 +17,7 @@ namespace AuthRoutes {
 
 namespace {
 
-// Goes to `path` through the router the page is shown by.
+// Goes to `path` through the navigator the page is shown by.
 auto goTo(QWidget *page, const char *path)
 {
     return [page, path] { Nav::go(page, Paths::of(path)); };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/auth/data/auth_repository.h"
+#include "core/auth/auth_repository.h"
 
 #include <QWidget>
 

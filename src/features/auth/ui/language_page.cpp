@@ -1,8 +1,8 @@
 #include "features/auth/ui/language_page.h"
 
-#include "app/locale_cubit.h"
 #include "core/errors/uncaught.h"
 #include "core/l10n/app_localizations.h"
+#include "core/l10n/locale_cubit.h"
 #include "core/theme/app_buttons.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"

@@ -1,5 +1,6 @@
 #include "features/auth/ui/login_page.h"
 
+#include "core/auth/session_cubit.h"
 #include "core/errors/uncaught.h"
 #include "core/l10n/app_localizations.h"
 #include "core/theme/app_colors.h"
@@ -8,7 +9,6 @@
 #include "core/widgets/app_field.h"
 #include "core/widgets/async_button.h"
 #include "core/widgets/context.h"
-#include "features/auth/data/session_cubit.h"
 #include "features/auth/ui/auth_links.h"
 #include "features/auth/ui/auth_scaffold.h"
 

@@ -1,5 +1,7 @@
 #include "features/auth/ui/register_page.h"
 
+#include "core/auth/auth_repository.h"
+#include "core/auth/session_cubit.h"
 #include "core/l10n/app_localizations.h"
 #include "core/store/store_profile.h"
 #include "core/theme/app_icons.h"
@@ -8,8 +10,6 @@
 #include "core/widgets/async_button.h"
 #include "core/widgets/context.h"
 #include "core/widgets/field_row.h"
-#include "features/auth/data/auth_repository.h"
-#include "features/auth/data/session_cubit.h"
 #include "features/auth/ui/auth_links.h"
 #include "features/auth/ui/auth_scaffold.h"
 

@@ -1,7 +1,9 @@
 #include "features/auth/ui/switch_user_dialog.h"
 
-#include "app/app_services.h"
+#include "core/auth/auth_repository.h"
+#include "core/auth/session_cubit.h"
 #include "core/l10n/app_localizations.h"
+#include "core/services/app_services.h"
 #include "core/theme/app_buttons.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
@@ -11,8 +13,6 @@
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/flow_layout.h"
-#include "features/auth/data/auth_repository.h"
-#include "features/auth/data/session_cubit.h"
 
 #include <QLabel>
 #include <QLineEdit>

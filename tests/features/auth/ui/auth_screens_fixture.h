@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/locale_cubit.h"
+#include "core/l10n/locale_cubit.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/context.h"
 #include "core/widgets/toast_card.h"

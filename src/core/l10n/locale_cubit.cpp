@@ -1,4 +1,4 @@
-#include "app/locale_cubit.h"
+#include "core/l10n/locale_cubit.h"
 
 #include "core/network/api_client.h"
 #include "core/storage/local_db.h"

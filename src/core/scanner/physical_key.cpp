@@ -1,4 +1,4 @@
-#include "core/widgets/physical_key.h"
+#include "core/scanner/physical_key.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -191,3 +191,16 @@ quint32 of(const QKeyEvent &event)
 }
 
 } // namespace PhysicalKey
+
+KeyEventInfo KeyEventInfo::from(const QKeyEvent &event)
+{
+    KeyEventInfo info;
+    if (event.type() == QEvent::KeyRelease)
+        info.type = Type::up;
+    else
+        info.type = event.isAutoRepeat() ? Type::repeat : Type::down;
+    info.usage = PhysicalKey::of(event);
+    info.text = event.text();
+    info.modifiers = event.modifiers();
+    return info;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 class QKeyEvent;
@@ -84,3 +85,22 @@ quint32 of(const QKeyEvent &event, ScanCodes codes);
 quint32 of(const QKeyEvent &event);
 
 } // namespace PhysicalKey
+
+// One key event as the keyboard handlers see it: its physical key, what it typed and the
+// modifiers held at the time.
+struct KeyEventInfo
+{
+    enum class Type { down, repeat, up };
+
+    Type type = Type::down;
+    quint32 usage = 0;                       // PhysicalKey usage
+    QString text;                            // the character(s) the layout produced
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+
+    bool isDown() const { return type == Type::down; }
+    bool ctrl() const { return modifiers & Qt::ControlModifier; }
+    bool alt() const { return modifiers & Qt::AltModifier; }
+    bool shift() const { return modifiers & Qt::ShiftModifier; }
+
+    static KeyEventInfo from(const QKeyEvent &event);
+};

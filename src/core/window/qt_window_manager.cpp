@@ -1,4 +1,4 @@
-#include "core/platform/qt_window_manager.h"
+#include "core/window/qt_window_manager.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "features/auth/data/auth_repository.h"
+#include "core/auth/auth_repository.h"
 
 #include "core/errors/platform_errors.h"
 #include "core/network/api_client.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/scanner/scan_reader.h"
 #include "core/widgets/hardware_keyboard.h"
 
 #include <QObject>
@@ -11,14 +12,11 @@
 #include <memory>
 
 class Clock;
-class ClockTimer;
 class QWidget;
 
-// Tells a keyboard-mode scanner from a person by speed: keys that follow each other within
-// `gap` build one code, which fires on Enter, keypad Enter or Tab, or 1.5 gaps after the
-// last key. The code is rebuilt from the physical keys, so an Arabic layout still gives
-// Latin letters and digits; what the burst typed into the focused field is taken out again.
-// Listens while its part of the interface is shown; lives as long as that widget.
+// A scanner at a screen: the application's keyboard feeds a ScanReader while the host's part
+// of the interface is shown and in front; a code it completes goes to `onScan`, and what the
+// burst typed into the focused field is taken out again. Lives as long as the host.
 class HardwareScannerListener final : public QObject
 {
     Q_OBJECT
@@ -33,18 +31,11 @@ public:
     bool handle(const KeyEventInfo &event);
 
 private:
-    bool complete();
-    void clearBuffers();
+    bool take(const ScanReader::Scan &scan);
     static bool removeFromFocusedField(const QString &typed);
 
     QPointer<QWidget> m_host;
     OnScan m_onScan;
-    int m_minLength;
-    qint64 m_gapMs;
-    Clock *m_clock;
-    std::unique_ptr<ClockTimer> m_timer;
-    QString m_typed;       // as the layout typed it
-    QString m_layoutFree;  // from the physical keys
-    qint64 m_lastKeyMs;
+    ScanReader m_reader;
     int m_handlerId = 0;
 };

@@ -1,5 +1,5 @@
-#include "app/locale_cubit.h"
 #include "core/l10n/app_localizations.h"
+#include "core/l10n/locale_cubit.h"
 #include "core/network/api_client.h"
 #include "core/storage/local_db.h"
 #include "core/utils/fmt.h"

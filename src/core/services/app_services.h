@@ -17,6 +17,8 @@ class SyncService;
 
 // The services every screen shares, made once at start-up and kept for the whole process.
 // Nothing closes them: the client and the database file stay open until the process ends.
+// Declared here, below the features, so that screens reach them without knowing the
+// application; `create` is the application's own assembly (app/app_services.cpp).
 class AppServices
 {
 public:

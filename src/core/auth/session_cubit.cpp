@@ -1,4 +1,4 @@
-#include "features/auth/data/session_cubit.h"
+#include "core/auth/session_cubit.h"
 
 #include "core/errors/api_exception.h"
 #include "core/errors/app_exception.h"

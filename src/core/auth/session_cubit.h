@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/auth/auth_repository.h"
 #include "core/auth/session.h"
 #include "core/utils/cubit.h"
-#include "features/auth/data/auth_repository.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
+#include "core/auth/auth_repository.h"
 #include "core/errors/api_exception.h"
 #include "core/errors/platform_errors.h"
-#include "features/auth/data/auth_repository.h"
 #include "support/await_task.h"
 #include "support/fake_api_fixture.h"
 
