@@ -6,10 +6,12 @@
 #include "core/auth/session_cubit.h"
 #include "core/errors/uncaught.h"
 #include "core/l10n/locale_cubit.h"
+#include "core/routing/paths.h"
 #include "core/services/app_services.h"
 #include "core/sync/sync_cubit.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/motion.h"
+#include "core/utils/watch.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/context.h"
 
@@ -65,8 +67,8 @@ TavlinoApp::TavlinoApp(AppServices &services, Connectivity &connectivity, QWidge
       m_locale(new LocaleCubit(*services.db, *services.api, this)),
       m_session(new SessionCubit(AuthRepository(*services.api), *services.api, *services.secureStore, *services.db, this)),
       m_sync(new SyncCubit(*services.sync, connectivity, *services.clock, this)),
-      m_router(buildRouter(*m_session, *m_locale, this, std::move(shell))),
       m_scope(new AppScope(this, &services, m_session, m_sync, m_locale)),
+      m_router(buildRouter(*m_scope, this, std::move(shell))),
       m_stockTexts(new QTranslator(this))
 {
     setObjectName(QStringLiteral("tavlinoApp"));
@@ -76,9 +78,8 @@ TavlinoApp::TavlinoApp(AppServices &services, Connectivity &connectivity, QWidge
 
     // Only the states emitted from now on: the holder's first state is no news.
     connect(m_session, &CubitBase::changed, this, &TavlinoApp::onSession);
-    connect(m_locale, &CubitBase::changed, this, &TavlinoApp::onLocale);
-    onLocale();
-    m_router->go(QString::fromLatin1(AppPaths::kRoot));
+    watch(m_locale, this, &TavlinoApp::onLocale);
+    m_router->go(Paths::of(Paths::kRoot));
 
     // The saved language first, so that the session's background refresh already asks the
     // server for texts in it.

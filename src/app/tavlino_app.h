@@ -34,9 +34,9 @@ public:
     ~TavlinoApp() override;
 
     AppServices &services() const { return m_services; }
-    SessionCubit &session() const { return *m_session; }
-    SyncCubit &sync() const { return *m_sync; }
-    LocaleCubit &locale() const { return *m_locale; }
+    SessionCubit &sessionCubit() const { return *m_session; }
+    SyncCubit &syncCubit() const { return *m_sync; }
+    LocaleCubit &localeCubit() const { return *m_locale; }
     AppRouter &router() const { return *m_router; }
 
 private:
@@ -47,8 +47,8 @@ private:
     LocaleCubit *m_locale;
     SessionCubit *m_session;
     SyncCubit *m_sync;
-    AppRouter *m_router;
     AppScope *m_scope;
+    AppRouter *m_router;
     QTranslator *m_stockTexts;
     std::optional<bool> m_english;
 };

@@ -47,17 +47,17 @@ protected:
         window->layout()->addWidget(app);
     }
 
-    void signIn() { await(app->session().login(SeedUsers::ownerEmail, SeedUsers::ownerPassword)); }
+    void signIn() { await(app->sessionCubit().login(SeedUsers::ownerEmail, SeedUsers::ownerPassword)); }
 };
 
 TEST_F(TavlinoAppTest, OpensOnTheSplashThenAsksANewDeviceForItsLanguage)
 {
     run();
     EXPECT_EQ(location(), "/splash");
-    EXPECT_TRUE(app->locale().loaded());
-    EXPECT_EQ(app->locale().state().language(), QLocale::Arabic);
+    EXPECT_TRUE(app->localeCubit().loaded());
+    EXPECT_EQ(app->localeCubit().state().language(), QLocale::Arabic);
     EXPECT_TRUE(reaches("/language"));
-    EXPECT_TRUE(std::holds_alternative<SessionGuest>(app->session().state()));
+    EXPECT_TRUE(std::holds_alternative<SessionGuest>(app->sessionCubit().state()));
     EXPECT_EQ(window->layoutDirection(), Qt::RightToLeft);
     // A guest does not sync.
     EXPECT_EQ(connectivity.listeners(), 0);
@@ -69,9 +69,9 @@ TEST_F(TavlinoAppTest, ScreensFindTheServicesAndHolders)
     AppScope *scope = scopeOf(app->router().currentPage());
     ASSERT_NE(scope, nullptr);
     EXPECT_EQ(scope->services(), services.get());
-    EXPECT_EQ(scope->session(), &app->session());
-    EXPECT_EQ(scope->sync(), &app->sync());
-    EXPECT_EQ(scope->locale(), &app->locale());
+    EXPECT_EQ(scope->sessionCubit(), &app->sessionCubit());
+    EXPECT_EQ(scope->syncCubit(), &app->syncCubit());
+    EXPECT_EQ(scope->localeCubit(), &app->localeCubit());
 }
 
 TEST_F(TavlinoAppTest, SignInStartsSyncingAndSignOutStopsIt)
@@ -88,9 +88,9 @@ TEST_F(TavlinoAppTest, SignInStartsSyncingAndSignOutStopsIt)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !server->requestsTo("GET", SyncService::kPullPath).isEmpty(); }, 5000));
 
     services->sync->enqueue("expense", json::object{{"amount", 5}});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !app->sync().state().syncing; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app->syncCubit().state().syncing; }, 5000));
     server->inject("POST", SyncService::kPushPath, FakeApi::Fault::answer(500, R"({"ok":false,"message":"down"})"));
-    await(app->session().logout());
+    await(app->sessionCubit().logout());
     EXPECT_TRUE(reaches("/login"));
     EXPECT_EQ(connectivity.listeners(), 0);
     // Connectivity coming back after the sign-out starts nothing.
@@ -129,7 +129,7 @@ TEST_F(TavlinoAppTest, ALanguageChangeKeepsTheLocationAndTheSections)
     QPointer<QWidget> shell = router.shell();
 
     MotionClock clock;
-    await(app->locale().set("en"));
+    await(app->localeCubit().set("en"));
     TestUi::settle();
     // The old look fades out over the new one, then goes, taking no clicks meanwhile.
     QPointer<QWidget> fade = window->findChild<QWidget *>(QStringLiteral("themeFade"));
@@ -147,7 +147,7 @@ TEST_F(TavlinoAppTest, ALanguageChangeKeepsTheLocationAndTheSections)
     EXPECT_EQ(window->layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(finder->locale().language(), QLocale::English);
 
-    await(app->locale().set("ar_SA"));
+    await(app->localeCubit().set("ar_SA"));
     TestUi::settle();
     EXPECT_EQ(window->layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(router.currentPage(), finder.data());
@@ -157,7 +157,7 @@ TEST_F(TavlinoAppTest, ALanguageChangeKeepsTheLocationAndTheSections)
     clock.advance(TavlinoApp::kThemeFadeMs);
     TestUi::settle();
     EXPECT_FALSE(fade);
-    await(app->locale().set("ar"));
+    await(app->localeCubit().set("ar"));
     TestUi::settle();
     EXPECT_FALSE(window->findChild<QWidget *>(QStringLiteral("themeFade")));
 }

@@ -1,4 +1,4 @@
-#include "core/platform/qt_printing.h"
+#include "app/platform/qt_printing.h"
 
 #include "core/errors/platform_errors.h"
 #include "core/printing/pdf_raster.h"

@@ -1,7 +1,8 @@
 #include "app/router/app_redirect.h"
 
-#include "core/routing/location.h"
 #include "app/router/nav_items.h"
+#include "core/routing/location.h"
+#include "core/routing/paths.h"
 
 namespace {
 
@@ -10,15 +11,9 @@ namespace {
 constexpr const char *kSettingsManage = "settings.manage";
 constexpr const char *kProductsImport = "products.import";
 
-QString path(const char *literal)
+QString key(const char *literal)
 {
     return QString::fromLatin1(literal);
-}
-
-bool isUnder(const QString &matchedPath, const char *root)
-{
-    const QString base = path(root);
-    return matchedPath == base || matchedPath.startsWith(base + QLatin1Char('/'));
 }
 
 bool needsOnboarding(const Session &session)
@@ -30,39 +25,39 @@ bool needsOnboarding(const Session &session)
 
 bool mayOpenOnboarding(const Session &session, const QString &matchedPath)
 {
-    if (session.can(path(kSettingsManage)))
+    if (session.can(key(kSettingsManage)))
         return true;
-    return matchedPath == path(AppPaths::kOnboardingImport) && session.can(path(kProductsImport));
+    return matchedPath == Paths::of(Paths::kOnboardingImport) && session.can(key(kProductsImport));
 }
 
 std::optional<QString> activeRedirect(const Session &session, const QString &matchedPath)
 {
-    if (matchedPath == path(AppPaths::kLanguage))
-        return path(AppPaths::kHome);
+    if (matchedPath == Paths::of(Paths::kLanguage))
+        return Paths::of(Paths::kHome);
     const bool onboarding = needsOnboarding(session);
-    const bool inOnboarding = matchedPath.startsWith(path(AppPaths::kOnboarding));
+    const bool inOnboarding = matchedPath.startsWith(Paths::of(Paths::kOnboarding));
     if (onboarding && !inOnboarding)
-        return path(AppPaths::kOnboarding);
-    if (matchedPath == path(AppPaths::kLogin) || matchedPath == path(AppPaths::kRegister)
-        || matchedPath == path(AppPaths::kForgot))
-        return path(AppPaths::kHome);
-    if (matchedPath == path(AppPaths::kSplash))
-        return path(AppPaths::kHome);
-    if (!onboarding && isUnder(matchedPath, AppPaths::kOnboarding) && !mayOpenOnboarding(session, matchedPath))
-        return path(AppPaths::kHome);
+        return Paths::of(Paths::kOnboarding);
+    if (matchedPath == Paths::of(Paths::kLogin) || matchedPath == Paths::of(Paths::kRegister)
+        || matchedPath == Paths::of(Paths::kForgot))
+        return Paths::of(Paths::kHome);
+    if (matchedPath == Paths::of(Paths::kSplash))
+        return Paths::of(Paths::kHome);
+    if (!onboarding && Paths::isUnder(matchedPath, Paths::kOnboarding) && !mayOpenOnboarding(session, matchedPath))
+        return Paths::of(Paths::kHome);
     if (const NavItem *item = navItemFor(matchedPath); item && !item->allowed(session))
-        return path(AppPaths::kHome);
+        return Paths::of(Paths::kHome);
     return std::nullopt;
 }
 
 std::optional<QString> guestRedirect(bool languageChosen, const QString &matchedPath)
 {
     if (!languageChosen)
-        return matchedPath == path(AppPaths::kLanguage) ? std::nullopt : std::optional(path(AppPaths::kLanguage));
-    if (matchedPath == path(AppPaths::kLogin) || matchedPath == path(AppPaths::kRegister)
-        || matchedPath == path(AppPaths::kForgot))
+        return matchedPath == Paths::of(Paths::kLanguage) ? std::nullopt : std::optional(Paths::of(Paths::kLanguage));
+    if (matchedPath == Paths::of(Paths::kLogin) || matchedPath == Paths::of(Paths::kRegister)
+        || matchedPath == Paths::of(Paths::kForgot))
         return std::nullopt;
-    return path(AppPaths::kLogin);
+    return Paths::of(Paths::kLogin);
 }
 
 } // namespace
@@ -70,7 +65,7 @@ std::optional<QString> guestRedirect(bool languageChosen, const QString &matched
 std::optional<QString> appRedirect(const RedirectInput &input, const QString &matchedPath)
 {
     if (!input.languageLoaded || std::holds_alternative<SessionUnknown>(input.session))
-        return matchedPath == path(AppPaths::kSplash) ? std::nullopt : std::optional(path(AppPaths::kSplash));
+        return matchedPath == Paths::of(Paths::kSplash) ? std::nullopt : std::optional(Paths::of(Paths::kSplash));
     if (std::holds_alternative<SessionGuest>(input.session))
         return guestRedirect(input.languageChosen, matchedPath);
     return activeRedirect(std::get<SessionActive>(input.session).session, matchedPath);
@@ -78,8 +73,8 @@ std::optional<QString> appRedirect(const RedirectInput &input, const QString &ma
 
 QString switchingTarget(const std::optional<QString> &to)
 {
-    if (!to || !to->startsWith(QLatin1Char('/')) || to->startsWith(path(AppPaths::kSwitching)))
-        return path(AppPaths::kHome);
+    if (!to || !to->startsWith(QLatin1Char('/')) || to->startsWith(Paths::of(Paths::kSwitching)))
+        return Paths::of(Paths::kHome);
     return *to;
 }
 

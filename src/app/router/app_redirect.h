@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/auth/session_cubit.h"
-#include "core/routing/app_paths.h"
+#include "core/routing/paths.h"
 
 #include <QString>
 

@@ -3,22 +3,23 @@
 #include "app/router/app_redirect.h"
 #include "app/router/feature_routes.h"
 #include "app/router/page_stack.h"
-#include "app/router/placeholder_page.h"
 #include "app/router/plain_shell.h"
 #include "app/router/section_stack.h"
-#include "app/router/switching_page.h"
 #include "core/auth/session_cubit.h"
 #include "core/l10n/locale_cubit.h"
 #include "core/utils/cubit.h"
 #include "core/utils/observable.h"
+#include "core/widgets/app_scope.h"
+#include "core/widgets/placeholder_page.h"
 #include "core/window/window_frame.h"
-#include "features/auth/ui/auth_routes.h"
 
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr const char *kShellKey = "shell";
+// The name of the screen a page stands for, kept on the page itself.
+constexpr const char *kScreenProperty = "routeScreen";
 
 // The root of the screen tree the router draws; screens find their router through it.
 class RouterView final : public QWidget, public NavigatorView
@@ -36,37 +37,10 @@ QString text(const char *literal)
     return QString::fromLatin1(literal);
 }
 
-QWidget *placeholder(const char *screen, const RouteState &state, PlaceholderPage::Given given = {})
+QWidget *named(QWidget *page, const QString &screen)
 {
-    return new PlaceholderPage(text(screen), state.location.toString(), std::move(given));
-}
-
-// The routes outside the shell, in matching order.
-QList<RouteDef> topLevelRoutes()
-{
-    // The screens still to come outside the shell get the window's strip that their own
-    // screens will carry, so the frameless window can be moved and closed meanwhile.
-    const auto plain = [](const char *path, const char *screen) {
-        return RouteDef{text(path), text(screen),
-                        [screen](const RouteState &s) -> QWidget * { return new WindowFrame(placeholder(screen, s)); }};
-    };
-    return {
-        AuthRoutes::splash(),
-        {text(AppPaths::kSwitching), QStringLiteral("SwitchingPage"),
-         [](const RouteState &s) -> QWidget * {
-             return new SwitchingPage(switchingTarget(s.query(text(AppPaths::kSwitchingTo))));
-         }},
-        AuthRoutes::language(),
-        AuthRoutes::login(),
-        AuthRoutes::registration(),
-        AuthRoutes::forgotPassword(),
-        plain(AppPaths::kOnboarding, "OnboardingPage"),
-        {text(AppPaths::kOnboardingImport), QStringLiteral("ImportWizardPage"),
-         [](const RouteState &s) -> QWidget * {
-             // Outside the shell the wizard needs the window's own strip to move and close it.
-             return new WindowFrame(placeholder("ImportWizardPage", s, {{QStringLiteral("spec"), FeatureRoutes::productImportSpec()}}));
-         }},
-    };
+    page->setProperty(kScreenProperty, screen);
+    return page;
 }
 
 } // namespace
@@ -77,6 +51,7 @@ AppRouter::AppRouter(Config config, QObject *parent) : QObject(parent), m_config
         m_config.shell = PlainShell::factory();
     auto *view = new RouterView(this);
     m_view = view;
+    m_scope = m_config.scope ? m_config.scope : new AppScope(view, nullptr, nullptr, nullptr, nullptr);
     m_root = new PageStack(view);
     m_root->setObjectName(QStringLiteral("rootNavigator"));
     auto *layout = new QVBoxLayout(view);
@@ -179,7 +154,7 @@ void AppRouter::showProblem(const QString &screen, const QString &location, cons
 {
     m_root->replace({{screen + QLatin1Char(':') + location, Location::parse(location), {},
                       [screen, location, given]() -> QWidget * {
-                          return new WindowFrame(new PlaceholderPage(screen, location, given));
+                          return named(new WindowFrame(new PlaceholderPage(screen, location, given)), screen);
                       }}});
     forgetDroppedShell();
     announce();
@@ -189,12 +164,14 @@ PageStack::PageSpec AppRouter::specFor(const MatchedPage &page, const Location &
 {
     RouteState state{location, page.params, extra};
     const RouteDef *route = page.route;
-    return {std::move(key), location, std::move(extra), [route, state]() -> QWidget * {
-                if (QWidget *built = route->build ? route->build(state) : nullptr)
-                    return built;
+    AppScope *scope = m_scope;
+    return {std::move(key), location, std::move(extra), [route, state, scope]() -> QWidget * {
+                if (QWidget *built = route->build ? route->build(*scope, state) : nullptr)
+                    return named(built, route->screen);
                 // A location the screen cannot be shown for (an id that is not a number).
-                return new PlaceholderPage(QStringLiteral("NotFound"), state.location.toString(),
-                                           {{QStringLiteral("screen"), route->screen}});
+                const QString notFound = QStringLiteral("NotFound");
+                return named(new PlaceholderPage(notFound, state.location.toString(), {{QStringLiteral("screen"), route->screen}}),
+                             notFound);
             }};
 }
 
@@ -297,6 +274,12 @@ Location AppRouter::location() const
     return navigator && !navigator->isEmpty() ? navigator->top().location : Location();
 }
 
+QString AppRouter::currentScreen() const
+{
+    const QWidget *page = currentPage();
+    return page ? page->property(kScreenProperty).toString() : QString();
+}
+
 QWidget *AppRouter::currentPage() const
 {
     if (m_root->isEmpty())
@@ -350,22 +333,25 @@ void AppRouter::announce()
 AppRouter::Config appRouterConfig(std::function<RedirectInput()> input, ShellFactory shell)
 {
     AppRouter::Config config;
-    config.routes = topLevelRoutes();
-    config.sections = FeatureRoutes::featureRoutes();
+    config.routes = FeatureRoutes::topLevel();
+    config.sections = FeatureRoutes::sections();
     config.redirect = [input = std::move(input)](const QString &matchedPath) { return appRedirect(input(), matchedPath); };
     config.shell = std::move(shell);
     return config;
 }
 
-AppRouter *buildRouter(SessionCubit &session, LocaleCubit &locale, QObject *parent, ShellFactory shell)
+AppRouter *buildRouter(AppScope &scope, QObject *parent, ShellFactory shell)
 {
-    auto *router = new AppRouter(appRouterConfig(
-                                     [&session, &locale] {
-                                         return RedirectInput{locale.loaded(), locale.chosen(), session.state()};
-                                     },
-                                     std::move(shell)),
-                                 parent);
-    router->refreshOn(&session);
-    router->refreshOn(&locale.revision());
+    SessionCubit *session = scope.sessionCubit();
+    LocaleCubit *locale = scope.localeCubit();
+    AppRouter::Config config = appRouterConfig(
+        [session, locale] {
+            return RedirectInput{locale->loaded(), locale->chosen(), session->state()};
+        },
+        std::move(shell));
+    config.scope = &scope;
+    auto *router = new AppRouter(std::move(config), parent);
+    router->refreshOn(session);
+    router->refreshOn(&locale->revision());
     return router;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/router/app_redirect.h"
-#include "core/routing/location.h"
 #include "app/router/page_stack.h"
-#include "core/routing/route_table.h"
 #include "app/router/shell_view.h"
+#include "core/routing/location.h"
+#include "core/routing/route_table.h"
 #include "core/widgets/navigation.h"
 
 #include <QObject>
@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class AppScope;
 class CubitBase;
 class LocaleCubit;
 class ObservableBase;
@@ -42,6 +43,9 @@ public:
         Redirect redirect;
         int redirectLimit = kRedirectLimit;
         ShellFactory shell;
+        // Handed to every page builder; without one (a router on its own) the router keeps
+        // an empty scope of its own.
+        AppScope *scope = nullptr;
     };
 
     explicit AppRouter(Config config, QObject *parent = nullptr);
@@ -75,8 +79,10 @@ public:
     ShellView *shell() const { return m_shell; }
     SectionStack *sections() const { return m_sections; }
     PageStack *rootNavigator() const { return m_root; }
-    // The page the user sees.
+    // The page the user sees, and the name of its screen (its route's, or the router's own
+    // "NotFound" and "TooManyRedirects").
     QWidget *currentPage() const;
+    QString currentScreen() const;
 
     // The router of the screen tree `widget` sits in.
     static AppRouter *of(const QWidget *widget);
@@ -99,6 +105,7 @@ private:
     QList<PageStack::PageSpec> specsFor(const QList<MatchedPage> &chain, const Location &location, std::any extra) const;
 
     Config m_config;
+    AppScope *m_scope = nullptr;
     QPointer<QWidget> m_view;
     PageStack *m_root = nullptr;
     ShellView *m_shell = nullptr;
@@ -110,7 +117,6 @@ private:
 // The application's routes and global redirect; `input` is read at every redirect.
 AppRouter::Config appRouterConfig(std::function<RedirectInput()> input, ShellFactory shell = {});
 
-// The router of the application over the language and session holders, refreshed whenever
-// either moves.
-AppRouter *buildRouter(SessionCubit &session, LocaleCubit &locale, QObject *parent = nullptr,
-                       ShellFactory shell = {});
+// The router of the application over the scope's language and session holders, refreshed
+// whenever either moves; its pages are built from `scope`.
+AppRouter *buildRouter(AppScope &scope, QObject *parent = nullptr, ShellFactory shell = {});

@@ -2,6 +2,7 @@
 
 #include "core/auth/session.h"
 #include "core/l10n/app_localizations.h"
+#include "core/routing/paths.h"
 
 namespace {
 
@@ -33,22 +34,22 @@ QList<NavItem> makeItems()
         return out;
     };
     return {
-        {QStringLiteral("/home"), kDashboard, label(&L::navHome), {}, true},
-        {QStringLiteral("/pos"), kPointOfSale, label(&L::navPos), keys({"sales.create"}), true},
-        {QStringLiteral("/invoices"), kReceiptLong, label(&L::navInvoices), keys({"sales.view", "purchases.view"}), true},
-        {QStringLiteral("/products"), kInventory, label(&L::navProducts), keys({"products.view"}), true},
-        {QStringLiteral("/purchases"), kLocalShipping, label(&L::navPurchases), keys({"purchases.create"}), true},
-        {QStringLiteral("/inventory"), kWarehouse, label(&L::navInventory), keys({"inventory.view"}), true},
-        {QStringLiteral("/contacts"), kContacts, label(&L::navContacts), keys({"contacts.view"}), true},
-        {QStringLiteral("/hr"), kBadge, label(&L::navHr),
+        {Paths::of(Paths::kHome), kDashboard, label(&L::navHome), {}, true},
+        {Paths::of(Paths::kPos), kPointOfSale, label(&L::navPos), keys({"sales.create"}), true},
+        {Paths::of(Paths::kInvoices), kReceiptLong, label(&L::navInvoices), keys({"sales.view", "purchases.view"}), true},
+        {Paths::of(Paths::kProducts), kInventory, label(&L::navProducts), keys({"products.view"}), true},
+        {Paths::of(Paths::kPurchases), kLocalShipping, label(&L::navPurchases), keys({"purchases.create"}), true},
+        {Paths::of(Paths::kInventory), kWarehouse, label(&L::navInventory), keys({"inventory.view"}), true},
+        {Paths::of(Paths::kContacts), kContacts, label(&L::navContacts), keys({"contacts.view"}), true},
+        {Paths::of(Paths::kHr), kBadge, label(&L::navHr),
          keys({"employees.view", "attendance.record", "attendance.view", "payroll.manage"}), true},
-        {QStringLiteral("/finance"), kWallet, label(&L::navFinance),
+        {Paths::of(Paths::kFinance), kWallet, label(&L::navFinance),
          keys({"payments.view", "expenses.manage", "accounts.view", "shifts.manage"}), true},
-        {QStringLiteral("/reports"), kInsights, label(&L::navReports),
+        {Paths::of(Paths::kReports), kInsights, label(&L::navReports),
          keys({"reports.sales", "reports.profit", "reports.inventory", "reports.finance", "reports.hr"}), true},
-        {QStringLiteral("/staff"), kAdminShield, label(&L::navStaff), keys({"roles.manage"}), false},
-        {QStringLiteral("/assistant"), kSparkles, label(&L::navAssistant), keys({"ai.use"}), false},
-        {QStringLiteral("/settings"), kGear, label(&L::navSettings), {}, false},
+        {Paths::of(Paths::kStaff), kAdminShield, label(&L::navStaff), keys({"roles.manage"}), false},
+        {Paths::of(Paths::kAssistant), kSparkles, label(&L::navAssistant), keys({"ai.use"}), false},
+        {Paths::of(Paths::kSettings), kGear, label(&L::navSettings), {}, false},
     };
 }
 
@@ -67,12 +68,9 @@ const QList<NavItem> &navItems()
 
 const NavItem *navItemFor(const QString &location)
 {
-    for (const NavItem &item : navItems()) {
-        if (location == item.path)
+    for (const NavItem &item : navItems())
+        if (Paths::isUnder(location, item.path))
             return &item;
-        if (location.startsWith(item.path) && location.at(item.path.size()) == QLatin1Char('/'))
-            return &item;
-    }
     return nullptr;
 }
 

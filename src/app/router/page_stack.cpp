@@ -1,6 +1,6 @@
 #include "app/router/page_stack.h"
 
-#include "core/widgets/routes.h"
+#include "core/widgets/layers.h"
 
 #include <QStackedLayout>
 
@@ -8,7 +8,7 @@ PageStack::PageStack(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QStackedLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    Routes::markNavigator(this);
+    Layers::markNavigator(this);
 }
 
 PageStack::~PageStack() = default;

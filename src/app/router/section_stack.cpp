@@ -1,7 +1,7 @@
 #include "app/router/section_stack.h"
 
 #include "app/router/page_stack.h"
-#include "core/widgets/routes.h"
+#include "core/widgets/layers.h"
 
 #include <QStackedLayout>
 
@@ -26,7 +26,7 @@ PageStack *SectionStack::ensureSection(int index)
         m_sections[index] = navigator;
         m_layout->addWidget(navigator);
         if (index != m_current)
-            Routes::setActive(navigator, false);
+            Layers::setActive(navigator, false);
     }
     return m_sections.at(index);
 }
@@ -39,7 +39,7 @@ void SectionStack::setCurrentIndex(int index)
     m_current = index;
     for (PageStack *section : std::as_const(m_sections))
         if (section)
-            Routes::setActive(section, section == front);
+            Layers::setActive(section, section == front);
     m_layout->setCurrentWidget(front);
     Q_EMIT currentChanged(index);
 }

@@ -1,7 +1,9 @@
 #include "app/router/switching_page.h"
 
-#include "core/widgets/navigation.h"
+#include "app/router/app_redirect.h"
+#include "core/routing/paths.h"
 #include "core/theme/app_colors.h"
+#include "core/widgets/navigation.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -65,4 +67,11 @@ void SwitchingPage::paintEvent(QPaintEvent *event)
         if (self && self->isVisible())
             Nav::go(self, self->m_to);
     });
+}
+
+RouteDef SwitchingPage::route()
+{
+    return {Paths::of(Paths::kSwitching), QStringLiteral("SwitchingPage"), [](AppScope &, const RouteState &s) -> QWidget * {
+                return new SwitchingPage(switchingTarget(s.query(Paths::of(Paths::kSwitchingTo))));
+            }};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/routing/route_table.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -13,6 +15,9 @@ public:
     explicit SwitchingPage(QString to, QWidget *parent = nullptr);
 
     const QString &to() const { return m_to; }
+
+    // /switching?to=<location>: where it goes on is read by `switchingTarget`.
+    static RouteDef route();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -108,7 +108,7 @@ void AppShell::setLocation(const QString &matchedPath)
 void AppShell::rebuild()
 {
     AppScope *scope = scopeOf(this);
-    std::optional<Session> session = scope && scope->session() ? scope->session()->session() : std::nullopt;
+    std::optional<Session> session = scope && scope->sessionCubit() ? scope->sessionCubit()->session() : std::nullopt;
     if (!session)
         session = Session();
     const int width = window() ? window()->width() : this->width();
@@ -116,7 +116,7 @@ void AppShell::rebuild()
     m_narrow = width < TitleBar::kNarrowBelow;
 
     if (!m_banner) {
-        m_banner = new SyncBanner(scope ? scope->sync() : nullptr, this);
+        m_banner = new SyncBanner(scope ? scope->syncCubit() : nullptr, this);
         m_column->insertWidget(0, m_banner);
     }
     // The old bars may be inside the click that navigated here: they go once it is over.
@@ -125,7 +125,7 @@ void AppShell::rebuild()
         m_titleBar->hide();
         m_titleBar->deleteLater();
     }
-    m_titleBar = new TitleBar(*session, m_location, !m_wide, width, scope ? scope->sync() : nullptr, this);
+    m_titleBar = new TitleBar(*session, m_location, !m_wide, width, scope ? scope->syncCubit() : nullptr, this);
     m_column->insertWidget(0, m_titleBar);
 
     if (m_sideNav) {

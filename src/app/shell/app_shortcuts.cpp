@@ -1,16 +1,16 @@
 #include "app/shell/app_shortcuts.h"
 
 #include "app/router/nav_items.h"
-#include "core/widgets/navigation.h"
-#include "app/shell/shell_paths.h"
 #include "core/auth/session.h"
 #include "core/l10n/app_localizations.h"
+#include "core/routing/paths.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/kbd.h"
 #include "core/widgets/key_bindings.h"
+#include "core/widgets/navigation.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -126,7 +126,7 @@ QCoro::Task<void> showShortcuts(QWidget *context)
     options.maxWidth = kDialogWidth;
     auto outcome = Dialogs::open(context, [&](OverlayRoute &) { return shortcutList(context, l10n); }, options);
     if (outcome)
-        co_await RouteAwaiter{outcome.get()};
+        co_await OverlayAwaiter{outcome.get()};
     g_shortcutsOpen = false;
 }
 
@@ -135,8 +135,8 @@ void shellScanHook(const QString &code, const QString &currentPath, const std::f
     if (!code.startsWith(QLatin1String(kReceiptPrefix)))
         return;
     // The till handles every scan itself.
-    if (currentPath.startsWith(QLatin1String(ShellPaths::kTill)))
+    if (currentPath.startsWith(QLatin1String(Paths::kPos)))
         return;
-    push(QString::fromLatin1(ShellPaths::kInvoiceFinder) + QLatin1Char('?') + QLatin1String(ShellPaths::kFinderCode)
+    push(Paths::of(Paths::kInvoiceFinder) + QLatin1Char('?') + QLatin1String(Paths::kCodeQuery)
          + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(code)));
 }

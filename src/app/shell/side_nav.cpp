@@ -1,13 +1,14 @@
 #include "app/shell/side_nav.h"
 
 #include "app/router/nav_items.h"
-#include "core/widgets/navigation.h"
 #include "app/shell/nav_pill.h"
 #include "core/auth/session.h"
 #include "core/l10n/app_localizations.h"
+#include "core/routing/paths.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
 #include "core/widgets/context.h"
+#include "core/widgets/navigation.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -24,11 +25,9 @@ struct NavGroup
 const QList<NavGroup> &groups()
 {
     static const QList<NavGroup> list = {
-        {&AppLocalizations::shellGroupSelling, {QStringLiteral("/home"), QStringLiteral("/pos"), QStringLiteral("/invoices")}},
-        {&AppLocalizations::shellGroupStock,
-         {QStringLiteral("/products"), QStringLiteral("/purchases"), QStringLiteral("/inventory")}},
-        {&AppLocalizations::shellGroupManagement,
-         {QStringLiteral("/contacts"), QStringLiteral("/hr"), QStringLiteral("/finance"), QStringLiteral("/reports")}},
+        {&AppLocalizations::shellGroupSelling, {Paths::kHome, Paths::kPos, Paths::kInvoices}},
+        {&AppLocalizations::shellGroupStock, {Paths::kProducts, Paths::kPurchases, Paths::kInventory}},
+        {&AppLocalizations::shellGroupManagement, {Paths::kContacts, Paths::kHr, Paths::kFinance, Paths::kReports}},
     };
     return list;
 }

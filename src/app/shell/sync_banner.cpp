@@ -1,13 +1,14 @@
 #include "app/shell/sync_banner.h"
 
-#include "core/widgets/navigation.h"
-#include "app/shell/shell_paths.h"
 #include "app/shell/sync_dot.h"
 #include "core/l10n/app_localizations.h"
+#include "core/routing/paths.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
+#include "core/utils/watch.h"
 #include "core/widgets/context.h"
+#include "core/widgets/navigation.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -54,7 +55,7 @@ SyncBannerLook SyncBanner::lookFor(const SyncStatus &status, const AppLocalizati
 }
 
 SyncBanner::SyncBanner(SyncCubit *sync, QWidget *parent)
-    : QWidget(parent), m_sync(sync), m_icon(new QLabel), m_text(new QLabel), m_action(new QLabel)
+    : QWidget(parent), m_icon(new QLabel), m_text(new QLabel), m_action(new QLabel)
 {
     setObjectName(QStringLiteral("syncBanner"));
     auto *row = new QHBoxLayout(this);
@@ -69,15 +70,8 @@ SyncBanner::SyncBanner(SyncCubit *sync, QWidget *parent)
     m_action->setFont(AppText::font(13, 700));
     m_action->setObjectName(QStringLiteral("syncBannerAction"));
     row->addWidget(m_action);
-    if (sync) {
-        connect(sync, &CubitBase::changed, this, [this] {
-            if (m_sync)
-                setStatus(m_sync->state());
-        });
-        setStatus(sync->state());
-    } else {
+    if (!watch(sync, this, [this](const SyncStatus &status) { setStatus(status); }))
         setStatus({});
-    }
 }
 
 void SyncBanner::setStatus(const SyncStatus &status)
@@ -116,7 +110,7 @@ void SyncBanner::paintEvent(QPaintEvent *)
 void SyncBanner::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && look().opensSyncCenter && rect().contains(event->position().toPoint()))
-        Nav::go(this, QString::fromLatin1(ShellPaths::kSyncCenter));
+        Nav::go(this, Paths::of(Paths::kSyncCenter));
 }
 
 void SyncBanner::changeEvent(QEvent *event)

@@ -3,7 +3,6 @@
 #include "core/sync/sync_cubit.h"
 
 #include <QColor>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -52,7 +51,6 @@ protected:
 private:
     void render();
 
-    QPointer<SyncCubit> m_sync;
     SyncStatus m_status;
     QLabel *m_icon;
     QLabel *m_text;

@@ -1,11 +1,12 @@
 #include "app/shell/sync_dot.h"
 
-#include "core/widgets/navigation.h"
-#include "app/shell/shell_paths.h"
 #include "core/l10n/app_localizations.h"
+#include "core/routing/paths.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
+#include "core/utils/watch.h"
 #include "core/widgets/context.h"
+#include "core/widgets/navigation.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -51,7 +52,7 @@ SyncDotLook SyncDot::lookFor(const SyncStatus &status, const AppLocalizations &l
     return look;
 }
 
-SyncDot::SyncDot(SyncCubit *sync, QWidget *parent) : QWidget(parent), m_sync(sync), m_spin(new QTimer(this))
+SyncDot::SyncDot(SyncCubit *sync, QWidget *parent) : QWidget(parent), m_spin(new QTimer(this))
 {
     setCursor(Qt::PointingHandCursor);
     setObjectName(QStringLiteral("syncDot"));
@@ -60,15 +61,8 @@ SyncDot::SyncDot(SyncCubit *sync, QWidget *parent) : QWidget(parent), m_sync(syn
         m_angle = (m_angle + 12) % 360;
         update();
     });
-    if (sync) {
-        connect(sync, &CubitBase::changed, this, [this] {
-            if (m_sync)
-                setStatus(m_sync->state());
-        });
-        setStatus(sync->state());
-    } else {
+    if (!watch(sync, this, [this](const SyncStatus &status) { setStatus(status); }))
         setStatus({});
-    }
 }
 
 void SyncDot::setStatus(const SyncStatus &status)
@@ -138,7 +132,7 @@ void SyncDot::mouseDoubleClickEvent(QMouseEvent *event)
 void SyncDot::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Nav::go(this, QString::fromLatin1(ShellPaths::kSyncCenter));
+        Nav::go(this, Paths::of(Paths::kSyncCenter));
 }
 
 void SyncDot::changeEvent(QEvent *event)

@@ -3,7 +3,6 @@
 #include "core/sync/sync_cubit.h"
 
 #include <QColor>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -47,7 +46,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QPointer<SyncCubit> m_sync;
     SyncStatus m_status;
     QTimer *m_spin;
     int m_angle = 0;

@@ -1,7 +1,6 @@
 #include "app/shell/title_bar.h"
 
 #include "app/router/nav_items.h"
-#include "core/widgets/navigation.h"
 #include "app/shell/app_shortcuts.h"
 #include "app/shell/nav_pill.h"
 #include "app/shell/sync_dot.h"
@@ -14,6 +13,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
 #include "core/widgets/context.h"
+#include "core/widgets/navigation.h"
 #include "core/window/window_dots.h"
 #include "features/auth/ui/app_logo.h"
 

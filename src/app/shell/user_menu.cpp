@@ -2,16 +2,16 @@
 
 #include "app/router/app_redirect.h"
 #include "app/router/app_router.h"
-#include "core/widgets/navigation.h"
-#include "app/shell/shell_paths.h"
 #include "core/auth/session_cubit.h"
 #include "core/errors/uncaught.h"
 #include "core/l10n/app_localizations.h"
+#include "core/routing/paths.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/context.h"
+#include "core/widgets/navigation.h"
 #include "features/auth/ui/switch_user_dialog.h"
 
 #include <QHBoxLayout>
@@ -189,10 +189,10 @@ void UserMenu::choose(const QVariant &value)
         if (text == QLatin1String(kSwitchValue)) {
             Uncaught::detach(showSwitchUserDialog(this));
         } else if (text == QLatin1String(kAccountValue)) {
-            Nav::go(this, QString::fromLatin1(ShellPaths::kAccount));
+            Nav::go(this, Paths::of(Paths::kAccount));
         } else if (text == QLatin1String(kLogoutValue)) {
-            if (AppScope *scope = scopeOf(this); scope && scope->session())
-                Uncaught::detach(scope->session()->logout());
+            if (AppScope *scope = scopeOf(this); scope && scope->sessionCubit())
+                Uncaught::detach(scope->sessionCubit()->logout());
         }
         return;
     }
@@ -236,14 +236,14 @@ QCoro::Task<void> switchBranchAndRebuild(QWidget *context, qint64 branchId)
     QPointer<QWidget> caller(context);
     AppRouter *router = AppRouter::of(context);
     AppScope *scope = scopeOf(context);
-    if (!router || !scope || !scope->session())
+    if (!router || !scope || !scope->sessionCubit())
         co_return;
     QPointer<AppRouter> guard(router);
     // Noted before anything changes: the sections are about to be rebuilt from scratch.
     const QString noted = router->location().toString();
-    co_await scope->session()->switchBranch(branchId);
+    co_await scope->sessionCubit()->switchBranch(branchId);
     if (!guard)
         co_return;
-    guard->go(QString::fromLatin1(AppPaths::kSwitching) + QLatin1Char('?') + QLatin1String(AppPaths::kSwitchingTo)
+    guard->go(Paths::of(Paths::kSwitching) + QLatin1Char('?') + QLatin1String(Paths::kSwitchingTo)
               + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(noted)));
 }

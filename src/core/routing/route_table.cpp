@@ -9,10 +9,12 @@ QStringList segmentsOf(const QString &path)
     return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
-bool matchAt(const RouteDef &route, const QStringList &segments, qsizetype position,
+// `depth` is how many segments of a full path the parent's pattern already stands for.
+bool matchAt(const RouteDef &route, const QStringList &segments, qsizetype position, qsizetype depth,
              const QHash<QString, QString> &params, QList<MatchedPage> &chain)
 {
-    const QStringList pattern = segmentsOf(route.path);
+    const QStringList full = segmentsOf(route.path);
+    const QStringList pattern = route.path.startsWith(QLatin1Char('/')) ? full.mid(depth) : full;
     if (pattern.isEmpty() || position + pattern.size() > segments.size())
         return false;
     QHash<QString, QString> found = params;
@@ -29,7 +31,7 @@ bool matchAt(const RouteDef &route, const QStringList &segments, qsizetype posit
     if (next == segments.size())
         return true;
     for (const RouteDef &child : route.routes)
-        if (matchAt(child, segments, next, found, chain))
+        if (matchAt(child, segments, next, depth + pattern.size(), found, chain))
             return true;
     chain.removeLast();
     return false;
@@ -59,7 +61,7 @@ QList<MatchedPage> matchRoutes(const QList<RouteDef> &routes, const QString &pat
     const QStringList segments = segmentsOf(path);
     QList<MatchedPage> chain;
     for (const RouteDef &route : routes)
-        if (matchAt(route, segments, 0, {}, chain))
+        if (matchAt(route, segments, 0, 0, {}, chain))
             return chain;
     return {};
 }

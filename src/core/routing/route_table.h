@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class AppScope;
 class QWidget;
 
 // What a screen is given when its route is built: the location, its path parameters and the
@@ -28,13 +29,14 @@ struct RouteState
     static std::optional<qint64> parseId(const std::optional<QString> &text);
 };
 
-// Builds a route's screen; none when it cannot be shown with what it was given (an id that
-// is not a number), and a not-found page takes its place.
-using PageBuilder = std::function<QWidget *(const RouteState &state)>;
+// Builds a route's screen from the application's scope (services and state holders, handed
+// on to the page) and what the location says; none when the screen cannot be shown with it
+// (an id that is not a number), and a not-found page takes its place.
+using PageBuilder = std::function<QWidget *(AppScope &scope, const RouteState &state)>;
 
-// A route: an absolute path for top-level routes and sections, a relative one ("new",
-// ":id/return") for sub-routes, which are pages over their parent. ":name" segments are
-// parameters. Sub-routes are tried in order, so literal ones go before parameter ones.
+// A route: its path from `Paths`, written in full; a sub-route's path lies under its parent's
+// and the sub-route is a page over its parent. ":name" segments are parameters. Sub-routes are
+// tried in order, so literal ones go before parameter ones.
 struct RouteDef
 {
     QString path;

@@ -1,6 +1,38 @@
 #include "core/widgets/app_scope.h"
 
+#include <QEvent>
 #include <QWidget>
+
+namespace {
+
+class ScopeFollower final : public QObject
+{
+public:
+    ScopeFollower(QWidget *widget, std::function<void(AppScope *)> found)
+        : QObject(widget), m_widget(widget), m_found(std::move(found))
+    {
+        widget->installEventFilter(this);
+        look();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget) {
+            if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+                look();
+        }
+        return false;
+    }
+
+private:
+    void look() { m_found(scopeOf(m_widget)); }
+
+    QWidget *m_widget;
+    std::function<void(AppScope *)> m_found;
+};
+
+} // namespace
 
 AppScope::AppScope(QWidget *root, AppServices *services, SessionCubit *session, SyncCubit *sync,
                    LocaleCubit *locale)
@@ -14,4 +46,9 @@ AppScope *scopeOf(const QWidget *widget)
         if (auto *scope = w->findChild<AppScope *>(QString(), Qt::FindDirectChildrenOnly))
             return scope;
     return nullptr;
+}
+
+void followScope(QWidget *widget, std::function<void(AppScope *scope)> found)
+{
+    new ScopeFollower(widget, std::move(found));
 }

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "core/utils/cubit.h"
+
 #include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
 
 class AppServices;
 class LocaleCubit;
@@ -11,6 +17,9 @@ class SyncCubit;
 // What the root widget offers every screen below it: the services container and the three
 // application-wide state holders. The scope only refers to them; the root object owns and
 // closes the holders, and nothing closes the services.
+//
+// A page is handed the scope by its route's builder and passes on what it needs; a widget
+// deeper down that is made without it finds it with `scopeOf` or `followScope`.
 class AppScope final : public QObject
 {
     Q_OBJECT
@@ -19,9 +28,9 @@ public:
     AppScope(QWidget *root, AppServices *services, SessionCubit *session, SyncCubit *sync, LocaleCubit *locale);
 
     AppServices *services() const { return m_services; }
-    SessionCubit *session() const { return m_session; }
-    SyncCubit *sync() const { return m_sync; }
-    LocaleCubit *locale() const { return m_locale; }
+    SessionCubit *sessionCubit() const { return m_session; }
+    SyncCubit *syncCubit() const { return m_sync; }
+    LocaleCubit *localeCubit() const { return m_locale; }
 
 private:
     AppServices *m_services;
@@ -33,3 +42,34 @@ private:
 // The scope of the root above `widget` (the widget itself included); none for a widget that
 // is not (yet) in the application's screen tree.
 AppScope *scopeOf(const QWidget *widget);
+
+// Calls `found` with the scope of the tree `widget` sits in: now, whenever the widget gets a
+// new parent and whenever it is shown, so a widget built before its screen joined the
+// application's tree finds the scope once it has. `found` gets none while there is no scope;
+// it lives as long as the widget.
+void followScope(QWidget *widget, std::function<void(AppScope *scope)> found);
+
+// Follows one state holder of the scope the widget sits in (`&AppScope::localeCubit`):
+// `render` runs with it now, on each of its changes, and again whenever the widget is placed
+// or shown, with none while there is no scope or no such holder. For widgets made without
+// the scope; a page is handed its holders and uses `watch`.
+template<typename Holder>
+void followHolder(QWidget *widget, Holder *(AppScope::*pick)() const, std::function<void(Holder *)> render)
+{
+    struct Following
+    {
+        QPointer<Holder> holder;
+        QMetaObject::Connection changes;
+    };
+    auto following = std::make_shared<Following>();
+    followScope(widget, [widget, pick, render, following](AppScope *scope) {
+        Holder *holder = scope ? (scope->*pick)() : nullptr;
+        if (holder != following->holder) {
+            QObject::disconnect(following->changes);
+            following->holder = holder;
+            if (holder)
+                following->changes = QObject::connect(holder, &CubitBase::changed, widget, [render, holder] { render(holder); });
+        }
+        render(holder);
+    });
+}

@@ -3,7 +3,6 @@
 #include "core/auth/session_cubit.h"
 #include "core/widgets/app_scope.h"
 
-#include <QEvent>
 #include <QVBoxLayout>
 
 Can::Can(QStringList permissions, QWidget *child, QWidget *parent)
@@ -13,20 +12,12 @@ Can::Can(QStringList permissions, QWidget *child, QWidget *parent)
     box->setContentsMargins(0, 0, 0, 0);
     if (child)
         box->addWidget(child);
-    attach();
-}
-
-void Can::attach()
-{
-    AppScope *scope = scopeOf(this);
-    SessionCubit *session = scope ? scope->session() : nullptr;
-    if (session != m_session) {
-        disconnect(m_listening);
+    followHolder<SessionCubit>(this, &AppScope::sessionCubit, [this](SessionCubit *session) {
+        if (isVisible())
+            m_shown = true;
         m_session = session;
-        if (session)
-            m_listening = connect(session, &CubitBase::changed, this, &Can::refresh);
-    }
-    refresh();
+        refresh();
+    });
 }
 
 void Can::refresh()
@@ -44,20 +35,4 @@ void Can::refresh()
         hide();
     else if (parentWidget())
         show();
-}
-
-void Can::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::ParentChange)
-        attach();
-    QWidget::changeEvent(event);
-}
-
-void Can::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    m_shown = true;
-    // Built before its screen joined the application's tree: look for the session now.
-    if (!m_session)
-        attach();
 }

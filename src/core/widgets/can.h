@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMetaObject>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -21,18 +20,12 @@ public:
     // Whether the present session may see the child.
     bool allows() const { return m_allowed; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
 private:
-    void attach();
     void refresh();
 
     QStringList m_permissions;
     QWidget *m_child;
     QPointer<SessionCubit> m_session;
-    QMetaObject::Connection m_listening;
     bool m_allowed = false;
     bool m_shown = false;
 };

@@ -43,9 +43,9 @@ namespace {
 std::optional<Session> activeSession(const QWidget *widget)
 {
     const AppScope *scope = scopeOf(widget);
-    if (!scope || !scope->session())
+    if (!scope || !scope->sessionCubit())
         return std::nullopt;
-    return scope->session()->session();
+    return scope->sessionCubit()->session();
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "core/widgets/app_field.h"
 #include "core/widgets/context.h"
 #include "core/widgets/elided_label.h"
-#include "core/widgets/routes.h"
+#include "core/widgets/layers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -133,10 +133,10 @@ private:
 
 namespace Dialogs {
 
-std::shared_ptr<RouteOutcome> open(QWidget *context, const DialogBuilder &builder, const OverlayRoute::Options &options)
+std::shared_ptr<OverlayOutcome> open(QWidget *context, const DialogBuilder &builder, const OverlayRoute::Options &options)
 {
-    QWidget *navigator = options.kind == RouteKind::sheet ? Routes::nearestNavigatorOf(context)
-                                                          : Routes::rootNavigatorOf(context);
+    QWidget *navigator = options.kind == OverlayKind::sheet ? Layers::nearestNavigatorOf(context)
+                                                          : Layers::rootNavigatorOf(context);
     OverlayRoute *route = OverlayRoute::open(navigator, builder, options);
     return route ? route->outcome() : nullptr;
 }
@@ -217,7 +217,7 @@ QCoro::Task<bool> confirmDialog(QWidget *context, QString message, ConfirmOption
         {});
     if (!outcome)
         co_return false;
-    const std::optional<std::any> value = co_await RouteAwaiter{outcome.get()};
+    const std::optional<std::any> value = co_await OverlayAwaiter{outcome.get()};
     co_return Dialogs::valueAs<bool>(value).value_or(false);
 }
 
@@ -251,6 +251,6 @@ QCoro::Task<std::optional<QString>> promptDialog(QWidget *context, QString title
         {});
     if (!outcome)
         co_return std::nullopt;
-    const std::optional<std::any> value = co_await RouteAwaiter{outcome.get()};
+    const std::optional<std::any> value = co_await OverlayAwaiter{outcome.get()};
     co_return Dialogs::valueAs<QString>(value);
 }

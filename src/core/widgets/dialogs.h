@@ -22,7 +22,7 @@ using DialogBuilder = OverlayRoute::Builder;
 
 namespace Dialogs {
 // Opens `builder`'s content as a route; the outcome completes when it closes.
-std::shared_ptr<RouteOutcome> open(QWidget *context, const DialogBuilder &builder, const OverlayRoute::Options &options);
+std::shared_ptr<OverlayOutcome> open(QWidget *context, const DialogBuilder &builder, const OverlayRoute::Options &options);
 
 template<typename T>
 std::optional<T> valueAs(const std::optional<std::any> &value)
@@ -46,7 +46,7 @@ QCoro::Task<std::optional<T>> showAppDialog(QWidget *context, DialogBuilder buil
     auto outcome = Dialogs::open(context, builder, {});
     if (!outcome)
         co_return std::nullopt;
-    const std::optional<std::any> value = co_await RouteAwaiter{outcome.get()};
+    const std::optional<std::any> value = co_await OverlayAwaiter{outcome.get()};
     co_return Dialogs::valueAs<T>(value);
 }
 
@@ -90,12 +90,12 @@ QCoro::Task<std::optional<T>> showAdaptiveSheet(QWidget *context, DialogBuilder 
 {
     OverlayRoute::Options options;
     options.maxWidth = maxWidth;
-    options.kind = isPhone(context) ? RouteKind::sheet : RouteKind::dialog;
-    if (options.kind == RouteKind::sheet)
+    options.kind = isPhone(context) ? OverlayKind::sheet : OverlayKind::dialog;
+    if (options.kind == OverlayKind::sheet)
         options.maxWidth = 640;
     auto outcome = Dialogs::open(context, builder, options);
     if (!outcome)
         co_return std::nullopt;
-    const std::optional<std::any> value = co_await RouteAwaiter{outcome.get()};
+    const std::optional<std::any> value = co_await OverlayAwaiter{outcome.get()};
     co_return Dialogs::valueAs<T>(value);
 }

@@ -1,7 +1,7 @@
 #include "core/widgets/hardware_scanner_listener.h"
 
 #include "core/utils/clock.h"
-#include "core/widgets/routes.h"
+#include "core/widgets/layers.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -31,7 +31,7 @@ bool HardwareScannerListener::handle(const KeyEventInfo &event)
 {
     if (!event.isDown())
         return false;
-    if (!m_host || !Routes::isActive(m_host))
+    if (!m_host || !Layers::isActive(m_host))
         return false;
     return m_reader.feed(event);
 }

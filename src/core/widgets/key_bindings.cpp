@@ -1,6 +1,6 @@
 #include "core/widgets/key_bindings.h"
 
-#include "core/widgets/routes.h"
+#include "core/widgets/layers.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -26,7 +26,7 @@ bool KeyBindings::handle(const KeyEventInfo &event)
 {
     if (!event.isDown())
         return false;
-    if (!m_host || !Routes::isCurrent(m_host) || !Routes::isActive(m_host))
+    if (!m_host || !Layers::isCurrent(m_host) || !Layers::isActive(m_host))
         return false;
     // An open popup menu lies above everything but itself, like a dialog.
     if (QWidget *popup = QApplication::activePopupWidget(); popup && !popup->isAncestorOf(m_host))
@@ -65,7 +65,7 @@ bool PageSearch::focus()
     const QList<QPointer<QWidget>> list = fields();
     for (auto it = list.crbegin(); it != list.crend(); ++it) {
         QWidget *field = it->data();
-        if (!field || !Routes::isActive(field) || !field->isEnabled() || !(field->focusPolicy() & Qt::TabFocus))
+        if (!field || !Layers::isActive(field) || !field->isEnabled() || !(field->focusPolicy() & Qt::TabFocus))
             continue;
         field->setFocus(Qt::ShortcutFocusReason);
         return true;

@@ -90,7 +90,10 @@ LanguageSwitcher::LanguageSwitcher(bool wide, QWidget *parent) : QWidget(parent)
         const QString code = language.code;
         connect(segment, &QAbstractButton::clicked, this, [this, code] { choose(code); });
     }
-    attach();
+    followHolder<LocaleCubit>(this, &AppScope::localeCubit, [this](LocaleCubit *locale) {
+        m_locale = locale;
+        refresh();
+    });
 }
 
 QString LanguageSwitcher::current() const
@@ -100,19 +103,6 @@ QString LanguageSwitcher::current() const
             return static_cast<Segment *>(segment)->code();
     }
     return {};
-}
-
-void LanguageSwitcher::attach()
-{
-    AppScope *scope = scopeOf(this);
-    LocaleCubit *locale = scope ? scope->locale() : nullptr;
-    if (locale != m_locale) {
-        disconnect(m_listening);
-        m_locale = locale;
-        if (locale)
-            m_listening = connect(locale, &CubitBase::changed, this, &LanguageSwitcher::refresh);
-    }
-    refresh();
 }
 
 void LanguageSwitcher::refresh()
@@ -157,16 +147,7 @@ void LanguageSwitcher::paintEvent(QPaintEvent *)
 
 void LanguageSwitcher::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ParentChange)
-        attach();
-    else if (event->type() == QEvent::LocaleChange && !m_locale)
+    if (event->type() == QEvent::LocaleChange && !m_locale)
         refresh();
     QWidget::changeEvent(event);
-}
-
-void LanguageSwitcher::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_locale)
-        attach();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
 
@@ -30,15 +29,12 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
-    void attach();
     void refresh();
     void choose(const QString &code);
 
     bool m_wide;
     QList<QAbstractButton *> m_segments;
     QPointer<LocaleCubit> m_locale;
-    QMetaObject::Connection m_listening;
 };

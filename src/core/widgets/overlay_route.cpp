@@ -6,7 +6,7 @@
 #include "core/theme/radii.h"
 #include "core/theme/surface_effect.h"
 #include "core/widgets/context.h"
-#include "core/widgets/routes.h"
+#include "core/widgets/layers.h"
 #include "core/widgets/toaster.h"
 
 #include <QApplication>
@@ -17,7 +17,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-void RouteOutcome::complete(std::optional<std::any> value)
+void OverlayOutcome::complete(std::optional<std::any> value)
 {
     if (m_done)
         return;
@@ -65,13 +65,13 @@ Decoration sheetDecoration()
 class RouteCard final : public QWidget
 {
 public:
-    RouteCard(RouteKind kind, QWidget *parent) : QWidget(parent), m_kind(kind) {}
+    RouteCard(OverlayKind kind, QWidget *parent) : QWidget(parent), m_kind(kind) {}
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        if (m_kind == RouteKind::sheet) {
+        if (m_kind == OverlayKind::sheet) {
             // Only the top corners are round: the bottom ones run off the card.
             Depth::paintBox(p, QRectF(rect()).adjusted(0, 0, 0, kSheetRadius), sheetDecoration());
         } else {
@@ -80,7 +80,7 @@ protected:
     }
 
 private:
-    RouteKind m_kind;
+    OverlayKind m_kind;
 };
 
 } // namespace
@@ -109,11 +109,11 @@ OverlayRoute::OverlayRoute(QWidget *navigator, const Options &options)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_card->installEventFilter(this);
-    m_effect = new SurfaceEffect(options.kind == RouteKind::sheet ? sheetDecoration() : dialogDecoration(), m_card);
+    m_effect = new SurfaceEffect(options.kind == OverlayKind::sheet ? sheetDecoration() : dialogDecoration(), m_card);
     m_card->setGraphicsEffect(m_effect);
 
-    m_motion = new Motion(options.kind == RouteKind::sheet ? sheetEnterMs : dialogTransitionMs, this);
-    if (options.kind == RouteKind::dialog)
+    m_motion = new Motion(options.kind == OverlayKind::sheet ? sheetEnterMs : dialogTransitionMs, this);
+    if (options.kind == OverlayKind::dialog)
         m_motion->setCurves(QEasingCurve(QEasingCurve::OutCubic), QEasingCurve(QEasingCurve::InCubic));
     else
         m_motion->setCurve(QEasingCurve(QEasingCurve::OutCubic));
@@ -175,7 +175,7 @@ void OverlayRoute::finish(std::optional<std::any> value)
         else
             clearFocus();
     }
-    if (m_options.kind == RouteKind::sheet)
+    if (m_options.kind == OverlayKind::sheet)
         m_motion->setDuration(sheetExitMs);
     // A dragged sheet keeps its offset and leaves from where it was let go.
     m_motion->reverse();
@@ -194,7 +194,7 @@ qreal OverlayRoute::cardScale() const
 void OverlayRoute::setTransition(qreal value)
 {
     m_transition = value;
-    if (m_options.kind == RouteKind::dialog) {
+    if (m_options.kind == OverlayKind::dialog) {
         m_effect->setOpacity(value);
         m_effect->setScale(0.96 + 0.04 * value);
     }
@@ -211,7 +211,7 @@ QRect OverlayRoute::cardRect() const
         return m_card->layout()->hasHeightForWidth() ? m_card->layout()->totalHeightForWidth(width)
                                                      : m_card->layout()->totalSizeHint().height();
     };
-    if (m_options.kind == RouteKind::sheet) {
+    if (m_options.kind == OverlayKind::sheet) {
         const int width = std::min(area.width(), m_options.maxWidth);
         const int height = std::min(area.height(), heightFor(width));
         const int slide = int(std::round((1.0 - m_transition) * height + m_dragOffset));
@@ -291,7 +291,7 @@ bool OverlayRoute::eventFilter(QObject *watched, QEvent *event)
             layoutCard();
             break;
         case QEvent::MouseButtonPress:
-            if (m_options.kind == RouteKind::sheet && isOpen())
+            if (m_options.kind == OverlayKind::sheet && isOpen())
                 startDrag(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
             return true;
         case QEvent::MouseMove:

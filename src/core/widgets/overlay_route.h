@@ -16,7 +16,7 @@ class SurfaceEffect;
 
 // What a route hands back: a value when popped with one, none when dismissed. Shared
 // between the route and whoever awaits it, so the answer outlives the route's widgets.
-class RouteOutcome
+class OverlayOutcome
 {
 public:
     bool isDone() const { return m_done; }
@@ -24,25 +24,25 @@ public:
     void complete(std::optional<std::any> value);
 
 private:
-    friend struct RouteAwaiter;
+    friend struct OverlayAwaiter;
     bool m_done = false;
     std::optional<std::any> m_value;
     std::coroutine_handle<> m_waiter;
 };
 
-// `co_await RouteAwaiter{outcome.get()}` gives the value (none when dismissed); the caller
+// `co_await OverlayAwaiter{outcome.get()}` gives the value (none when dismissed); the caller
 // keeps the outcome alive. The awaiter owns nothing on purpose: GCC 12 may destroy an awaiter
 // temporary twice, which would drop a shared reference too many. The waiter resumes from
 // the event loop, never inside the click or key handler that closed the route.
-struct RouteAwaiter
+struct OverlayAwaiter
 {
-    RouteOutcome *outcome;
+    OverlayOutcome *outcome;
     bool await_ready() const noexcept { return outcome->m_done; }
     void await_suspend(std::coroutine_handle<> handle) noexcept { outcome->m_waiter = handle; }
     std::optional<std::any> await_resume() const { return outcome->m_value; }
 };
 
-enum class RouteKind {
+enum class OverlayKind {
     dialog,  // centred card over the whole window, scaling and fading in
     sheet,   // card rising from the bottom of the nearest navigator
 };
@@ -58,7 +58,7 @@ public:
 
     struct Options
     {
-        RouteKind kind = RouteKind::dialog;
+        OverlayKind kind = OverlayKind::dialog;
         int minWidth = 280;
         int maxWidth = 560;
     };
@@ -85,10 +85,10 @@ public:
     void dismiss() { finish(std::nullopt); }
 
     bool isOpen() const { return !m_outcome->isDone(); }
-    RouteKind kind() const { return m_options.kind; }
+    OverlayKind kind() const { return m_options.kind; }
     QWidget *card() const { return m_card; }
     QWidget *navigator() const { return m_navigator; }
-    std::shared_ptr<RouteOutcome> outcome() const { return m_outcome; }
+    std::shared_ptr<OverlayOutcome> outcome() const { return m_outcome; }
     // Progress of the opening motion, 0 (closed) to 1 (open), after its curve.
     qreal transition() const { return m_transition; }
     // The card's fade and zoom (dialogs); a sheet slides instead.
@@ -125,7 +125,7 @@ private:
     QWidget *m_card = nullptr;
     SurfaceEffect *m_effect = nullptr;
     Motion *m_motion = nullptr;
-    std::shared_ptr<RouteOutcome> m_outcome = std::make_shared<RouteOutcome>();
+    std::shared_ptr<OverlayOutcome> m_outcome = std::make_shared<OverlayOutcome>();
     QPointer<QWidget> m_previousFocus;
     QPointer<QWidget> m_initialFocus;
     qreal m_transition = 0;

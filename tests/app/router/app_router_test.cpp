@@ -1,10 +1,10 @@
 #include "app/router/app_router.h"
-#include "app/router/feature_routes.h"
-#include "core/widgets/navigation.h"
 #include "app/router/page_stack.h"
-#include "app/router/placeholder_page.h"
 #include "app/router/section_stack.h"
 #include "app/router/switching_page.h"
+#include "core/utils/json.h"
+#include "core/widgets/navigation.h"
+#include "core/widgets/placeholder_page.h"
 #include "support/sessions.h"
 #include "support/widget_helpers.h"
 
@@ -41,19 +41,14 @@ protected:
         return {true, true, SessionActive{TestSessions::withPermissions(permissions)}};
     }
 
-    // The page shown, inside its window frame when it has one.
-    PlaceholderPage *page() const { return pageIn(router->currentPage()); }
-    static PlaceholderPage *pageIn(QWidget *shown)
+    // The router's own problem page (not found, too many redirects), inside its window frame.
+    static PlaceholderPage *problemIn(QWidget *shown)
     {
         if (auto *page = qobject_cast<PlaceholderPage *>(shown))
             return page;
         return shown ? shown->findChild<PlaceholderPage *>() : nullptr;
     }
-    QString screen() const { return page() ? page()->screen() : QStringLiteral("(none)"); }
-    QString given(const char *name) const
-    {
-        return page() ? page()->value(QString::fromLatin1(name)).value_or("(not given)") : "(no page)";
-    }
+    QString screen() const { return router->currentScreen(); }
     int section(const char *path) const { return router->sectionIndexOf(QString::fromLatin1(path)); }
     PageStack *navigator(const char *path) const { return router->sections()->section(section(path)); }
 
@@ -107,7 +102,7 @@ TEST_F(RouterTest, PushAndPopWithinASection)
     EXPECT_FALSE(router->canPop());
     router->push("/invoices/5");
     EXPECT_EQ(screen(), "InvoiceDetailsPage");
-    EXPECT_EQ(given("invoiceId"), "5");
+    EXPECT_EQ(router->location().toString(), "/invoices/5");
     router->push("/invoices/5/return");
     EXPECT_EQ(navigator("/invoices")->count(), 3);
     ASSERT_TRUE(router->canPop());
@@ -123,7 +118,7 @@ TEST_F(RouterTest, PushIntoAnotherSectionBringsItToTheFront)
     router->go("/home");
     router->push("/contacts/9");
     EXPECT_EQ(router->currentSection(), section("/contacts"));
-    EXPECT_EQ(given("contactId"), "9");
+    EXPECT_EQ(router->location().toString(), "/contacts/9");
     // The section's own page lies beneath, to go back to.
     router->pop();
     EXPECT_EQ(screen(), "ContactsPage");
@@ -183,56 +178,60 @@ TEST_F(RouterTest, RedirectedPushGoesToTheRedirectTarget)
     EXPECT_FALSE(router->canPop());
 }
 
-TEST_F(RouterTest, ScreensAreGivenWhatTheLocationSays)
+TEST_F(RouterTest, EachLocationOpensItsScreen)
 {
     struct Case
     {
         const char *location;
         const char *screen;
-        const char *name;
-        const char *value;
+        // The screen a not-found page stands in for.
+        const char *missing = "";
     };
     const Case cases[] = {
-        {"/products/new", "ProductFormPage", "parentId", "none"},
-        {"/products/new?parent=7", "ProductFormPage", "parentId", "7"},
-        {"/products/new?parent=abc", "ProductFormPage", "parentId", "none"},
-        {"/products/abc", "ProductFormPage", "id", "none"},
-        {"/products/import", "ImportWizardPage", "spec", "products"},
-        {"/contacts/import", "ImportWizardPage", "spec", "contactSpec(customer)"},
-        {"/contacts/import?type=supplier", "ImportWizardPage", "spec", "contactSpec(supplier)"},
-        {"/inventory/document", "StockDocumentPage", "type", "adjustment"},
-        {"/inventory/document?type=transfer", "StockDocumentPage", "type", "transfer"},
-        {"/invoices/find?code=S%2F12&return=1", "FindInvoicePage", "code", "S/12"},
-        {"/invoices/find?return=1", "FindInvoicePage", "returnMode", "true"},
-        {"/invoices/find?return=true", "FindInvoicePage", "returnMode", "false"},
-        {"/invoices/find", "FindInvoicePage", "code", "none"},
-        {"/reports/sales-by-day", "ReportPage", "key", "sales-by-day"},
-        {"/hr/employees/new", "EmployeeFormPage", "employee", "none"},
-        {"/hr/employees/4", "PersonProfilePage", "employeeId", "4"},
-        {"/settings/payment-methods", "PaymentMethodsPage", "", ""},
+        {"/products/new?parent=7", "ProductFormPage"},
+        {"/products/abc", "ProductFormPage"},
+        {"/products/import", "ImportWizardPage"},
+        {"/products/lookups", "LookupsPage"},
+        {"/contacts/import?type=supplier", "ImportWizardPage"},
+        {"/inventory/document", "StockDocumentPage"},
+        {"/invoices/find?code=S%2F12&return=1", "FindInvoicePage"},
+        {"/reports/sales-by-day", "ReportPage"},
+        {"/hr/employees/new", "EmployeeFormPage"},
+        {"/hr/employees/4", "PersonProfilePage"},
+        {"/hr/employees/4/edit", "EmployeeFormPage"},
+        {"/settings/payment-methods", "PaymentMethodsPage"},
         // Ids the screens cannot do without.
-        {"/invoices/abc", "NotFound", "screen", "InvoiceDetailsPage"},
-        {"/invoices/abc/return", "NotFound", "screen", "ReturnPage"},
-        {"/contacts/x", "NotFound", "screen", "ContactProfilePage"},
-        {"/nowhere", "NotFound", "", ""},
+        {"/invoices/abc", "NotFound", "InvoiceDetailsPage"},
+        {"/invoices/abc/return", "NotFound", "ReturnPage"},
+        {"/contacts/x", "NotFound", "ContactProfilePage"},
+        {"/hr/employees/x", "NotFound", "PersonProfilePage"},
+        {"/nowhere", "NotFound"},
     };
     for (const Case &c : cases) {
         router->go(QString::fromLatin1(c.location));
         EXPECT_EQ(screen(), c.screen) << c.location;
-        if (*c.name) {
-            EXPECT_EQ(given(c.name), QString::fromUtf8(c.value)) << c.location;
+        EXPECT_EQ(router->location().toString(), Location::parse(QString::fromLatin1(c.location)).toString()) << c.location;
+        if (*c.missing) {
+            PlaceholderPage *problem = problemIn(router->currentPage());
+            ASSERT_NE(problem, nullptr) << c.location;
+            EXPECT_EQ(problem->value(QStringLiteral("screen")), QString::fromLatin1(c.missing)) << c.location;
         }
     }
 }
 
-TEST_F(RouterTest, TheEmployeeToEditComesAsTheExtraObject)
+TEST_F(RouterTest, TheExtraObjectReachesThePageAskedForOnly)
 {
-    router->go("/hr/employees/4/edit", json::object{{"id", 4}, {"name", "Mona"}});
+    const json::object employee{{"id", 4}, {"name", "Mona"}};
+    router->go("/hr/employees/4/edit", employee);
     EXPECT_EQ(screen(), "EmployeeFormPage");
-    EXPECT_EQ(given("employee"), R"({"id":4,"name":"Mona"})");
-    EXPECT_EQ(given("loginEnabled"), "false");
+    const QList<PageStack::Page> &pages = navigator("/hr")->pages();
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_FALSE(pages.at(0).extra.has_value());
+    const auto *given = std::any_cast<json::object>(&pages.at(1).extra);
+    ASSERT_NE(given, nullptr);
+    EXPECT_EQ(*given, employee);
     router->go("/hr/employees/5/edit");
-    EXPECT_EQ(given("employee"), "none");
+    EXPECT_FALSE(navigator("/hr")->pages().last().extra.has_value());
 }
 
 TEST_F(RouterTest, ScreensNavigateThroughTheirOwnTree)
@@ -248,6 +247,21 @@ TEST_F(RouterTest, ScreensNavigateThroughTheirOwnTree)
     EXPECT_EQ(Nav::navigatorOf(&stray), nullptr);
 }
 
+TEST_F(RouterTest, ScreensOfARouterThatWentGoNowhere)
+{
+    router->go("/invoices");
+    QPointer<QWidget> view = router->view();
+    QWidget *page = router->currentPage();
+    ASSERT_EQ(Nav::navigatorOf(page), router.get());
+    // The view stays with the window that placed it; its screens must not reach the router
+    // that is gone.
+    router.reset();
+    ASSERT_FALSE(view.isNull());
+    EXPECT_EQ(Nav::navigatorOf(page), nullptr);
+    EXPECT_FALSE(Nav::canPop(page));
+    Nav::go(page, "/home");
+}
+
 TEST_F(RouterTest, EndlessRedirectsStopAtTheLimit)
 {
     AppRouter::Config config = appRouterConfig([] { return RedirectInput{}; });
@@ -259,9 +273,7 @@ TEST_F(RouterTest, EndlessRedirectsStopAtTheLimit)
     AppRouter looping(std::move(config));
     looping.go("/a");
     EXPECT_EQ(asked, AppRouter::kRedirectLimit + 1);
-    PlaceholderPage *shown = pageIn(looping.currentPage());
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->screen(), "TooManyRedirects");
+    EXPECT_EQ(looping.currentScreen(), "TooManyRedirects");
 }
 
 } // namespace

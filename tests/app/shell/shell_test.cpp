@@ -10,14 +10,16 @@
 #include "app/shell/user_menu.h"
 #include "app/tavlino_app.h"
 #include "core/auth/session_cubit.h"
+#include "core/auth/session_cubit.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/locale_cubit.h"
+#include "core/scanner/physical_key.h"
 #include "core/scanner/physical_key.h"
 #include "core/services/app_services.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/hardware_keyboard.h"
+#include "core/widgets/layers.h"
 #include "core/widgets/overlay_route.h"
-#include "core/widgets/routes.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/async_button.h"
 #include "features/auth/ui/login_page.h"
@@ -203,9 +205,9 @@ protected:
         window->layout()->setContentsMargins(0, 0, 0, 0);
         app = new TavlinoApp(*services, connectivity, window.get(), AppShell::factory());
         window->layout()->addWidget(app);
-        await(app->session().login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
+        await(app->sessionCubit().login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
         ASSERT_TRUE(reaches("/home"));
-        await(app->locale().set(QString::fromLatin1(code)));
+        await(app->localeCubit().set(QString::fromLatin1(code)));
         TestUi::settle();
     }
 
@@ -318,7 +320,7 @@ TEST_F(ShellTest, SectionsStayAliveHiddenAndFadeIn)
     ASSERT_TRUE(reaches("/home"));
     ASSERT_TRUE(productsSection);
     EXPECT_FALSE(productsSection->isVisible());
-    EXPECT_FALSE(Routes::isActive(productsSection));
+    EXPECT_FALSE(Layers::isActive(productsSection));
     app->router().go(QStringLiteral("/products"));
     EXPECT_EQ(sections->section(sections->currentIndex()), productsSection) << "the section was kept, not rebuilt";
 }
@@ -341,11 +343,11 @@ TEST_F(ShellTest, GlobalShortcutsFollowAllowedSections)
 
     QTest::keyClick(shell(), Qt::Key_F1);
     clock.advance(200);
-    ASSERT_EQ(Routes::openOn(window.get()).size(), 1);
+    ASSERT_EQ(Layers::openOn(window.get()).size(), 1);
     QTest::keyClick(shell(), Qt::Key_F1);
     showShortcuts(shell());
     clock.advance(200);
-    EXPECT_EQ(Routes::openOn(window.get()).size(), 1) << "F1 opens the list once";
+    EXPECT_EQ(Layers::openOn(window.get()).size(), 1) << "F1 opens the list once";
 }
 
 TEST_F(ShellTest, ScannedReceiptOpensTheFinder)
@@ -376,7 +378,7 @@ TEST_F(ShellTest, SyncDotOpensTheSyncCentre)
 TEST_F(ShellTest, BranchSwitchComesBackToTheSameLocationWithSectionsRebuilt)
 {
     start({1300, 860});
-    const std::optional<Session> before = app->session().session();
+    const std::optional<Session> before = app->sessionCubit().session();
     ASSERT_TRUE(before);
     const QList<json::object> branches = before->branches();
     ASSERT_GE(branches.size(), 2) << "the seeded store has two branches";
@@ -389,7 +391,7 @@ TEST_F(ShellTest, BranchSwitchComesBackToTheSameLocationWithSectionsRebuilt)
     menu->choose(QVariant::fromValue<qint64>(other));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !oldShell; }, 5000)) << "the shell went through /switching";
     EXPECT_TRUE(reaches(QStringLiteral("/invoices/find?code=TAVLINO%3Asale%3A9")));
-    EXPECT_EQ(app->session().session()->branchId(), other);
+    EXPECT_EQ(app->sessionCubit().session()->branchId(), other);
     EXPECT_FALSE(oldPage) << "every section is built anew";
 }
 
@@ -397,9 +399,9 @@ TEST_F(ShellTest, CashierSwitchKeepsItsStateOnAWrongPinAndSwitchesOnTheRightOne)
 {
     start({1300, 860});
     auto opened = showSwitchUserDialog(shell());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Routes::openOn(window.get()).isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Layers::openOn(window.get()).isEmpty(); }, 5000));
     clock.advance(200);
-    auto *dialog = Routes::openOn(window.get()).last()->findChild<SwitchDialog *>();
+    auto *dialog = Layers::openOn(window.get()).last()->findChild<SwitchDialog *>();
     ASSERT_TRUE(dialog);
     EXPECT_FALSE(dialog->confirmButton()->isEnabled()) << "no user chosen yet";
     QAbstractButton *cashier = nullptr;
@@ -417,17 +419,17 @@ TEST_F(ShellTest, CashierSwitchKeepsItsStateOnAWrongPinAndSwitchesOnTheRightOne)
 
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->busy(); }, 5000));
-    EXPECT_EQ(Routes::openOn(window.get()).size(), 1) << "a wrong PIN leaves the dialog open";
+    EXPECT_EQ(Layers::openOn(window.get()).size(), 1) << "a wrong PIN leaves the dialog open";
     EXPECT_EQ(dialog->chosenUserId(), SeedUsers::cashierId);
     EXPECT_EQ(dialog->pinField()->text(), QStringLiteral("123456"));
 
     dialog->pinField()->setText(SeedUsers::cashierPin);
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Json::integer(app->session().session()->user(), "id") == SeedUsers::cashierId; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Json::integer(app->sessionCubit().session()->user(), "id") == SeedUsers::cashierId; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->busy(); }, 5000));
     clock.advance(250);
     clock.advance(250);
-    EXPECT_TRUE(Routes::openOn(window.get()).isEmpty());
+    EXPECT_TRUE(Layers::openOn(window.get()).isEmpty());
     await(std::move(opened));
 }
 

@@ -1,4 +1,4 @@
-#include "core/platform/qt_printing.h"
+#include "app/platform/qt_printing.h"
 #include "core/printing/pdf_raster.h"
 #include "core/printing/printer_service.h"
 #include "core/storage/local_db.h"

@@ -37,8 +37,8 @@ TEST_F(AppScopeTest, ScreensFindTheRootScopeThroughTheirParents)
 {
     ASSERT_NE(scopeOf(screen), nullptr);
     EXPECT_EQ(scopeOf(screen), scopeOf(&root));
-    EXPECT_EQ(scopeOf(screen)->session(), cubit.get());
-    EXPECT_EQ(scopeOf(screen)->locale(), locale.get());
+    EXPECT_EQ(scopeOf(screen)->sessionCubit(), cubit.get());
+    EXPECT_EQ(scopeOf(screen)->localeCubit(), locale.get());
 
     QWidget orphan;
     EXPECT_EQ(scopeOf(&orphan), nullptr);
@@ -79,4 +79,35 @@ TEST_F(AppScopeTest, ShowErrorLogsTheFailureTextAndShowsItsFriendlyText)
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.first()->message(), QStringLiteral("Working offline. Everything will upload when the internet is back."));
     EXPECT_EQ(shown.first()->kind(), ToastKind::error);
+}
+
+TEST_F(AppScopeTest, AWidgetFollowsTheHolderOfTheTreeItIsIn)
+{
+    QWidget otherRoot;
+    LocaleCubit otherLocale(*db, *client);
+    new AppScope(&otherRoot, nullptr, nullptr, nullptr, &otherLocale);
+
+    auto *widget = new QWidget;
+    QList<LocaleCubit *> rendered;
+    followHolder<LocaleCubit>(widget, &AppScope::localeCubit, [&rendered](LocaleCubit *holder) { rendered << holder; });
+    EXPECT_EQ(rendered, QList<LocaleCubit *>{nullptr});
+
+    rendered.clear();
+    widget->setParent(screen);
+    locale->preview(QStringLiteral("en"));
+    EXPECT_EQ(rendered, (QList<LocaleCubit *>{locale.get(), locale.get()}));
+
+    // Moved to another tree: the old holder's changes no longer reach it.
+    rendered.clear();
+    widget->setParent(&otherRoot);
+    locale->preview(QStringLiteral("ar"));
+    otherLocale.preview(QStringLiteral("en"));
+    EXPECT_EQ(rendered, (QList<LocaleCubit *>{&otherLocale, &otherLocale}));
+
+    rendered.clear();
+    widget->setParent(nullptr);
+    locale->preview(QStringLiteral("en"));
+    otherLocale.preview(QStringLiteral("ar"));
+    EXPECT_EQ(rendered, QList<LocaleCubit *>{nullptr});
+    delete widget;
 }

@@ -1,7 +1,7 @@
 #include "core/l10n/app_localizations.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/dialogs.h"
-#include "core/widgets/routes.h"
+#include "core/widgets/layers.h"
 #include "support/motion_clock.h"
 #include "support/widget_helpers.h"
 
@@ -28,7 +28,7 @@ protected:
 
     OverlayRoute *top(QWidget *navigator = nullptr) const
     {
-        const QList<OverlayRoute *> open = Routes::openOn(navigator ? navigator : window.get());
+        const QList<OverlayRoute *> open = Layers::openOn(navigator ? navigator : window.get());
         return open.isEmpty() ? nullptr : open.last();
     }
 
@@ -343,7 +343,7 @@ TEST_F(DialogKit, AdaptiveSheetBelow700PixelsElseADialog)
     layout->setContentsMargins(0, 40, 0, 0);
     auto *section = new QWidget;
     layout->addWidget(section);
-    Routes::markNavigator(section);
+    Layers::markNavigator(section);
     auto *page = new QWidget(section);
 
     window->resize(699, 600);
@@ -352,10 +352,10 @@ TEST_F(DialogKit, AdaptiveSheetBelow700PixelsElseADialog)
     clock.advance(300);
     OverlayRoute *route = top(section);
     ASSERT_TRUE(route);
-    EXPECT_EQ(route->kind(), RouteKind::sheet);
+    EXPECT_EQ(route->kind(), OverlayKind::sheet);
     EXPECT_EQ(route->parentWidget(), section);
     EXPECT_EQ(route->card()->geometry().bottom(), section->rect().bottom());
-    EXPECT_TRUE(Routes::openOn(window.get()).isEmpty()) << "the shell above the section stays free";
+    EXPECT_TRUE(Layers::openOn(window.get()).isEmpty()) << "the shell above the section stays free";
     route->dismiss();
     clock.advance(300);
 
@@ -365,7 +365,7 @@ TEST_F(DialogKit, AdaptiveSheetBelow700PixelsElseADialog)
     clock.advance(300);
     route = top();
     ASSERT_TRUE(route);
-    EXPECT_EQ(route->kind(), RouteKind::dialog);
+    EXPECT_EQ(route->kind(), OverlayKind::dialog);
     EXPECT_EQ(route->card()->width(), 440);
     EXPECT_EQ(route->geometry(), window->rect());
 }

@@ -1,8 +1,9 @@
 #include "core/scanner/physical_key.h"
+#include "core/scanner/physical_key.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/hardware_keyboard.h"
 #include "core/widgets/key_bindings.h"
-#include "core/widgets/routes.h"
+#include "core/widgets/layers.h"
 #include "support/motion_clock.h"
 #include "support/widget_helpers.h"
 
@@ -158,7 +159,7 @@ TEST_F(Bindings, RestUnderADialogAndWakeWhenItCloses)
     clock.advance(200);
     key(Qt::Key_F2);
     EXPECT_EQ(runs, 0);
-    Routes::openOn(window.get()).last()->dismiss();
+    Layers::openOn(window.get()).last()->dismiss();
     key(Qt::Key_F2);
     EXPECT_EQ(runs, 1);
 }
@@ -208,7 +209,7 @@ TEST_F(Bindings, RestInAHiddenOrSwitchedOffSection)
     stack->setCurrentWidget(sale);
     key(Qt::Key_F11);
     EXPECT_EQ(runs, 1);
-    Routes::setActive(sale, false);
+    Layers::setActive(sale, false);
     key(Qt::Key_F11);
     EXPECT_EQ(runs, 1);
 }
@@ -218,7 +219,7 @@ TEST_F(Bindings, ShellBindingsStayLiveUnderASectionSheet)
     auto *section = new QWidget(page);
     section->resize(300, 300);
     section->show();
-    Routes::markNavigator(section);
+    Layers::markNavigator(section);
     auto *salePage = new QWidget(section);
     int shell = 0, sale = 0;
     new KeyBindings(window.get(), {{KeyCombo(K, {.ctrl = true}), [&] { ++shell; }}});

@@ -4,7 +4,7 @@
 #include "core/widgets/leave_guard.h"
 #include "core/widgets/page_scaffold.h"
 #include "core/widgets/overlay_route.h"
-#include "core/widgets/routes.h"
+#include "core/widgets/layers.h"
 #include "support/fake_page_stack.h"
 #include "support/motion_clock.h"
 #include "support/widget_helpers.h"
@@ -51,7 +51,7 @@ protected:
 
     OverlayRoute *question() const
     {
-        const QList<OverlayRoute *> open = Routes::openOn(window.get());
+        const QList<OverlayRoute *> open = Layers::openOn(window.get());
         return open.isEmpty() ? nullptr : open.last();
     }
 
@@ -84,7 +84,7 @@ TEST_F(PageStackTest, ADirtyPageAsksAndLeavesOnlyOnDiscard)
     EXPECT_EQ(button("confirm")->text(), QStringLiteral("Discard"));
     // A second attempt while asking asks nothing more.
     EXPECT_FALSE(stack->maybePop());
-    EXPECT_EQ(Routes::openOn(window.get()).size(), 1);
+    EXPECT_EQ(Layers::openOn(window.get()).size(), 1);
 
     QTest::mouseClick(button("cancel"), Qt::LeftButton);
     TestUi::settle();

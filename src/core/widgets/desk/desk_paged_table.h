@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/pagination/paged_cubit.h"
+#include "core/utils/watch.h"
 #include "core/widgets/desk/desk_table.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/pagination_bar.h"
@@ -77,8 +78,7 @@ public:
         table.footer = m_bar;
         m_table = new DeskTable<T>(std::move(table));
         setTable(m_table);
-        connect(&cubit, &CubitBase::changed, this, [this] { render(); });
-        render();
+        watch(&cubit, this, [this] { render(); });
     }
 
     DeskTable<T> *table() const { return m_table; }

@@ -1,5 +1,6 @@
 #include "core/widgets/lists/chips.h"
 
+#include "core/utils/watch.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/lists/choice_chip.h"
 
@@ -15,13 +16,13 @@ Chips::Chips(FilterHost host, ChipFilter filter, QWidget *parent)
         flow->addWidget(chip);
         m_chips.append(chip);
     }
-    if (m_host.source) {
-        connect(m_host.source, &CubitBase::changed, this, [this] {
-            if (valueNow() != m_shown)
-                rebuild();
-        });
-    }
-    rebuild();
+    // Only a change of this filter redraws the chips.
+    const auto follow = [this] {
+        if (m_shown != valueNow())
+            rebuild();
+    };
+    if (!watch(m_host.source.data(), this, follow))
+        follow();
 }
 
 json::value Chips::valueNow() const
@@ -36,5 +37,5 @@ void Chips::rebuild()
     ++m_rebuilds;
     m_shown = valueNow();
     for (int i = 0; i < m_chips.size(); ++i)
-        m_chips.at(i)->setSelected(m_filter.options.at(i).value == m_shown);
+        m_chips.at(i)->setSelected(m_filter.options.at(i).value == *m_shown);
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class ChoiceChip;
 
 // A filter chosen from a few chips: the filter key and, per chip, its value (null: no
@@ -42,6 +44,6 @@ private:
     FilterHost m_host;
     ChipFilter m_filter;
     QList<ChoiceChip *> m_chips;
-    json::value m_shown;
+    std::optional<json::value> m_shown;
     int m_rebuilds = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/pagination/paged_cubit.h"
+#include "core/utils/watch.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -133,8 +134,8 @@ public:
     PagedList(PagedCubit<T> *cubit, Params params, QWidget *parent = nullptr)
         : PagedListView(params.toolbar, parent), m_cubit(cubit), m_params(std::move(params))
     {
-        connect(cubit, &CubitBase::changed, this, [this] { render(); });
-        render();
+        if (!watch(cubit, this, [this] { render(); }))
+            render();
     }
 
     PagedCubit<T> *cubit() const { return m_cubit; }

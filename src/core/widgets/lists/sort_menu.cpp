@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
+#include "core/utils/watch.h"
 #include "core/widgets/context.h"
 
 #include <QEvent>
@@ -69,13 +70,13 @@ SortMenu::SortMenu(FilterHost host, QList<SortOption> options, QWidget *parent)
     setFont(AppText::font(13, 500));
     setCursor(Qt::PointingHandCursor);
     setMenu(new QMenu(this));
-    if (m_host.source) {
-        connect(m_host.source, &CubitBase::changed, this, [this] {
-            if (sortPart(m_host.filters()) != m_shown)
-                rebuild();
-        });
-    }
-    rebuild();
+    // Only a change of the sort redraws the button.
+    const auto follow = [this] {
+        if (m_shown != sortPart(m_host.filters()))
+            rebuild();
+    };
+    if (!watch(m_host.source.data(), this, follow))
+        follow();
 }
 
 SortFilter::Current SortMenu::current() const

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QToolButton>
 
+#include <optional>
+
 // One order a list can be sorted in: the "sort" value sent, its label, and the direction it
 // takes when picked fresh.
 struct SortOption
@@ -57,6 +59,6 @@ private:
 
     FilterHost m_host;
     QList<SortOption> m_options;
-    json::object m_shown; // the "sort" and "dir" the button shows
+    std::optional<json::object> m_shown; // the "sort" and "dir" the button shows
     int m_rebuilds = 0;
 };

@@ -1,6 +1,10 @@
 #include "features/auth/ui/auth_routes.h"
 
-#include "core/routing/app_paths.h"
+#include "core/auth/auth_repository.h"
+#include "core/network/api_client.h"
+#include "core/routing/paths.h"
+#include "core/services/app_services.h"
+#include "core/widgets/app_scope.h"
 #include "core/widgets/navigation.h"
 #include "core/window/window_frame.h"
 #include "features/auth/ui/forgot_password_page.h"
@@ -16,17 +20,17 @@ namespace {
 // Goes to `path` through the navigator the page is shown by.
 auto goTo(QWidget *page, const char *path)
 {
-    return [page, path] { Nav::go(page, QString::fromLatin1(path)); };
+    return [page, path] { Nav::go(page, Paths::of(path)); };
 }
 
-template<typename Page>
-RouteDef framed(const char *path, const char *screen, std::function<void(Page *)> wire = {})
+// A guest screen in the window's own strip, made from the scope by `make`; none when the
+// scope lacks what the screen needs (a router without the application around it).
+template<typename Make>
+RouteDef framed(const char *path, const char *screen, Make make)
 {
-    return {QString::fromLatin1(path), QString::fromLatin1(screen), [wire](const RouteState &) -> QWidget * {
-                auto *page = new Page;
-                if (wire)
-                    wire(page);
-                return new WindowFrame(page);
+    return {Paths::of(path), QString::fromLatin1(screen), [make](AppScope &scope, const RouteState &) -> QWidget * {
+                QWidget *page = make(scope);
+                return page ? new WindowFrame(page) : nullptr;
             }};
 }
 
@@ -34,33 +38,47 @@ RouteDef framed(const char *path, const char *screen, std::function<void(Page *)
 
 RouteDef splash()
 {
-    return framed<SplashPage>(AppPaths::kSplash, "SplashPage");
+    return framed(Paths::kSplash, "SplashPage", [](AppScope &) -> QWidget * { return new SplashPage; });
 }
 
 RouteDef language()
 {
-    return framed<LanguagePage>(AppPaths::kLanguage, "LanguagePage");
+    return framed(Paths::kLanguage, "LanguagePage", [](AppScope &scope) -> QWidget * {
+        return scope.localeCubit() ? new LanguagePage(*scope.localeCubit()) : nullptr;
+    });
 }
 
 RouteDef login()
 {
-    return framed<LoginPage>(AppPaths::kLogin, "LoginPage", [](LoginPage *page) {
-        QObject::connect(page, &LoginPage::forgotRequested, page, goTo(page, AppPaths::kForgot));
-        QObject::connect(page, &LoginPage::registerRequested, page, goTo(page, AppPaths::kRegister));
+    return framed(Paths::kLogin, "LoginPage", [](AppScope &scope) -> QWidget * {
+        if (!scope.sessionCubit())
+            return nullptr;
+        auto *page = new LoginPage(*scope.sessionCubit());
+        QObject::connect(page, &LoginPage::forgotRequested, page, goTo(page, Paths::kForgot));
+        QObject::connect(page, &LoginPage::registerRequested, page, goTo(page, Paths::kRegister));
+        return page;
     });
 }
 
 RouteDef registration()
 {
-    return framed<RegisterPage>(AppPaths::kRegister, "RegisterPage", [](RegisterPage *page) {
-        QObject::connect(page, &RegisterPage::signInRequested, page, goTo(page, AppPaths::kLogin));
+    return framed(Paths::kRegister, "RegisterPage", [](AppScope &scope) -> QWidget * {
+        if (!scope.sessionCubit())
+            return nullptr;
+        auto *page = new RegisterPage(*scope.sessionCubit());
+        QObject::connect(page, &RegisterPage::signInRequested, page, goTo(page, Paths::kLogin));
+        return page;
     });
 }
 
 RouteDef forgotPassword()
 {
-    return framed<ForgotPasswordPage>(AppPaths::kForgot, "ForgotPasswordPage", [](ForgotPasswordPage *page) {
-        QObject::connect(page, &ForgotPasswordPage::loginRequested, page, goTo(page, AppPaths::kLogin));
+    return framed(Paths::kForgot, "ForgotPasswordPage", [](AppScope &scope) -> QWidget * {
+        if (!scope.services() || !scope.services()->api)
+            return nullptr;
+        auto *page = new ForgotPasswordPage(AuthRepository(*scope.services()->api));
+        QObject::connect(page, &ForgotPasswordPage::loginRequested, page, goTo(page, Paths::kLogin));
+        return page;
     });
 }
 

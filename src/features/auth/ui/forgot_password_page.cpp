@@ -7,7 +7,6 @@
 #include "core/widgets/async_button.h"
 #include "core/widgets/context.h"
 #include "features/auth/ui/auth_links.h"
-#include "features/auth/ui/auth_page.h"
 #include "features/auth/ui/auth_scaffold.h"
 
 #include <QEvent>
@@ -16,8 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ForgotPasswordPage::ForgotPasswordPage(RepositoryFactory repository, QWidget *parent)
-    : QWidget(parent), m_repository(repository ? std::move(repository) : RepositoryFactory(&AuthPage::repositoryOf))
+ForgotPasswordPage::ForgotPasswordPage(AuthRepository repository, QWidget *parent)
+    : QWidget(parent), m_repository(std::move(repository))
 {
     setObjectName(QStringLiteral("forgotPasswordPage"));
     const AppLocalizations &l10n = l10nOf(this);
@@ -81,9 +80,8 @@ QCoro::Task<> ForgotPasswordPage::submit()
     }
     if (!valid)
         co_return;
-    std::optional<AuthRepository> repository = m_repository(this);
-    if (!repository)
-        co_return;
+    // The page may go while a request runs; the call keeps its own client.
+    std::optional<AuthRepository> repository(m_repository);
 
     QPointer<ForgotPasswordPage> self(this);
     const QString email = m_email->text().trimmed();

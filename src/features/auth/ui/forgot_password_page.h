@@ -21,10 +21,7 @@ class ForgotPasswordPage final : public QWidget
 {
     Q_OBJECT
 public:
-    using RepositoryFactory = std::function<std::optional<AuthRepository>(const QWidget *page)>;
-
-    // `repository` makes the service client for each call; none takes the application's.
-    explicit ForgotPasswordPage(RepositoryFactory repository = {}, QWidget *parent = nullptr);
+    explicit ForgotPasswordPage(AuthRepository repository, QWidget *parent = nullptr);
 
     AuthScaffold *scaffold() const { return m_scaffold; }
     AppField *emailField() const { return m_email; }
@@ -48,7 +45,7 @@ private:
     void retranslate();
     void showStep();
 
-    RepositoryFactory m_repository;
+    AuthRepository m_repository;
     AuthScaffold *m_scaffold = nullptr;
     AppField *m_email = nullptr;
     AppField *m_code = nullptr;

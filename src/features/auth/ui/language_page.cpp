@@ -6,9 +6,9 @@
 #include "core/theme/app_buttons.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
+#include "core/utils/watch.h"
 #include "core/widgets/context.h"
 #include "features/auth/ui/app_logo.h"
-#include "features/auth/ui/auth_page.h"
 #include "features/auth/ui/language_tile.h"
 
 #include <QEvent>
@@ -20,8 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-LanguagePage::LanguagePage(QWidget *parent)
-    : QWidget(parent), m_heading(new QLabel(QString::fromUtf8(kHeading))), m_blurb(new QLabel), m_note(new QLabel),
+LanguagePage::LanguagePage(LocaleCubit &locale, QWidget *parent)
+    : QWidget(parent), m_locale(locale), m_heading(new QLabel(QString::fromUtf8(kHeading))), m_blurb(new QLabel), m_note(new QLabel),
       m_continue(new QPushButton)
 {
     setObjectName(QStringLiteral("languagePage"));
@@ -85,7 +85,7 @@ LanguagePage::LanguagePage(QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
-    refresh();
+    watch(&m_locale, this, &LanguagePage::refresh);
 }
 
 void LanguagePage::changeEvent(QEvent *event)
@@ -98,7 +98,6 @@ void LanguagePage::changeEvent(QEvent *event)
 void LanguagePage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    attach();
     if (!m_focused) {
         m_focused = true;
         // Enter continues at once with the language shown.
@@ -115,37 +114,23 @@ void LanguagePage::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-void LanguagePage::attach()
-{
-    LocaleCubit *locale = AuthPage::localeOf(this);
-    if (locale == m_locale)
-        return;
-    disconnect(m_listening);
-    m_locale = locale;
-    if (m_locale)
-        m_listening = connect(m_locale, &CubitBase::changed, this, &LanguagePage::refresh);
-    refresh();
-}
-
 void LanguagePage::refresh()
 {
     const AppLocalizations &l10n = l10nOf(this);
     m_blurb->setText(l10n.languageBlurb());
     m_continue->setText(l10n.languageContinue());
     m_note->setText(l10n.languageNote());
-    const QString current = m_locale ? m_locale->language().code : languageOf(locale()).code;
+    const QString current = m_locale.language().code;
     for (LanguageTile *tile : m_tiles)
         tile->setSelected(tile->language().code == current);
 }
 
 void LanguagePage::preview(const QString &code)
 {
-    if (m_locale)
-        m_locale->preview(code);
+    m_locale.preview(code);
 }
 
 void LanguagePage::confirm()
 {
-    if (m_locale)
-        Uncaught::detach(m_locale->confirm());
+    Uncaught::detach(m_locale.confirm());
 }

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QMetaObject>
-#include <QPointer>
 #include <QWidget>
 
 class LanguageTile;
@@ -21,7 +19,7 @@ public:
     // The same two-language text in every language: the reader may not know either yet.
     static constexpr const char *kHeading = "اختار لغتك  •  Choose your language";
 
-    explicit LanguagePage(QWidget *parent = nullptr);
+    explicit LanguagePage(LocaleCubit &locale, QWidget *parent = nullptr);
 
     QList<LanguageTile *> tiles() const { return m_tiles; }
     QPushButton *continueButton() const { return m_continue; }
@@ -35,17 +33,15 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void attach();
     void refresh();
     void preview(const QString &code);
     void confirm();
 
+    LocaleCubit &m_locale;
     QList<LanguageTile *> m_tiles;
     QLabel *m_heading;
     QLabel *m_blurb;
     QLabel *m_note;
     QPushButton *m_continue;
-    QPointer<LocaleCubit> m_locale;
-    QMetaObject::Connection m_listening;
     bool m_focused = false;
 };

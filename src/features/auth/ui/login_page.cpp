@@ -10,7 +10,6 @@
 #include "core/widgets/async_button.h"
 #include "core/widgets/context.h"
 #include "features/auth/ui/auth_links.h"
-#include "features/auth/ui/auth_page.h"
 #include "features/auth/ui/auth_scaffold.h"
 
 #include <QAction>
@@ -22,7 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
+LoginPage::LoginPage(SessionCubit &session, QWidget *parent) : QWidget(parent), m_session(session)
 {
     setObjectName(QStringLiteral("loginPage"));
     const auto validators = [this] { return Validators(l10nOf(this)); };
@@ -87,11 +86,8 @@ QCoro::Task<> LoginPage::submit()
     const bool passwordValid = m_password->validate();
     if (!emailValid || !passwordValid)
         co_return;
-    SessionCubit *session = AuthPage::sessionOf(this);
-    if (!session)
-        co_return;
     // A password is a secret as typed: a blank at either end belongs to it.
-    co_await session->login(m_email->text().trimmed(), m_password->text());
+    co_await m_session.login(m_email->text().trimmed(), m_password->text());
 }
 
 void LoginPage::changeEvent(QEvent *event)
@@ -113,10 +109,7 @@ void LoginPage::showEvent(QShowEvent *event)
 
 void LoginPage::showExpiryOnce()
 {
-    const SessionCubit *session = AuthPage::sessionOf(this);
-    if (!session)
-        return;
-    const auto *guest = std::get_if<SessionGuest>(&session->state());
+    const auto *guest = std::get_if<SessionGuest>(&m_session.state());
     if (guest && guest->reason == QString::fromLatin1(SessionCubit::kExpiredReason))
         toast(this, l10nOf(this).loginSessionExpired(), {}, true);
 }

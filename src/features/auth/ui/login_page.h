@@ -8,6 +8,7 @@ class AppField;
 class AsyncButton;
 class AuthScaffold;
 class QPushButton;
+class SessionCubit;
 
 // The sign-in screen. It never navigates after a successful sign-in: the session changes
 // and the router's redirect moves the user on.
@@ -15,7 +16,7 @@ class LoginPage final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit LoginPage(QWidget *parent = nullptr);
+    explicit LoginPage(SessionCubit &session, QWidget *parent = nullptr);
 
     AuthScaffold *scaffold() const { return m_scaffold; }
     AppField *emailField() const { return m_email; }
@@ -41,6 +42,7 @@ private:
     void togglePassword();
     void showExpiryOnce();
 
+    SessionCubit &m_session;
     AuthScaffold *m_scaffold = nullptr;
     AppField *m_email = nullptr;
     AppField *m_password = nullptr;

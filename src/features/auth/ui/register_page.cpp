@@ -11,7 +11,6 @@
 #include "core/widgets/context.h"
 #include "core/widgets/field_row.h"
 #include "features/auth/ui/auth_links.h"
-#include "features/auth/ui/auth_page.h"
 #include "features/auth/ui/auth_scaffold.h"
 
 #include <QEvent>
@@ -19,7 +18,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent)
+RegisterPage::RegisterPage(SessionCubit &session, QWidget *parent) : QWidget(parent), m_session(session)
 {
     setObjectName(QStringLiteral("registerPage"));
     const AppLocalizations &l10n = l10nOf(this);
@@ -112,10 +111,7 @@ QCoro::Task<> RegisterPage::submit()
         valid = entry.second->validate() && valid;
     if (!valid)
         co_return;
-    SessionCubit *session = AuthPage::sessionOf(this);
-    if (!session)
-        co_return;
-    co_await session->register_(body());
+    co_await m_session.register_(body());
 }
 
 void RegisterPage::changeEvent(QEvent *event)

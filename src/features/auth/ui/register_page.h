@@ -13,6 +13,7 @@ class AsyncButton;
 class AuthScaffold;
 class QLabel;
 class QPushButton;
+class SessionCubit;
 
 // Opens a new store and signs its owner in. Like the sign-in screen it never navigates after
 // success: the new session needs onboarding, and the redirect takes the owner there.
@@ -24,7 +25,7 @@ public:
     static constexpr const char *kNameKey = "name";
     static constexpr const char *kPhoneKey = "phone";
 
-    explicit RegisterPage(QWidget *parent = nullptr);
+    explicit RegisterPage(SessionCubit &session, QWidget *parent = nullptr);
 
     AuthScaffold *scaffold() const { return m_scaffold; }
     // The fields under their request keys, in the order the body lists them.
@@ -47,6 +48,7 @@ protected:
 private:
     void retranslate();
 
+    SessionCubit &m_session;
     AuthScaffold *m_scaffold = nullptr;
     QList<QPair<QString, AppField *>> m_fields;
     AsyncButton *m_create = nullptr;

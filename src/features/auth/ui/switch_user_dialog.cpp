@@ -143,9 +143,9 @@ QCoro::Task<void> showSwitchUserDialog(QWidget *context)
 {
     QPointer<QWidget> caller(context);
     AppScope *scope = scopeOf(context);
-    if (!scope || !scope->services() || !scope->session())
+    if (!scope || !scope->services() || !scope->sessionCubit())
         co_return;
-    SessionCubit *session = scope->session();
+    SessionCubit *session = scope->sessionCubit();
     AuthRepository repository(*scope->services()->api);
     QList<json::object> users;
     try {

@@ -22,7 +22,7 @@ class ResetScreen : public AuthScreensTest
 protected:
     ForgotPasswordPage *open()
     {
-        return place(new ForgotPasswordPage([this](const QWidget *) { return std::optional(AuthRepository(*client)); }));
+        return place(new ForgotPasswordPage(AuthRepository(*client)));
     }
 
     void press(ForgotPasswordPage *page)

@@ -27,10 +27,10 @@ TEST_F(GuestScreenshots, EveryGuestScreenInEnglishAndArabic)
     QDir().mkpath(dir);
     const std::pair<const char *, std::function<QWidget *()>> screens[] = {
         {"splash", [] { return new SplashPage; }},
-        {"language", [] { return new LanguagePage; }},
-        {"login", [] { return new LoginPage; }},
-        {"register", [] { return new RegisterPage; }},
-        {"reset", [] { return new ForgotPasswordPage; }},
+        {"language", [this] { return new LanguagePage(*locale); }},
+        {"login", [this] { return new LoginPage(*cubit); }},
+        {"register", [this] { return new RegisterPage(*cubit); }},
+        {"reset", [this] { return new ForgotPasswordPage(AuthRepository(*client)); }},
     };
     for (const char *code : {"en", "ar"}) {
         TestSupport::await(locale->set(QString::fromLatin1(code)));

@@ -45,7 +45,7 @@ protected:
 
 TEST_F(LanguageScreen, TilesInTableOrderWithTheAppliedOneSelectedAndContinueFocused)
 {
-    auto *page = place(new LanguagePage);
+    auto *page = place(new LanguagePage(*locale));
     QStringList codes;
     for (LanguageTile *t : page->tiles())
         codes << t->language().code;
@@ -59,7 +59,7 @@ TEST_F(LanguageScreen, TilesInTableOrderWithTheAppliedOneSelectedAndContinueFocu
 
 TEST_F(LanguageScreen, ATapPreviewsTheWholeScreenAndStoresNothing)
 {
-    auto *page = place(new LanguagePage);
+    auto *page = place(new LanguagePage(*locale));
     QTest::mouseClick(tile(page, "en"), Qt::LeftButton);
 
     EXPECT_EQ(selected(page), QStringList{"en"});
@@ -75,7 +75,7 @@ TEST_F(LanguageScreen, ATapPreviewsTheWholeScreenAndStoresNothing)
 
 TEST_F(LanguageScreen, ContinueStoresThePreviewedLanguage)
 {
-    auto *page = place(new LanguagePage);
+    auto *page = place(new LanguagePage(*locale));
     QTest::mouseClick(tile(page, "ar_SA"), Qt::LeftButton);
     QTest::mouseClick(page->continueButton(), Qt::LeftButton);
     ASSERT_TRUE(eventually([&] { return locale->chosen(); }));
@@ -88,7 +88,7 @@ TEST_F(LanguageScreen, ContinueStoresThePreviewedLanguage)
 
 TEST_F(LanguageScreen, EnterContinuesWithTheLanguageShown)
 {
-    auto *page = place(new LanguagePage);
+    auto *page = place(new LanguagePage(*locale));
     QTest::keyClick(page->continueButton(), Qt::Key_Return);
     ASSERT_TRUE(eventually([&] { return locale->chosen(); }));
     EXPECT_EQ(nextStart().language().code, QStringLiteral("ar"));
@@ -96,7 +96,7 @@ TEST_F(LanguageScreen, EnterContinuesWithTheLanguageShown)
 
 TEST_F(LanguageScreen, TheHeadingIsTheSameTwoLanguageTextInEveryLanguage)
 {
-    auto *page = place(new LanguagePage);
+    auto *page = place(new LanguagePage(*locale));
     const QString heading = page->heading()->text();
     EXPECT_TRUE(heading.contains(QStringLiteral("اختار لغتك  •  Choose your language")));
     for (const char *code : {"en", "ar_SA", "ar"}) {

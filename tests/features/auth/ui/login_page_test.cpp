@@ -37,7 +37,7 @@ protected:
 
 TEST_F(LoginScreen, SendsTheEmailTrimmedAndThePasswordAsTypedAndLeavesNavigationToTheRedirect)
 {
-    auto *page = place(new LoginPage);
+    auto *page = place(new LoginPage(*cubit));
     QSignalSpy forgot(page, &LoginPage::forgotRequested);
     QSignalSpy reg(page, &LoginPage::registerRequested);
     fill(page, QStringLiteral("  ") + SeedUsers::ownerEmail + QStringLiteral(" \t"), SeedUsers::ownerPassword);
@@ -54,7 +54,7 @@ TEST_F(LoginScreen, SendsTheEmailTrimmedAndThePasswordAsTypedAndLeavesNavigation
 
 TEST_F(LoginScreen, APasswordWithBlanksGoesUnchangedAndAFailureKeepsTheFields)
 {
-    auto *page = place(new LoginPage);
+    auto *page = place(new LoginPage(*cubit));
     const QString typed = QStringLiteral(" ") + SeedUsers::ownerPassword + QStringLiteral(" ");
     fill(page, SeedUsers::ownerEmail, typed);
 
@@ -69,7 +69,7 @@ TEST_F(LoginScreen, APasswordWithBlanksGoesUnchangedAndAFailureKeepsTheFields)
 
 TEST_F(LoginScreen, InvalidFieldsSendNothingAndShowTheirErrors)
 {
-    auto *page = place(new LoginPage);
+    auto *page = place(new LoginPage(*cubit));
     fill(page, QStringLiteral("not an address"), QString());
 
     pressSignIn(page);
@@ -81,7 +81,7 @@ TEST_F(LoginScreen, InvalidFieldsSendNothingAndShowTheirErrors)
 
 TEST_F(LoginScreen, EnterInThePasswordFieldSignsIn)
 {
-    auto *page = place(new LoginPage);
+    auto *page = place(new LoginPage(*cubit));
     fill(page, SeedUsers::ownerEmail, SeedUsers::ownerPassword);
     page->passwordField()->lineEdit()->setFocus();
     QTest::keyClick(page->passwordField()->lineEdit(), Qt::Key_Return);
@@ -91,7 +91,7 @@ TEST_F(LoginScreen, EnterInThePasswordFieldSignsIn)
 
 TEST_F(LoginScreen, TheEyeButtonShowsAndHidesThePassword)
 {
-    auto *page = place(new LoginPage);
+    auto *page = place(new LoginPage(*cubit));
     QLineEdit *edit = page->passwordField()->lineEdit();
     ASSERT_TRUE(page->passwordHidden());
     ASSERT_EQ(edit->echoMode(), QLineEdit::Password);
@@ -105,7 +105,7 @@ TEST_F(LoginScreen, TheEyeButtonShowsAndHidesThePassword)
 
 TEST_F(LoginScreen, TheLinksAskForTheirScreens)
 {
-    auto *page = place(new LoginPage);
+    auto *page = place(new LoginPage(*cubit));
     QSignalSpy forgot(page, &LoginPage::forgotRequested);
     QSignalSpy reg(page, &LoginPage::registerRequested);
     QTest::mouseClick(page->forgotLink(), Qt::LeftButton);
@@ -134,7 +134,7 @@ protected:
 TEST_F(LoginExpiry, AnExpiredSessionShowsTheErrorToastOncePerScreen)
 {
     expire();
-    auto *first = place(new LoginPage);
+    auto *first = place(new LoginPage(*cubit));
     EXPECT_EQ(toasts(ToastKind::error), QStringList{expiredText()});
     first->hide();
     first->show();
@@ -142,7 +142,7 @@ TEST_F(LoginExpiry, AnExpiredSessionShowsTheErrorToastOncePerScreen)
     EXPECT_EQ(toasts(ToastKind::error).size(), 1) << "shown again by the same screen";
 
     delete first;
-    place(new LoginPage);
+    place(new LoginPage(*cubit));
     EXPECT_EQ(toasts(ToastKind::error).size(), 2) << "a screen made afresh checks again";
 }
 
@@ -151,17 +151,22 @@ TEST_F(LoginExpiry, ASignedOutGuestSeesNoToast)
     TestSupport::await(cubit->login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
     TestSupport::await(cubit->logout());
     ASSERT_TRUE(isGuest());
-    place(new LoginPage);
+    place(new LoginPage(*cubit));
     EXPECT_TRUE(Toaster::shown().isEmpty());
 }
 
-TEST(AuthFrame, ThePhoneLayoutAddsTheLogoOverTheTitle)
+// The sign-in frame at different widths and languages, in windows of its own.
+class AuthFrame : public AuthScreensTest
+{
+};
+
+TEST_F(AuthFrame, ThePhoneLayoutAddsTheLogoOverTheTitle)
 {
     for (const int width : {1280, 640}) {
         SCOPED_TRACE(width);
         auto window = TestUi::window(TestUi::english(), {width, 700});
         auto *layout = new QVBoxLayout(window.get());
-        auto *page = new LoginPage;
+        auto *page = new LoginPage(*cubit);
         layout->addWidget(page);
         page->show();
         TestUi::settle();
@@ -175,11 +180,11 @@ TEST(AuthFrame, ThePhoneLayoutAddsTheLogoOverTheTitle)
     }
 }
 
-TEST(AuthFrame, TheBrandPanelFollowsTheLanguage)
+TEST_F(AuthFrame, TheBrandPanelFollowsTheLanguage)
 {
     auto window = TestUi::window(TestUi::english(), {1280, 800});
     auto *layout = new QVBoxLayout(window.get());
-    auto *page = new LoginPage;
+    auto *page = new LoginPage(*cubit);
     layout->addWidget(page);
     page->show();
     const QList<QLabel *> points = page->scaffold()->brandPanel()->pointLabels();

@@ -31,7 +31,7 @@ protected:
 
 TEST_F(RegisterScreen, SendsTheFieldsInOrderTrimmedExceptThePasswordThenTheBusinessType)
 {
-    auto *page = place(new RegisterPage);
+    auto *page = place(new RegisterPage(*cubit));
     const QString password = QStringLiteral("new pass 1234 ");
     fill(page, {QStringLiteral("  Corner Shop "), QStringLiteral(" Nour"), QStringLiteral("01012345678 "),
                 QStringLiteral(" nour@corner.test"), password});
@@ -59,7 +59,7 @@ TEST_F(RegisterScreen, SendsTheFieldsInOrderTrimmedExceptThePasswordThenTheBusin
 TEST_F(RegisterScreen, TheOwnerSignsInAgainWithThePasswordAsTyped)
 {
     // A password registered with a blank at its end must still open the store.
-    auto *page = place(new RegisterPage);
+    auto *page = place(new RegisterPage(*cubit));
     const QString password = QStringLiteral("blank at end ");
     fill(page, {QStringLiteral("Shop"), QStringLiteral("Owner"), QStringLiteral("01112345678"),
                 QStringLiteral("blank@corner.test"), password});
@@ -73,7 +73,7 @@ TEST_F(RegisterScreen, TheOwnerSignsInAgainWithThePasswordAsTyped)
 
 TEST_F(RegisterScreen, InvalidFieldsSendNothingAndAFailureKeepsTheForm)
 {
-    auto *page = place(new RegisterPage);
+    auto *page = place(new RegisterPage(*cubit));
     fill(page, {QStringLiteral(" "), QStringLiteral("Owner"), QStringLiteral("12345"), QStringLiteral("x@"),
                 QStringLiteral("short")});
     press(page);
@@ -95,7 +95,7 @@ TEST_F(RegisterScreen, InvalidFieldsSendNothingAndAFailureKeepsTheForm)
 
 TEST_F(RegisterScreen, TheSignInLinkAsksForTheSignInScreen)
 {
-    auto *page = place(new RegisterPage);
+    auto *page = place(new RegisterPage(*cubit));
     QSignalSpy spy(page, &RegisterPage::signInRequested);
     QTest::mouseClick(page->signInLink(), Qt::LeftButton);
     EXPECT_EQ(spy.count(), 1);

@@ -1,4 +1,4 @@
-#include "core/widgets/routes.h"
+#include "core/widgets/layers.h"
 
 #include "core/widgets/overlay_route.h"
 
@@ -10,7 +10,7 @@ const char *const kNavigator = "tavlinoNavigator";
 const char *const kInactive = "tavlinoInactive";
 } // namespace
 
-namespace Routes {
+namespace Layers {
 
 void markNavigator(QWidget *widget)
 {
@@ -78,4 +78,4 @@ QList<OverlayRoute *> openOn(const QWidget *navigator)
     return OverlayRoute::openOn(navigator);
 }
 
-} // namespace Routes
+} // namespace Layers

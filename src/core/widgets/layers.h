@@ -8,7 +8,7 @@ class OverlayRoute;
 // Where a widget stands among the window's layers. Dialogs open on the window (the root
 // navigator); sheets open on the nearest widget marked as a navigator (a section's page
 // area). Sections and pages that are not in front are hidden or switched off.
-namespace Routes {
+namespace Layers {
 
 // Marks `widget` as a navigator: sheets opened from inside it cover only it.
 void markNavigator(QWidget *widget);
@@ -31,4 +31,4 @@ bool isCurrent(const QWidget *widget);
 // The routes open on `navigator`, oldest first, without those already closing.
 QList<OverlayRoute *> openOn(const QWidget *navigator);
 
-} // namespace Routes
+} // namespace Layers

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/routing/route_table.h"
+
+#include <QString>
+
+#include <optional>
+
+// The contacts section and its pages, with what each page reads from its location.
+namespace ContactsRoutes {
+
+RouteDef section();
+
+// /contacts/import?type=supplier: the kind of contacts to import, customers when not given.
+QString importType(const RouteState &state);
+// The import wizard's specification for contacts of a kind.
+QString importSpec(const QString &type);
+// /contacts/:id: none when the id is not a number, and the profile cannot be shown.
+std::optional<qint64> contactId(const RouteState &state);
+
+} // namespace ContactsRoutes

@@ -1,0 +1,45 @@
+#include "features/hr/ui/hr_routes.h"
+
+#include "core/routing/paths.h"
+#include "core/widgets/placeholder_page.h"
+
+namespace HrRoutes {
+
+namespace {
+
+PlaceholderPage::Given employeeForm(const std::optional<json::object> &employee)
+{
+    return {{QStringLiteral("employee"), employee ? QString::fromUtf8(Json::write(*employee)) : PlaceholderPage::none()},
+            {QStringLiteral("loginEnabled"), Placeholder::shown(false)}};
+}
+
+} // namespace
+
+RouteDef section()
+{
+    using Given = PlaceholderPage::Given;
+    using Placeholder::route;
+    return route(Paths::kHr, "HrPage",
+                 {
+                     route(Paths::kKiosk, "KioskPage"),
+                     route(Paths::kEmployeeNew, "EmployeeFormPage",
+                           [](const RouteState &) -> std::optional<Given> { return employeeForm(std::nullopt); }),
+                     route(Paths::kEmployee, "PersonProfilePage", Placeholder::byId("employeeId", &employeeId)),
+                     route(Paths::kEmployeeEdit, "EmployeeFormPage",
+                           [](const RouteState &s) -> std::optional<Given> { return employeeForm(employeeToEdit(s)); }),
+                 });
+}
+
+std::optional<qint64> employeeId(const RouteState &state)
+{
+    return RouteState::parseId(state.param(QStringLiteral("id")));
+}
+
+std::optional<json::object> employeeToEdit(const RouteState &state)
+{
+    if (const auto *employee = std::any_cast<json::object>(&state.extra))
+        return *employee;
+    return std::nullopt;
+}
+
+} // namespace HrRoutes

@@ -1,0 +1,38 @@
+#include "features/onboarding/ui/onboarding_routes.h"
+
+#include "core/routing/paths.h"
+#include "core/widgets/placeholder_page.h"
+#include "core/window/window_frame.h"
+#include "features/products/ui/products_routes.h"
+
+namespace OnboardingRoutes {
+
+namespace {
+
+// Outside the shell a screen carries the window's own strip, so the frameless window can be
+// moved and closed.
+RouteDef framed(RouteDef route)
+{
+    route.build = [inner = std::move(route.build)](AppScope &scope, const RouteState &state) -> QWidget * {
+        QWidget *page = inner(scope, state);
+        return page ? new WindowFrame(page) : nullptr;
+    };
+    return route;
+}
+
+} // namespace
+
+RouteDef wizard()
+{
+    return framed(Placeholder::route(Paths::kOnboarding, "OnboardingPage"));
+}
+
+RouteDef productImport()
+{
+    return framed(Placeholder::route(Paths::kOnboardingImport, "ImportWizardPage",
+                                     [](const RouteState &) -> std::optional<PlaceholderPage::Given> {
+                                         return PlaceholderPage::Given{{QStringLiteral("spec"), ProductsRoutes::importSpec()}};
+                                     }));
+}
+
+} // namespace OnboardingRoutes

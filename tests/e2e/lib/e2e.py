@@ -1,0 +1,233 @@
+"""What every end-to-end script shares: an X server of its own, the demo server on a free port,
+the built program on a fresh home folder with its reports read line by line, key presses and
+clicks through xdotool, and pictures of the screen under <build>/screenshots/e2e.
+
+A script is one function over a `Run`, handed to `main`:
+
+    def scenario(run):
+        program = run.start_program(api=run.start_demo_server())
+        location, sections, widgets = program.report_at(lambda path: path == "/language")
+        run.shot("01_language")
+
+    if __name__ == "__main__":
+        sys.exit(e2e.main(scenario))
+
+Every tests/e2e/*.py is registered with ctest as EndToEnd.<Name> and called with the build and
+source folders; `main` returns 0 on success, 77 (skipped) when an X tool is missing, 1 on failure.
+"""
+import os
+import queue
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+STEP_TIMEOUT = 30.0
+SKIPPED = 77
+# What the program prints when TAVLINO_REPORT_ROUTES is set.
+AT = "tavlino: at "
+SECTIONS = "tavlino: sections "
+WIDGET = "tavlino: widget "
+
+
+class Failure(Exception):
+    pass
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for_port(port, timeout=STEP_TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=0.5):
+                return
+        except OSError:
+            time.sleep(0.1)
+    raise Failure(f"nothing opened port {port}")
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        xvfb.kill()
+        raise Failure("Xvfb did not start")
+    return xvfb, ":" + number
+
+
+class Program:
+    """The running program and the lines it prints."""
+
+    def __init__(self, command, env, cwd=None):
+        self.process = subprocess.Popen(command, env=env, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                        text=True, encoding="utf-8", errors="replace")
+        self.lines = queue.Queue()
+        self.log = []
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.log.append(line.rstrip("\n"))
+            self.lines.put(line.rstrip("\n"))
+
+    def _said(self):
+        return "the program said:\n  " + "\n  ".join(self.log[-30:])
+
+    def wait_for_line(self, text, timeout=STEP_TIMEOUT):
+        """Waits until the program prints a line that is exactly `text`."""
+        deadline = time.monotonic() + timeout
+        while True:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                raise Failure(f"never printed {text!r}; exit {self.process.poll()}; " + self._said())
+            try:
+                if self.lines.get(timeout=min(remaining, 0.5)) == text:
+                    return
+            except queue.Empty:
+                continue
+
+    def report_at(self, wanted, timeout=STEP_TIMEOUT):
+        """Waits for the report of a location whose path `wanted` accepts; returns
+        (location, sections or None, {widget name: (x, y)})."""
+        deadline = time.monotonic() + timeout
+        while True:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0 or self.process.poll() is not None:
+                raise Failure("never reached the expected screen; " + self._said())
+            try:
+                line = self.lines.get(timeout=remaining)
+            except queue.Empty:
+                continue
+            if not line.startswith(AT):
+                continue
+            location = line[len(AT):]
+            sections, widgets = None, {}
+            # The rest of one report follows at once.
+            while True:
+                try:
+                    more = self.lines.get(timeout=0.5)
+                except queue.Empty:
+                    break
+                if more.startswith(SECTIONS):
+                    sections = [s for s in more[len(SECTIONS):].split("|") if s]
+                elif more.startswith(WIDGET):
+                    name, x, y = more[len(WIDGET):].split()
+                    widgets[name] = (int(x), int(y))
+                elif more.startswith(AT):
+                    self.lines.queue.appendleft(more)
+                    break
+            if wanted(location.split("?")[0]):
+                return location, sections, widgets
+
+
+class Run:
+    """One script's X server, scratch folder and the processes it started (ended in reverse)."""
+
+    def __init__(self, build, source):
+        self.build = build
+        self.source = source
+        self.scratch = tempfile.mkdtemp(prefix="tavlino-e2e-")
+        self.children = []
+        self.shots = os.path.join(build, "screenshots", "e2e")
+        os.makedirs(self.shots, exist_ok=True)
+        xvfb, self.display = start_xvfb()
+        self.children.append(xvfb)
+        self.x_env = dict(os.environ, DISPLAY=self.display)
+
+    def start_demo_server(self):
+        """The demo server with its seed data on a free port; its origin."""
+        port = free_port()
+        server = subprocess.Popen([os.path.join(self.build, "tavlino-demo-server"), "--port", str(port),
+                                   "--data", os.path.join(self.scratch, "server")],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.children.append(server)
+        wait_for_port(port)
+        return f"http://127.0.0.1:{port}"
+
+    def start_program(self, api="http://127.0.0.1:9", args=(), cwd=None, env=None):
+        """The built program on a fresh home folder, reporting where it stands, with the
+        server at `api` (by default an address where nobody answers). In `env`, None removes a
+        variable."""
+        home = tempfile.mkdtemp(prefix="home-", dir=self.scratch)
+        full = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
+        full.update({
+            "DISPLAY": self.display, "QT_QPA_PLATFORM": "xcb", "HOME": home,
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "TAVLINO_API_URL": api, "TAVLINO_REPORT_ROUTES": "1",
+        })
+        for key, value in (env or {}).items():
+            if value is None:
+                full.pop(key, None)
+            else:
+                full[key] = value
+        program = Program([os.path.join(self.build, "tavlino"), *args], full, cwd=cwd)
+        self.children.append(program.process)
+        return program
+
+    def x(self, *args):
+        subprocess.run(["xdotool", *args], env=self.x_env, check=True, timeout=STEP_TIMEOUT)
+
+    def window(self, window_class="tavlino"):
+        """The program's visible window, focused."""
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--class", window_class],
+                               env=self.x_env, check=True, capture_output=True, text=True,
+                               timeout=STEP_TIMEOUT).stdout.split()[0]
+        self.x("windowfocus", "--sync", found)
+        return found
+
+    def shot(self, name):
+        time.sleep(0.4)  # let fades and repaints finish
+        subprocess.run(["import", "-display", self.display, "-window", "root", os.path.join(self.shots, name + ".png")],
+                       check=True, timeout=STEP_TIMEOUT)
+
+    def click(self, widgets, name):
+        if name not in widgets:
+            raise Failure(f"no {name} on the screen; saw {sorted(widgets)}")
+        px, py = widgets[name]
+        self.x("mousemove", "--sync", str(px), str(py), "click", "1")
+
+    def close(self):
+        for child in reversed(self.children):
+            if child.poll() is None:
+                child.send_signal(signal.SIGTERM)
+                try:
+                    child.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    child.kill()
+                    child.wait()
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+
+def main(scenario, tools=("Xvfb", "xdotool", "import")):
+    """Runs `scenario(run)` with the build and source folders from the command line."""
+    build, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    for tool in tools:
+        if not shutil.which(tool):
+            print(f"skipped: needs {tool}")
+            return SKIPPED
+    run = None
+    try:
+        run = Run(build, source)
+        scenario(run)
+        return 0
+    except Failure as failure:
+        print(f"FAILED: {failure}")
+        return 1
+    finally:
+        if run:
+            run.close()
