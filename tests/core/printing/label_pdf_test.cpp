@@ -65,17 +65,27 @@ std::vector<std::pair<int, int>> darkRuns(const QImage &image, int y)
     return runs;
 }
 
-// A pixel row through the middle of the bars: the band of rows with the most dark runs.
+// A pixel row through the middle of the bars: the tallest band of rows with many dark runs.
+// The digits under the bars make a shorter band of their own, which must not pull the row
+// out of the bars.
 int barsRow(const QImage &image)
 {
-    int first = -1;
-    int last = -1;
-    for (int y = 0; y < image.height(); ++y)
-        if (darkRuns(image, y).size() >= 20) {
-            first = first < 0 ? y : first;
-            last = y;
+    int best = -1;
+    int bestHeight = 0;
+    int start = -1;
+    for (int y = 0; y <= image.height(); ++y) {
+        const bool busy = y < image.height() && darkRuns(image, y).size() >= 20;
+        if (busy && start < 0)
+            start = y;
+        if (!busy && start >= 0) {
+            if (y - start > bestHeight) {
+                bestHeight = y - start;
+                best = (start + y - 1) / 2;
+            }
+            start = -1;
         }
-    return first < 0 ? -1 : (first + last) / 2;
+    }
+    return best;
 }
 
 } // namespace
@@ -288,8 +298,8 @@ TEST(LabelPdf, EachStickerReadsBackFromTheLabelPrinterJob)
     ASSERT_TRUE(pattern);
     for (const auto &language : languages)
         for (const Case &c : cases) {
-            const LabelSettings settings{.template_ = c.labelTemplate, .widthMm = c.widthMm, .heightMm = c.heightMm,
-                                         .showSku = true};
+            const LabelSettings settings = LabelSettings().copyWith(
+                {.template_ = c.labelTemplate, .widthMm = c.widthMm, .heightMm = c.heightMm, .showSku = true});
             const QByteArray pdf = buildLabelsPdf(
                 brandOf(language.store),
                 {item(language.name, QStringLiteral("622300000001"), 2, QStringLiteral("GT-100"))}, language.currency,
