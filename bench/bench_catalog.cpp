@@ -2,6 +2,7 @@
 #include "features/pos/data/cart_cubit.h"
 #include "features/pos/data/pos_catalog_cubit.h"
 #include "features/products/data/catalog_store.h"
+#include "core/utils/clock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -270,7 +271,8 @@ BENCHMARK(BM_IndexAfterAStockPull)->Unit(benchmark::kMillisecond)->UseRealTime()
 void BM_TillCatalogueAfterASale(benchmark::State &state)
 {
     CatalogStore store(*catalogue().db);
-    PosCatalogCubit pane(store);
+    const std::unique_ptr<Clock> clock = Clock::makeSystem();
+    PosCatalogCubit pane(store, *clock);
     QCoro::waitFor(pane.load());
     int round = 0;
     for (auto _ : state) {
@@ -300,7 +302,8 @@ void BM_SaleToScannedLine(benchmark::State &state)
     CatalogStore store(*c.db);
     QCoro::waitFor(store.index());
     // No warehouse: every scan adds its line, whatever the generated stock.
-    CartCubit cart([](const CartState &) {}, false);
+    const std::unique_ptr<Clock> clock = Clock::makeSystem();
+    CartCubit cart([](const CartState &) {}, false, *clock);
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
