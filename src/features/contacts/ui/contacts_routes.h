@@ -13,7 +13,7 @@ RouteDef section();
 
 // /contacts/import?type=supplier: the kind of contacts to import, customers when not given.
 QString importType(const RouteState &state);
-// The import wizard's specification for contacts of a kind.
+// The kind of import the import wizard opens with for contacts of a kind.
 QString importSpec(const QString &type);
 // /contacts/:id: none when the id is not a number, and the profile cannot be shown.
 std::optional<qint64> contactId(const RouteState &state);

@@ -24,7 +24,7 @@ FormArgs newFormArgs(const RouteState &state);
 // /products/:id: the product to edit; an id that is not a number opens an empty form.
 FormArgs editFormArgs(const RouteState &state);
 
-// The import wizard's specification for products (also offered during onboarding).
+// The kind of import the import wizard opens with for products (also offered during onboarding).
 QString importSpec();
 
 } // namespace ProductsRoutes
