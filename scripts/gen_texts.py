@@ -136,6 +136,19 @@ def class_name(rel_dir):
     return "".join(w[:1].upper() + w[1:] for w in words) + "Texts"
 
 
+def check_unique_class(root, rel_dir):
+    """Two tables whose folders differ only in the words the name leaves out (a feature's data/
+    and ui/) would define one class twice; the build stops and names both."""
+    name = class_name(rel_dir)
+    for folder, _, files in os.walk(root):
+        if "texts.tsv" not in files:
+            continue
+        other = os.path.relpath(folder, root).replace(os.sep, "/")
+        if other != rel_dir and class_name(other) == name:
+            fail("%s/texts.tsv and %s/texts.tsv would both become %s: keep one table for them"
+                 % (rel_dir, other, name))
+
+
 def generate(entries, table, rel_dir, out_dir):
     name = class_name(rel_dir)
     header = "%s/texts.h" % rel_dir
@@ -184,8 +197,10 @@ def main():
     parser.add_argument("--out", required=True, help="the folder of generated sources")
     parser.add_argument("table")
     args = parser.parse_args()
-    rel_dir = os.path.relpath(os.path.dirname(os.path.abspath(args.table)), os.path.abspath(args.root))
-    generate(read_tables([args.table]), args.table, rel_dir.replace(os.sep, "/"), args.out)
+    root = os.path.abspath(args.root)
+    rel_dir = os.path.relpath(os.path.dirname(os.path.abspath(args.table)), root).replace(os.sep, "/")
+    check_unique_class(root, rel_dir)
+    generate(read_tables([args.table]), args.table, rel_dir, args.out)
 
 
 if __name__ == "__main__":

@@ -74,3 +74,12 @@ TEST(TextCatalogueGenerator, EachTableIsAClassNamedAfterItsFolder)
         EXPECT_TRUE(source.contains(QStringLiteral("#include \"") + folder + QStringLiteral("/texts.h\""))) << c.folder;
     }
 }
+
+TEST(TextCatalogueGenerator, TwoTablesOfOneClassNameFailTheBuild)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(generate("greeting\tHello\tأهلا\n", dir, QStringLiteral("features/sales/data")).first, 0);
+    const auto [code, err] = generate("farewell\tBye\tسلام\n", dir, QStringLiteral("features/sales/ui"));
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(err.contains(QStringLiteral("would both become SalesTexts"))) << err.toStdString();
+}
