@@ -13,6 +13,9 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,6 +90,31 @@ std::optional<QRectF> wordBox(const QByteArray &pdf, const QString &text)
 }
 
 bool dark(QRgb pixel) { return qGray(pixel) < 128; }
+
+// The page's text line by line as it is seen: words whose middles sit at one height, left to
+// right. (The reader's own order puts a row's label and its far value in separate blocks.)
+QString seenLines(const QByteArray &pdf)
+{
+    QList<PdfTools::Word> words = PdfTools::words(pdf);
+    std::sort(words.begin(), words.end(), [](const auto &a, const auto &b) {
+        return a.box.center().y() < b.box.center().y();
+    });
+    std::vector<QList<PdfTools::Word>> rows;
+    for (const PdfTools::Word &word : words) {
+        if (rows.empty() || std::abs(rows.back().front().box.center().y() - word.box.center().y()) > 2.5)
+            rows.emplace_back();
+        rows.back().append(word);
+    }
+    QStringList out;
+    for (QList<PdfTools::Word> &row : rows) {
+        std::sort(row.begin(), row.end(), [](const auto &a, const auto &b) { return a.box.left() < b.box.left(); });
+        QStringList texts;
+        for (const PdfTools::Word &word : row)
+            texts << word.text;
+        out << texts.join(QLatin1Char(' '));
+    }
+    return out.join(QLatin1Char('\n'));
+}
 
 TEST(ReceiptPdf, SizesFollowWidthAndDesign)
 {
@@ -211,7 +239,7 @@ TEST(ReceiptPdf, WhatEachInvoicePrints)
     };
     for (const Case &c : cases) {
         const json::object map = invoice(c.extra);
-        const QString text = PdfTools::text(receipt(*c.brand, map, *c.options)).simplified();
+        const QString text = seenLines(receipt(*c.brand, map, *c.options));
         for (const char16_t *wanted : c.shown)
             EXPECT_TRUE(text.contains(QString::fromUtf16(wanted)))
                 << c.name << ": " << QString::fromUtf16(wanted).toStdString() << "\n" << text.toStdString();
