@@ -246,8 +246,9 @@ TEST(ReceiptPdf, WhatEachInvoicePrints)
         for (const char16_t *unwanted : c.absent)
             EXPECT_FALSE(text.contains(QString::fromUtf16(unwanted)))
                 << c.name << ": " << QString::fromUtf16(unwanted).toStdString() << "\n" << text.toStdString();
-        if (QByteArray(c.name) == "cancelled")
+        if (QByteArray(c.name) == "cancelled") {
             EXPECT_EQ(text.count(QStringLiteral("VOID — not valid")), 2);
+        }
     }
 }
 
