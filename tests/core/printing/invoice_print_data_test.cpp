@@ -91,7 +91,8 @@ TEST(InvoicePrintData, PaidByMethod)
         {"amount":"12.5"},
         {"method":"wallet","amount":"many"},
         {"method":7,"amount":1}]})");
-    const Methods expected{{QStringLiteral("card"), 50}, {QStringLiteral("cash"), 12.5}, {QStringLiteral("7"), 1}};
+    // Cash keeps its place from its first payment: only a sum of 0 at the end drops a method.
+    const Methods expected{{QStringLiteral("cash"), 12.5}, {QStringLiteral("card"), 50}, {QStringLiteral("7"), 1}};
     EXPECT_EQ(InvoicePrintData(map).paidByMethod(), expected);
 }
 

@@ -120,7 +120,8 @@ TEST(ReceiptPdf, SizesFollowWidthAndDesign)
 {
     const PdfBrand brand = brandOf();
     const json::object map = invoice();
-    // Classic at 72 mm writes its rows at 9 points: the yardstick for the others.
+    // Classic at 72 mm writes its rows at 9 points: the yardstick for the others. The reader
+    // gives word boxes in whole points, hence the loose bound.
     const QByteArray yardstick = receipt(brand, map, design(ReceiptTemplate::classic), 72);
     const double nine = wordHeight(yardstick, QStringLiteral("Subtotal")) / 9;
     struct Case
@@ -135,9 +136,9 @@ TEST(ReceiptPdf, SizesFollowWidthAndDesign)
     for (const Case &c : cases) {
         const QByteArray pdf = receipt(brand, map, design(c.design), c.widthMm);
         EXPECT_NEAR(PdfTools::pageSize(pdf).width(), Pdf::mm(c.widthMm), 0.01);
-        EXPECT_NEAR(wordHeight(pdf, QStringLiteral("Subtotal")) / nine, c.base, 0.2) << c.widthMm;
+        EXPECT_NEAR(wordHeight(pdf, QStringLiteral("Subtotal")) / nine, c.base, 0.6) << c.widthMm;
         // The address is written one point smaller.
-        EXPECT_NEAR(wordHeight(pdf, QStringLiteral("Tahrir")) / nine, c.base - 1, 0.2) << c.widthMm;
+        EXPECT_NEAR(wordHeight(pdf, QStringLiteral("Tahrir")) / nine, c.base - 1, 0.6) << c.widthMm;
     }
 }
 
@@ -221,7 +222,7 @@ TEST(ReceiptPdf, WhatEachInvoicePrints)
           u"1 × 750 750", u"Discount -20", u"SN: A1, A2", u"Paid 1,450", u"Cash 450", u"InstaPay 1,000",
           u"VAT 14% 0", u"Total 1,450 EGP", u"Tax number: 123-456-789", u"Commercial register: CR 9/2024"},
          {u"Due", u"Credit balance", u"Payment method", u"Created offline", u"VOID"}},
-        {"elegant paid", &brand, &elegant, "{}", {u"Payment method", u"Cash 450", u"Item Quantity Price Total"},
+        {"elegant paid", &brand, &elegant, "{}", {u"Payment method", u"Cash 450", u"InstaPay 1,000"},
          {u"Paid"}},
         {"untaxed store", &untaxed, &classic, "{}", {u"Subtotal"}, {u"VAT", u"Tax number"}},
         {"offline", &brand, &classic, R"({"number":null,"local_number":"L-7"})",
