@@ -31,6 +31,10 @@ TextOptions numberText(Align align = Align::end)
     return {.align = align, .direction = Direction::ltr};
 }
 
+// A name, an address or an amount with its currency runs in the direction of its own letters,
+// so "12 Tahrir St" stays in order on an Arabic receipt and "1,450 ج.م" reads right to left.
+Direction ownDirection(const QString &text) { return hasArabic(text) ? Direction::rtl : Direction::ltr; }
+
 std::optional<QString> trimmedText(const json::object &map, std::string_view key)
 {
     std::optional<QString> value = Json::textOpt(map, key);
@@ -71,7 +75,7 @@ public:
 private:
     NodePtr line(const QString &raw, const TextStyle &style, Align align = Align::centre)
     {
-        return text(pdfText(raw), style, {.align = align});
+        return text(pdfText(raw), style, {.align = align, .direction = ownDirection(raw)});
     }
 
     NodePtr separator() const
@@ -88,7 +92,8 @@ private:
         const double labelSize = size.value_or(m_base);
         const double valueAt = valueSize ? *valueSize : size ? *size : bold ? m_base + 2 : m_base;
         NodePtr cells = Pdf::row({share(text(pdfText(label), {.size = labelSize, .bold = bold})),
-                                  content(text(pdfText(value), {.size = valueAt, .bold = bold}, numberText()))});
+                                  content(text(pdfText(value), {.size = valueAt, .bold = bold},
+                                               {.align = Align::end, .direction = ownDirection(value)}))});
         if (m_compact)
             return cells;
         return column({space(0.6), cells, space(0.6)});
