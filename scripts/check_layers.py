@@ -19,8 +19,8 @@ NAMES = ["core", "features/*/data", "kit (core/theme, core/widgets, core/window)
 
 
 def layer(path):
-    """The layer of a source path relative to src/, or None for what is not ours (generated
-    headers sit in core/l10n)."""
+    """The layer of a source path relative to src/, or None for what is not ours. A generated
+    text catalogue (<folder>/texts.h) takes the layer of the folder of its table."""
     if path.startswith("engine/"):
         return 5
     if path.startswith("app/"):

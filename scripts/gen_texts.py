@@ -1,5 +1,9 @@
 #!/usr/bin/env python3
-"""Compiles the interface text tables into the catalogue classes.
+"""Compiles one interface text table into its catalogue class.
+
+Each table becomes a class of its own, named after its folder (features/auth/ui/texts.tsv
+gives AuthTexts in features/auth/ui/texts.h), so that a new text rebuilds only the files that
+read that table.
 
 Each table is a UTF-8 file of tab-separated lines: key, English, Egyptian Arabic and,
 optionally, standard Arabic. Blank lines and lines starting with '#' are skipped.
@@ -122,67 +126,59 @@ def signature(ph):
     return ", ".join(("qint64 %s" if kind == "int" else "const QString &%s") % name for name, kind in ph)
 
 
-def generate(entries, out_dir):
-    os.makedirs(out_dir, exist_ok=True)
-    h = ["// Generated from the texts.tsv tables; do not edit.", "#pragma once", "",
-         "#include <QLocale>", "#include <QString>", "",
-         "class AppLocalizations", "{", "public:",
-         "    explicit AppLocalizations(QString localeName) : m_localeName(std::move(localeName)) {}",
-         "    virtual ~AppLocalizations() = default;",
-         "    AppLocalizations(const AppLocalizations &) = delete;",
-         "    AppLocalizations &operator=(const AppLocalizations &) = delete;",
-         "    // \"en\", \"ar\" or \"ar_SA\".",
-         "    const QString &localeName() const { return m_localeName; }",
-         "    // The catalogue of a locale: ar with country SA gives standard Arabic, any other ar",
-         "    // Egyptian Arabic, anything else English. The instances live for the process.",
-         "    static const AppLocalizations &forLocale(const QLocale &locale);",
-         "    static bool isSupported(const QLocale &locale);", ""]
-    for key, en, ar, ar_sa, ph in entries:
-        h.append("    virtual QString %s(%s) const = 0;" % (key, signature(ph)))
-    h += ["", "private:", "    QString m_localeName;", "};", ""]
+SKIPPED_FOLDERS = {"core", "features", "app", "ui", "data"}
 
-    def klass(name, base, locale, rows, final):
-        lines = ["class %s : public %s" % (name, base), "{", "public:"]
-        if base == "AppLocalizations":
-            lines.append("    %s() : AppLocalizations(QStringLiteral(\"%s\")) {}" % (name, locale))
-            lines.append("protected:")
-            lines.append("    explicit %s(QString localeName) : AppLocalizations(std::move(localeName)) {}" % name)
-            lines.append("public:")
-        else:
-            lines.append("    %s() : %s(QStringLiteral(\"%s\")) {}" % (name, base, locale))
-        for key, text, ph in rows:
-            lines.append("    QString %s(%s) const override;" % (key, signature(ph)))
-        lines += ["};", ""]
-        return lines
 
-    h += klass("AppLocalizationsEn", "AppLocalizations", "en", [(e[0], e[1], e[4]) for e in entries], True)
-    h += klass("AppLocalizationsAr", "AppLocalizations", "ar", [(e[0], e[2], e[4]) for e in entries], False)
-    h += klass("AppLocalizationsArSa", "AppLocalizationsAr", "ar_SA",
-               [(e[0], e[3], e[4]) for e in entries if e[3] is not None], True)
+def class_name(rel_dir):
+    """The catalogue class of a table: its folder without the layer words, as AuthTexts for
+    features/auth/ui."""
+    words = [w for w in rel_dir.replace("\\", "/").split("/") if w and w not in SKIPPED_FOLDERS]
+    return "".join(w[:1].upper() + w[1:] for w in words) + "Texts"
 
-    c = ["// Generated from the texts.tsv tables; do not edit.",
+
+def check_unique_class(root, rel_dir):
+    """Two tables whose folders differ only in the words the name leaves out (a feature's data/
+    and ui/) would define one class twice; the build stops and names both."""
+    name = class_name(rel_dir)
+    for folder, _, files in os.walk(root):
+        if "texts.tsv" not in files:
+            continue
+        other = os.path.relpath(folder, root).replace(os.sep, "/")
+        if other != rel_dir and class_name(other) == name:
+            fail("%s/texts.tsv and %s/texts.tsv would both become %s: keep one table for them"
+                 % (rel_dir, other, name))
+
+
+def generate(entries, table, rel_dir, out_dir):
+    name = class_name(rel_dir)
+    header = "%s/texts.h" % rel_dir
+    source = "%s/%s" % (rel_dir, os.path.basename(table))
+    h = ["// Generated from %s; do not edit." % source, "#pragma once", "",
          '#include "core/l10n/app_localizations.h"', "",
-         "const AppLocalizations &AppLocalizations::forLocale(const QLocale &locale)", "{",
-         "    static const AppLocalizationsEn en;", "    static const AppLocalizationsAr ar;",
-         "    static const AppLocalizationsArSa arSa;",
-         "    if (locale.language() == QLocale::Arabic)",
-         "        return locale.territory() == QLocale::SaudiArabia ? static_cast<const AppLocalizations &>(arSa)",
-         "                                                         : static_cast<const AppLocalizations &>(ar);",
-         "    return en;", "}", "",
-         "bool AppLocalizations::isSupported(const QLocale &locale)", "{",
-         "    return locale.language() == QLocale::Arabic || locale.language() == QLocale::English;", "}", ""]
-    for cls, idx in (("AppLocalizationsEn", 1), ("AppLocalizationsAr", 2), ("AppLocalizationsArSa", 3)):
-        for e in entries:
-            text = e[idx]
-            if text is None:
-                continue
-            c.append("QString %s::%s(%s) const" % (cls, e[0], signature(e[4])))
-            c.append("{")
-            c.append("    return %s;" % expression(text))
-            c.append("}")
-            c.append("")
-    write_if_changed(os.path.join(out_dir, "app_localizations.h"), "\n".join(h) + "\n")
-    write_if_changed(os.path.join(out_dir, "app_localizations.cpp"), "\n".join(c) + "\n")
+         "#include <QString>", "",
+         "class %s" % name, "{", "public:",
+         "    explicit %s(const AppLocalizations &l10n) : m_language(l10n.language()) {}" % name, ""]
+    for key, en, ar, ar_sa, ph in entries:
+        h.append("    QString %s(%s) const;" % (key, signature(ph)))
+    h += ["", "private:", "    AppLocalizations::Language m_language;", "};", ""]
+
+    c = ["// Generated from %s; do not edit." % source, '#include "%s"' % header, "",
+         "// A standard-Arabic wording left out of the table is the Egyptian one."]
+    for key, en, ar, ar_sa, ph in entries:
+        c.append("QString %s::%s(%s) const" % (name, key, signature(ph)))
+        c.append("{")
+        c.append("    if (m_language == AppLocalizations::Language::English)")
+        c.append("        return %s;" % expression(en))
+        if ar_sa is not None:
+            c.append("    if (m_language == AppLocalizations::Language::StandardArabic)")
+            c.append("        return %s;" % expression(ar_sa))
+        c.append("    return %s;" % expression(ar))
+        c.append("}")
+        c.append("")
+    folder = os.path.join(out_dir, rel_dir)
+    os.makedirs(folder, exist_ok=True)
+    write_if_changed(os.path.join(folder, "texts.h"), "\n".join(h) + "\n")
+    write_if_changed(os.path.join(folder, "texts.cpp"), "\n".join(c) + "\n")
 
 
 def write_if_changed(path, content):
@@ -197,10 +193,14 @@ def write_if_changed(path, content):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--out", required=True)
-    parser.add_argument("tables", nargs="*")
+    parser.add_argument("--root", required=True, help="the source folder the table paths are taken from")
+    parser.add_argument("--out", required=True, help="the folder of generated sources")
+    parser.add_argument("table")
     args = parser.parse_args()
-    generate(read_tables(args.tables), args.out)
+    root = os.path.abspath(args.root)
+    rel_dir = os.path.relpath(os.path.dirname(os.path.abspath(args.table)), root).replace(os.sep, "/")
+    check_unique_class(root, rel_dir)
+    generate(read_tables([args.table]), args.table, rel_dir, args.out)
 
 
 if __name__ == "__main__":

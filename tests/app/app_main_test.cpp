@@ -1,5 +1,6 @@
 #include "app/app_main.h"
 #include "core/errors/api_exception.h"
+#include "core/errors/texts.h"
 #include "core/errors/uncaught.h"
 #include "core/l10n/app_localizations.h"
 #include "core/widgets/toast_card.h"
@@ -42,7 +43,7 @@ TEST_F(CatchEverything, AnUncaughtOfflineFailureShowsTheOfflineText)
     EXPECT_NE(console.find("Uncaught: ApiException(0): no connection"), std::string::npos) << console;
     const QList<ToastCard *> toasts = Toaster::shown();
     ASSERT_EQ(toasts.size(), 1);
-    EXPECT_EQ(toasts.first()->message(), AppLocalizations::forLocale(TestUi::english()).errorOffline());
+    EXPECT_EQ(toasts.first()->message(), ErrorsTexts(AppLocalizations::forLocale(TestUi::english())).errorOffline());
     EXPECT_EQ(toasts.first()->kind(), ToastKind::error);
 }
 

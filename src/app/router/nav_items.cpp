@@ -1,5 +1,6 @@
 #include "app/router/nav_items.h"
 
+#include "app/router/texts.h"
 #include "core/auth/session.h"
 #include "core/l10n/app_localizations.h"
 #include "core/routing/paths.h"
@@ -23,9 +24,9 @@ constexpr char16_t kGear = 0xE8B8;
 
 QList<NavItem> makeItems()
 {
-    using L = AppLocalizations;
+    using L = RouterTexts;
     const auto label = [](QString (L::*text)() const) {
-        return [text](const L &l10n) { return (l10n.*text)(); };
+        return [text](const AppLocalizations &l10n) { return (L(l10n).*text)(); };
     };
     const auto keys = [](std::initializer_list<const char *> list) {
         QStringList out;

@@ -1,6 +1,7 @@
 #include "app/shell/app_shortcuts.h"
 
 #include "app/router/nav_items.h"
+#include "app/shell/texts.h"
 #include "core/auth/session.h"
 #include "core/l10n/app_localizations.h"
 #include "core/routing/paths.h"
@@ -33,7 +34,7 @@ QWidget *shortcutList(const QWidget *context, const AppLocalizations &l10n)
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(0);
-    auto *title = new QLabel(l10n.shellKeyboardShortcuts());
+    auto *title = new QLabel(ShellTexts(l10n).shellKeyboardShortcuts());
     title->setFont(theme.titleMedium.font());
     column->addWidget(title);
     for (const ShortcutGroup &group : shortcutTable(l10n)) {
@@ -87,30 +88,31 @@ void AppShortcuts::rebuild(const Session &session)
 
 QList<ShortcutGroup> shortcutTable(const AppLocalizations &l10n)
 {
+    const ShellTexts texts(l10n);
     const auto k = [](const char *keys) { return QString::fromUtf8(keys); };
     return {
-        {l10n.shortcutsGeneral(),
-         {{k("Ctrl K"), l10n.shortcutSearchPage()},
-          {k("Ctrl 1-9"), l10n.shortcutGoToSection()},
-          {k("Alt ←"), l10n.shortcutBack()},
-          {k("Tab"), l10n.shortcutNextField()},
-          {k("F1"), l10n.shortcutShowShortcuts()}}},
-        {l10n.shortcutsTables(),
-         {{k("↑ ↓"), l10n.shortcutMoveRows()},
-          {k("Enter"), l10n.shortcutOpenRow()},
-          {k("Esc"), l10n.shortcutCloseDetails()}}},
-        {l10n.shortcutsCashier(),
-         {{k("F2"), l10n.shortcutFindProduct()},
-          {k("3*"), l10n.shortcutNextTimes3()},
-          {k("+ / −"), l10n.shortcutLastPlusMinus()},
-          {k("F3"), l10n.shortcutLastQuantity()},
-          {k("F4"), l10n.shortcutChooseCustomer()},
-          {k("F5 – F8"), l10n.shortcutTenders()},
-          {k("F9"), l10n.shortcutToggleReceipt()},
-          {k("F10"), l10n.shortcutInvoiceDiscount()},
-          {k("F11"), l10n.shortcutOpenDrawer()},
-          {k("Enter"), l10n.shortcutCompleteEmptySearch()},
-          {k("F12"), l10n.shortcutCompleteSale()}}},
+        {texts.shortcutsGeneral(),
+         {{k("Ctrl K"), texts.shortcutSearchPage()},
+          {k("Ctrl 1-9"), texts.shortcutGoToSection()},
+          {k("Alt ←"), texts.shortcutBack()},
+          {k("Tab"), texts.shortcutNextField()},
+          {k("F1"), texts.shortcutShowShortcuts()}}},
+        {texts.shortcutsTables(),
+         {{k("↑ ↓"), texts.shortcutMoveRows()},
+          {k("Enter"), texts.shortcutOpenRow()},
+          {k("Esc"), texts.shortcutCloseDetails()}}},
+        {texts.shortcutsCashier(),
+         {{k("F2"), texts.shortcutFindProduct()},
+          {k("3*"), texts.shortcutNextTimes3()},
+          {k("+ / −"), texts.shortcutLastPlusMinus()},
+          {k("F3"), texts.shortcutLastQuantity()},
+          {k("F4"), texts.shortcutChooseCustomer()},
+          {k("F5 – F8"), texts.shortcutTenders()},
+          {k("F9"), texts.shortcutToggleReceipt()},
+          {k("F10"), texts.shortcutInvoiceDiscount()},
+          {k("F11"), texts.shortcutOpenDrawer()},
+          {k("Enter"), texts.shortcutCompleteEmptySearch()},
+          {k("F12"), texts.shortcutCompleteSale()}}},
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/router/nav_items.h"
 #include "app/shell/nav_pill.h"
+#include "app/shell/texts.h"
 #include "core/auth/session.h"
 #include "core/l10n/app_localizations.h"
 #include "core/routing/paths.h"
@@ -18,16 +19,16 @@ namespace {
 
 struct NavGroup
 {
-    QString (AppLocalizations::*title)() const;
+    QString (ShellTexts::*title)() const;
     QStringList paths;
 };
 
 const QList<NavGroup> &groups()
 {
     static const QList<NavGroup> list = {
-        {&AppLocalizations::shellGroupSelling, {Paths::kHome, Paths::kPos, Paths::kInvoices}},
-        {&AppLocalizations::shellGroupStock, {Paths::kProducts, Paths::kPurchases, Paths::kInventory}},
-        {&AppLocalizations::shellGroupManagement, {Paths::kContacts, Paths::kHr, Paths::kFinance, Paths::kReports}},
+        {&ShellTexts::shellGroupSelling, {Paths::kHome, Paths::kPos, Paths::kInvoices}},
+        {&ShellTexts::shellGroupStock, {Paths::kProducts, Paths::kPurchases, Paths::kInventory}},
+        {&ShellTexts::shellGroupManagement, {Paths::kContacts, Paths::kHr, Paths::kFinance, Paths::kReports}},
     };
     return list;
 }
@@ -39,6 +40,7 @@ SideNav::SideNav(const Session &session, const QString &location, QWidget *paren
     setObjectName(QStringLiteral("sideNav"));
     setFixedWidth(kWidth);
     const AppLocalizations &l10n = l10nOf(parent ? parent : this);
+    const ShellTexts texts(l10n);
     const NavItem *current = navItemFor(location);
     const QList<const NavItem *> numbered = NavSections::numbered(session);
 
@@ -85,7 +87,7 @@ SideNav::SideNav(const Session &session, const QString &location, QWidget *paren
                 members.append(item);
         if (members.isEmpty())
             continue;
-        addHeading(listColumn, (l10n.*group.title)());
+        addHeading(listColumn, (texts.*group.title)());
         for (const NavItem *item : std::as_const(members))
             addPill(listColumn, item);
     }
@@ -106,7 +108,7 @@ SideNav::SideNav(const Session &session, const QString &location, QWidget *paren
         if (!item->primary)
             system.append(item);
     if (!system.isEmpty()) {
-        addHeading(layout, l10n.shellGroupSystem());
+        addHeading(layout, texts.shellGroupSystem());
         for (const NavItem *item : std::as_const(system))
             addPill(layout, item);
     }

@@ -1,6 +1,7 @@
 #include "app/shell/sync_banner.h"
 
 #include "app/shell/sync_dot.h"
+#include "app/shell/texts.h"
 #include "core/l10n/app_localizations.h"
 #include "core/routing/paths.h"
 #include "core/theme/app_colors.h"
@@ -31,13 +32,14 @@ void paintLabel(QLabel *label, const QColor &color)
 
 SyncBannerLook SyncBanner::lookFor(const SyncStatus &status, const AppLocalizations &l10n)
 {
+    const ShellTexts texts(l10n);
     SyncBannerLook look;
     if (!status.online) {
         look.kind = SyncBannerLook::Kind::offline;
         look.background = AppColors::rgb(0xFFFBEB);
         look.foreground = AppColors::Tone::amber;
         look.icon = kCloudOff;
-        look.text = l10n.syncOfflineBanner();
+        look.text = texts.syncOfflineBanner();
         if (status.pending >= 1)
             look.text += QStringLiteral(" • ") + syncWaitingText(status.pending, l10n);
         return look;
@@ -48,8 +50,8 @@ SyncBannerLook SyncBanner::lookFor(const SyncStatus &status, const AppLocalizati
     look.background = AppColors::rgb(0xEFF6FF);
     look.foreground = AppColors::Tone::blue;
     look.icon = status.syncing ? kSyncIcon : kCloudUpload;
-    look.text = status.syncing ? l10n.syncSyncing() : syncWaitingText(status.pending, l10n);
-    look.action = l10n.syncAction();
+    look.text = status.syncing ? texts.syncSyncing() : syncWaitingText(status.pending, l10n);
+    look.action = texts.syncAction();
     look.opensSyncCenter = true;
     return look;
 }

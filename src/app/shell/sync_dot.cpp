@@ -1,5 +1,6 @@
 #include "app/shell/sync_dot.h"
 
+#include "app/shell/texts.h"
 #include "core/l10n/app_localizations.h"
 #include "core/routing/paths.h"
 #include "core/theme/app_colors.h"
@@ -32,19 +33,20 @@ QFont dotFont()
 
 QString syncWaitingText(qint64 pending, const AppLocalizations &l10n)
 {
-    return l10n.syncWaiting(pending);
+    return ShellTexts(l10n).syncWaiting(pending);
 }
 
 SyncDotLook SyncDot::lookFor(const SyncStatus &status, const AppLocalizations &l10n)
 {
+    const ShellTexts texts(l10n);
     SyncDotLook look;
     look.spinner = status.syncing;
     if (!status.online) {
         look.color = AppColors::Tone::amber;
-        look.text = l10n.syncOffline();
+        look.text = texts.syncOffline();
     } else if (status.pending < 1) {
         look.color = AppColors::Tone::green;
-        look.text = l10n.syncOnline();
+        look.text = texts.syncOnline();
     } else {
         look.color = AppColors::Tone::blue;
         look.text = syncWaitingText(status.pending, l10n);

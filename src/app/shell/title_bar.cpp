@@ -4,6 +4,7 @@
 #include "app/shell/app_shortcuts.h"
 #include "app/shell/nav_pill.h"
 #include "app/shell/sync_dot.h"
+#include "app/shell/texts.h"
 #include "app/shell/user_menu.h"
 #include "core/auth/session.h"
 #include "core/errors/uncaught.h"
@@ -159,7 +160,7 @@ TitleBar::TitleBar(const Session &session, const QString &location, bool compact
     AppButtons::icon(keys);
     keys->setIcon(AppIcons::icon(kKeyboardGlyph, AppColors::slate));
     keys->setIconSize(QSize(20, 20));
-    keys->setToolTip(l10n.shellKeyboardShortcuts() + QStringLiteral("  (F1)"));
+    keys->setToolTip(ShellTexts(l10n).shellKeyboardShortcuts() + QStringLiteral("  (F1)"));
     connect(keys, &QToolButton::clicked, keys, [keys] { Uncaught::detach(showShortcuts(keys)); });
     row->addWidget(keys);
     m_userMenu = new UserMenu(session);

@@ -2,6 +2,7 @@
 
 #include "app/router/app_redirect.h"
 #include "app/router/app_router.h"
+#include "app/shell/texts.h"
 #include "core/auth/session_cubit.h"
 #include "core/errors/uncaught.h"
 #include "core/l10n/app_localizations.h"
@@ -130,7 +131,7 @@ void UserMenu::paintEvent(QPaintEvent *)
 
 QMenu *UserMenu::buildMenu()
 {
-    const AppLocalizations &l10n = l10nOf(this);
+    const ShellTexts texts(l10nOf(this));
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("userMenuPopup"));
 
@@ -153,7 +154,7 @@ QMenu *UserMenu::buildMenu()
     const QList<json::object> branches = m_session.branches();
     if (branches.size() > 1) {
         menu->addSeparator();
-        auto *caption = new QLabel(l10n.userMenuSwitchBranch());
+        auto *caption = new QLabel(texts.userMenuSwitchBranch());
         caption->setFixedHeight(30);
         caption->setContentsMargins(16, 0, 16, 0);
         caption->setFont(AppText::font(12, 700));
@@ -171,11 +172,11 @@ QMenu *UserMenu::buildMenu()
         }
     }
     menu->addSeparator();
-    menu->addAction(AppIcons::icon(kSwapGlyph, AppColors::slate), l10n.userMenuSwitchCashier())
+    menu->addAction(AppIcons::icon(kSwapGlyph, AppColors::slate), texts.userMenuSwitchCashier())
         ->setData(QString::fromLatin1(kSwitchValue));
-    menu->addAction(AppIcons::icon(kPersonGlyph, AppColors::slate), l10n.userMenuChangePassword())
+    menu->addAction(AppIcons::icon(kPersonGlyph, AppColors::slate), texts.userMenuChangePassword())
         ->setData(QString::fromLatin1(kAccountValue));
-    menu->addAction(AppIcons::icon(kLogoutGlyph, AppColors::red), l10n.userMenuSignOut())
+    menu->addAction(AppIcons::icon(kLogoutGlyph, AppColors::red), texts.userMenuSignOut())
         ->setData(QString::fromLatin1(kLogoutValue));
     menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 40px; padding: 4px 16px; }"));
     connect(menu, &QMenu::triggered, this, [this](QAction *action) { choose(action->data()); });

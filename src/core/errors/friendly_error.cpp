@@ -4,6 +4,7 @@
 #include "core/errors/app_exception.h"
 #include "core/errors/platform_errors.h"
 #include "core/errors/print_errors.h"
+#include "core/errors/texts.h"
 #include "core/l10n/app_localizations.h"
 #include "core/utils/json.h"
 
@@ -17,31 +18,33 @@ constexpr auto kPermissionMarker = "ermission";
 
 QString appErrorText(const AppLocalizations &l10n, const AppException &error)
 {
+    const ErrorsTexts texts(l10n);
     const QString detail = error.detail().value_or(QString());
     switch (error.kind()) {
-    case AppError::printerNotSelected: return l10n.errorPrinterNotSelected();
-    case AppError::printerNotFound: return l10n.errorPrinterNotFound(detail);
-    case AppError::printerRefused: return l10n.errorPrinterRefused(detail);
-    case AppError::printerUnreachable: return l10n.errorPrinterUnreachable();
-    case AppError::bluetoothOff: return l10n.errorBluetoothOff();
-    case AppError::drawerNotSet: return l10n.errorDrawerNotSet();
-    case AppError::printerOffline: return l10n.errorPrinterOffline(detail);
-    case AppError::printerPaperOut: return l10n.errorPrinterPaperOut(detail);
-    case AppError::printerJammed: return l10n.errorPrinterJammed(detail);
-    case AppError::unsyncedSales: return l10n.errorUnsyncedSales(detail);
+    case AppError::printerNotSelected: return texts.errorPrinterNotSelected();
+    case AppError::printerNotFound: return texts.errorPrinterNotFound(detail);
+    case AppError::printerRefused: return texts.errorPrinterRefused(detail);
+    case AppError::printerUnreachable: return texts.errorPrinterUnreachable();
+    case AppError::bluetoothOff: return texts.errorBluetoothOff();
+    case AppError::drawerNotSet: return texts.errorDrawerNotSet();
+    case AppError::printerOffline: return texts.errorPrinterOffline(detail);
+    case AppError::printerPaperOut: return texts.errorPrinterPaperOut(detail);
+    case AppError::printerJammed: return texts.errorPrinterJammed(detail);
+    case AppError::unsyncedSales: return texts.errorUnsyncedSales(detail);
     }
-    return l10n.errorGeneral();
+    return texts.errorGeneral();
 }
 
 QString classify(const AppLocalizations &l10n, std::exception_ptr error)
 {
+    const ErrorsTexts texts(l10n);
     if (!error)
-        return l10n.errorGeneral();
+        return texts.errorGeneral();
     try {
         std::rethrow_exception(error);
     } catch (const ApiException &e) {
         if (e.statusCode() == 0)
-            return l10n.errorOffline();
+            return texts.errorOffline();
         if (e.statusCode() == 422) {
             if (std::optional<QString> first = e.firstError())
                 return *first;
@@ -51,33 +54,33 @@ QString classify(const AppLocalizations &l10n, std::exception_ptr error)
     } catch (const AppException &e) {
         return appErrorText(l10n, e);
     } catch (const PageTooLongError &) {
-        return l10n.errorPageTooLong();
+        return texts.errorPageTooLong();
     } catch (const WorkerError &e) {
         // The worker's text may name a printer, but only the type survived the thread
         // boundary reliably; the refused text is shown without a name.
         if (e.workerText().contains(QLatin1String(kAppExceptionMarker)))
-            return l10n.errorPrinterRefused(QString());
-        return l10n.errorGeneral();
+            return texts.errorPrinterRefused(QString());
+        return texts.errorGeneral();
     } catch (const SocketError &) {
-        return l10n.errorPrinterUnreachable();
+        return texts.errorPrinterUnreachable();
     } catch (const HttpProtocolError &) {
-        return l10n.errorPrinterUnreachable();
+        return texts.errorPrinterUnreachable();
     } catch (const TimeoutError &) {
-        return l10n.errorTimeout();
+        return texts.errorTimeout();
     } catch (const FileSystemError &) {
-        return l10n.errorFile();
+        return texts.errorFile();
     } catch (const std::filesystem::filesystem_error &) {
-        return l10n.errorFile();
+        return texts.errorFile();
     } catch (const DataFormatError &) {
-        return l10n.errorFormat();
+        return texts.errorFormat();
     } catch (const Json::FormatError &) {
-        return l10n.errorFormat();
+        return texts.errorFormat();
     } catch (const PlatformChannelError &e) {
         if (e.code().contains(QLatin1String(kPermissionMarker)))
-            return l10n.errorPermission();
-        return l10n.errorGeneral();
+            return texts.errorPermission();
+        return texts.errorGeneral();
     } catch (...) {
-        return l10n.errorGeneral();
+        return texts.errorGeneral();
     }
 }
 
@@ -89,7 +92,7 @@ QString friendlyError(const AppLocalizations &l10n, std::exception_ptr error)
         return classify(l10n, std::move(error));
     } catch (...) {
         // Building a text can only fail for lack of memory; a screen still needs a sentence.
-        return l10n.errorGeneral();
+        return ErrorsTexts(l10n).errorGeneral();
     }
 }
 

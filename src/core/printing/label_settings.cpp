@@ -2,6 +2,7 @@
 
 #include "core/l10n/app_localizations.h"
 #include "core/printing/stored_settings.h"
+#include "core/printing/texts.h"
 #include "core/storage/local_db.h"
 
 #include <QRegularExpression>
@@ -33,13 +34,14 @@ std::string_view LabelDirect::key() const
 
 QString LabelDirect::label(const AppLocalizations &l10n) const
 {
+    const PrintingTexts texts(l10n);
     switch (m_value) {
-    case auto_: return l10n.labelDirectAuto();
-    case driver: return l10n.labelDirectDriver();
-    case tspl: return l10n.labelDirectTspl();
-    case escpos: return l10n.labelDirectEscPos();
+    case auto_: return texts.labelDirectAuto();
+    case driver: return texts.labelDirectDriver();
+    case tspl: return texts.labelDirectTspl();
+    case escpos: return texts.labelDirectEscPos();
     }
-    return l10n.labelDirectAuto();
+    return texts.labelDirectAuto();
 }
 
 LabelDirect LabelDirect::resolve(const std::optional<QString> &printerName) const

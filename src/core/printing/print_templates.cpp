@@ -2,6 +2,7 @@
 
 #include "core/l10n/app_localizations.h"
 #include "core/printing/stored_settings.h"
+#include "core/printing/texts.h"
 
 namespace {
 
@@ -24,12 +25,13 @@ std::string_view ReceiptTemplate::key() const
 
 QString ReceiptTemplate::label(const AppLocalizations &l10n) const
 {
+    const PrintingTexts texts(l10n);
     switch (m_value) {
-    case classic: return l10n.receiptTemplateClassic();
-    case compact: return l10n.receiptTemplateCompact();
-    case elegant: return l10n.receiptTemplateElegant();
+    case classic: return texts.receiptTemplateClassic();
+    case compact: return texts.receiptTemplateCompact();
+    case elegant: return texts.receiptTemplateElegant();
     }
-    return l10n.receiptTemplateClassic();
+    return texts.receiptTemplateClassic();
 }
 
 LabelTemplate LabelTemplate::of(const json::value *stored)
@@ -44,10 +46,11 @@ std::string_view LabelTemplate::key() const
 
 QString LabelTemplate::label(const AppLocalizations &l10n) const
 {
+    const PrintingTexts texts(l10n);
     switch (m_value) {
-    case standard: return l10n.labelTemplateStandard();
-    case price: return l10n.labelTemplatePrice();
-    case minimal: return l10n.labelTemplateMinimal();
+    case standard: return texts.labelTemplateStandard();
+    case price: return texts.labelTemplatePrice();
+    case minimal: return texts.labelTemplateMinimal();
     }
-    return l10n.labelTemplateStandard();
+    return texts.labelTemplateStandard();
 }

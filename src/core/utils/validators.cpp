@@ -1,5 +1,7 @@
 #include "core/utils/validators.h"
 
+#include "core/utils/texts.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -23,7 +25,7 @@ bool matchesWhole(const QRegularExpression &re, const QString &text)
 Validators::Result Validators::required(const Text &text) const
 {
     if (trimmedOf(text).isEmpty())
-        return m_l10n->validatorRequired();
+        return UtilsTexts(*m_l10n).validatorRequired();
     return std::nullopt;
 }
 
@@ -32,9 +34,9 @@ Validators::Result Validators::email(const Text &text) const
     static const QRegularExpression pattern(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
     const QString value = trimmedOf(text);
     if (value.isEmpty())
-        return m_l10n->validatorRequired();
+        return UtilsTexts(*m_l10n).validatorRequired();
     if (!matchesWhole(pattern, value))
-        return m_l10n->validatorEmail();
+        return UtilsTexts(*m_l10n).validatorEmail();
     return std::nullopt;
 }
 
@@ -43,16 +45,16 @@ Validators::Result Validators::phone(const Text &text, bool optional) const
     static const QRegularExpression pattern(QStringLiteral("^01[0125][0-9]{8}$"));
     const QString value = trimmedOf(text);
     if (value.isEmpty())
-        return optional ? Result() : m_l10n->validatorRequired();
+        return optional ? Result() : UtilsTexts(*m_l10n).validatorRequired();
     if (!matchesWhole(pattern, value))
-        return m_l10n->validatorPhone();
+        return UtilsTexts(*m_l10n).validatorPhone();
     return std::nullopt;
 }
 
 Validators::Result Validators::password(const Text &text) const
 {
     if (!text || text->size() < 8)
-        return m_l10n->validatorPassword();
+        return UtilsTexts(*m_l10n).validatorPassword();
     return std::nullopt;
 }
 
@@ -60,10 +62,10 @@ Validators::Result Validators::number(const Text &text, bool optional) const
 {
     const QString value = trimmedOf(text);
     if (value.isEmpty())
-        return optional ? Result() : m_l10n->validatorRequired();
+        return optional ? Result() : UtilsTexts(*m_l10n).validatorRequired();
     bool ok = false;
     const double d = value.toDouble(&ok);
     if (!ok || !std::isfinite(d))
-        return m_l10n->validatorNumber();
+        return UtilsTexts(*m_l10n).validatorNumber();
     return std::nullopt;
 }

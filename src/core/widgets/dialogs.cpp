@@ -10,6 +10,7 @@
 #include "core/widgets/context.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/layers.h"
+#include "core/widgets/texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -167,10 +168,11 @@ QWidget *alertContent(const QString &title, QWidget *content, const QList<QWidge
 
 std::optional<QString> validatePrompt(const AppLocalizations &l10n, const QString &text, const PromptOptions &options)
 {
+    const WidgetsTexts texts(l10n);
     if (options.required && text.trimmed().isEmpty())
-        return l10n.dialogRequired();
+        return texts.dialogRequired();
     if (options.number && !text.isEmpty() && !NumberInput::parse(text))
-        return l10n.dialogInvalidNumber();
+        return texts.dialogInvalidNumber();
     if (options.validator)
         return options.validator(text);
     return std::nullopt;
@@ -187,7 +189,7 @@ QString promptResult(const QString &text, const PromptOptions &options)
 
 QCoro::Task<bool> confirmDialog(QWidget *context, QString message, ConfirmOptions options)
 {
-    const AppLocalizations &l10n = l10nOf(context);
+    const WidgetsTexts texts(l10nOf(context));
     auto outcome = Dialogs::open(
         context,
         [&](OverlayRoute &route) {
@@ -196,13 +198,13 @@ QCoro::Task<bool> confirmDialog(QWidget *context, QString message, ConfirmOption
             text->setFont(AppText::font(14));
             text->setObjectName(QStringLiteral("confirmMessage"));
             QPointer<OverlayRoute> self(&route);
-            QPushButton *cancel = ghostButton(l10n.dialogCancel());
+            QPushButton *cancel = ghostButton(texts.dialogCancel());
             cancel->setObjectName(QStringLiteral("cancel"));
             QObject::connect(cancel, &QPushButton::clicked, &route, [self] {
                 if (self)
                     self->pop(false);
             });
-            auto *confirm = new QPushButton(options.confirmLabel.value_or(l10n.dialogConfirm()));
+            auto *confirm = new QPushButton(options.confirmLabel.value_or(texts.dialogConfirm()));
             confirm->setObjectName(QStringLiteral("confirm"));
             if (options.danger)
                 AppButtons::filled(confirm, AppColors::red, AppColors::red.darker(110));
@@ -212,7 +214,7 @@ QCoro::Task<bool> confirmDialog(QWidget *context, QString message, ConfirmOption
                 if (self)
                     self->pop(true);
             });
-            return Dialogs::alertContent(options.title.value_or(l10n.dialogConfirmTitle()), text, {cancel, confirm});
+            return Dialogs::alertContent(options.title.value_or(texts.dialogConfirmTitle()), text, {cancel, confirm});
         },
         {});
     if (!outcome)
@@ -224,6 +226,7 @@ QCoro::Task<bool> confirmDialog(QWidget *context, QString message, ConfirmOption
 QCoro::Task<std::optional<QString>> promptDialog(QWidget *context, QString title, PromptOptions options)
 {
     const AppLocalizations &l10n = l10nOf(context);
+    const WidgetsTexts texts(l10n);
     auto outcome = Dialogs::open(
         context,
         [&](OverlayRoute &route) {
@@ -235,13 +238,13 @@ QCoro::Task<std::optional<QString>> promptDialog(QWidget *context, QString title
                     self->pop(Dialogs::promptResult(form->edit()->text(), accepted));
             };
             QObject::connect(form->edit(), &QLineEdit::returnPressed, form, accept);
-            QPushButton *cancel = ghostButton(l10n.dialogCancel());
+            QPushButton *cancel = ghostButton(texts.dialogCancel());
             cancel->setObjectName(QStringLiteral("cancel"));
             QObject::connect(cancel, &QPushButton::clicked, &route, [self] {
                 if (self)
                     self->dismiss();
             });
-            auto *confirm = new QPushButton(l10n.dialogConfirm());
+            auto *confirm = new QPushButton(texts.dialogConfirm());
             confirm->setObjectName(QStringLiteral("confirm"));
             AppButtons::confirm(confirm);
             QObject::connect(confirm, &QPushButton::clicked, form, accept);

@@ -5,6 +5,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
 #include "core/widgets/context.h"
+#include "core/widgets/texts.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -75,7 +76,8 @@ EmptyState::EmptyState(Params params, QWidget *parent)
     column->addWidget(new Tile(m_icon, content), 0, Qt::AlignHCenter);
     column->addSpacing(16);
     const AppTextTheme text = AppText::theme(true);
-    m_title = centredLabel(params.title.value_or(l10nOf(this).emptyStateTitle()), text.titleMedium, content);
+    const QString titleText = params.title.value_or(WidgetsTexts(l10nOf(this)).emptyStateTitle());
+    m_title = centredLabel(titleText, text.titleMedium, content);
     column->addWidget(m_title);
     if (params.message) {
         column->addSpacing(4);
@@ -114,6 +116,6 @@ void EmptyState::changeEvent(QEvent *event)
 {
     // The default title follows the language of the screen it ends up in.
     if (event->type() == QEvent::LocaleChange && m_defaultTitle)
-        m_title->setText(l10nOf(this).emptyStateTitle());
+        m_title->setText(WidgetsTexts(l10nOf(this)).emptyStateTitle());
     QScrollArea::changeEvent(event);
 }

@@ -6,6 +6,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/widgets/context.h"
+#include "core/widgets/texts.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -44,9 +45,9 @@ std::optional<QString> messageOf(const std::exception_ptr &error)
 
 EmptyState::Params paramsFor(const std::exception_ptr &error, const std::function<void()> &onRetry, QWidget *parent)
 {
-    const AppLocalizations &l10n = l10nOf(parent);
+    const WidgetsTexts texts(l10nOf(parent));
     const bool offline = ErrorState::offline(error);
-    auto *retry = new QPushButton(AppIcons::icon(AppIcons::refresh, AppColors::text), l10n.errorStateRetry());
+    auto *retry = new QPushButton(AppIcons::icon(AppIcons::refresh, AppColors::text), texts.errorStateRetry());
     retry->setIconSize(QSize(18, 18));
     AppButtons::secondary(retry);
     QObject::connect(retry, &QPushButton::clicked, retry, [onRetry] {
@@ -54,8 +55,8 @@ EmptyState::Params paramsFor(const std::exception_ptr &error, const std::functio
             onRetry();
     });
     EmptyState::Params params{offline ? AppIcons::wifiOff : AppIcons::errorOutline,
-                              offline ? l10n.errorStateOfflineTitle() : l10n.errorStateTitle(),
-                              offline ? std::optional<QString>(l10n.errorStateOfflineMessage()) : messageOf(error), retry};
+                              offline ? texts.errorStateOfflineTitle() : texts.errorStateTitle(),
+                              offline ? std::optional<QString>(texts.errorStateOfflineMessage()) : messageOf(error), retry};
     return params;
 }
 
@@ -81,10 +82,10 @@ void ErrorState::changeEvent(QEvent *event)
 
 void ErrorState::retranslate()
 {
-    const AppLocalizations &l10n = l10nOf(this);
-    titleLabel()->setText(m_offline ? l10n.errorStateOfflineTitle() : l10n.errorStateTitle());
+    const WidgetsTexts texts(l10nOf(this));
+    titleLabel()->setText(m_offline ? texts.errorStateOfflineTitle() : texts.errorStateTitle());
     if (m_offline && messageLabel())
-        messageLabel()->setText(l10n.errorStateOfflineMessage());
+        messageLabel()->setText(texts.errorStateOfflineMessage());
     if (auto *retry = qobject_cast<QPushButton *>(action()))
-        retry->setText(l10n.errorStateRetry());
+        retry->setText(texts.errorStateRetry());
 }

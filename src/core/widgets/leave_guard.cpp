@@ -4,6 +4,7 @@
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/page_scaffold.h"
+#include "core/widgets/texts.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -31,11 +32,11 @@ QCoro::Task<> LeaveGuard::askThenLeave(PageNavigator::Result result)
 {
     QPointer<LeaveGuard> self(this);
     m_asking = true;
-    const AppLocalizations &l10n = l10nOf(this);
+    const WidgetsTexts texts(l10nOf(this));
     ConfirmOptions options;
-    options.confirmLabel = l10n.leaveGuardDiscard();
+    options.confirmLabel = texts.leaveGuardDiscard();
     options.danger = true;
-    const bool leave = co_await confirmDialog(this, l10n.leaveGuardQuestion(), options);
+    const bool leave = co_await confirmDialog(this, texts.leaveGuardQuestion(), options);
     if (!self)
         co_return;
     m_asking = false;

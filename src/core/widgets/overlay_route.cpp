@@ -7,6 +7,7 @@
 #include "core/theme/surface_effect.h"
 #include "core/widgets/context.h"
 #include "core/widgets/layers.h"
+#include "core/widgets/texts.h"
 #include "core/widgets/toaster.h"
 
 #include <QApplication>
@@ -100,7 +101,7 @@ OverlayRoute::OverlayRoute(QWidget *navigator, const Options &options)
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(l10nOf(navigator).dialogDismissLabel());
+    setAccessibleName(WidgetsTexts(l10nOf(navigator)).dialogDismissLabel());
     setGeometry(navigator->rect());
     navigator->installEventFilter(this);
 

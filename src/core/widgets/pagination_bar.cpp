@@ -6,6 +6,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
 #include "core/widgets/context.h"
+#include "core/widgets/texts.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -100,23 +101,23 @@ QString PaginationBar::pageText() const
 
 void PaginationBar::refresh()
 {
-    const AppLocalizations &l10n = l10nOf(this);
-    m_total->setText(l10n.paginationTotal(m_params.total));
-    m_pageText->setText(l10n.paginationPage(m_params.page, m_params.lastPage));
+    const WidgetsTexts texts(l10nOf(this));
+    m_total->setText(texts.paginationTotal(m_params.total));
+    m_pageText->setText(texts.paginationPage(m_params.page, m_params.lastPage));
 
     m_sizes->clear();
     for (int size : sizes)
-        m_sizes->addItem(l10n.paginationPerPage(size), size);
+        m_sizes->addItem(texts.paginationPerPage(size), size);
     m_sizes->setCurrentIndex(m_sizes->findData(shownSize(m_params.perPage)));
 
     // Back points to the start edge and Next to the end edge, in either direction.
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     m_back->setIcon(AppIcons::icon(rtl ? AppIcons::chevronRight : AppIcons::chevronLeft, AppColors::slate));
     m_next->setIcon(AppIcons::icon(rtl ? AppIcons::chevronLeft : AppIcons::chevronRight, AppColors::slate));
-    m_back->setToolTip(l10n.paginationBack());
-    m_next->setToolTip(l10n.paginationNext());
-    m_back->setAccessibleName(l10n.paginationBack());
-    m_next->setAccessibleName(l10n.paginationNext());
+    m_back->setToolTip(texts.paginationBack());
+    m_next->setToolTip(texts.paginationNext());
+    m_back->setAccessibleName(texts.paginationBack());
+    m_next->setAccessibleName(texts.paginationNext());
     m_back->setEnabled(m_params.page >= 2);
     m_next->setEnabled(m_params.page < m_params.lastPage);
 }

@@ -10,6 +10,7 @@
 #include "core/widgets/context.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/texts.h"
 
 #include <QEasingCurve>
 #include <QGridLayout>
@@ -70,7 +71,7 @@ ToastCard::ToastCard(QWidget *window, const QString &message, ToastKind kind, co
     close->setIconSize(QSize(16, 16));
     close->setFixedSize(24, 24);
     close->setAutoRaise(true);
-    close->setAccessibleName(l10nOf(window).toastCloseLabel());
+    close->setAccessibleName(WidgetsTexts(l10nOf(window)).toastCloseLabel());
     close->setObjectName(QStringLiteral("toastClose"));
     close->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 6px; min-width: 0; min-height: 0; }"
                                         "QToolButton:hover { background: %1; }")

@@ -1,6 +1,7 @@
 #include "core/l10n/app_language.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/arabic_check.h"
+#include "core/utils/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,12 @@ TEST(AppLocalizations, StandardArabicFallsBackToEgyptian)
     const auto &arSa = AppLocalizations::forLocale(QLocale(QLocale::Arabic, QLocale::SaudiArabia));
     const auto &en = AppLocalizations::forLocale(QLocale(QLocale::English));
     // No standard-Arabic wording of its own: the Egyptian one.
-    EXPECT_EQ(arSa.validatorRequired(), ar.validatorRequired());
-    EXPECT_EQ(ar.validatorRequired(), QStringLiteral("مطلوب"));
+    EXPECT_EQ(UtilsTexts(arSa).validatorRequired(), UtilsTexts(ar).validatorRequired());
+    EXPECT_EQ(UtilsTexts(ar).validatorRequired(), QStringLiteral("مطلوب"));
     // Its own wording where one is given.
-    EXPECT_EQ(arSa.validatorEmail(), QStringLiteral("البريد الإلكتروني غير صحيح"));
-    EXPECT_EQ(ar.validatorEmail(), QStringLiteral("الإيميل مش صحيح"));
-    EXPECT_EQ(en.validatorEmail(), QStringLiteral("Invalid email"));
+    EXPECT_EQ(UtilsTexts(arSa).validatorEmail(), QStringLiteral("البريد الإلكتروني غير صحيح"));
+    EXPECT_EQ(UtilsTexts(ar).validatorEmail(), QStringLiteral("الإيميل مش صحيح"));
+    EXPECT_EQ(UtilsTexts(en).validatorEmail(), QStringLiteral("Invalid email"));
 }
 
 TEST(AppLanguage, TableAndLookups)

@@ -1,5 +1,6 @@
 #include "core/printing/templates/a4_report.h"
 #include "core/printing/templates/a4_report_p.h"
+#include "core/printing/texts.h"
 
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/arabic_check.h"
@@ -50,9 +51,9 @@ NodePtr pageHeader(const PdfBrand &brand, const AppLocalizations &texts, const Q
         facts.push_back(line(where.join(QStringLiteral(" | ")), {.size = 9}));
     const json::object tenant = brand.tenant();
     if (const std::optional<QString> taxNumber = present(tenant, kTaxNumberKey)) {
-        QString tax = texts.taxNumber() + QStringLiteral(": ") + *taxNumber + QStringLiteral("  ");
+        QString tax = PrintingTexts(texts).taxNumber() + QStringLiteral(": ") + *taxNumber + QStringLiteral("  ");
         if (const std::optional<QString> reg = present(tenant, kCommercialRegisterKey))
-            tax += QStringLiteral("| ") + texts.commercialRegister() + QStringLiteral(": ") + *reg;
+            tax += QStringLiteral("| ") + PrintingTexts(texts).commercialRegister() + QStringLiteral(": ") + *reg;
         facts.push_back(line(tax, {.size = 9}));
     }
 

@@ -8,6 +8,8 @@
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/lists/choice_chip.h"
+#include "core/widgets/lists/texts.h"
+#include "core/widgets/texts.h"
 
 #include <QCalendarWidget>
 #include <QEvent>
@@ -23,21 +25,22 @@ constexpr char16_t kDateRangeIcon = 0xE916; // Material "date_range"
 
 QString labelOf(const AppLocalizations &l10n, DatePreset preset)
 {
+    const WidgetsListsTexts texts(l10n);
     switch (preset) {
     case DatePreset::all:
-        return l10n.datePresetAll();
+        return texts.datePresetAll();
     case DatePreset::today:
-        return l10n.datePresetToday();
+        return texts.datePresetToday();
     case DatePreset::yesterday:
-        return l10n.datePresetYesterday();
+        return texts.datePresetYesterday();
     case DatePreset::week:
-        return l10n.datePresetWeek();
+        return texts.datePresetWeek();
     case DatePreset::month:
-        return l10n.datePresetMonth();
+        return texts.datePresetMonth();
     case DatePreset::lastMonth:
-        return l10n.datePresetLastMonth();
+        return texts.datePresetLastMonth();
     case DatePreset::custom:
-        return l10n.datePresetCustom();
+        return texts.datePresetCustom();
     }
     return {};
 }
@@ -49,6 +52,7 @@ public:
     RangePicker(OverlayRoute &route, const DateRange &initial, QDate first, QDate last)
     {
         const AppLocalizations &l10n = l10nOf(this);
+        const WidgetsTexts texts(l10n);
         auto *calendars = new QWidget(this);
         auto *row = new QHBoxLayout(calendars);
         row->setContentsMargins(0, 0, 0, 0);
@@ -67,9 +71,9 @@ public:
         connect(m_start, &QCalendarWidget::selectionChanged, this,
                 [this] { m_end->setMinimumDate(m_start->selectedDate()); });
 
-        auto *cancel = new QPushButton(l10n.dialogCancel());
+        auto *cancel = new QPushButton(texts.dialogCancel());
         AppButtons::secondary(cancel);
-        auto *ok = new QPushButton(l10n.dialogConfirm());
+        auto *ok = new QPushButton(texts.dialogConfirm());
         AppButtons::confirm(ok);
         QPointer<OverlayRoute> alive(&route);
         connect(cancel, &QPushButton::clicked, this, [alive] {
@@ -83,7 +87,7 @@ public:
 
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(Dialogs::alertContent(l10n.datePresetCustom(), calendars, {cancel, ok}));
+        layout->addWidget(Dialogs::alertContent(WidgetsListsTexts(l10n).datePresetCustom(), calendars, {cancel, ok}));
     }
 
 private:

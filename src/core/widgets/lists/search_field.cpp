@@ -10,6 +10,8 @@
 #include "core/widgets/context.h"
 #include "core/widgets/kbd.h"
 #include "core/widgets/key_bindings.h"
+#include "core/widgets/lists/texts.h"
+#include "core/widgets/texts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -166,10 +168,10 @@ void SearchField::updateEnd()
 void SearchField::retranslate()
 {
     const AppLocalizations &l10n = l10nOf(this);
-    const QString hint = m_params.hint.value_or(l10n.listSearchHint());
+    const QString hint = m_params.hint.value_or(WidgetsListsTexts(l10n).listSearchHint());
     m_edit->setPlaceholderText(hint);
     m_edit->setAccessibleName(hint);
-    m_clear->setToolTip(l10n.toastCloseLabel());
+    m_clear->setToolTip(WidgetsTexts(l10n).toastCloseLabel());
 }
 
 QSize SearchField::sizeHint() const

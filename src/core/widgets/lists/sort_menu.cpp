@@ -6,6 +6,7 @@
 #include "core/theme/app_text.h"
 #include "core/utils/watch.h"
 #include "core/widgets/context.h"
+#include "core/widgets/lists/texts.h"
 
 #include <QEvent>
 #include <QMenu>
@@ -96,14 +97,14 @@ void SortMenu::rebuild()
     ++m_rebuilds;
     const json::object filters = m_host.filters();
     m_shown = sortPart(filters);
-    const AppLocalizations &l10n = l10nOf(this);
+    const WidgetsListsTexts texts(l10nOf(this));
     const SortFilter::Current now = SortFilter::current(filters, m_options);
     const QIcon arrow = AppIcons::icon(now.ascending ? kArrowUp : kArrowDown, AppColors::slate);
 
     setIcon(arrow);
-    setText(m_options.isEmpty() ? l10n.listSortBy()
-                                : l10n.listSortBy() + QStringLiteral(": ") + m_options.at(now.index).label);
-    setToolTip(l10n.listSortBy());
+    setText(m_options.isEmpty() ? texts.listSortBy()
+                                : texts.listSortBy() + QStringLiteral(": ") + m_options.at(now.index).label);
+    setToolTip(texts.listSortBy());
 
     QMenu *items = menu();
     items->clear();

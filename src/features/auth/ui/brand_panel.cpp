@@ -5,6 +5,7 @@
 #include "core/theme/app_text.h"
 #include "core/widgets/context.h"
 #include "features/auth/ui/app_logo.h"
+#include "features/auth/ui/texts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -82,10 +83,10 @@ void BrandPanel::changeEvent(QEvent *event)
 
 void BrandPanel::retranslate()
 {
-    const AppLocalizations &l10n = l10nOf(this);
-    m_name->setText(l10n.authBrandName());
-    m_tagline->setText(l10n.authBrandTagline());
-    const QStringList points{l10n.authBrandPoint1(), l10n.authBrandPoint2(), l10n.authBrandPoint3()};
+    const AuthTexts texts(l10nOf(this));
+    m_name->setText(texts.authBrandName());
+    m_tagline->setText(texts.authBrandTagline());
+    const QStringList points{texts.authBrandPoint1(), texts.authBrandPoint2(), texts.authBrandPoint3()};
     for (int i = 0; i < m_points.size(); ++i)
         m_points[i]->setText(points.at(i));
 }

@@ -8,6 +8,7 @@
 #include "core/widgets/context.h"
 #include "features/auth/ui/auth_links.h"
 #include "features/auth/ui/auth_scaffold.h"
+#include "features/auth/ui/texts.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -19,16 +20,16 @@ ForgotPasswordPage::ForgotPasswordPage(AuthRepository repository, QWidget *paren
     : QWidget(parent), m_repository(std::move(repository))
 {
     setObjectName(QStringLiteral("forgotPasswordPage"));
-    const AppLocalizations &l10n = l10nOf(this);
+    const AuthTexts texts(l10nOf(this));
     AppField::Params email;
-    email.label = l10n.authEmail();
+    email.label = texts.authEmail();
     email.validator = [this](const QString &t) { return Validators(l10nOf(this)).email(t); };
     email.icon = AppIcons::alternateEmail;
     email.keyboardType = AppField::KeyboardType::email;
     m_email = new AppField(std::move(email));
     m_email->setObjectName(QStringLiteral("resetEmail"));
     AppField::Params code;
-    code.label = l10n.resetCode();
+    code.label = texts.resetCode();
     code.validator = [this](const QString &t) { return Validators(l10nOf(this)).required(t); };
     code.number = true;
     code.decimal = false;
@@ -37,14 +38,14 @@ ForgotPasswordPage::ForgotPasswordPage(AuthRepository repository, QWidget *paren
     m_code = new AppField(std::move(code));
     m_code->setObjectName(QStringLiteral("resetCode"));
     AppField::Params password;
-    password.label = l10n.resetNewPassword();
+    password.label = texts.resetNewPassword();
     password.validator = [this](const QString &t) { return Validators(l10nOf(this)).password(t); };
     password.obscure = true;
     password.icon = AppIcons::lockReset;
     m_password = new AppField(std::move(password));
     m_password->setObjectName(QStringLiteral("resetNewPassword"));
     AsyncButton::Params action;
-    action.label = l10n.resetSendCode();
+    action.label = texts.resetSendCode();
     action.onPressed = [this] { return submit(); };
     m_action = new AsyncButton(std::move(action));
     m_action->setObjectName(QStringLiteral("resetSubmit"));
@@ -121,12 +122,12 @@ void ForgotPasswordPage::changeEvent(QEvent *event)
 
 void ForgotPasswordPage::retranslate()
 {
-    const AppLocalizations &l10n = l10nOf(this);
-    m_scaffold->setTitle(l10n.resetTitle());
-    m_scaffold->setSubtitle(l10n.resetSubtitle());
-    m_email->setLabel(l10n.authEmail());
-    m_code->setLabel(l10n.resetCode());
-    m_password->setLabel(l10n.resetNewPassword());
-    m_action->setLabel(m_codeSent ? l10n.resetTitle() : l10n.resetSendCode());
-    m_back->setText(l10n.resetBack());
+    const AuthTexts texts(l10nOf(this));
+    m_scaffold->setTitle(texts.resetTitle());
+    m_scaffold->setSubtitle(texts.resetSubtitle());
+    m_email->setLabel(texts.authEmail());
+    m_code->setLabel(texts.resetCode());
+    m_password->setLabel(texts.resetNewPassword());
+    m_action->setLabel(m_codeSent ? texts.resetTitle() : texts.resetSendCode());
+    m_back->setText(texts.resetBack());
 }

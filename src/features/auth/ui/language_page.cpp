@@ -10,6 +10,7 @@
 #include "core/widgets/context.h"
 #include "features/auth/ui/app_logo.h"
 #include "features/auth/ui/language_tile.h"
+#include "features/auth/ui/texts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -116,10 +117,10 @@ void LanguagePage::keyPressEvent(QKeyEvent *event)
 
 void LanguagePage::refresh()
 {
-    const AppLocalizations &l10n = l10nOf(this);
-    m_blurb->setText(l10n.languageBlurb());
-    m_continue->setText(l10n.languageContinue());
-    m_note->setText(l10n.languageNote());
+    const AuthTexts texts(l10nOf(this));
+    m_blurb->setText(texts.languageBlurb());
+    m_continue->setText(texts.languageContinue());
+    m_note->setText(texts.languageNote());
     const QString current = m_locale.language().code;
     for (LanguageTile *tile : m_tiles)
         tile->setSelected(tile->language().code == current);

@@ -11,6 +11,7 @@
 #include "core/widgets/context.h"
 #include "features/auth/ui/auth_links.h"
 #include "features/auth/ui/auth_scaffold.h"
+#include "features/auth/ui/texts.h"
 
 #include <QAction>
 #include <QEvent>
@@ -26,16 +27,16 @@ LoginPage::LoginPage(SessionCubit &session, QWidget *parent) : QWidget(parent), 
     setObjectName(QStringLiteral("loginPage"));
     const auto validators = [this] { return Validators(l10nOf(this)); };
 
-    const AppLocalizations &l10n = l10nOf(this);
+    const AuthTexts texts(l10nOf(this));
     AppField::Params email;
-    email.label = l10n.authEmail();
+    email.label = texts.authEmail();
     email.validator = [validators](const QString &text) { return validators().email(text); };
     email.icon = AppIcons::alternateEmail;
     email.keyboardType = AppField::KeyboardType::email;
     m_email = new AppField(std::move(email));
     m_email->setObjectName(QStringLiteral("loginEmail"));
     AppField::Params password;
-    password.label = l10n.authPassword();
+    password.label = texts.authPassword();
     password.validator = [validators](const QString &text) { return validators().required(text); };
     password.obscure = true;
     password.icon = AppIcons::lock;
@@ -111,7 +112,7 @@ void LoginPage::showExpiryOnce()
 {
     const auto *guest = std::get_if<SessionGuest>(&m_session.state());
     if (guest && guest->reason == QString::fromLatin1(SessionCubit::kExpiredReason))
-        toast(this, l10nOf(this).loginSessionExpired(), {}, true);
+        toast(this, AuthTexts(l10nOf(this)).loginSessionExpired(), {}, true);
 }
 
 void LoginPage::togglePassword()
@@ -123,20 +124,20 @@ void LoginPage::togglePassword()
 
 void LoginPage::retranslate()
 {
-    const AppLocalizations &l10n = l10nOf(this);
-    m_scaffold->setTitle(l10n.loginTitle());
-    m_scaffold->setSubtitle(l10n.loginSubtitle());
-    m_email->setLabel(l10n.authEmail());
-    m_password->setLabel(l10n.authPassword());
-    m_forgot->setText(l10n.loginForgot());
-    m_signIn->setLabel(l10n.loginButton());
-    m_noAccount->setText(l10n.loginNoAccount());
-    m_register->setText(l10n.loginRegisterLink());
+    const AuthTexts texts(l10nOf(this));
+    m_scaffold->setTitle(texts.loginTitle());
+    m_scaffold->setSubtitle(texts.loginSubtitle());
+    m_email->setLabel(texts.authEmail());
+    m_password->setLabel(texts.authPassword());
+    m_forgot->setText(texts.loginForgot());
+    m_signIn->setLabel(texts.loginButton());
+    m_noAccount->setText(texts.loginNoAccount());
+    m_register->setText(texts.loginRegisterLink());
     const QList<QAction *> actions = m_password->lineEdit()->actions();
     if (!actions.isEmpty()) {
         // An open eye while the text is hidden (press to show), crossed out while shown.
         QAction *eye = actions.last();
         eye->setIcon(AppIcons::icon(m_passwordHidden ? AppIcons::visibility : AppIcons::visibilityOff, AppColors::slate));
-        eye->setToolTip(m_passwordHidden ? l10n.authShowPassword() : l10n.authHidePassword());
+        eye->setToolTip(m_passwordHidden ? texts.authShowPassword() : texts.authHidePassword());
     }
 }

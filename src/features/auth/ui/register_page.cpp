@@ -12,6 +12,7 @@
 #include "core/widgets/field_row.h"
 #include "features/auth/ui/auth_links.h"
 #include "features/auth/ui/auth_scaffold.h"
+#include "features/auth/ui/texts.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -21,7 +22,7 @@
 RegisterPage::RegisterPage(SessionCubit &session, QWidget *parent) : QWidget(parent), m_session(session)
 {
     setObjectName(QStringLiteral("registerPage"));
-    const AppLocalizations &l10n = l10nOf(this);
+    const AuthTexts texts(l10nOf(this));
     const auto check = [this](auto rule) {
         return [this, rule](const QString &text) { return rule(Validators(l10nOf(this)), text); };
     };
@@ -39,22 +40,22 @@ RegisterPage::RegisterPage(SessionCubit &session, QWidget *parent) : QWidget(par
         return field;
     };
 
-    AppField *store = make(kStoreNameKey, l10n.registerStoreName(),
+    AppField *store = make(kStoreNameKey, texts.registerStoreName(),
                            check([](const Validators &v, const QString &t) { return v.required(t); }), AppIcons::storefront);
-    AppField *name = make(kNameKey, l10n.registerOwnerName(),
+    AppField *name = make(kNameKey, texts.registerOwnerName(),
                           check([](const Validators &v, const QString &t) { return v.required(t); }), AppIcons::person);
-    AppField *phone = make(kPhoneKey, l10n.registerMobile(),
+    AppField *phone = make(kPhoneKey, texts.registerMobile(),
                            check([](const Validators &v, const QString &t) { return v.phone(t); }), AppIcons::phone,
                            AppField::KeyboardType::phone);
-    AppField *email = make(AuthRepository::kEmailKey, l10n.authEmail(),
+    AppField *email = make(AuthRepository::kEmailKey, texts.authEmail(),
                            check([](const Validators &v, const QString &t) { return v.email(t); }), AppIcons::alternateEmail,
                            AppField::KeyboardType::email);
-    AppField *password = make(AuthRepository::kPasswordKey, l10n.authPassword(),
+    AppField *password = make(AuthRepository::kPasswordKey, texts.authPassword(),
                               check([](const Validators &v, const QString &t) { return v.password(t); }), AppIcons::lock,
                               std::nullopt, true);
 
     AsyncButton::Params create;
-    create.label = l10n.registerButton();
+    create.label = texts.registerButton();
     create.onPressed = [this] { return submit(); };
     create.icon = AppIcons::rocketLaunch;
     m_create = new AsyncButton(std::move(create));
@@ -123,14 +124,14 @@ void RegisterPage::changeEvent(QEvent *event)
 
 void RegisterPage::retranslate()
 {
-    const AppLocalizations &l10n = l10nOf(this);
-    m_scaffold->setTitle(l10n.registerTitle());
-    m_scaffold->setSubtitle(l10n.registerSubtitle());
-    const QStringList labels{l10n.registerStoreName(), l10n.registerOwnerName(), l10n.registerMobile(), l10n.authEmail(),
-                             l10n.authPassword()};
+    const AuthTexts texts(l10nOf(this));
+    m_scaffold->setTitle(texts.registerTitle());
+    m_scaffold->setSubtitle(texts.registerSubtitle());
+    const QStringList labels{texts.registerStoreName(), texts.registerOwnerName(), texts.registerMobile(), texts.authEmail(),
+                             texts.authPassword()};
     for (int i = 0; i < m_fields.size(); ++i)
         m_fields[i].second->setLabel(labels.at(i));
-    m_create->setLabel(l10n.registerButton());
-    m_haveAccount->setText(l10n.registerHaveAccount());
-    m_signIn->setText(l10n.registerSignInLink());
+    m_create->setLabel(texts.registerButton());
+    m_haveAccount->setText(texts.registerHaveAccount());
+    m_signIn->setText(texts.registerSignInLink());
 }

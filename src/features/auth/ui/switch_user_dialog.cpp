@@ -13,6 +13,8 @@
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/texts.h"
+#include "features/auth/ui/texts.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +39,7 @@ SwitchDialog::SwitchDialog(QList<json::object> users, SessionCubit &session, Ove
     : QWidget(parent), m_users(std::move(users)), m_session(session), m_route(route)
 {
     const AppLocalizations &l10n = l10nOf(route ? static_cast<QWidget *>(route) : this);
+    const AuthTexts texts(l10n);
 
     auto *content = new QWidget;
     content->setFixedWidth(kWidth);
@@ -69,7 +72,7 @@ SwitchDialog::SwitchDialog(QList<json::object> users, SessionCubit &session, Ove
     }
     column->addWidget(chipArea);
 
-    auto *pinLabel = new QLabel(l10n.switchUserPin());
+    auto *pinLabel = new QLabel(texts.switchUserPin());
     pinLabel->setFont(AppText::font(13, 600));
     column->addWidget(pinLabel);
     m_pin = new QLineEdit;
@@ -88,7 +91,7 @@ SwitchDialog::SwitchDialog(QList<json::object> users, SessionCubit &session, Ove
     pinLabel->setBuddy(m_pin);
     column->addWidget(m_pin);
 
-    m_cancel = new QPushButton(l10n.dialogCancel());
+    m_cancel = new QPushButton(WidgetsTexts(l10n).dialogCancel());
     m_cancel->setObjectName(QStringLiteral("cancel"));
     AppButtons::ghost(m_cancel);
     connect(m_cancel, &QPushButton::clicked, this, [this] {
@@ -96,14 +99,14 @@ SwitchDialog::SwitchDialog(QList<json::object> users, SessionCubit &session, Ove
             m_route->dismiss();
     });
     AsyncButton::Params confirmParams;
-    confirmParams.label = l10n.dialogConfirm();
+    confirmParams.label = WidgetsTexts(l10n).dialogConfirm();
     confirmParams.expand = false;
     m_confirm = new AsyncButton(std::move(confirmParams));
     m_confirm->setObjectName(QStringLiteral("confirm"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Dialogs::alertContent(l10n.switchUserTitle(), content, {m_cancel, m_confirm}));
+    layout->addWidget(Dialogs::alertContent(texts.switchUserTitle(), content, {m_cancel, m_confirm}));
     updateConfirm();
 }
 

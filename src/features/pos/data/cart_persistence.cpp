@@ -3,6 +3,7 @@
 #include "core/auth/session.h"
 #include "core/l10n/app_localizations.h"
 #include "core/sync/sync_service.h"
+#include "features/pos/texts.h"
 
 #include <QLoggingCategory>
 
@@ -292,5 +293,5 @@ std::unique_ptr<CartCubit> restoredCart(LocalDb &db, Clock &clock, const Session
 
 QString outOfStockText(const AppLocalizations &l10n, const Product &product)
 {
-    return l10n.posOutOfStock() + QStringLiteral(": ") + product.displayName();
+    return PosTexts(l10n).posOutOfStock() + QStringLiteral(": ") + product.displayName();
 }

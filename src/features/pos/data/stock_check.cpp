@@ -3,6 +3,7 @@
 #include "core/auth/session.h"
 #include "core/l10n/app_localizations.h"
 #include "core/utils/fmt.h"
+#include "features/pos/texts.h"
 
 #include <QHash>
 #include <QStringList>
@@ -38,11 +39,12 @@ QList<StockShortage> shortages(const QList<CartLine> &lines, std::optional<qint6
 
 QString confirmMessage(const AppLocalizations &l10n, const QList<StockShortage> &shortages)
 {
+    const PosTexts texts(l10n);
     QStringList rows;
     for (const StockShortage &item : shortages)
         rows << QStringLiteral("• ") + item.product.displayName() + QStringLiteral(": ") + Fmt::qty(item.quantity)
-                    + QStringLiteral(" / ") + l10n.stockCheckOnlyLeft(Fmt::qty(item.available));
-    return l10n.stockCheckQuestion() + QStringLiteral("\n\n") + rows.join(QLatin1Char('\n'));
+                    + QStringLiteral(" / ") + texts.stockCheckOnlyLeft(Fmt::qty(item.available));
+    return texts.stockCheckQuestion() + QStringLiteral("\n\n") + rows.join(QLatin1Char('\n'));
 }
 
 QString refusalText(const AppLocalizations &l10n, const QList<StockShortage> &shortages)
@@ -50,7 +52,7 @@ QString refusalText(const AppLocalizations &l10n, const QList<StockShortage> &sh
     QStringList names;
     for (const StockShortage &item : shortages)
         names << item.product.displayName();
-    return l10n.stockCheckTitle() + QStringLiteral(": ") + names.join(QStringLiteral("، "));
+    return PosTexts(l10n).stockCheckTitle() + QStringLiteral(": ") + names.join(QStringLiteral("، "));
 }
 
 } // namespace StockCheck
@@ -58,6 +60,7 @@ QString refusalText(const AppLocalizations &l10n, const QList<StockShortage> &sh
 QCoro::Task<std::optional<bool>> confirmStock(QList<CartLine> lines, Session session, const AppLocalizations &l10n,
                                               StockPrompts prompts)
 {
+    const PosTexts texts(l10n);
     const QList<StockShortage> shortages = StockCheck::shortages(lines, session.defaultWarehouseId());
     if (shortages.isEmpty())
         co_return false;
@@ -67,8 +70,8 @@ QCoro::Task<std::optional<bool>> confirmStock(QList<CartLine> lines, Session ses
         co_return std::nullopt;
     }
     const bool confirmed = prompts.confirm
-        ? co_await prompts.confirm(l10n.stockCheckTitle(), StockCheck::confirmMessage(l10n, shortages),
-                                   l10n.stockCheckConfirm())
+        ? co_await prompts.confirm(texts.stockCheckTitle(), StockCheck::confirmMessage(l10n, shortages),
+                                   texts.stockCheckConfirm())
         : false;
     co_return confirmed ? std::optional<bool>(true) : std::nullopt;
 }

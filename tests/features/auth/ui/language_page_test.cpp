@@ -3,6 +3,7 @@
 #include "core/l10n/app_localizations.h"
 #include "features/auth/ui/language_page.h"
 #include "features/auth/ui/language_tile.h"
+#include "features/auth/ui/texts.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -65,7 +66,7 @@ TEST_F(LanguageScreen, ATapPreviewsTheWholeScreenAndStoresNothing)
     EXPECT_EQ(selected(page), QStringList{"en"});
     EXPECT_EQ(window->layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(page->continueButton()->text(), QStringLiteral("Continue"));
-    EXPECT_EQ(page->blurb()->text(), l10nOf(page).languageBlurb());
+    EXPECT_EQ(page->blurb()->text(), AuthTexts(l10nOf(page)).languageBlurb());
     EXPECT_TRUE(page->blurb()->text().startsWith(QStringLiteral("Sales, stock")));
 
     LocaleCubit &again = nextStart();

@@ -7,6 +7,7 @@
 #include "features/auth/ui/auth_scaffold.h"
 #include "features/auth/ui/brand_panel.h"
 #include "features/auth/ui/login_page.h"
+#include "features/auth/ui/texts.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -128,7 +129,7 @@ protected:
         ASSERT_TRUE(eventually([&] { return isGuest(QStringLiteral("expired")); }));
     }
 
-    QString expiredText() const { return l10nOf(window.get()).loginSessionExpired(); }
+    QString expiredText() const { return AuthTexts(l10nOf(window.get())).loginSessionExpired(); }
 };
 
 TEST_F(LoginExpiry, AnExpiredSessionShowsTheErrorToastOncePerScreen)
