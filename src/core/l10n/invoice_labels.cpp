@@ -3,6 +3,7 @@
 #include "core/auth/payment_rules.h"
 #include "core/auth/session.h"
 #include "core/l10n/app_localizations.h"
+#include "core/l10n/texts.h"
 
 namespace {
 bool is(const QString &key, std::string_view name) { return key == QLatin1String(name.data(), qsizetype(name.size())); }
@@ -11,52 +12,52 @@ bool is(const QString &key, std::string_view name) { return key == QLatin1String
 QString InvoiceLabels::method(const AppLocalizations &texts, const QString &key)
 {
     if (is(key, PaymentMethod::kCard))
-        return texts.methodCard();
+        return L10nTexts(texts).methodCard();
     if (is(key, PaymentMethod::kWallet))
-        return texts.methodWallet();
+        return L10nTexts(texts).methodWallet();
     if (is(key, PaymentMethod::kInstapay))
-        return texts.methodInstapay();
+        return L10nTexts(texts).methodInstapay();
     if (is(key, PaymentMethod::kBank))
-        return texts.methodBank();
-    return texts.methodCash();
+        return L10nTexts(texts).methodBank();
+    return L10nTexts(texts).methodCash();
 }
 
 QString InvoiceLabels::paymentStatus(const AppLocalizations &texts, const std::optional<QString> &status)
 {
     if (status == QStringLiteral("paid"))
-        return texts.paymentStatusPaid();
+        return L10nTexts(texts).paymentStatusPaid();
     if (status == QStringLiteral("partial"))
-        return texts.paymentStatusPartial();
-    return texts.paymentStatusCredit();
+        return L10nTexts(texts).paymentStatusPartial();
+    return L10nTexts(texts).paymentStatusCredit();
 }
 
 QString InvoiceLabels::invoiceType(const AppLocalizations &texts, const QString &type)
 {
     if (type == QStringLiteral("purchase"))
-        return texts.invoiceTypePurchase();
+        return L10nTexts(texts).invoiceTypePurchase();
     if (type == QStringLiteral("sale_return"))
-        return texts.invoiceTypeSaleReturn();
+        return L10nTexts(texts).invoiceTypeSaleReturn();
     if (type == QStringLiteral("purchase_return"))
-        return texts.invoiceTypePurchaseReturn();
-    return texts.invoiceTypeSale();
+        return L10nTexts(texts).invoiceTypePurchaseReturn();
+    return L10nTexts(texts).invoiceTypeSale();
 }
 
 QString InvoiceLabels::movementType(const AppLocalizations &texts, const QString &type)
 {
     if (type == QStringLiteral("sale"))
-        return texts.invoiceTypeSale();
+        return L10nTexts(texts).invoiceTypeSale();
     if (type == QStringLiteral("purchase") || type == QStringLiteral("sale_return")
         || type == QStringLiteral("purchase_return"))
         return invoiceType(texts, type);
     if (type == QStringLiteral("transfer_in"))
-        return texts.movementTransferIn();
+        return L10nTexts(texts).movementTransferIn();
     if (type == QStringLiteral("transfer_out"))
-        return texts.movementTransferOut();
+        return L10nTexts(texts).movementTransferOut();
     if (type == QStringLiteral("opening"))
-        return texts.movementOpening();
+        return L10nTexts(texts).movementOpening();
     if (type == QStringLiteral("cancel"))
-        return texts.movementCancel();
-    return texts.movementAdjustment();
+        return L10nTexts(texts).movementCancel();
+    return L10nTexts(texts).movementAdjustment();
 }
 
 QColor paymentStatusColor(const std::optional<QString> &status)
@@ -75,5 +76,5 @@ QString MethodLabel::methodName(const AppLocalizations &texts, const Session &se
     if (isBuiltinMethod(method))
         return InvoiceLabels::method(texts, method);
     const QString name = PaymentRules::ruleFor(session, method).name.trimmed();
-    return name.isEmpty() ? texts.methodOther() : name;
+    return name.isEmpty() ? L10nTexts(texts).methodOther() : name;
 }

@@ -253,6 +253,23 @@ TEST(ReceiptPdf, WhatEachInvoicePrints)
     }
 }
 
+// The elegant item titles sit over fixed shares of the width; a title wider than its share
+// gets smaller instead of breaking mid-word, and stays on the titles' line.
+TEST(ReceiptPdf, ElegantColumnTitlesStayWhole)
+{
+    const PdfBrand brand = brandOf();
+    const json::object map = invoice();
+    for (const int widthMm : {48, 72}) {
+        const QByteArray pdf = receipt(brand, map, design(ReceiptTemplate::elegant), widthMm);
+        EXPECT_TRUE(seenLines(pdf).contains(QStringLiteral("Item Quantity Price Total")))
+            << widthMm << "\n" << seenLines(pdf).toStdString();
+        const std::optional<QRectF> quantity = wordBox(pdf, QStringLiteral("Quantity"));
+        const std::optional<QRectF> price = wordBox(pdf, QStringLiteral("Price"));
+        ASSERT_TRUE(quantity && price) << widthMm;
+        EXPECT_LT(quantity->right(), price->left()) << widthMm;
+    }
+}
+
 TEST(ReceiptPdf, QrCarriesThePayloadOrTheLink)
 {
     const PdfBrand brand = brandOf();

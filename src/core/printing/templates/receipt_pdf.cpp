@@ -8,6 +8,7 @@
 #include "core/printing/pdf_brand.h"
 #include "core/printing/pdf_document.h"
 #include "core/printing/receipt_options.h"
+#include "core/printing/texts.h"
 #include "core/utils/fmt.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ class Receipt
 public:
     Receipt(const PdfBrand &brand, const InvoicePrintData &data, const AppLocalizations &texts, int widthMm,
             const ReceiptOptions &options)
-        : m_brand(brand), m_data(data), m_texts(texts), m_options(options), m_template(options.receiptTemplate),
+        : m_brand(brand), m_data(data), m_texts(texts), m_words(texts), m_options(options), m_template(options.receiptTemplate),
           m_narrow(widthMm < 60), m_elegant(m_template == ReceiptTemplate::elegant),
           m_compact(m_template == ReceiptTemplate::compact),
           m_base((m_narrow ? 7.5 : 9) - (m_compact ? 1 : 0)), m_small(m_base - 1)
@@ -113,13 +114,13 @@ private:
     NodePtr voidStamp()
     {
         return column({space(4),
-                       box(text(pdfText(m_texts.receiptVoid()), {.size = m_base + 3, .bold = true},
+                       box(text(pdfText(m_words.receiptVoid()), {.size = m_base + 3, .bold = true},
                                 {.align = Align::centre}),
                            {.border = 1.5, .padding = QMarginsF(4, 4, 4, 4)}),
                        space(4)});
     }
 
-    QString withCurrency(double amount) const { return m_texts.receiptAmount(money(amount)); }
+    QString withCurrency(double amount) const { return m_words.receiptAmount(money(amount)); }
 
     QString methodLabel(const QString &key) const
     {
@@ -182,9 +183,9 @@ private:
         if (on("tax")) {
             const json::object tenant = m_brand.tenant();
             if (const std::optional<QString> number = trimmedText(tenant, "tax_number"))
-                m_lines.push_back(pair(m_texts.taxNumber(), *number));
+                m_lines.push_back(pair(m_words.taxNumber(), *number));
             if (const std::optional<QString> reg = trimmedText(tenant, "commercial_register"))
-                m_lines.push_back(pair(m_texts.commercialRegister(), *reg));
+                m_lines.push_back(pair(m_words.commercialRegister(), *reg));
         }
         if (!m_elegant && on("header") && !m_greeting.isEmpty())
             m_lines.push_back(line(m_greeting, {.size = m_base}));
@@ -196,26 +197,31 @@ private:
     {
         m_lines.push_back(row(ReceiptPdf::title(m_data.type(), m_texts) + QStringLiteral(" #"), m_data.number(),
                               !m_elegant));
-        m_lines.push_back(row(m_texts.receiptDate(), m_data.stamp()));
+        m_lines.push_back(row(m_words.receiptDate(), m_data.stamp()));
         if (on("cashier"))
             if (const std::optional<QString> cashier = m_data.cashier())
-                m_lines.push_back(row(m_texts.receiptCashier(), *cashier));
+                m_lines.push_back(row(m_words.receiptCashier(), *cashier));
         if (on("customer")) {
             if (const QString name = m_data.customer().value_or(QString()).trimmed(); !name.isEmpty())
-                m_lines.push_back(row(m_texts.receiptCustomer(), name));
+                m_lines.push_back(row(m_words.receiptCustomer(), name));
             if (const QString phone = m_data.customerPhone().value_or(QString()).trimmed(); !phone.isEmpty())
-                m_lines.push_back(row(m_texts.receiptMobile(), phone));
+                m_lines.push_back(row(m_words.receiptMobile(), phone));
         }
     }
 
     void items()
     {
         if (m_elegant) {
-            const TextStyle head{.size = m_small, .bold = true};
-            m_lines.push_back(Pdf::row({share(line(m_texts.receiptItem(), head, Align::start), 5),
-                                        share(line(m_texts.receiptQuantity(), head), 2),
-                                        share(line(m_texts.receiptPrice(), head), 3),
-                                        share(line(m_texts.receiptTotal(), head, Align::end), 3)}));
+            // A title wider than its narrow share ("Quantity" on 80 mm paper) gets smaller
+            // rather than breaking mid-word.
+            const auto title = [this](const QString &raw, Align align) {
+                return text(pdfText(raw), {.size = m_small, .bold = true},
+                            {.align = align, .direction = ownDirection(raw), .shrinkToFit = true});
+            };
+            m_lines.push_back(Pdf::row({share(title(m_words.receiptItem(), Align::start), 5),
+                                        share(title(m_words.receiptQuantity(), Align::centre), 2),
+                                        share(title(m_words.receiptPrice(), Align::centre), 3),
+                                        share(title(m_words.receiptTotal(), Align::end), 3)}));
             m_lines.push_back(solidRule(6));
         }
         const TextStyle body{.size = m_base};
@@ -250,7 +256,7 @@ private:
                 break;
             }
             if (const double discount = Fmt::toDouble(Json::find(map, "discount")); discount > 0)
-                m_lines.push_back(row(m_texts.receiptDiscount(), money(-discount), false, m_small));
+                m_lines.push_back(row(m_words.receiptDiscount(), money(-discount), false, m_small));
             QStringList serials;
             if (const json::array *list = Json::arrayAt(map, "serials"))
                 for (const json::value &serial : *list)
@@ -264,45 +270,45 @@ private:
 
     void totals()
     {
-        m_lines.push_back(row(m_texts.receiptSubtotal(), money(m_data.subtotal())));
+        m_lines.push_back(row(m_words.receiptSubtotal(), money(m_data.subtotal())));
         if (m_data.discount() > 0)
-            m_lines.push_back(row(m_texts.receiptDiscount(), money(-m_data.discount())));
+            m_lines.push_back(row(m_words.receiptDiscount(), money(-m_data.discount())));
         const std::vector<std::pair<double, double>> vat = m_data.vatByRate();
         for (const auto &[rate, amount] : vat)
-            m_lines.push_back(row(m_texts.receiptVat(qty(rate)), money(amount)));
+            m_lines.push_back(row(m_words.receiptVat(qty(rate)), money(amount)));
         const bool storeTaxed = trimmedText(m_brand.tenant(), "tax_number").has_value();
         if (vat.empty() && (m_data.tax() > 0 || storeTaxed)) {
             const double rate = Fmt::toDouble(Json::find(m_brand.settings(), "default_tax_rate"));
-            m_lines.push_back(row(m_texts.receiptVat(qty(rate)), money(m_data.tax())));
+            m_lines.push_back(row(m_words.receiptVat(qty(rate)), money(m_data.tax())));
         }
         if (m_data.rounding() > 0)
-            m_lines.push_back(row(m_texts.receiptRounding(), money(-m_data.rounding())));
+            m_lines.push_back(row(m_words.receiptRounding(), money(-m_data.rounding())));
         if (m_elegant)
             m_lines.push_back(solidRule());
         if (m_elegant)
-            m_lines.push_back(row(m_texts.receiptTotal(), withCurrency(m_data.total()), true, m_base + 4));
+            m_lines.push_back(row(m_words.receiptTotal(), withCurrency(m_data.total()), true, m_base + 4));
         else
-            m_lines.push_back(row(m_texts.receiptTotal(), withCurrency(m_data.total()), true));
+            m_lines.push_back(row(m_words.receiptTotal(), withCurrency(m_data.total()), true));
         const std::vector<InvoiceReturn> returns = m_data.returns();
         if (!returns.empty()) {
             for (const InvoiceReturn &entry : returns)
-                m_lines.push_back(row(m_texts.receiptReturns(Json::text(entry.map(), "number")),
+                m_lines.push_back(row(m_words.receiptReturns(Json::text(entry.map(), "number")),
                                       money(-Fmt::toDouble(Json::find(entry.map(), "total")))));
-            m_lines.push_back(row(m_texts.receiptNetAfterReturns(), withCurrency(m_data.netTotal()), true));
+            m_lines.push_back(row(m_words.receiptNetAfterReturns(), withCurrency(m_data.netTotal()), true));
         }
         if (!(m_elegant && m_data.paid() == m_data.total()))
-            m_lines.push_back(row(m_texts.receiptPaid(), money(m_data.paid())));
+            m_lines.push_back(row(m_words.receiptPaid(), money(m_data.paid())));
         if (!m_elegant && on("method"))
             for (const auto &[method, amount] : m_data.paidByMethod())
                 m_lines.push_back(row(QStringLiteral("  ") + methodLabel(method), money(amount)));
         if (const double refunded = m_data.refunded(); refunded > 0)
-            m_lines.push_back(row(m_texts.receiptRefunded(), money(-refunded)));
+            m_lines.push_back(row(m_words.receiptRefunded(), money(-refunded)));
         if (m_data.change() > 0)
-            m_lines.push_back(row(m_texts.receiptChange(), money(m_data.change())));
+            m_lines.push_back(row(m_words.receiptChange(), money(m_data.change())));
         if (const double due = m_data.due(); due > 0)
-            m_lines.push_back(row(m_texts.receiptDue(), money(due), true));
+            m_lines.push_back(row(m_words.receiptDue(), money(due), true));
         else if (const double credit = m_data.credit(); credit > 0)
-            m_lines.push_back(row(m_texts.receiptCredit(), money(credit), true));
+            m_lines.push_back(row(m_words.receiptCredit(), money(credit), true));
     }
 
     void paymentBox()
@@ -312,7 +318,7 @@ private:
         const std::vector<std::pair<QString, double>> methods = m_data.paidByMethod();
         if (methods.empty())
             return;
-        std::vector<NodePtr> inside{line(m_texts.receiptPaymentMethod(), {.size = m_small, .bold = true}, Align::start)};
+        std::vector<NodePtr> inside{line(m_words.receiptPaymentMethod(), {.size = m_small, .bold = true}, Align::start)};
         for (const auto &[method, amount] : methods)
             inside.push_back(row(methodLabel(method), money(amount)));
         m_lines.push_back(space(4));
@@ -336,7 +342,7 @@ private:
                 m_lines.push_back(line(m_options.qrLabel, {.size = m_small}));
         }
         if (offline)
-            m_lines.push_back(line(m_texts.receiptCreatedOffline(), {.size = m_small}));
+            m_lines.push_back(line(m_words.receiptCreatedOffline(), {.size = m_small}));
         if (m_data.cancelled())
             m_lines.push_back(voidStamp());
         if (on("signature")) {
@@ -348,6 +354,7 @@ private:
     const PdfBrand &m_brand;
     const InvoicePrintData &m_data;
     const AppLocalizations &m_texts;
+    PrintingTexts m_words;
     const ReceiptOptions &m_options;
     ReceiptTemplate m_template;
     bool m_narrow;
@@ -366,12 +373,12 @@ private:
 QString ReceiptPdf::title(const QString &type, const AppLocalizations &texts)
 {
     if (type == QStringLiteral("purchase"))
-        return texts.receiptTitlePurchase();
+        return PrintingTexts(texts).receiptTitlePurchase();
     if (type == QStringLiteral("sale_return"))
-        return texts.receiptTitleSaleReturn();
+        return PrintingTexts(texts).receiptTitleSaleReturn();
     if (type == QStringLiteral("purchase_return"))
-        return texts.receiptTitlePurchaseReturn();
-    return texts.receiptTitleInvoice();
+        return PrintingTexts(texts).receiptTitlePurchaseReturn();
+    return PrintingTexts(texts).receiptTitleInvoice();
 }
 
 QByteArray buildReceiptPdf(const PdfBrand &brand, const InvoicePrintData &data, const AppLocalizations &texts,
