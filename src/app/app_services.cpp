@@ -1,6 +1,7 @@
 #include "core/services/app_services.h"
 
 #include "core/network/api_client.h"
+#include "core/platform/qt_url_launcher.h"
 #include "app/platform/qt_printing.h"
 #include "core/storage/local_db.h"
 #include "core/storage/secure_store.h"
@@ -44,5 +45,6 @@ std::unique_ptr<AppServices> AppServices::create(Options options)
     services->printer = std::move(printer);
     services->catalog = std::move(catalog);
     services->submitter = std::move(submitter);
+    services->urlLauncher = options.urlLauncher ? std::move(options.urlLauncher) : std::make_shared<QtUrlLauncher>();
     return services;
 }
