@@ -1,6 +1,8 @@
 #include "core/files/excel_io.h"
 
 #include "core/errors/platform_errors.h"
+#include "core/files/file_output.h"
+#include "core/platform/file_selector.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -443,4 +445,15 @@ QByteArray ExcelIO::build(const ExcelSheet &sheet)
     writeWorkbook(sheet, written, scratch.path());
     withTextAlpha(written, patched);
     return readAll(patched);
+}
+
+QCoro::Task<std::optional<QString>> ExcelIO::save(FileSelector &files, QString baseName, ExcelSheet sheet)
+{
+    const QByteArray bytes = build(sheet);
+    const QString name = safeName(baseName) + QStringLiteral(".xlsx");
+    const std::optional<QString> path = co_await files.saveFile(
+        {.title = name, .kinds = {FileKind{QStringLiteral("XLSX"), {QStringLiteral("*.xlsx")}}}, .suggestedName = name});
+    if (path)
+        writeWholeFile(*path, bytes);
+    co_return path;
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <QCoroTask>
+
 #include <optional>
 #include <variant>
 #include <vector>
@@ -25,12 +27,18 @@ struct ExcelSheet
     std::optional<ExcelRow> totals{};
 };
 
+class FileSelector;
+
 // Lists and reports as a styled one-sheet workbook.
 namespace ExcelIO {
 
 // The workbook's bytes. Throws FileSystemError when the writer cannot write its parts and
 // ArchiveFormatError when its package cannot be read back.
 QByteArray build(const ExcelSheet &sheet);
+
+// Builds the workbook, asks where to save it under `baseName` made safe with ".xlsx", and
+// writes it there; nothing is written when the user cancels. Completes with the path written.
+QCoro::Task<std::optional<QString>> save(FileSelector &files, QString baseName, ExcelSheet sheet);
 
 // Characters a file name cannot hold (\ / : * ? " < > |) become blanks, blank runs one
 // blank, the ends trimmed.

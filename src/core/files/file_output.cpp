@@ -1,0 +1,18 @@
+#include "core/files/file_output.h"
+
+#include "core/errors/platform_errors.h"
+
+#include <QSaveFile>
+
+void writeWholeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        const QString why = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        if (file.error() == QFileDevice::PermissionsError)
+            throw FileAccessDeniedError(why);
+        throw FileSystemError(why);
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw FileSystemError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+}
