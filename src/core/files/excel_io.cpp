@@ -12,10 +12,12 @@
 #include <minizip/zip.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
 
 namespace {
 

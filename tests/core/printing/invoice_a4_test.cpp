@@ -2,16 +2,30 @@
 #include "core/printing/invoice_print_data.h"
 #include "core/printing/pdf_brand.h"
 #include "core/printing/templates/invoice_a4.h"
+#include "core/utils/fmt.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/pdf_tools.h"
 #include "support/widget_helpers.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 const AppLocalizations &english() { return AppLocalizations::forLocale(TestUi::english()); }
+
+// Dates follow the interface language, which the language holder sets for the whole program.
+class EnglishDates
+{
+public:
+    EnglishDates() : m_saved(Fmt::dateLocale()) { Fmt::setDateLocale(QStringLiteral("en")); }
+    ~EnglishDates() { Fmt::setDateLocale(m_saved); }
+
+private:
+    QString m_saved;
+};
 
 PdfBrand brandOf(bool taxed, json::object settings = {})
 {
@@ -49,6 +63,7 @@ QStringList rowsOf(const A4Section &section)
 
 TEST(InvoiceA4, TotalsBoxOfEachInvoice)
 {
+    const EnglishDates dates;
     FakeClock clock;
     const PdfBrand untaxed = brandOf(false);
     struct Case
@@ -84,6 +99,7 @@ TEST(InvoiceA4, TotalsBoxOfEachInvoice)
 
 TEST(InvoiceA4, HeadTitleAndColumns)
 {
+    const EnglishDates dates;
     FakeClock clock;
     const PdfBrand untaxed = brandOf(false);
     const PdfBrand taxed = brandOf(true, json::object{{"return_policy", "Returns within {days} days"}});
@@ -114,6 +130,7 @@ TEST(InvoiceA4, HeadTitleAndColumns)
 // The same invoice read back from the PDF the printer gets.
 TEST(InvoiceA4, PdfReadsBack)
 {
+    const EnglishDates dates;
     FakeClock clock;
     const json::object map = invoice(R"({"paid":725,"payments":[{"method":"cash","amount":725}],"status":"cancelled"})");
     const QByteArray pdf = buildInvoiceA4(brandOf(false), InvoicePrintData(map, &clock), english(),

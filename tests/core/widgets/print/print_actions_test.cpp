@@ -1,4 +1,5 @@
 #include "core/l10n/locale_cubit.h"
+#include "core/printing/pdf_kit.h"
 #include "core/printing/printer_service.h"
 #include "core/services/app_services.h"
 #include "core/utils/clock.h"
