@@ -1,4 +1,6 @@
+#include "app/platform/qt_printing.h"
 #include "core/l10n/locale_cubit.h"
+#include "core/printing/file_sink_spooler.h"
 #include "core/printing/pdf_kit.h"
 #include "core/printing/printer_service.h"
 #include "core/services/app_services.h"
@@ -12,6 +14,7 @@
 #include "support/fake_printers.h"
 #include "support/fake_url_launcher.h"
 #include "support/pdf_tools.h"
+#include "support/private_cups.h"
 #include "support/session_fixture.h"
 #include "support/tspl_decoder.h"
 #include "support/widget_helpers.h"
@@ -147,6 +150,43 @@ TEST_F(PrintActionsTest, InvoicesGoAsReceiptOrA4BySettings)
     await(PrintActions(screen).printInvoice(invoice()));
     ASSERT_EQ(spooler->written.size(), 1);
     EXPECT_GT(EscPosDecoder::decode(spooler->written.first()).paper().height(), 100);
+}
+
+// The same through the real system path (the test's own print server) and the real print
+// queue stand-in (a file sink).
+TEST_F(PrintActionsTest, RealPrintersGetTheReceiptAndTheA4Invoice)
+{
+    QString why;
+    PrivateCups *cups = PrivateCups::instance(&why);
+    if (!cups)
+        GTEST_SKIP() << "no print server of our own: " << why.toStdString();
+    ASSERT_TRUE(cups->setQueues({QStringLiteral("Counter")}, QStringLiteral("Counter")));
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("sink/Counter")));
+    PrinterService::Transports real;
+    real.spooler = std::make_shared<FileSinkSpooler>(home.filePath(QStringLiteral("sink")));
+    real.bluetooth = std::make_shared<NoBluetoothPrinting>();
+    real.printing = std::make_shared<QtPrinting>();
+    real.documentsFolder = home.filePath(QStringLiteral("Documents"));
+    const auto pagesOf = [&](int job) {
+        QFile file(cups->jobs(QStringLiteral("Counter")).value(job));
+        return file.open(QIODevice::ReadOnly) ? PdfTools::pageSizes(file.readAll()) : QList<QSizeF>{};
+    };
+
+    printSettings(R"({"mode":"system","paper":"mm58","printer_name":"Counter","left_mm":5})");
+    services.printer = std::make_unique<PrinterService>(*db, real);
+    await(PrintActions(screen).printInvoice(invoice()));
+    ASSERT_TRUE(cups->waitForJobs(QStringLiteral("Counter"), 1));
+    EXPECT_NEAR(pagesOf(0).value(0).width(), Pdf::mm(48), 0.5);
+
+    printSettings(R"({"mode":"usb","paper":"mm80","printer_name":"Counter"})");
+    services.printer = std::make_unique<PrinterService>(*db, real);
+    await(PrintActions(screen).printInvoice(invoice(), true));
+    ASSERT_TRUE(cups->waitForJobs(QStringLiteral("Counter"), 2));
+    EXPECT_NEAR(pagesOf(1).value(0).width(), 595.28, 0.5);
+    EXPECT_TRUE(QDir(home.filePath(QStringLiteral("sink/Counter"))).isEmpty());
+    await(PrintActions(screen).printInvoice(invoice()));
+    EXPECT_EQ(QDir(home.filePath(QStringLiteral("sink/Counter"))).entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(toasts().isEmpty());
 }
 
 TEST_F(PrintActionsTest, NoPrinterSavesThePdfAndOffersToOpenIt)
