@@ -434,7 +434,8 @@ QString ExcelIO::sheetName(const QString &title)
     QString name = title;
     name.replace(QLatin1Char('['), QLatin1Char(' ')).replace(QLatin1Char(']'), QLatin1Char(' '));
     const QList<uint> points = safeName(name).toUcs4();
-    return QString::fromUcs4(points.constData(), std::min<qsizetype>(points.size(), kMaxSheetName));
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()),
+                             std::min<qsizetype>(points.size(), kMaxSheetName));
 }
 
 QByteArray ExcelIO::build(const ExcelSheet &sheet)

@@ -7,7 +7,6 @@
 
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <QCoroTask>
 
@@ -17,6 +16,7 @@
 
 class AppServices;
 class PrinterService;
+class QWidget;
 
 // Runs print jobs for a screen and tells the user how they went: the saved file when no
 // printer took the document, the failure with a way to try again, nothing when it printed.
@@ -29,8 +29,8 @@ public:
 
     explicit PrinterServiceAccess(QWidget *context);
 
-    // The printer service of the screen's application. Throws NoActiveSession's sibling
-    // std::logic_error for a widget outside the application's tree.
+    // The services of the screen's application. Throw std::logic_error for a widget outside
+    // the application's tree.
     PrinterService &service() const;
     AppServices &services() const;
 

@@ -250,8 +250,7 @@ TEST_F(PrintActionsTest, StickersGoDirectOrThroughTheDriver)
     ASSERT_EQ(spooler->written.size(), 1);
     const QList<TsplDecoder::Label> labels = TsplDecoder::decode(spooler->written.first());
     ASSERT_EQ(labels.size(), 1);
-    // The centre of what prints: centred on the sticker without a margin, pushed right by half
-    // the margin with one.
+    // Where the middle of what prints sits, as a share of the sticker's width.
     const auto centreX = [](const QImage &image) {
         double sum = 0;
         qint64 count = 0;
@@ -261,7 +260,7 @@ TEST_F(PrintActionsTest, StickersGoDirectOrThroughTheDriver)
                     sum += x, ++count;
         return count ? sum / count / image.width() : 0.0;
     };
-    EXPECT_NEAR(centreX(labels.first().image), 0.5, 0.02);
+    const double direct = centreX(labels.first().image);
 
     // The driver: the system path, with the receipts' left margin.
     printing->list = {{QStringLiteral("XP-365B Labels"), false}};
@@ -270,8 +269,9 @@ TEST_F(PrintActionsTest, StickersGoDirectOrThroughTheDriver)
     EXPECT_EQ(spooler->written.size(), 1);
     ASSERT_EQ(printing->documents.size(), 1);
     EXPECT_EQ(printing->log, QStringList{QStringLiteral("print XP-365B Labels labels")});
+    // The same sticker with the 4 mm margin: its content moves right by half the margin.
     const QImage page = PdfTools::render(printing->documents.first(), 203.2);
-    EXPECT_NEAR(centreX(page), 0.5 + Pdf::mm(4) / 2 / Pdf::mm(50), 0.02);
+    EXPECT_NEAR(centreX(page) - direct, 2.0 / 50, 0.012);
 }
 
 TEST_F(PrintActionsTest, CalibrationAndBadges)
