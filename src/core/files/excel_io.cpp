@@ -98,7 +98,7 @@ struct Column
 // Number and date formats and the width of every column.
 std::vector<Column> columnsOf(const ExcelSheet &sheet, int count)
 {
-    std::vector<Column> columns(std::size_t(count));
+    std::vector<Column> columns(static_cast<std::size_t>(count));
     for (int c = 0; c < count; ++c) {
         bool anyNumber = false, allWhole = true, anyDate = false, anyTime = false;
         qsizetype longest = c < sheet.headers.size() ? codePoints(sheet.headers.at(c)) : 0;
@@ -191,7 +191,7 @@ public:
             font(f, 10, kDataTextMark, false);
             if (striped)
                 fill(f, kCreamLight);
-            format_set_align(f, centred ? LXW_ALIGN_CENTER : m_textAlign);
+            format_set_align(f, centred ? uint8_t(LXW_ALIGN_CENTER) : m_textAlign);
             format_set_bottom(f, LXW_BORDER_THIN);
             format_set_bottom_color(f, kLine);
             if (numberFormat)
@@ -204,7 +204,7 @@ public:
         return once(slot, [&](lxw_format *f) {
             font(f, 11, kNavy, true);
             fill(f, kCream);
-            format_set_align(f, centred ? LXW_ALIGN_CENTER : m_textAlign);
+            format_set_align(f, centred ? uint8_t(LXW_ALIGN_CENTER) : m_textAlign);
             format_set_top(f, LXW_BORDER_MEDIUM);
             format_set_top_color(f, kTeal);
             format_set_bottom(f, LXW_BORDER_MEDIUM);
@@ -454,8 +454,11 @@ QCoro::Task<std::optional<QString>> ExcelIO::save(FileSelector &files, QString b
 {
     const QByteArray bytes = build(sheet);
     const QString name = safeName(baseName) + QStringLiteral(".xlsx");
-    const std::optional<QString> path = co_await files.saveFile(
-        {.title = name, .kinds = {FileKind{QStringLiteral("XLSX"), {QStringLiteral("*.xlsx")}}}, .suggestedName = name});
+    FileSelector::Request request;
+    request.title = name;
+    request.kinds.append(FileKind{QStringLiteral("XLSX"), QStringList{QStringLiteral("*.xlsx")}});
+    request.suggestedName = name;
+    const std::optional<QString> path = co_await files.saveFile(std::move(request));
     if (path)
         writeWholeFile(*path, bytes);
     co_return path;
