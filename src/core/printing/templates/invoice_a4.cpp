@@ -118,5 +118,6 @@ A4Section InvoiceA4::section(const PdfBrand &brand, const InvoicePrintData &data
 QByteArray buildInvoiceA4(const PdfBrand &brand, const InvoicePrintData &data, const AppLocalizations &texts,
                           const QDateTime &printedAt)
 {
-    return buildA4Pdf(brand, texts, InvoiceA4::section(brand, data, texts), InvoiceA4::title(data, texts), printedAt);
+    return buildA4Pdf(brand, texts, InvoiceA4::section(brand, data, texts), InvoiceA4::title(data, texts),
+                      printedAt);
 }
