@@ -50,6 +50,14 @@ json::object invoice(const char *extra = "{}")
     return map;
 }
 
+std::optional<PdfTools::Word> wordOf(const QByteArray &pdf, const QString &text)
+{
+    for (const PdfTools::Word &word : PdfTools::words(pdf))
+        if (word.text == text)
+            return word;
+    return std::nullopt;
+}
+
 // A totals row as "label = value", with its level and emphasis: "*Total = 1,450 EGP",
 // "  Cash = 1,450".
 QStringList rowsOf(const A4Section &section)
@@ -140,11 +148,13 @@ TEST(InvoiceA4, PdfReadsBack)
                                "1,450 EGP", "Customer", "Karim"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(wanted))) << wanted << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Tax"))) << text.toStdString();
-    // Serials sit on the line under the product's name.
-    QStringList lines = text.split(QLatin1Char('\n'));
-    const qsizetype phone = lines.indexOf(QRegularExpression(QStringLiteral(".*\\bPhone\\b.*")));
-    ASSERT_GE(phone, 0) << text.toStdString();
-    EXPECT_TRUE(lines.value(phone + 1).contains(QStringLiteral("SN: SN-A1"))) << text.toStdString();
+    // Serials sit on the line under the product's name, in its cell.
+    const std::optional<PdfTools::Word> phone = wordOf(pdf, QStringLiteral("Phone"));
+    const std::optional<PdfTools::Word> serial = wordOf(pdf, QStringLiteral("SN:"));
+    ASSERT_TRUE(phone && serial) << text.toStdString();
+    EXPECT_GT(serial->box.top(), phone->box.bottom() - 1);
+    EXPECT_LT(serial->box.top(), phone->box.bottom() + phone->box.height());
+    EXPECT_NEAR(serial->box.left(), phone->box.left(), 2);
 }
 
 } // namespace

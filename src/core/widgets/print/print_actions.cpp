@@ -109,93 +109,132 @@ QCoro::Task<void> PrinterServiceAccess::run(Job job) const
 
 PrintActions::PrintActions(QWidget *context) : m_context(context), m_access(context) {}
 
+// Each job is a coroutine of its own over copies of its inputs, so "Try again" runs it anew
+// from them; the callable handed to `run` only makes that call.
+namespace {
+
+QCoro::Task<std::optional<QString>> a4Job(QPointer<QWidget> context, QString title, A4Section section, bool share)
+{
+    const JobContext job = contextOf(context);
+    const PdfBrand brand = co_await PdfBrand::of(job.session);
+    const QByteArray pdf = buildA4Pdf(brand, *job.texts, section, title);
+    if (share)
+        co_return co_await offer(*job.services->files, title + QStringLiteral(".pdf"), pdf);
+    co_return co_await job.services->printer->printPdf(pdf, title, false);
+}
+
+QCoro::Task<std::optional<QString>> invoiceJob(QPointer<QWidget> context, json::object invoice, bool forceA4)
+{
+    const JobContext job = contextOf(context);
+    PrinterService &printer = *job.services->printer;
+    const PrintSettings settings = co_await printer.settings();
+    const PdfBrand brand = co_await PdfBrand::of(job.session);
+    const InvoicePrintData data(invoice, job.services->clock.get());
+    const bool a4 = forceA4 || settings.paper == PaperSize::a4;
+    ReceiptPdfOptions margins;
+    margins.leftMm = settings.leftMm;
+    const QByteArray pdf = a4 ? buildInvoiceA4(brand, data, *job.texts)
+                              : buildReceiptPdf(brand, data, *job.texts, settings.printWidthMm(), margins);
+    co_return co_await printer.printPdf(pdf, QStringLiteral("invoice-") + data.number(), !a4);
+}
+
+QCoro::Task<std::optional<QString>> shareJob(QPointer<QWidget> context, json::object invoice)
+{
+    const JobContext job = contextOf(context);
+    const PdfBrand brand = co_await PdfBrand::of(job.session);
+    const InvoicePrintData data(invoice, job.services->clock.get());
+    const QByteArray pdf = buildInvoiceA4(brand, data, *job.texts);
+    co_return co_await offer(*job.services->files, QStringLiteral("invoice-") + data.number() + QStringLiteral(".pdf"),
+                             pdf);
+}
+
+QCoro::Task<std::optional<QString>> labelsJob(QPointer<QWidget> context, std::vector<LabelItem> items,
+                                              std::optional<LabelSettings> settings)
+{
+    const JobContext job = contextOf(context);
+    PrinterService &printer = *job.services->printer;
+    LabelSettings labels;
+    if (settings)
+        labels = *settings;
+    else
+        labels = co_await printer.labelSettings();
+    const PrintSettings receipt = co_await printer.settings();
+    const std::optional<QString> printerName = labels.printerName ? labels.printerName : receipt.printerName;
+    LabelSettings::Changes resolve;
+    resolve.direct = labels.direct.resolve(printerName);
+    const LabelSettings resolved = labels.copyWith(resolve);
+    // A label printer's head starts at the sticker's edge; a driver prints like the receipts.
+    const bool direct = resolved.direct != LabelDirect::driver;
+    const PdfBrand brand = co_await PdfBrand::of(job.session);
+    const QByteArray pdf = buildLabelsPdf(brand, items, WidgetsPrintTexts(*job.texts).printCurrency(), resolved,
+                                          direct ? 0 : receipt.leftMm);
+    if (direct) {
+        co_await printer.printLabelsDirect(pdf, resolved);
+        co_return std::nullopt;
+    }
+    PrintJobOptions once;
+    once.copies = 1;
+    once.printer = resolved.printerName;
+    co_return co_await printer.printPdf(pdf, QStringLiteral("labels"), false, once);
+}
+
+QCoro::Task<std::optional<QString>> calibrationJob(QPointer<QWidget> context, LabelSettings settings)
+{
+    co_await servicesOf(context).printer->calibrateLabels(settings);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> badgeJob(QPointer<QWidget> context, QString code, std::optional<QString> jobTitle,
+                                             QString name)
+{
+    const JobContext job = contextOf(context);
+    const PdfBrand brand = co_await PdfBrand::of(job.session);
+    const QByteArray pdf = buildBadgePdf(brand, code, jobTitle, name);
+    co_return co_await job.services->printer->printPdf(pdf, QStringLiteral("badge"), false);
+}
+
+} // namespace
+
 QCoro::Task<void> PrintActions::printA4(QString title, A4Section section, bool share) const
 {
-    const QPointer<QWidget> context = m_context;
-    co_await m_access.run([context, title, section, share]() -> QCoro::Task<std::optional<QString>> {
-        const JobContext job = contextOf(context);
-        const PdfBrand brand = co_await PdfBrand::of(job.session);
-        const QByteArray pdf = buildA4Pdf(brand, *job.texts, section, title);
-        if (share)
-            co_return co_await offer(*job.services->files, title + QStringLiteral(".pdf"), pdf);
-        co_return co_await job.services->printer->printPdf(pdf, title, false);
-    });
+    PrinterServiceAccess::Job job = [context = m_context, title, section, share] {
+        return a4Job(context, title, section, share);
+    };
+    co_await m_access.run(std::move(job));
 }
 
 QCoro::Task<void> PrintActions::printInvoice(json::object invoice, bool forceA4) const
 {
-    const QPointer<QWidget> context = m_context;
-    co_await m_access.run([context, invoice, forceA4]() -> QCoro::Task<std::optional<QString>> {
-        const JobContext job = contextOf(context);
-        PrinterService &printer = *job.services->printer;
-        const PrintSettings settings = co_await printer.settings();
-        const PdfBrand brand = co_await PdfBrand::of(job.session);
-        const InvoicePrintData data(invoice, job.services->clock.get());
-        const bool a4 = forceA4 || settings.paper == PaperSize::a4;
-        const QByteArray pdf = a4 ? buildInvoiceA4(brand, data, *job.texts)
-                                  : buildReceiptPdf(brand, data, *job.texts, settings.printWidthMm(),
-                                                    {.leftMm = double(settings.leftMm)});
-        co_return co_await printer.printPdf(pdf, QStringLiteral("invoice-") + data.number(), !a4);
-    });
+    PrinterServiceAccess::Job job = [context = m_context, invoice, forceA4] {
+        return invoiceJob(context, invoice, forceA4);
+    };
+    co_await m_access.run(std::move(job));
 }
 
 QCoro::Task<void> PrintActions::shareInvoice(json::object invoice) const
 {
-    const QPointer<QWidget> context = m_context;
-    co_await m_access.run([context, invoice]() -> QCoro::Task<std::optional<QString>> {
-        const JobContext job = contextOf(context);
-        const PdfBrand brand = co_await PdfBrand::of(job.session);
-        const InvoicePrintData data(invoice, job.services->clock.get());
-        const QByteArray pdf = buildInvoiceA4(brand, data, *job.texts);
-        co_return co_await offer(*job.services->files, QStringLiteral("invoice-") + data.number() + QStringLiteral(".pdf"),
-                                 pdf);
-    });
+    PrinterServiceAccess::Job job = [context = m_context, invoice] { return shareJob(context, invoice); };
+    co_await m_access.run(std::move(job));
 }
 
 QCoro::Task<void> PrintActions::printLabels(std::vector<LabelItem> items, std::optional<LabelSettings> settings) const
 {
-    const QPointer<QWidget> context = m_context;
-    co_await m_access.run([context, items, settings]() -> QCoro::Task<std::optional<QString>> {
-        const JobContext job = contextOf(context);
-        PrinterService &printer = *job.services->printer;
-        LabelSettings labels;
-        if (settings)
-            labels = *settings;
-        else
-            labels = co_await printer.labelSettings();
-        const PrintSettings receipt = co_await printer.settings();
-        const std::optional<QString> printerName = labels.printerName ? labels.printerName : receipt.printerName;
-        const LabelSettings resolved = labels.copyWith({.direct = labels.direct.resolve(printerName)});
-        // A label printer's head starts at the sticker's edge; a driver prints like the receipts.
-        const bool direct = resolved.direct != LabelDirect::driver;
-        const PdfBrand brand = co_await PdfBrand::of(job.session);
-        const QByteArray pdf = buildLabelsPdf(brand, items, WidgetsPrintTexts(*job.texts).printCurrency(), resolved,
-                                              direct ? 0 : receipt.leftMm);
-        if (direct) {
-            co_await printer.printLabelsDirect(pdf, resolved);
-            co_return std::nullopt;
-        }
-        co_return co_await printer.printPdf(pdf, QStringLiteral("labels"), false,
-                                            {.copies = 1, .printer = resolved.printerName});
-    });
+    PrinterServiceAccess::Job job = [context = m_context, items, settings] {
+        return labelsJob(context, items, settings);
+    };
+    co_await m_access.run(std::move(job));
 }
 
 QCoro::Task<void> PrintActions::calibrateLabels(LabelSettings settings) const
 {
-    const QPointer<QWidget> context = m_context;
-    co_await m_access.run([context, settings]() -> QCoro::Task<std::optional<QString>> {
-        co_await servicesOf(context).printer->calibrateLabels(settings);
-        co_return std::nullopt;
-    });
+    PrinterServiceAccess::Job job = [context = m_context, settings] { return calibrationJob(context, settings); };
+    co_await m_access.run(std::move(job));
 }
 
 QCoro::Task<void> PrintActions::printBadge(QString code, std::optional<QString> jobTitle, QString name) const
 {
-    const QPointer<QWidget> context = m_context;
-    co_await m_access.run([context, code, jobTitle, name]() -> QCoro::Task<std::optional<QString>> {
-        const JobContext job = contextOf(context);
-        const PdfBrand brand = co_await PdfBrand::of(job.session);
-        co_return co_await job.services->printer->printPdf(buildBadgePdf(brand, code, jobTitle, name),
-                                                           QStringLiteral("badge"), false);
-    });
+    PrinterServiceAccess::Job job = [context = m_context, code, jobTitle, name] {
+        return badgeJob(context, code, jobTitle, name);
+    };
+    co_await m_access.run(std::move(job));
 }
