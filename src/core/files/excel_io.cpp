@@ -454,12 +454,7 @@ QCoro::Task<std::optional<QString>> ExcelIO::save(FileSelector &files, QString b
 {
     const QByteArray bytes = build(sheet);
     const QString name = safeName(baseName) + QStringLiteral(".xlsx");
-    FileSelector::Request request;
-    request.title = name;
-    request.kinds.append(FileKind{QStringLiteral("XLSX"), QStringList{QStringLiteral("*.xlsx")}});
-    request.suggestedName = name;
-    const std::optional<QString> path = co_await files.saveFile(std::move(request));
-    if (path)
-        writeWholeFile(*path, bytes);
-    co_return path;
+    // Named before the wait: the compiler cannot keep a braced list across it.
+    FileKind kind{QStringLiteral("XLSX"), QStringList{QStringLiteral("*.xlsx")}};
+    co_return co_await saveThroughDialog(files, name, std::move(kind), bytes);
 }

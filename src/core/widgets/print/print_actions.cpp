@@ -38,13 +38,8 @@ AppServices &servicesOf(const QWidget *context)
 // name. Completes with none, so a shared document shows no toast.
 QCoro::Task<std::optional<QString>> offer(FileSelector &files, QString fileName, QByteArray pdf)
 {
-    FileSelector::Request request;
-    request.title = fileName;
-    request.kinds.append(FileKind{QStringLiteral("PDF"), QStringList{QStringLiteral("*.pdf")}});
-    request.suggestedName = fileName;
-    const std::optional<QString> path = co_await files.saveFile(std::move(request));
-    if (path)
-        writeWholeFile(*path, pdf);
+    FileKind kind{QStringLiteral("PDF"), QStringList{QStringLiteral("*.pdf")}};
+    co_await saveThroughDialog(files, fileName, std::move(kind), pdf);
     co_return std::nullopt;
 }
 
