@@ -18,6 +18,7 @@ inline constexpr char16_t close = 0xE5CD;
 inline constexpr char16_t search = 0xE8B6;
 inline constexpr char16_t keyboard = 0xE312;
 inline constexpr char16_t refresh = 0xE5D5;
+inline constexpr char16_t openInNew = 0xE89E;
 inline constexpr char16_t wifiOff = 0xE648;
 inline constexpr char16_t article = 0xEF42;
 inline constexpr char16_t chevronLeft = 0xE5CB;
