@@ -249,7 +249,6 @@ void CartList::render()
         auto *total = new QLabel(Fmt::money(line.total()), row);
         total->setObjectName(QStringLiteral("total"));
         QFont totalFont = AppText::font(14, 700);
-        totalFont.setFeature(QFont::Tag("tnum"), 1);
         total->setFont(totalFont);
         total->setFixedWidth(kTotalWidth);
         total->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);

@@ -242,7 +242,6 @@ void ProductListView::paintRow(QPainter &painter, int row, const QRect &rect)
     // The price at the end: the amount bold, then the currency word in small grey.
     const double price = m_cart.purchase ? product.costPrice() : product.sellPrice();
     QFont priceFont = AppText::font(15, 700);
-    priceFont.setFeature(QFont::Tag("tnum"), 1);
     const QFont currencyFont = AppText::font(12, 400);
     const QString amount = Fmt::money(price);
     const int amountWidth = QFontMetrics(priceFont).horizontalAdvance(amount);

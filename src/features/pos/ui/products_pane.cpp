@@ -170,7 +170,7 @@ ProductsPane::ProductsPane(PosCatalogCubit &catalog, CartCubit &cart, QWidget *p
     column->addWidget(m_stack, 1);
 
     // A press anywhere in the pane sends the typing back to the field.
-    for (QWidget *area : {m_grid->viewport(), m_list->viewport(), m_bar->viewport(), m_stack})
+    for (QWidget *area : QList<QWidget *>{m_grid->viewport(), m_list->viewport(), m_bar->viewport(), m_stack})
         area->installEventFilter(this);
 
     connect(m_field, &QLineEdit::textEdited, this, &ProductsPane::changed);

@@ -29,9 +29,7 @@ const QColor kRed = AppColors::argb(0xFFDC2626);
 
 QFont pillFont()
 {
-    QFont font = AppText::font(11.5, 700);
-    font.setFeature(QFont::Tag("tnum"), 1);
-    return font;
+    return AppText::font(11.5, 700);
 }
 
 int leadingWidth(const Pill &pill)

@@ -112,7 +112,7 @@ void ProductThumbs::start(const QString &url)
         } else {
             self->m_failed.insert(url);
         }
-        emit self->arrived(url);
+        Q_EMIT self->arrived(url);
     }(this, m_fetch, url);
 }
 

@@ -36,7 +36,7 @@ public:
     bool failed(const QString &url) const { return m_failed.contains(url); }
     int fetches() const { return m_fetches; }
 
-signals:
+Q_SIGNALS:
     // A picture arrived (or failed): views showing it repaint.
     void arrived(const QString &url);
 
