@@ -131,6 +131,9 @@ TillPage::TillPage(bool english, QWidget *parent) : QWidget(parent), m_clock(Clo
 
 TillPage::~TillPage()
 {
+    // The views read the holders below: they go first.
+    delete m_pane;
+    delete m_cartList;
     m_catalog->close();
     m_cart->close();
 }

@@ -6,6 +6,7 @@
 #include "core/theme/radii.h"
 #include "core/widgets/context.h"
 #include "features/pos/texts.h"
+#include "features/pos/ui/cursor_fade.h"
 #include "features/pos/ui/grid_cursor.h"
 #include "features/products/data/catalog_store.h"
 
@@ -34,6 +35,7 @@ CategoryGrid::CategoryGrid(GridCursor &cursor, QWidget *parent) : QAbstractScrol
     viewport()->setMouseTracking(true);
     viewport()->setCursor(Qt::PointingHandCursor);
     m_cursor.columns = columns();
+    m_fade = new CursorFade([this] { viewport()->update(); }, this);
 }
 
 int CategoryGrid::columns() const
@@ -45,6 +47,7 @@ void CategoryGrid::setTiles(const QList<CatalogTile> &tiles)
 {
     m_tiles = tiles;
     updateRange();
+    cursorMoved();
     viewport()->update();
 }
 
@@ -53,11 +56,12 @@ void CategoryGrid::setFocused(bool focused)
     if (m_focused == focused)
         return;
     m_focused = focused;
-    viewport()->update();
+    cursorMoved();
 }
 
 void CategoryGrid::cursorMoved()
 {
+    m_fade->moveTo(m_focused ? m_cursor.index : -1);
     viewport()->update();
 }
 
@@ -113,12 +117,14 @@ void CategoryGrid::paintTile(QPainter &painter, int index, const QRect &rect)
     const PosTexts t(l10nOf(this));
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const bool cursorTile = m_focused && index == m_cursor.index;
+    const qreal highlight = m_fade->shown(index);
 
     const qreal border = cursorTile ? 1.5 : 1.0;
     QPainterPath path;
     path.addRoundedRect(QRectF(rect).adjusted(border / 2, border / 2, -border / 2, -border / 2), Radii::cardR,
                         Radii::cardR);
-    painter.fillPath(path, cursorTile ? kCursorFill : (index == m_hover ? AppColors::line : AppColors::white));
+    const QColor rest = index == m_hover ? AppColors::line : AppColors::white;
+    painter.fillPath(path, AppColors::mix(rest, kCursorFill, highlight));
     painter.setPen(QPen(cursorTile ? kTeal : kBorder, border));
     painter.drawPath(path);
 

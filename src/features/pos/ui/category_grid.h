@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class CursorFade;
 struct GridCursor;
 
 // The category tiles of the pane while browsing, painted in 2 to 5 columns of 96-px tiles.
@@ -47,4 +48,5 @@ private:
     QList<CatalogTile> m_tiles;
     bool m_focused = false;
     int m_hover = -1;
+    CursorFade *m_fade = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "core/utils/fmt.h"
 #include "core/widgets/context.h"
 #include "features/pos/texts.h"
+#include "features/pos/ui/cursor_fade.h"
 #include "features/pos/ui/grid_cursor.h"
 #include "features/pos/ui/stock_pill.h"
 #include "features/products/ui/product_thumb.h"
@@ -141,12 +142,14 @@ ProductListView::ProductListView(GridCursor &cursor, QWidget *parent, ProductThu
     viewport()->setMouseTracking(true);
     verticalScrollBar()->setSingleStep(kRowHeight / 3);
     connect(m_thumbs, &ProductThumbs::arrived, viewport(), qOverload<>(&QWidget::update));
+    m_fade = new CursorFade([this] { viewport()->update(); }, this);
 }
 
 void ProductListView::setProducts(const QList<Product> &products)
 {
     m_products = products;
     updateRange();
+    cursorMoved();
     viewport()->update();
 }
 
@@ -161,11 +164,12 @@ void ProductListView::setFocused(bool focused)
     if (m_focused == focused)
         return;
     m_focused = focused;
-    viewport()->update();
+    cursorMoved();
 }
 
 void ProductListView::cursorMoved()
 {
+    m_fade->moveTo(m_focused ? m_cursor.index : -1);
     viewport()->update();
 }
 
@@ -216,14 +220,15 @@ void ProductListView::paintRow(QPainter &painter, int row, const QRect &rect)
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int width = rect.width();
     const Stock stock = stockOf(product, m_cart);
-    const bool cursorRow = m_focused && row == m_cursor.index;
+    const qreal highlight = m_fade->shown(row);
 
     painter.save();
     painter.translate(0, rect.top());
     painter.setLayoutDirection(layoutDirection());
-    if (cursorRow) {
-        painter.fillRect(QRect(0, 0, width, kRowHeight), kCursorFill);
-        painter.fillRect(place(QRect(0, 0, kCursorBar, kRowHeight), width, rtl), kTeal);
+    if (highlight > 0) {
+        painter.fillRect(QRect(0, 0, width, kRowHeight), AppColors::mix(AppColors::white, kCursorFill, highlight));
+        if (m_focused && row == m_cursor.index)
+            painter.fillRect(place(QRect(0, 0, kCursorBar, kRowHeight), width, rtl), kTeal);
     }
     painter.fillRect(QRect(0, kRowHeight - 1, width, 1), AppColors::line);
     if (stock.gone)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class CursorFade;
 struct GridCursor;
 class ProductThumbs;
 
@@ -73,4 +74,5 @@ private:
     CartView m_cart;
     bool m_focused = false;
     QString m_currency;
+    CursorFade *m_fade = nullptr;
 };

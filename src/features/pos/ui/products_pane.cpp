@@ -228,6 +228,8 @@ void ProductsPane::changed(const QString &text)
         m_field->setText(inHand);
     m_cursor.index = 0;
     m_catalog.setQuery(inHand);
+    m_grid->cursorMoved();
+    m_list->cursorMoved();
 }
 
 void ProductsPane::submit(const QString &text)

@@ -74,8 +74,9 @@ TEST_F(LineEditorTest, FieldsFollowTheRights)
         EXPECT_EQ(bool(editor->batchField()), c.expiry);
         EXPECT_TRUE(editor->serialsField()) << "serials are tracked";
         EXPECT_EQ(editor->serialsField()->lines(), 4);
-        if (c.price)
+        if (c.price) {
             EXPECT_EQ(editor->priceField()->label(), QString::fromLatin1(c.priceLabel));
+        }
         EXPECT_EQ(editor->firstFocus() == editor->priceField(), c.priceFocused);
         EXPECT_EQ(editor->quantityField()->label(), "Quantity");
         delete editor;

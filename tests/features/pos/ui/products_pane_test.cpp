@@ -1,6 +1,7 @@
 #include "features/pos/ui/products_pane.h"
 
 #include "core/widgets/empty_state.h"
+#include "core/widgets/lists/choice_chip.h"
 #include "features/pos/ui/category_bar.h"
 #include "features/pos/ui/category_grid.h"
 #include "features/pos/ui/product_list_view.h"
@@ -67,8 +68,9 @@ TEST_F(ProductsPaneTest, ANumberAndAnAsteriskBecomeTheMultiplier)
         EXPECT_EQ(pane->field()->text(), c.fieldAfter);
         EXPECT_EQ(cart->state().multiplier(), c.multiplier);
         EXPECT_EQ(pane->multiplierBadge()->isVisible(), !c.badge.isEmpty());
-        if (!c.badge.isEmpty())
+        if (!c.badge.isEmpty()) {
             EXPECT_EQ(pane->multiplierBadge()->text(), c.badge);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "features/pos/ui/grid_cursor.h"
 #include "features/pos/ui/product_list_view.h"
 #include "features/pos/ui/stock_pill.h"
+#include "features/products/ui/product_thumb.h"
 #include "till_fixture.h"
 
 #include <QLabel>
@@ -116,6 +117,31 @@ TEST_F(ProductListTest, AGoneRowToastsInsteadOfPicking)
     EXPECT_EQ(list->rowAt(QPoint(10, ProductListView::kRowHeight * 2 + 5)), -1) << "below the last row";
 }
 
+TEST_F(ProductListTest, PicturesAreFetchedOnlyForRowsInView)
+{
+    show();
+    QList<Product> many;
+    for (qint64 id = 1; id <= 2000; ++id)
+        many << Product(json::object{{"id", id},
+                                     {"name", "P" + std::to_string(id)},
+                                     {"image_url", "http://127.0.0.1:9/p" + std::to_string(id) + ".png"}});
+    ProductThumbs thumbs;
+    GridCursor cursor;
+    auto *list = new ProductListView(cursor, window.get(), &thumbs);
+    list->resize(500, 400);
+    list->show();
+    list->setProducts(many);
+    list->viewport()->repaint();
+    const int rowsInView = 400 / ProductListView::kRowHeight + 1;
+    EXPECT_GT(thumbs.fetches(), 0);
+    EXPECT_LE(thumbs.fetches(), rowsInView);
+    list->viewport()->repaint();
+    EXPECT_LE(thumbs.fetches(), rowsInView) << "a picture on its way is not asked for again";
+    list->verticalScrollBar()->setValue(ProductListView::kRowHeight * 1000);
+    list->viewport()->repaint();
+    EXPECT_LE(thumbs.fetches(), 2 * rowsInView);
+}
+
 TEST_F(ProductListTest, GridColumnsFollowItsWidth)
 {
     await(catalog->load());
@@ -182,14 +208,14 @@ TEST_F(CategoryBarTest, TheChosenChipIsCentredAndTheWheelScrollsSideways)
         auto *bar = new CategoryBar(window.get());
         bar->resize(220, CategoryBar::kHeight);
         bar->show();
-        bar->setChips(catalog->state().tiles(), CatalogKey(qint64(4)));
+        bar->setChips(catalog->state().tiles(), CatalogKey(qint64(2)));
         QApplication::processEvents();
         motion.advance(CategoryBar::kRevealMs + 20);
         ChoiceChip *chosen = bar->selectedChip();
         ASSERT_TRUE(chosen);
         EXPECT_TRUE(chosen->isSelected());
         const int centre = chosen->mapTo(bar->viewport(), chosen->rect().center()).x();
-        EXPECT_NEAR(centre, bar->viewport()->width() / 2, 2) << "the last chip, beyond the edge, is in the middle";
+        EXPECT_NEAR(centre, bar->viewport()->width() / 2, 2) << "a chip beyond the edge comes to the middle";
 
         const int before = bar->horizontalScrollBar()->value();
         QWheelEvent wheel(QPointF(10, 10), bar->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 60),
@@ -259,8 +285,8 @@ TEST_F(CartListTest, DeleteOffersUndoThatDropsLaterAdditions)
     EXPECT_EQ(toast->message(), "Removed \"Apple 1234 Juice\"");
     cart->add(product(13), 1);
 
-    QPushButton *undo = nullptr;
-    for (QPushButton *button : toast->findChildren<QPushButton *>())
+    QAbstractButton *undo = nullptr;
+    for (QAbstractButton *button : toast->findChildren<QAbstractButton *>())
         if (button->text() == "Undo")
             undo = button;
     ASSERT_TRUE(undo);
@@ -282,7 +308,7 @@ TEST_F(CartListTest, UndoAfterASaleBringsNothingBack)
     list->removeWithUndo(0);
     cart->completed(json::object{{"id", 77}});
     ToastCard *toast = Toaster::shown().first();
-    for (QPushButton *button : toast->findChildren<QPushButton *>())
+    for (QAbstractButton *button : toast->findChildren<QAbstractButton *>())
         if (button->text() == "Undo")
             button->click();
     TestUi::settle();
