@@ -135,6 +135,18 @@ void CategoryBar::centre()
     glideScroll(horizontalScrollBar(), target, kRevealMs);
 }
 
+void CategoryBar::changeEvent(QEvent *event)
+{
+    QScrollArea::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange && !m_tiles.isEmpty()) {
+        // "All" and "Favorites" are worded in the bar's language.
+        build(m_tiles);
+        if (m_selected)
+            for (qsizetype i = 0; i < m_chips.size(); ++i)
+                m_chips[i]->setSelected(m_keys[i] == *m_selected);
+    }
+}
+
 bool CategoryBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == viewport() && event->type() == QEvent::Wheel) {

@@ -257,11 +257,11 @@ void ProductListView::paintRow(QPainter &painter, int row, const QRect &rect)
     painter.setPen(AppColors::text);
     const QRect amountBox = place(QRect(priceLeft, 0, amountWidth, kRowHeight), width, rtl);
     const QRect currencyBox = place(QRect(priceLeft + amountWidth + 4, 0, currencyWidth, kRowHeight), width, rtl);
-    // Amount then currency reads left to right in English and right to left in Arabic.
-    painter.drawText(rtl ? currencyBox : amountBox, Qt::AlignCenter, amount);
+    // Mirrored with the row: the amount comes first in the reading order of either language.
+    painter.drawText(amountBox, Qt::AlignCenter, amount);
     painter.setFont(currencyFont);
     painter.setPen(AppColors::muted);
-    painter.drawText(rtl ? amountBox : currencyBox, Qt::AlignCenter, m_currency);
+    painter.drawText(currencyBox, Qt::AlignCenter, m_currency);
 
     // The middle column: the name on up to two lines, then the pill and the code.
     const int columnWidth = std::max(40, priceLeft - kGap - x);

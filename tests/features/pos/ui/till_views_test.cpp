@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/widgets/context.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/fit_label.h"
 #include "core/widgets/lists/choice_chip.h"
 #include "core/widgets/toast_card.h"
 #include "core/widgets/toaster.h"
