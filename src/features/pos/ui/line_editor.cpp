@@ -48,9 +48,16 @@ LineRights lineRightsOf(const QWidget *context, bool purchase)
 QCoro::Task<> editLine(QWidget *context, CartCubit &cart, qsizetype index, CartLine line, bool focusPrice)
 {
     const LineRights rights = lineRightsOf(context, cart.purchase());
-    co_await showAdaptiveSheet<bool>(context, [&cart, index, line, rights, focusPrice](OverlayRoute &route) -> QWidget * {
-        return new LineEditor(cart, index, line, rights, focusPrice, &route);
-    });
+    // Made before the await: a temporary holding the line inside a co_await expression is
+    // destroyed twice by this compiler.
+    QCoro::Task<std::optional<bool>> sheet =
+        showAdaptiveSheet<bool>(context, [&cart, index, line, rights, focusPrice](OverlayRoute &route) -> QWidget * {
+            auto *editor = new LineEditor(cart, index, line, rights, focusPrice, &route);
+            if (QLineEdit *first = editor->firstFocus()->lineEdit())
+                route.setInitialFocus(first);
+            return editor;
+        });
+    co_await std::move(sheet);
 }
 
 LineEditor::LineEditor(CartCubit &cart, qsizetype index, CartLine line, LineRights rights, bool focusPrice,
@@ -143,6 +150,10 @@ LineEditor::LineEditor(CartCubit &cart, qsizetype index, CartLine line, LineRigh
     actions->addStretch(1);
     actions->addWidget(m_save);
     column->addLayout(actions);
+
+    // Wholly selected, so the first key typed replaces the figure.
+    if (QLineEdit *edit = firstFocus()->lineEdit())
+        edit->selectAll();
 }
 
 AppField *LineEditor::firstFocus() const
@@ -194,7 +205,6 @@ void LineEditor::showEvent(QShowEvent *event)
     if (m_focused)
         return;
     m_focused = true;
-    // Wholly selected, so the first key typed replaces the figure.
     if (QLineEdit *edit = firstFocus()->lineEdit()) {
         edit->setFocus(Qt::OtherFocusReason);
         edit->selectAll();

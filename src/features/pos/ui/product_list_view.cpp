@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
+#include "core/theme/radii.h"
 #include "core/utils/fmt.h"
 #include "core/widgets/context.h"
 #include "features/pos/texts.h"
@@ -14,6 +15,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QToolTip>
@@ -196,6 +198,10 @@ void ProductListView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     updateRange();
+    // The rows sit on a white card with card corners, which clips them.
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()), Radii::cardR, Radii::cardR);
+    setMask(QRegion(card.toFillPolygon().toPolygon()));
 }
 
 void ProductListView::paintEvent(QPaintEvent *)
@@ -205,13 +211,28 @@ void ProductListView::paintEvent(QPaintEvent *)
     m_currency = PosTexts(l10nOf(this)).currencyWord();
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), AppColors::white);
-    if (m_products.isEmpty())
+    if (m_products.isEmpty()) {
+        paintEdge(painter);
         return;
+    }
     const int top = verticalScrollBar()->value();
     const int first = top / kRowHeight;
     const int last = std::min<qsizetype>(m_products.size() - 1, (top + viewport()->height()) / kRowHeight);
     for (int row = first; row <= last; ++row)
         paintRow(painter, row, rowRect(row));
+    paintEdge(painter);
+}
+
+void ProductListView::paintEdge(QPainter &painter)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(AppColors::hairline, 1));
+    painter.setBrush(Qt::NoBrush);
+    // The card's outline, in the viewport's coordinates (the scroll bar sits inside it).
+    const QRectF edge = QRectF(QPointF(-viewport()->pos()), QSizeF(size())).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.drawRoundedRect(edge, Radii::cardR, Radii::cardR);
+    painter.restore();
 }
 
 void ProductListView::paintRow(QPainter &painter, int row, const QRect &rect)

@@ -67,6 +67,7 @@ protected:
 private:
     void updateRange();
     void paintRow(QPainter &painter, int row, const QRect &rect);
+    void paintEdge(QPainter &painter);
 
     GridCursor &m_cursor;
     QPointer<ProductThumbs> m_thumbs;

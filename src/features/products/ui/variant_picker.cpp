@@ -136,7 +136,11 @@ QCoro::Task<QList<VariantPick>> pickVariants(QWidget *context, Product product, 
     auto outcome = Dialogs::open(
         context,
         [product, purchase, inCart, warehouseId, screenWidth](OverlayRoute &route) -> QWidget * {
-            return new VariantDialog(product, purchase, inCart, warehouseId, screenWidth, &route);
+            auto *dialog = new VariantDialog(product, purchase, inCart, warehouseId, screenWidth, &route);
+            // The first variant's field takes the typing on a purchase.
+            if (QLineEdit *first = purchase ? dialog->fieldOf(product.variants().value(0).id()) : nullptr)
+                route.setInitialFocus(first);
+            return dialog;
         },
         options);
     if (!outcome)

@@ -57,14 +57,20 @@ TEST_F(ProductsPaneTest, ANumberAndAnAsteriskBecomeTheMultiplier)
         {"*3", "*3", 1, ""},
         {"3**", "3**", 1, ""},
         {"a3*", "a3*", 1, ""},
+        {" 4* ", "", 4, QStringLiteral("× 4")},
     };
     makePane();
+    // Typed key by key.
+    type("3*");
+    EXPECT_TRUE(pane->field()->text().isEmpty());
+    EXPECT_EQ(pane->multiplierBadge()->text(), QStringLiteral("× 3"));
+    // Arriving whole, as a paste does.
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
         cart->setMultiplier(1);
-        pane->field()->clear();
         pane->changed(QString());
-        type(QString::fromUtf8(c.typed));
+        pane->field()->setText(QString::fromUtf8(c.typed));
+        pane->changed(pane->field()->text());
         EXPECT_EQ(pane->field()->text(), c.fieldAfter);
         EXPECT_EQ(cart->state().multiplier(), c.multiplier);
         EXPECT_EQ(pane->multiplierBadge()->isVisible(), !c.badge.isEmpty());
@@ -131,7 +137,7 @@ TEST_F(ProductsPaneTest, EnterOnAnEmptyField)
     EXPECT_EQ(events, QStringList{"finish"});
     press(Qt::Key_Right);
     press(Qt::Key_Return);
-    EXPECT_EQ(catalog->state().category(), CatalogKey(qint64(1))) << "the tile after All";
+    EXPECT_EQ(catalog->state().category(), CatalogKey(qint64(3))) << "the tile after All: Bakery, by name";
 }
 
 TEST_F(ProductsPaneTest, EscapeAndBackspaceStepBack)

@@ -160,7 +160,7 @@ TEST_F(ProductListTest, GridColumnsFollowItsWidth)
     QList<CatalogKey> opened;
     grid->onOpen = [&opened](const CatalogKey &key) { opened << key; };
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->tileRect(1).center());
-    EXPECT_EQ(opened, QList<CatalogKey>{CatalogKey(qint64(1))});
+    EXPECT_EQ(opened, QList<CatalogKey>{CatalogKey(qint64(3))}) << "the categories by name: Bakery first";
 }
 
 class CategoryBarTest : public TillViewTest
@@ -176,6 +176,12 @@ protected:
     bool favourite = false;
 };
 
+class CategoryBarWithFavouriteTest : public CategoryBarTest
+{
+protected:
+    CategoryBarWithFavouriteTest() { favourite = true; }
+};
+
 TEST_F(CategoryBarTest, FavouritesChipOnlyWithFavourites)
 {
     await(catalog->load());
@@ -185,13 +191,11 @@ TEST_F(CategoryBarTest, FavouritesChipOnlyWithFavourites)
     QStringList labels;
     for (ChoiceChip *chip : bar.chips())
         labels << chip->text();
-    EXPECT_EQ(labels, (QStringList{"All  4", "Drinks  2", "Cheese  1", "Bakery  1", "Empty  0"}));
+    EXPECT_EQ(labels, (QStringList{"All  4", "Bakery  1", "Cheese  1", "Drinks  2", "Empty  0"}));
 }
 
-TEST_F(CategoryBarTest, FavouritesChipCountsThem)
+TEST_F(CategoryBarWithFavouriteTest, FavouritesChipCountsThem)
 {
-    favourite = true;
-    SetUp();
     await(catalog->load());
     show();
     CategoryBar bar(window.get());
@@ -209,7 +213,7 @@ TEST_F(CategoryBarTest, TheChosenChipIsCentredAndTheWheelScrollsSideways)
         auto *bar = new CategoryBar(window.get());
         bar->resize(220, CategoryBar::kHeight);
         bar->show();
-        bar->setChips(catalog->state().tiles(), CatalogKey(qint64(2)));
+        bar->setChips(catalog->state().tiles(), CatalogKey(qint64(1)));
         QApplication::processEvents();
         motion.advance(CategoryBar::kRevealMs + 20);
         ChoiceChip *chosen = bar->selectedChip();
