@@ -51,8 +51,8 @@ QCoro::Task<> editLine(QWidget *context, CartCubit &cart, qsizetype index, CartL
     // Made before the await: a temporary holding the line inside a co_await expression is
     // destroyed twice by this compiler.
     QCoro::Task<std::optional<bool>> sheet =
-        showAdaptiveSheet<bool>(context, [&cart, index, line, rights, focusPrice](OverlayRoute &route) -> QWidget * {
-            auto *editor = new LineEditor(cart, index, line, rights, focusPrice, &route);
+        showAdaptiveSheet<bool>(context, [context, &cart, index, line, rights, focusPrice](OverlayRoute &route) -> QWidget * {
+            auto *editor = new LineEditor(cart, index, line, rights, focusPrice, &route, nullptr, context);
             if (QLineEdit *first = editor->firstFocus()->lineEdit())
                 route.setInitialFocus(first);
             return editor;
@@ -61,11 +61,12 @@ QCoro::Task<> editLine(QWidget *context, CartCubit &cart, qsizetype index, CartL
 }
 
 LineEditor::LineEditor(CartCubit &cart, qsizetype index, CartLine line, LineRights rights, bool focusPrice,
-                       OverlayRoute *route, QWidget *parent)
+                       OverlayRoute *route, QWidget *parent, const QWidget *language)
     : QWidget(parent), m_cart(cart), m_index(index), m_line(std::move(line)), m_rights(rights),
       m_focusPrice(focusPrice), m_route(route), m_opened(LineEditTexts::of(m_line))
 {
-    const PosTexts t(l10nOf(parent ? parent : this));
+    m_language = language ? language : (parent ? parent : this);
+    const PosTexts t(l10nOf(m_language));
     const Product &product = m_line.product();
     const bool purchase = m_cart.purchase();
     const bool weighed = product.isWeighted();
@@ -111,7 +112,7 @@ LineEditor::LineEditor(CartCubit &cart, qsizetype index, CartLine line, LineRigh
                                            LineEdit::discountOverCap(m_line, texts(), m_rights.unlimited);
                                        if (!cap)
                                            return std::nullopt;
-                                       return PosTexts(l10nOf(this)).editMaxDiscount(Fmt::money(*cap));
+                                       return PosTexts(l10nOf(m_language)).editMaxDiscount(Fmt::money(*cap));
                                    },
                                    .number = true,
                                    .helper = t.editMaxDiscount(openedCap),

@@ -27,8 +27,10 @@ class LineEditor final : public QWidget
 {
     Q_OBJECT
 public:
+    // `language`: the widget whose language the sheet speaks (the opener: the sheet itself has
+    // no parent yet while it is made); none takes the parent's.
     LineEditor(CartCubit &cart, qsizetype index, CartLine line, LineRights rights, bool focusPrice,
-               OverlayRoute *route, QWidget *parent = nullptr);
+               OverlayRoute *route, QWidget *parent = nullptr, const QWidget *language = nullptr);
 
     AppField *quantityField() const { return m_quantity; }
     // None without the right to change them, or on a line that has none.
@@ -69,4 +71,5 @@ private:
     QPushButton *m_save = nullptr;
     QPushButton *m_delete = nullptr;
     bool m_focused = false;
+    QPointer<const QWidget> m_language;
 };

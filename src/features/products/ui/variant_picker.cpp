@@ -135,8 +135,9 @@ QCoro::Task<QList<VariantPick>> pickVariants(QWidget *context, Product product, 
     options.minWidth = std::min(options.maxWidth, 348);
     auto outcome = Dialogs::open(
         context,
-        [product, purchase, inCart, warehouseId, screenWidth](OverlayRoute &route) -> QWidget * {
-            auto *dialog = new VariantDialog(product, purchase, inCart, warehouseId, screenWidth, &route);
+        [context, product, purchase, inCart, warehouseId, screenWidth](OverlayRoute &route) -> QWidget * {
+            auto *dialog =
+                new VariantDialog(product, purchase, inCart, warehouseId, screenWidth, &route, nullptr, context);
             // The first variant's field takes the typing on a purchase.
             if (QLineEdit *first = purchase ? dialog->fieldOf(product.variants().value(0).id()) : nullptr)
                 route.setInitialFocus(first);
@@ -150,11 +151,13 @@ QCoro::Task<QList<VariantPick>> pickVariants(QWidget *context, Product product, 
 }
 
 VariantDialog::VariantDialog(const Product &product, bool purchase, QHash<qint64, double> inCart,
-                             std::optional<qint64> warehouseId, int screenWidth, OverlayRoute *route, QWidget *parent)
+                             std::optional<qint64> warehouseId, int screenWidth, OverlayRoute *route, QWidget *parent,
+                             const QWidget *language)
     : QWidget(parent), m_product(product), m_purchase(purchase), m_inCart(std::move(inCart)),
       m_warehouseId(warehouseId), m_variants(product.variants()), m_axes(VariantAxes::of(m_variants)), m_route(route)
 {
-    const ProductsTexts t(l10nOf(parent ? parent : this));
+    // Made before it is placed: the opener says which language it speaks.
+    const ProductsTexts t(l10nOf(language ? language : (parent ? parent : this)));
     m_size = VariantChoice::sizeFor(usesGrid(), int(usesGrid() ? m_axes.columns.size() : m_variants.size()),
                                     screenWidth);
     const int cellWidth = int(m_size.cellWidth);

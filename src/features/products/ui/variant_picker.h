@@ -26,7 +26,8 @@ class VariantDialog final : public QWidget
     Q_OBJECT
 public:
     VariantDialog(const Product &product, bool purchase, QHash<qint64, double> inCart,
-                  std::optional<qint64> warehouseId, int screenWidth, OverlayRoute *route, QWidget *parent = nullptr);
+                  std::optional<qint64> warehouseId, int screenWidth, OverlayRoute *route, QWidget *parent = nullptr,
+                  const QWidget *language = nullptr);
 
     // The dialog's width for its content, padding included.
     int preferredWidth() const { return m_size.contentWidth + 48; }
