@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QPixmap>
+#include <QStringView>
 
 // Icons are glyphs of the built-in round icon font, named as the font names them. Add the
 // code points a screen needs here, so every icon is spelt once.
@@ -49,6 +50,20 @@ inline constexpr char16_t rocketLaunch = 0xEB9B;
 inline constexpr char16_t pin = 0xF045;
 inline constexpr char16_t radioChecked = 0xE837;
 inline constexpr char16_t radioUnchecked = 0xE836;
+inline constexpr char16_t qrScanner = 0xF206;
+inline constexpr char16_t star = 0xE838;
+inline constexpr char16_t apps = 0xE5C3;
+inline constexpr char16_t category = 0xE574;
+inline constexpr char16_t removeShoppingCart = 0xE928;
+inline constexpr char16_t shoppingBasket = 0xE8CB;
+inline constexpr char16_t searchOff = 0xEA76;
+inline constexpr char16_t remove = 0xE15B;
+inline constexpr char16_t deleteOutline = 0xE92E;
+inline constexpr char16_t priorityHigh = 0xE645;
+inline constexpr char16_t scale = 0xEB5F;
+
+// The code point of a glyph stored by its name (a category's icon); 0 for a name not known here.
+char16_t named(QStringView name);
 
 // The icon font at `px` logical pixels.
 QFont font(qreal px);
