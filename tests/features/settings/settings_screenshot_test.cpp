@@ -89,6 +89,7 @@ protected:
 
     static void settleList(ApiPagedList *list)
     {
+        ASSERT_TRUE(list);
         ASSERT_TRUE(QTest::qWaitFor([list] { return !list->cubit()->state().loading; }, 5000));
         TestUi::settle();
     }

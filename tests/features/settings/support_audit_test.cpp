@@ -59,7 +59,10 @@ protected:
     {
         auto *page = new Page(*client, &clock);
         window->layout()->addWidget(page);
-        settle(page->list());
+        TestUi::settle();
+        EXPECT_TRUE(page->list()) << "built once shown";
+        if (page->list())
+            settle(page->list());
         return page;
     }
 

@@ -111,7 +111,6 @@ AccountPage::AccountPage(AuthRepository repository, SessionCubit &session, QWidg
     const std::optional<Session> signedIn = session.session();
     PageScaffold::Params frame;
     frame.title = signedIn ? signedIn->userName() : QString();
-    frame.icon = AppIcons::person;
     frame.body = scroll;
     frame.maxWidth = kMaxWidth;
     auto *layout = new QVBoxLayout(this);

@@ -20,18 +20,29 @@ RouteDef page(const char *path, const char *screen, PageBuilder build)
     return {Paths::of(path), QString::fromLatin1(screen), std::move(build)};
 }
 
+// Whether the scope carries what the pages below need; a router made without services (some
+// tests) shows the not-found page instead.
+bool equipped(const AppScope &scope)
+{
+    return scope.services() && scope.services()->api && scope.services()->sync && scope.sessionCubit()
+           && scope.syncCubit();
+}
+
 } // namespace
 
 RouteDef section()
 {
     using Placeholder::route;
     RouteDef hub = page(Paths::kSettings, "SettingsPage", [](AppScope &scope, const RouteState &) -> QWidget * {
-        const std::optional<Session> session = scope.sessionCubit()->session();
+        const std::optional<Session> session =
+            scope.sessionCubit() ? scope.sessionCubit()->session() : std::nullopt;
         return session ? new SettingsPage(*session) : nullptr;
     });
     hub.routes = {
         page(Paths::kAccount, "AccountPage",
              [](AppScope &scope, const RouteState &) -> QWidget * {
+                 if (!equipped(scope))
+                     return nullptr;
                  return new AccountPage(AuthRepository(*scope.services()->api), *scope.sessionCubit());
              }),
         route(Paths::kPrinting, "PrintingPage"),
@@ -39,6 +50,8 @@ RouteDef section()
         route(Paths::kLabels, "LabelSettingsPage"),
         page(Paths::kSyncCenter, "SyncCenterPage",
              [](AppScope &scope, const RouteState &) -> QWidget * {
+                 if (!equipped(scope))
+                     return nullptr;
                  return new SyncCenterPage(*scope.services()->sync, *scope.syncCubit());
              }),
         route(Paths::kStoreProfile, "StoreProfilePage"),
@@ -46,10 +59,14 @@ RouteDef section()
         route(Paths::kBranches, "BranchesPage"),
         page(Paths::kSupport, "SupportPage",
              [](AppScope &scope, const RouteState &) -> QWidget * {
+                 if (!equipped(scope))
+                     return nullptr;
                  return new SupportPage(*scope.services()->api, scope.services()->clock.get());
              }),
         page(Paths::kAudit, "AuditPage",
              [](AppScope &scope, const RouteState &) -> QWidget * {
+                 if (!equipped(scope))
+                     return nullptr;
                  return new AuditPage(*scope.services()->api, scope.services()->clock.get());
              }),
     };

@@ -53,11 +53,37 @@ PageScaffold *frameOf(QWidget *page, const QString &title, QWidget *body, std::o
     return scaffold;
 }
 
+QWidget *bodyHolder()
+{
+    auto *holder = new QWidget;
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(16, 12, 16, 0);
+    return holder;
+}
+
+// Puts `fresh` where `old` was; the old list leaves from the event loop, with its holder and
+// any reply still on its way.
+ApiPagedList *replaceList(QWidget *holder, ApiPagedList *old, ApiPagedList *fresh)
+{
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+    holder->layout()->addWidget(fresh);
+    return fresh;
+}
+
 } // namespace
 
-SupportPage::SupportPage(ApiClient &client, Clock *clock, QWidget *parent) : QWidget(parent), m_client(client)
+SupportPage::SupportPage(ApiClient &client, Clock *clock, QWidget *parent)
+    : QWidget(parent), m_client(client), m_clock(clock), m_body(bodyHolder())
 {
     setObjectName(QStringLiteral("supportPage"));
+    m_frame = frameOf(this, SettingsTexts(l10nOf(this)).support(), m_body, kMaxWidth);
+}
+
+void SupportPage::buildList()
+{
     const SettingsTexts texts(l10nOf(this));
     ApiPagedList::Params params;
     params.path = QString::fromLatin1(kPath);
@@ -81,9 +107,16 @@ SupportPage::SupportPage(ApiClient &client, Clock *clock, QWidget *parent) : QWi
                             {QStringLiteral("status"), texts.status(), true}};
     params.toolbar.chips = ChipFilter{QStringLiteral("status"),
                                       {{json::value(nullptr), texts.all()}, {json::value(kOpenStatus), texts.open()}}};
-    params.clock = clock;
-    m_list = new ApiPagedList(client, std::move(params));
-    m_frame = frameOf(this, texts.support(), m_list, kMaxWidth);
+    params.clock = m_clock;
+    m_list = replaceList(m_body, m_list, new ApiPagedList(m_client, std::move(params)));
+}
+
+void SupportPage::showEvent(QShowEvent *event)
+{
+    // Built once the page stands in its window: the toolbar's texts are then in its language.
+    if (!m_list)
+        buildList();
+    QWidget::showEvent(event);
 }
 
 QColor SupportPage::statusTone(const QString &status)
@@ -140,9 +173,8 @@ QCoro::Task<> SupportPage::newMessage()
     self->m_draft.body = *body;
     try {
         ApiClient &client = self->m_client;
-        const json::object reply = co_await client.post(QString::fromLatin1(kPath),
-                                                        json::object{{"subject", Json::jstr(*subject)},
-                                                                     {"body", Json::jstr(*body)}});
+        const json::object reply = co_await client.post(
+            QString::fromLatin1(kPath), json::value(json::object{{"subject", Json::jstr(*subject)}, {"body", Json::jstr(*body)}}));
         if (!self)
             co_return;
         self->m_draft = {};
@@ -157,27 +189,45 @@ QCoro::Task<> SupportPage::newMessage()
 
 void SupportPage::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LocaleChange)
+    if (event->type() == QEvent::LocaleChange) {
         m_frame->topBar()->setTitle(SettingsTexts(l10nOf(this)).support());
+        if (m_list)
+            buildList();
+    }
     QWidget::changeEvent(event);
 }
 
-AuditPage::AuditPage(ApiClient &client, Clock *clock, QWidget *parent) : QWidget(parent)
+AuditPage::AuditPage(ApiClient &client, Clock *clock, QWidget *parent)
+    : QWidget(parent), m_client(client), m_clock(clock), m_body(bodyHolder())
 {
     setObjectName(QStringLiteral("auditPage"));
+    m_frame = frameOf(this, SettingsTexts(l10nOf(this)).auditLog(), m_body, std::nullopt);
+}
+
+void AuditPage::buildList()
+{
     ApiPagedList::Params params;
     params.path = QString::fromLatin1(kPath);
     params.itemBuilder = [](QWidget *, const json::object &entry) -> QWidget * { return new AuditTile(entry); };
     params.toolbar.search = true;
     params.toolbar.dates = true;
-    params.clock = clock;
-    m_list = new ApiPagedList(client, std::move(params));
-    m_frame = frameOf(this, SettingsTexts(l10nOf(this)).auditLog(), m_list, std::nullopt);
+    params.clock = m_clock;
+    m_list = replaceList(m_body, m_list, new ApiPagedList(m_client, std::move(params)));
+}
+
+void AuditPage::showEvent(QShowEvent *event)
+{
+    if (!m_list)
+        buildList();
+    QWidget::showEvent(event);
 }
 
 void AuditPage::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LocaleChange)
+    if (event->type() == QEvent::LocaleChange) {
         m_frame->topBar()->setTitle(SettingsTexts(l10nOf(this)).auditLog());
+        if (m_list)
+            buildList();
+    }
     QWidget::changeEvent(event);
 }

@@ -29,6 +29,7 @@ public:
 
     SupportPage(ApiClient &client, Clock *clock, QWidget *parent = nullptr);
 
+    // None until the page is first shown.
     ApiPagedList *list() const { return m_list; }
     const TicketDraft &draft() const { return m_draft; }
     // Asks for a subject and a message and sends them; what the prompts gave is kept until the
@@ -41,10 +42,15 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void buildList();
+
     ApiClient &m_client;
-    ApiPagedList *m_list;
+    Clock *m_clock;
+    ApiPagedList *m_list = nullptr;
+    QWidget *m_body;
     PageScaffold *m_frame;
     TicketDraft m_draft;
 };
@@ -58,12 +64,19 @@ public:
 
     AuditPage(ApiClient &client, Clock *clock, QWidget *parent = nullptr);
 
+    // None until the page is first shown.
     ApiPagedList *list() const { return m_list; }
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    ApiPagedList *m_list;
+    void buildList();
+
+    ApiClient &m_client;
+    Clock *m_clock;
+    ApiPagedList *m_list = nullptr;
+    QWidget *m_body;
     PageScaffold *m_frame;
 };

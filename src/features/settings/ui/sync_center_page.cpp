@@ -100,7 +100,6 @@ SyncCenterPage::SyncCenterPage(SyncService &service, SyncCubit &sync, QWidget *p
 
     PageScaffold::Params frame;
     frame.title = SettingsTexts(l10nOf(this)).sync();
-    frame.icon = AppIcons::sync;
     frame.body = scroll;
     frame.maxWidth = kMaxWidth;
     auto *layout = new QVBoxLayout(this);
