@@ -49,7 +49,7 @@ protected:
 };
 
 // Follows the router for a driving script (see kReportRoutesVariable). Told a moment after
-// each landing, when the new screen has been laid out.
+// each landing, when the new screen has been laid out, and after a change of language.
 class RouteReporter final : public QObject
 {
 public:
@@ -58,8 +58,7 @@ public:
     static inline const QStringList kReportedNames{QStringLiteral("userMenu"), QStringLiteral("loginEmail"),
                                                    QStringLiteral("loginPassword"), QStringLiteral("newMessage"),
                                                    QStringLiteral("syncNow")};
-    static constexpr std::array<QLatin1String, 3> kReportedPrefixes{QLatin1String("/"), QLatin1String("language:"),
-                                                                    QLatin1String("ticket:")};
+    static constexpr std::array<const char *, 3> kReportedPrefixes{"/", "language:", "ticket:"};
     static constexpr int kSettleMs = 200;
 
     explicit RouteReporter(AppRouter &router) : QObject(&router), m_router(router)
@@ -113,7 +112,7 @@ private:
                 const QString name = widget->objectName();
                 if (kReportedNames.contains(name)
                     || std::any_of(kReportedPrefixes.begin(), kReportedPrefixes.end(),
-                                   [&name](QLatin1String prefix) { return name.startsWith(prefix); }))
+                                   [&name](const char *prefix) { return name.startsWith(QLatin1String(prefix)); }))
                     tell(name, widget);
             }
         }

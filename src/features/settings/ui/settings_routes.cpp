@@ -4,6 +4,7 @@
 #include "core/auth/session_cubit.h"
 #include "core/routing/paths.h"
 #include "core/services/app_services.h"
+#include "core/sync/sync_service.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/placeholder_page.h"
 #include "features/settings/ui/account_page.h"
