@@ -35,7 +35,7 @@ protected:
     void press(AsyncButton *button)
     {
         QTest::mouseClick(button, Qt::LeftButton);
-        QTest::qWaitFor([button] { return !button->isBusy(); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([button] { return !button->isBusy(); }, 5000));
         TestUi::settle();
     }
 

@@ -171,10 +171,12 @@ QCoro::Task<> SupportPage::newMessage()
     if (!self || !body)
         co_return;
     self->m_draft.body = *body;
+    json::object ticket;
+    ticket["subject"] = Json::jstr(*subject);
+    ticket["body"] = Json::jstr(*body);
     try {
         ApiClient &client = self->m_client;
-        const json::object reply = co_await client.post(
-            QString::fromLatin1(kPath), json::value(json::object{{"subject", Json::jstr(*subject)}, {"body", Json::jstr(*body)}}));
+        const json::object reply = co_await client.post(QString::fromLatin1(kPath), json::value(std::move(ticket)));
         if (!self)
             co_return;
         self->m_draft = {};
