@@ -21,6 +21,8 @@ protected:
         TestSupport::await(cubit->login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
         ASSERT_GT(activeUserId(), 0);
         server->clearRequests();
+        // The device starts in Egyptian Arabic; these cases read the English texts.
+        applyLanguage(window.get(), TestUi::english());
         page = place(new AccountPage(AuthRepository(*client), *cubit));
     }
 

@@ -196,7 +196,8 @@ TEST_F(SupportAuditTest, AFailedSendKeepsWhatWasTypedForTheNextMessage)
     pressNewMessage(page);
     EXPECT_EQ(answerPrompt(QStringLiteral("Printer jam")), "Printer jam");
     EXPECT_EQ(answerPrompt(QStringLiteral("It jams")), "It jams");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return server->state().rows("tickets").size() == 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([page] { return page->draft().subject.isEmpty(); }, 5000));
+    EXPECT_EQ(server->state().rows("tickets").size(), 4u);
 
     // Cancelling the first prompt sends nothing.
     pressNewMessage(page);

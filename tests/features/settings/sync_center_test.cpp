@@ -1,6 +1,7 @@
 #include "core/sync/sync_cubit.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
+#include "core/utils/fmt.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/layers.h"
 #include "core/widgets/overlay_route.h"
@@ -29,6 +30,8 @@ protected:
     void SetUp() override
     {
         SyncFixture::SetUp();
+        m_dateLocale = Fmt::dateLocale();
+        Fmt::setDateLocale(QStringLiteral("en"));
         sync = std::make_unique<SyncCubit>(*service, connectivity, clock);
         window = TestUi::window(TestUi::english(), {1024, 768});
         (new QVBoxLayout(window.get()))->setContentsMargins(0, 0, 0, 0);
@@ -39,6 +42,7 @@ protected:
         window.reset();
         TestUi::settle();
         sync.reset();
+        Fmt::setDateLocale(m_dateLocale);
         SyncFixture::TearDown();
     }
 
@@ -89,6 +93,9 @@ protected:
     FakeConnectivity connectivity;
     std::unique_ptr<SyncCubit> sync;
     std::unique_ptr<QWidget> window;
+
+private:
+    QString m_dateLocale;
 };
 
 TEST_F(SyncCenterTest, AnEmptyOutboxShowsTheStatusCardAndTheEmptyView)
