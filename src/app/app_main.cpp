@@ -49,7 +49,7 @@ protected:
 };
 
 // Follows the router for a driving script (see kReportRoutesVariable). Told a moment after
-// each landing, when the new screen has been laid out, and after a change of language.
+// each landing, when the new screen has been laid out.
 class RouteReporter final : public QObject
 {
 public:
@@ -68,26 +68,11 @@ public:
         scheduleReport();
     }
 
-protected:
-    // A new language moves and renames what was reported: the window is told again.
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::LocaleChange && watched == m_window)
-            scheduleReport();
-        return QObject::eventFilter(watched, event);
-    }
-
 private:
     void scheduleReport() { QTimer::singleShot(kSettleMs, this, &RouteReporter::report); }
 
     void report()
     {
-        if (QWidget *top = m_router.view() ? m_router.view()->window() : nullptr; top && top != m_window) {
-            if (m_window)
-                m_window->removeEventFilter(this);
-            m_window = top;
-            top->installEventFilter(this);
-        }
         QString out = QStringLiteral("tavlino: at %1\n").arg(m_router.location().toString());
         if (QWidget *shell = m_router.shell()) {
             QStringList labels;
@@ -121,7 +106,6 @@ private:
     }
 
     AppRouter &m_router;
-    QPointer<QWidget> m_window;
 };
 
 } // namespace
