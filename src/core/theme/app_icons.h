@@ -64,6 +64,25 @@ inline constexpr char16_t scale = 0xEB5F;
 
 // The code point of a glyph stored by its name (a category's icon); 0 for a name not known here.
 char16_t named(QStringView name);
+inline constexpr char16_t addCircle = 0xE147;
+inline constexpr char16_t deleteBin = 0xE872; // "delete" is a C++ keyword
+inline constexpr char16_t cancel = 0xE5C9;
+inline constexpr char16_t gppBad = 0xF012;
+inline constexpr char16_t pointOfSale = 0xF17E;
+inline constexpr char16_t lockClock = 0xEF57;
+inline constexpr char16_t edit = 0xE3C9;
+inline constexpr char16_t cloudDone = 0xE2BF;
+inline constexpr char16_t cloudOff = 0xE2C1;
+inline constexpr char16_t sync = 0xE627;
+inline constexpr char16_t schedule = 0xE8B5;
+inline constexpr char16_t done = 0xE876;
+inline constexpr char16_t supportAgent = 0xF0E2;
+inline constexpr char16_t qrCode = 0xEF6B;
+inline constexpr char16_t receiptLong = 0xEF6E;
+inline constexpr char16_t adminPanelSettings = 0xEF3D;
+inline constexpr char16_t logout = 0xE9BA;
+inline constexpr char16_t store = 0xE8D1;
+inline constexpr char16_t expandMore = 0xE5CF;
 
 // The icon font at `px` logical pixels.
 QFont font(qreal px);

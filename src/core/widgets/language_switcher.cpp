@@ -88,6 +88,7 @@ LanguageSwitcher::LanguageSwitcher(bool wide, QWidget *parent) : QWidget(parent)
         row->addWidget(segment);
         m_segments.append(segment);
         const QString code = language.code;
+        segment->setObjectName(QStringLiteral("language:") + code);
         connect(segment, &QAbstractButton::clicked, this, [this, code] { choose(code); });
     }
     followHolder<LocaleCubit>(this, &AppScope::localeCubit, [this](LocaleCubit *locale) {
