@@ -6,6 +6,7 @@
 #include "app/tavlino_app.h"
 #include "core/errors/friendly_error.h"
 #include "core/errors/uncaught.h"
+#include "core/l10n/locale_cubit.h"
 #include "core/platform/qt_connectivity.h"
 #include "core/platform/qt_screen_info.h"
 #include "core/services/app_services.h"
@@ -47,15 +48,19 @@ protected:
 };
 
 // Follows the router for a driving script (see kReportRoutesVariable). Told a moment after
-// each landing, when the new screen has been laid out.
+// each landing, when the new screen has been laid out, and again after every change of
+// language: the screen stays where it is but its controls move to the other side.
 class RouteReporter final : public QObject
 {
 public:
     static constexpr int kSettleMs = 200;
 
-    explicit RouteReporter(AppRouter &router) : QObject(&router), m_router(router)
+    RouteReporter(AppRouter &router, LocaleCubit &locale) : QObject(&router), m_router(router)
     {
         connect(&router, &AppRouter::locationChanged, this, [this] {
+            QTimer::singleShot(kSettleMs, this, &RouteReporter::report);
+        });
+        connect(&locale, &CubitBase::changed, this, [this] {
             QTimer::singleShot(kSettleMs, this, &RouteReporter::report);
         });
         // The first landing may have come before this listener.
@@ -156,7 +161,7 @@ std::unique_ptr<Instance> Instance::start(QSize size)
     if (qEnvironmentVariableIsSet(kReportFirstFrameVariable))
         new FirstFrameProbe(app_root);
     if (qEnvironmentVariableIsSet(kReportRoutesVariable))
-        new RouteReporter(app_root->router());
+        new RouteReporter(app_root->router(), app_root->localeCubit());
     return self;
 }
 
