@@ -79,7 +79,7 @@ private:
             out += QStringLiteral("tavlino: sections %1\n").arg(labels.join(QLatin1Char('|')));
         }
         if (QWidget *top = m_router.view() ? m_router.view()->window() : nullptr) {
-            for (const char *name : {"userMenu", "loginEmail", "loginPassword"}) {
+            for (const char *name : {"userMenu", "loginEmail", "loginPassword", "loginSubmit", "language_ar", "language_en"}) {
                 for (const QWidget *widget : top->findChildren<QWidget *>(QString::fromLatin1(name))) {
                     if (!widget->isVisible())
                         continue;

@@ -14,6 +14,7 @@
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -100,6 +101,13 @@ SideNav::SideNav(const Session &session, const QString &location, QWidget *paren
     list->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
     m_list = scroll;
+    // A list that does not fit (a low window with the sync strip) still shows where the user is.
+    for (NavPill *pill : std::as_const(m_pills)) {
+        if (pill->selected()) {
+            QTimer::singleShot(0, scroll, [scroll, pill] { scroll->ensureWidgetVisible(pill, 0, 0); });
+            break;
+        }
+    }
 
     auto *divider = new QWidget;
     divider->setFixedHeight(8);

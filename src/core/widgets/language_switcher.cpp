@@ -27,6 +27,8 @@ public:
         : QAbstractButton(parent), m_code(language.code), m_padX(wide ? 16 : 10), m_height(wide ? 40 : 32)
     {
         setText(wide ? language.nativeName : language.shortName);
+        // Named after its language, so a driving script can find it in any language.
+        setObjectName(QStringLiteral("language_") + language.code);
         setCheckable(true);
         setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::StrongFocus);
