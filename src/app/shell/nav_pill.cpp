@@ -195,13 +195,8 @@ void NavPill::paintEvent(QPaintEvent *)
         // The rectangle is already on the start side: an absolute alignment keeps the painter from
         // mirroring it a second time.
         painter.drawText(laid.label, Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
-                         elidedLabel(laid.label.width()));
+                         laid.text);
     }
-}
-
-QString NavPill::elidedLabel(qreal width) const
-{
-    return QFontMetricsF(font()).elidedText(m_label, Qt::ElideRight, width);
 }
 
 NavPill::Parts NavPill::parts() const
@@ -229,8 +224,9 @@ NavPill::Parts NavPill::partsIn(const QRectF &box) const
     if (!m_iconOnly) {
         x += kLabelGap;
         const qreal room = std::max<qreal>(0, box.width() - (x - box.left()) - p.right());
-        const qreal text = std::min(room, QFontMetricsF(font()).horizontalAdvance(elidedLabel(room)));
-        out.label = place(text, box.height());
+        const QFontMetricsF metrics(font());
+        out.text = metrics.elidedText(m_label, Qt::ElideRight, room);
+        out.label = place(std::min(room, metrics.horizontalAdvance(out.text)), box.height());
     }
     return out;
 }

@@ -47,6 +47,7 @@ public:
         QRectF bar;
         QRectF icon;
         QRectF label;
+        QString text; // the label as it fits
     };
     Parts parts() const;
 
@@ -64,7 +65,6 @@ protected:
 private:
     QMargins padding() const;
     Parts partsIn(const QRectF &box) const;
-    QString elidedLabel(qreal width) const;
     // Sends every motion toward the look of the present state.
     void follow();
 

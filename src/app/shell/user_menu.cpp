@@ -27,6 +27,7 @@
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -70,11 +71,12 @@ UserMenu::UserMenu(Session session, QWidget *parent) : QWidget(parent), m_sessio
     setObjectName(QStringLiteral("userMenu"));
     setCursor(Qt::PointingHandCursor);
     setToolTip(m_session.userName());
-    const QFontMetrics nameMetrics(AppText::font(12.5, 700));
-    const QFontMetrics branchMetrics(AppText::font(11, 400));
-    const int branchWidth = branchMetrics.horizontalAdvance(branchName(m_session))
-                            + (showsBranchHint() ? kHintGap + kHintIcon : 0);
-    const int textWidth = std::max(nameMetrics.horizontalAdvance(m_session.userName()), branchWidth);
+    // Whole pixels, rounded up: the chip is laid out from the same fractional widths.
+    const QFontMetricsF nameMetrics(AppText::font(12.5, 700));
+    const QFontMetricsF branchMetrics(AppText::font(11, 400));
+    const qreal branchWidth = branchMetrics.horizontalAdvance(branchName(m_session))
+                              + (showsBranchHint() ? kHintGap + kHintIcon : 0);
+    const int textWidth = int(std::ceil(std::max(nameMetrics.horizontalAdvance(m_session.userName()), branchWidth)));
     setFixedSize(kOuterGap + 4 + kAvatar + 8 + textWidth + 10, 4 + kAvatar + 4);
 }
 
@@ -106,10 +108,13 @@ UserMenu::ChipLayout UserMenu::chipLayout() const
     const qreal textWidth = width() - textStart - 10;
     const QFontMetricsF nameMetrics(AppText::font(12.5, 700));
     const QFontMetricsF branchMetrics(AppText::font(11, 400));
-    out.name = fromStart(QRectF(textStart, 3, std::min(textWidth, nameMetrics.horizontalAdvance(m_session.userName())), 18));
+    out.nameText = nameMetrics.elidedText(m_session.userName(), Qt::ElideRight, textWidth);
+    out.name = fromStart(QRectF(textStart, 3, std::min(textWidth, nameMetrics.horizontalAdvance(out.nameText)), 18));
     const qreal hint = showsBranchHint() ? kHintGap + kHintIcon : 0;
-    const qreal branchWidth = std::min(textWidth - hint, branchMetrics.horizontalAdvance(branchName(m_session)));
-    out.branch = fromStart(QRectF(textStart, 20, std::max<qreal>(0, branchWidth), 15));
+    const qreal branchRoom = std::max<qreal>(0, textWidth - hint);
+    out.branchText = branchMetrics.elidedText(branchName(m_session), Qt::ElideRight, branchRoom);
+    const qreal branchWidth = std::min(branchRoom, branchMetrics.horizontalAdvance(out.branchText));
+    out.branch = fromStart(QRectF(textStart, 20, branchWidth, 15));
     if (showsBranchHint())
         out.hint = fromStart(QRectF(textStart + branchWidth + kHintGap, 21, kHintIcon, kHintIcon));
     return out;
@@ -136,12 +141,10 @@ void UserMenu::paintEvent(QPaintEvent *)
                                 | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     painter.setPen(AppColors::text);
     painter.setFont(AppText::font(12.5, 700));
-    const QFontMetricsF nameMetrics(painter.font());
-    painter.drawText(laid.name, align, nameMetrics.elidedText(m_session.userName(), Qt::ElideRight, laid.name.width()));
+    painter.drawText(laid.name, align, laid.nameText);
     painter.setPen(AppColors::slate);
     painter.setFont(AppText::font(11, 400));
-    const QFontMetricsF branchMetrics(painter.font());
-    painter.drawText(laid.branch, align, branchMetrics.elidedText(branchName(m_session), Qt::ElideRight, laid.branch.width()));
+    painter.drawText(laid.branch, align, laid.branchText);
     if (!laid.hint.isNull())
         painter.drawPixmap(laid.hint.topLeft(), AppIcons::pixmap(kUnfoldGlyph, kHintIcon, AppColors::slate, devicePixelRatioF()));
 }

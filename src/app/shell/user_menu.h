@@ -51,6 +51,8 @@ public:
         QRectF name;
         QRectF branch;
         QRectF hint; // null without the branch hint
+        QString nameText;   // the user name as it fits
+        QString branchText; // the branch name as it fits
     };
     ChipLayout chipLayout() const;
 

@@ -80,8 +80,9 @@ SwitchDialog::SwitchDialog(QList<json::object> users, SessionCubit &session, Ove
     m_pin->setAlignment(Qt::AlignCenter);
     m_pin->setEchoMode(QLineEdit::Password);
     m_pin->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; }").arg(kBullet));
-    // 24 pt at the 96 dpi the interface is designed for.
-    QFont pinFont = AppText::font(32, 600);
+    // Large, in the interface's pixels like every size of the sign-in screens; read as points it
+    // made an oversized box of the field.
+    QFont pinFont = AppText::font(kPinTextPx, 600);
     pinFont.setLetterSpacing(QFont::AbsoluteSpacing, 8);
     m_pin->setFont(pinFont);
     m_pin->setMaxLength(kPinLength);
