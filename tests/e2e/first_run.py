@@ -112,7 +112,8 @@ def check_user_menu(run, widgets, main_window, shot):
     opened = {w: g for w, g in run.windows().items() if w not in before and w != main_window}
     if not opened:
         raise Failure("no menu opened from the user chip")
-    mx, my, mw, mh = next(iter(opened.values()))
+    # A tooltip of the chip may have come up as well: the menu is the larger.
+    mx, my, mw, mh = max(opened.values(), key=lambda g: g[2] * g[3])
     wx, wy, ww, wh = run.windows()[main_window]
     chip_x, chip_y = widgets["userMenu"]
     if not (wx <= mx and mx + mw <= wx + ww and wy <= my and my + mh <= wy + wh):

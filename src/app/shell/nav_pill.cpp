@@ -74,7 +74,9 @@ QSize NavPill::sizeHint() const
         width += kBarWidth + kBarGap;
     if (!m_iconOnly)
         width += kLabelGap + QFontMetrics(font()).horizontalAdvance(m_label);
-    const int height = p.top() + std::max(kIconPx, QFontMetrics(font()).height()) + p.bottom();
+    // An icon-only pill holds no line of text: as tall as its icon, so it fits the title bar.
+    const int content = m_iconOnly ? kIconPx : std::max(kIconPx, QFontMetrics(font()).height());
+    const int height = p.top() + content + p.bottom();
     // The outer margins are part of the pill's box.
     return m_rail ? QSize(width, height + 4) : QSize(width + 4, height + 20);
 }

@@ -529,7 +529,8 @@ TEST_F(ShellGeometry, ChipHintFollowsTheBranchName)
         ASSERT_TRUE(chip->showsBranchHint()) << "the seeded owner has two branches";
         const UserMenu::ChipLayout laid = chip->chipLayout();
         const QImage image = shot(chip);
-        const QList<bool> ink = inkColumns(image, int(laid.branch.top()), int(laid.branch.bottom()));
+        // From a little below the name's line, whose lowest strokes reach the branch's.
+        const QList<bool> ink = inkColumns(image, int(laid.branch.top()) + 3, int(laid.branch.bottom()));
         bool hintInked = false;
         int textStart = -1, textEnd = -1; // the branch name's inked columns, left to right
         for (int x = 0; x < ink.size(); ++x) {
@@ -545,10 +546,11 @@ TEST_F(ShellGeometry, ChipHintFollowsTheBranchName)
         EXPECT_TRUE(hintInked);
         ASSERT_GE(textStart, 0) << "the branch name was drawn";
         // The hint comes after the name in reading order, with a clear gap.
-        if (rtl)
+        if (rtl) {
             EXPECT_LT(laid.hint.right(), textStart);
-        else
+        } else {
             EXPECT_GT(laid.hint.left(), textEnd);
+        }
         // The name starts beside the avatar.
         const int fromAvatar = rtl ? int(laid.avatar.left()) - textEnd : textStart - int(laid.avatar.right());
         EXPECT_LE(fromAvatar, 8 + 4);
@@ -569,10 +571,15 @@ TEST_F(ShellGeometry, SideNavLabelsSitBesideTheirIconsOnACleanCard)
         EXPECT_EQ(rtl ? window->width() - 1 - card.right() : card.left(), 12);
         EXPECT_EQ(window->height() - 1 - card.bottom(), 12);
 
+        QScrollArea *list = nav->list();
         for (NavPill *pill : nav->pills()) {
             SCOPED_TRACE(pill->label().toStdString());
             if (pill->selected() || pill->hasFocus() || pill->hovered())
                 continue; // their fills and borders are ink of their own
+            // A low window scrolls the list: only what shows whole can be looked at.
+            const QRect inList(pill->mapTo(list->viewport(), QPoint()), pill->size());
+            if (list->isAncestorOf(pill) && !list->viewport()->rect().contains(inList))
+                continue;
             const QList<bool> ink = inkColumns(shot(pill), 0, pill->height() - 1);
             EXPECT_LE(widestGap(ink), 16) << "the label is drawn beside its icon";
             const QRectF icon = pill->parts().icon;
@@ -581,7 +588,6 @@ TEST_F(ShellGeometry, SideNavLabelsSitBesideTheirIconsOnACleanCard)
             EXPECT_LE(start, icon.right() + 1) << "the icon comes first in reading order";
         }
         // Between the groups the list shows the card's white, like the fixed group under it.
-        QScrollArea *list = nav->list();
         const QPoint corner = list->viewport()->mapTo(window.get(), QPoint(3, 3));
         EXPECT_EQ(window->grab(QRect(corner, QSize(1, 1))).toImage().pixelColor(0, 0), AppColors::white);
         EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
@@ -606,8 +612,9 @@ TEST_F(ShellGeometry, CompactPillStripShowsNoScrollBarAndWholePills)
             const QRect r(pill->mapTo(strip->viewport(), QPoint()), pill->size());
             EXPECT_GE(r.top(), 0);
             EXPECT_LE(r.bottom(), viewport.bottom());
-            if (pill->selected())
+            if (pill->selected()) {
                 EXPECT_TRUE(viewport.contains(r)) << "the current section's pill shows whole";
+            }
         }
     });
 }

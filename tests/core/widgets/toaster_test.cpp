@@ -211,8 +211,10 @@ TEST_F(Toasts, AMessageRunsInItsOwnDirection)
     ToastCard *card = Toaster::shown().value(3);
     auto *label = card->findChild<ElidedLabel *>();
     const QImage image = label->grab().toImage();
-    // Drawn on a clear pixmap: ink is what is opaque.
-    const auto inked = [&](int x, int y) { return qAlpha(image.pixel(x, y)) > 128; };
+    const auto inked = [&](int x, int y) {
+        const QRgb pixel = image.pixel(x, y);
+        return qAlpha(pixel) > 128 && qGray(pixel) < 160;
+    };
     int right = -1, top = image.height(), bottom = -1;
     for (int x = 0; x < image.width(); ++x)
         for (int y = 0; y < image.height(); ++y)
