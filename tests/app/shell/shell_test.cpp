@@ -726,6 +726,8 @@ TEST_F(ShellGeometry, ViewsScreenshots)
             clock.advance(300);
             save("offline", window->grab().toImage());
             connectivity.report({ConnectionKind::Wifi});
+            // The next run starts at the sign-in screen again.
+            await(app->sessionCubit().logout());
 
             delete app;
             window.reset();

@@ -85,6 +85,9 @@ SwitchDialog::SwitchDialog(QList<json::object> users, SessionCubit &session, Ove
     QFont pinFont = AppText::font(kPinTextPx, 600);
     pinFont.setLetterSpacing(QFont::AbsoluteSpacing, 8);
     m_pin->setFont(pinFont);
+    // The font's line box is made for Arabic's tall letters; digits and bullets need far less,
+    // so the field keeps the height of the dialog's other controls instead of a tall empty box.
+    m_pin->setFixedHeight(kPinFieldHeight);
     m_pin->setMaxLength(kPinLength);
     m_pin->setValidator(new NumberInputValidator(0, false, m_pin));
     m_pin->setInputMethodHints(Qt::ImhDigitsOnly);
