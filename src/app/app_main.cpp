@@ -6,6 +6,7 @@
 #include "app/tavlino_app.h"
 #include "core/errors/friendly_error.h"
 #include "core/errors/uncaught.h"
+#include "core/l10n/locale_cubit.h"
 #include "core/platform/qt_connectivity.h"
 #include "core/platform/qt_screen_info.h"
 #include "core/services/app_services.h"
@@ -49,21 +50,24 @@ protected:
 };
 
 // Follows the router for a driving script (see kReportRoutesVariable). Told a moment after
-// each landing, when the new screen has been laid out.
+// each landing, when the new screen has been laid out, and again after every change of
+// language: the screen stays where it is but its controls move to the other side.
 class RouteReporter final : public QObject
 {
 public:
     // The controls a script presses, by name; and the name prefixes of rows and links it
     // tells apart (settings links by path, languages by code, support messages by id).
     static inline const QStringList kReportedNames{QStringLiteral("userMenu"), QStringLiteral("loginEmail"),
-                                                   QStringLiteral("loginPassword"), QStringLiteral("newMessage"),
-                                                   QStringLiteral("syncNow")};
+                                                   QStringLiteral("loginPassword"), QStringLiteral("loginSubmit"),
+                                                   QStringLiteral("newMessage"), QStringLiteral("syncNow")};
     static constexpr std::array<const char *, 3> kReportedPrefixes{"/", "language:", "ticket:"};
     static constexpr int kSettleMs = 200;
 
-    explicit RouteReporter(AppRouter &router) : QObject(&router), m_router(router)
+    RouteReporter(AppRouter &router, LocaleCubit &locale) : QObject(&router), m_router(router)
     {
         connect(&router, &AppRouter::locationChanged, this, &RouteReporter::scheduleReport);
+        // A new language moves and renames what a script reads.
+        connect(&locale, &CubitBase::changed, this, &RouteReporter::scheduleReport);
         // The first landing may have come before this listener.
         scheduleReport();
     }
@@ -171,7 +175,7 @@ std::unique_ptr<Instance> Instance::start(QSize size)
     if (qEnvironmentVariableIsSet(kReportFirstFrameVariable))
         new FirstFrameProbe(app_root);
     if (qEnvironmentVariableIsSet(kReportRoutesVariable))
-        new RouteReporter(app_root->router());
+        new RouteReporter(app_root->router(), app_root->localeCubit());
     return self;
 }
 
