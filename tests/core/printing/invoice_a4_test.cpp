@@ -14,7 +14,7 @@
 
 namespace {
 
-const AppLocalizations &english() { return AppLocalizations::forLocale(TestUi::english()); }
+const AppLocalizations &invoiceEnglish() { return AppLocalizations::forLocale(TestUi::english()); }
 
 // Dates follow the interface language, which the language holder sets for the whole program.
 class EnglishDates
@@ -100,7 +100,7 @@ TEST(InvoiceA4, TotalsBoxOfEachInvoice)
     };
     for (const Case &c : cases) {
         const json::object map = invoice(c.extra);
-        const A4Section section = InvoiceA4::section(untaxed, InvoicePrintData(map, &clock), english());
+        const A4Section section = InvoiceA4::section(untaxed, InvoicePrintData(map, &clock), invoiceEnglish());
         EXPECT_EQ(rowsOf(section), c.totals) << c.name << "\n" << rowsOf(section).join('\n').toStdString();
     }
 }
@@ -112,27 +112,27 @@ TEST(InvoiceA4, HeadTitleAndColumns)
     const PdfBrand untaxed = brandOf(false);
     const PdfBrand taxed = brandOf(true, json::object{{"return_policy", "Returns within {days} days"}});
     const json::object sale = invoice();
-    const A4Section plain = InvoiceA4::section(untaxed, InvoicePrintData(sale, &clock), english());
+    const A4Section plain = InvoiceA4::section(untaxed, InvoicePrintData(sale, &clock), invoiceEnglish());
     EXPECT_EQ(plain.headers, QStringList({"#", "Product", "Quantity", "Price", "Discount", "Total"}));
     EXPECT_EQ(plain.rows.at(1), QStringList({"2", "Phone\nSN: SN-A1, SN-A2", "1", "700", "0", "700"}));
     EXPECT_EQ(plain.meta, (A4Facts{{"Date", "3 Feb 2026 - 6:05 PM"}, {"Customer", "Karim"}, {"Mobile", "01011112222"},
                                    {"Cashier", "Mona"}}));
     EXPECT_EQ(plain.notes, QString());
-    EXPECT_EQ(InvoiceA4::title(InvoicePrintData(sale, &clock), english()), QStringLiteral("Invoice #INV-12"));
+    EXPECT_EQ(InvoiceA4::title(InvoicePrintData(sale, &clock), invoiceEnglish()), QStringLiteral("Invoice #INV-12"));
 
     // A tax on the invoice, or a taxed store, brings the column.
     const json::object taxedSale = invoice(R"({"tax_total":5})");
-    EXPECT_TRUE(InvoiceA4::section(untaxed, InvoicePrintData(taxedSale, &clock), english()).headers.contains("Tax"));
-    const A4Section store = InvoiceA4::section(taxed, InvoicePrintData(sale, &clock), english());
+    EXPECT_TRUE(InvoiceA4::section(untaxed, InvoicePrintData(taxedSale, &clock), invoiceEnglish()).headers.contains("Tax"));
+    const A4Section store = InvoiceA4::section(taxed, InvoicePrintData(sale, &clock), invoiceEnglish());
     EXPECT_TRUE(store.headers.contains("Tax"));
     EXPECT_EQ(store.notes, QStringLiteral("Returns within {days} days"));
 
     const json::object purchase = invoice(R"({"type":"purchase","notes":"Box 4","status":"cancelled"})");
     const InvoicePrintData bought(purchase, &clock);
-    const A4Section section = InvoiceA4::section(untaxed, bought, english());
+    const A4Section section = InvoiceA4::section(untaxed, bought, invoiceEnglish());
     EXPECT_EQ(section.meta.at(1), (std::pair<QString, QString>{"Supplier", "Karim"}));
     EXPECT_EQ(section.notes, QStringLiteral("Box 4"));
-    EXPECT_EQ(InvoiceA4::title(bought, english()), QStringLiteral("VOID — not valid · Purchase #INV-12"));
+    EXPECT_EQ(InvoiceA4::title(bought, invoiceEnglish()), QStringLiteral("VOID — not valid · Purchase #INV-12"));
 }
 
 // The same invoice read back from the PDF the printer gets.
@@ -141,7 +141,7 @@ TEST(InvoiceA4, PdfReadsBack)
     const EnglishDates dates;
     FakeClock clock;
     const json::object map = invoice(R"({"paid":725,"payments":[{"method":"cash","amount":725}],"status":"cancelled"})");
-    const QByteArray pdf = buildInvoiceA4(brandOf(false), InvoicePrintData(map, &clock), english(),
+    const QByteArray pdf = buildInvoiceA4(brandOf(false), InvoicePrintData(map, &clock), invoiceEnglish(),
                                           QDateTime(QDate(2026, 2, 3), QTime(19, 0)));
     const QString text = PdfTools::text(pdf);
     for (const char *wanted : {"VOID — not valid · Invoice #INV-12", "Product", "SN: SN-A1, SN-A2", "Due", "725",

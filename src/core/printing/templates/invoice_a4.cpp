@@ -7,12 +7,14 @@
 #include "core/printing/pdf_brand.h"
 #include "core/printing/templates/receipt_pdf.h"
 #include "core/printing/texts.h"
+#include "core/printing/templates/template_text.h"
 #include "core/utils/fmt.h"
 
 namespace {
 
-QString money(double value) { return Fmt::plainMoney(value); }
-QString qty(double value) { return Fmt::plainQty(value); }
+using TemplateText::money;
+using TemplateText::qty;
+
 double number(const json::object &map, std::string_view key) { return Fmt::toDouble(Json::find(map, key)); }
 
 QString productCell(const json::object &item)

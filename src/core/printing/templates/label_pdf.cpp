@@ -5,6 +5,7 @@
 #include "core/printing/templates/label_pdf_p.h"
 #include "core/printing/pdf_brand.h"
 #include "core/printing/pdf_document.h"
+#include "core/printing/templates/template_text.h"
 #include "core/utils/fmt.h"
 
 #include <QPainter>
@@ -14,6 +15,8 @@
 using namespace Pdf;
 
 namespace {
+
+using TemplateText::hasArabic;
 
 // Sticker sizes are written for a 30 mm high sticker and scale with the height.
 constexpr double kDesignHeightMm = 30;
@@ -28,10 +31,6 @@ constexpr double kBadgeHeightMm = 54;
 constexpr double kBadgeMarginMm = 3;
 constexpr double kBadgeQrSide = 70;
 
-bool hasArabic(const QString &text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; });
-}
 
 // What one sticker is drawn from.
 struct Sticker

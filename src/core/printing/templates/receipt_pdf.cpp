@@ -9,6 +9,7 @@
 #include "core/printing/pdf_document.h"
 #include "core/printing/receipt_options.h"
 #include "core/printing/texts.h"
+#include "core/printing/templates/template_text.h"
 #include "core/utils/fmt.h"
 
 #include <algorithm>
@@ -18,13 +19,11 @@ using namespace Pdf;
 
 namespace {
 
-bool hasArabic(const QString &text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; });
-}
+using TemplateText::hasArabic;
+using TemplateText::money;
+using TemplateText::qty;
 
-QString money(double value) { return Fmt::plainMoney(value); }
-QString qty(double value) { return Fmt::plainQty(value); }
+
 
 // Numbers keep their minus sign on the left inside an Arabic receipt.
 TextOptions numberText(Align align = Align::end)

@@ -21,7 +21,7 @@ constexpr int kPadding = 12;
 constexpr int kIconSize = 22;
 const QColor kCursorFill = AppColors::argb(0xFFD2EEEB);
 const QColor kTeal = AppColors::argb(0xFF13928C);
-const QColor kRed = AppColors::argb(0xFFEF4B45);
+const QColor kGridRed = AppColors::argb(0xFFEF4B45);
 const QColor kBorder = AppColors::argb(0xFFE2E8F0);
 
 } // namespace
@@ -136,7 +136,7 @@ void CategoryGrid::paintTile(QPainter &painter, int index, const QRect &rect)
             title = t.catalogAll();
         } else if (*text == PosCatalogState::kFavorites) {
             glyph = AppIcons::star;
-            ink = kRed;
+            ink = kGridRed;
             title = t.catalogFavorites();
         }
     } else {

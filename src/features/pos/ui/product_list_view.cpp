@@ -24,12 +24,12 @@
 
 namespace {
 
-constexpr int kPadding = 12;
+constexpr int kListPadding = 12;
 constexpr int kStarSize = 14;
-constexpr int kGap = 12;
+constexpr int kListGap = 12;
 constexpr int kCursorBar = 3;
-const QColor kCursorFill = AppColors::argb(0xFFD2EEEB);
-const QColor kTeal = AppColors::argb(0xFF13928C);
+const QColor kListCursorFill = AppColors::argb(0xFFD2EEEB);
+const QColor kListTeal = AppColors::argb(0xFF13928C);
 const QColor kStar = AppColors::argb(0xFFEF4B45);
 constexpr qreal kGoneOpacity = 0.45;
 
@@ -247,15 +247,15 @@ void ProductListView::paintRow(QPainter &painter, int row, const QRect &rect)
     painter.translate(0, rect.top());
     painter.setLayoutDirection(layoutDirection());
     if (highlight > 0) {
-        painter.fillRect(QRect(0, 0, width, kRowHeight), AppColors::mix(AppColors::white, kCursorFill, highlight));
+        painter.fillRect(QRect(0, 0, width, kRowHeight), AppColors::mix(AppColors::white, kListCursorFill, highlight));
         if (m_focused && row == m_cursor.index)
-            painter.fillRect(place(QRect(0, 0, kCursorBar, kRowHeight), width, rtl), kTeal);
+            painter.fillRect(place(QRect(0, 0, kCursorBar, kRowHeight), width, rtl), kListTeal);
     }
     painter.fillRect(QRect(0, kRowHeight - 1, width, 1), AppColors::line);
     if (stock.gone)
         painter.setOpacity(kGoneOpacity);
 
-    int x = kPadding;
+    int x = kListPadding;
     if (product.isFavorite()) {
         AppIcons::icon(AppIcons::star, kStar)
             .paint(&painter, place(QRect(x, (kRowHeight - kStarSize) / 2, kStarSize, kStarSize), width, rtl));
@@ -263,7 +263,7 @@ void ProductListView::paintRow(QPainter &painter, int row, const QRect &rect)
     }
     ProductThumb::paint(painter, place(QRect(x, (kRowHeight - kThumbSize) / 2, kThumbSize, kThumbSize), width, rtl),
                         product.imageUrl().value_or(QString()), *m_thumbs);
-    x += kThumbSize + kGap;
+    x += kThumbSize + kListGap;
 
     // The price at the end: the amount bold, then the currency word in small grey.
     const double price = m_cart.purchase ? product.costPrice() : product.sellPrice();
@@ -273,7 +273,7 @@ void ProductListView::paintRow(QPainter &painter, int row, const QRect &rect)
     const int amountWidth = QFontMetrics(priceFont).horizontalAdvance(amount);
     const int currencyWidth = QFontMetrics(currencyFont).horizontalAdvance(m_currency);
     const int priceWidth = amountWidth + 4 + currencyWidth;
-    const int priceLeft = width - kPadding - priceWidth;
+    const int priceLeft = width - kListPadding - priceWidth;
     painter.setFont(priceFont);
     painter.setPen(AppColors::text);
     const QRect amountBox = place(QRect(priceLeft, 0, amountWidth, kRowHeight), width, rtl);
@@ -285,7 +285,7 @@ void ProductListView::paintRow(QPainter &painter, int row, const QRect &rect)
     painter.drawText(currencyBox, Qt::AlignCenter, m_currency);
 
     // The middle column: the name on up to two lines, then the pill and the code.
-    const int columnWidth = std::max(40, priceLeft - kGap - x);
+    const int columnWidth = std::max(40, priceLeft - kListGap - x);
     const QFont nameFont = AppText::font(14, 600);
     const int nameLines = linesNeeded(nameFont, product.displayName(), columnWidth, 2);
     const int nameHeight = QFontMetrics(nameFont).height() * nameLines;
