@@ -577,8 +577,9 @@ TEST_F(ShellGeometry, SideNavLabelsSitBesideTheirIconsOnACleanCard)
             if (pill->selected() || pill->hasFocus() || pill->hovered())
                 continue; // their fills and borders are ink of their own
             // A low window scrolls the list: only what shows whole can be looked at.
-            const QRect inList(pill->mapTo(list->viewport(), QPoint()), pill->size());
-            if (list->isAncestorOf(pill) && !list->viewport()->rect().contains(inList))
+            // (The fixed group's pills are not in the list: mapping them to it is undefined.)
+            if (list->isAncestorOf(pill)
+                && !list->viewport()->rect().contains(QRect(pill->mapTo(list->viewport(), QPoint()), pill->size())))
                 continue;
             const QList<bool> ink = inkColumns(shot(pill), 0, pill->height() - 1);
             EXPECT_LE(widestGap(ink), 16) << "the label is drawn beside its icon";
