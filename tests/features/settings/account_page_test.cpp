@@ -90,7 +90,8 @@ TEST_F(AccountPageTest, ARefusedPasswordKeepsTheTextsAndShowsTheServicesReason)
     type(page->newPasswordField(), "12345678");
     press(page->passwordButton());
     EXPECT_EQ(sentTo("/auth/password"), 1);
-    EXPECT_EQ(toasts(ToastKind::error), QStringList{"The current password is incorrect."});
+    // The service words its refusal in the language the app asks for (Egyptian Arabic here).
+    EXPECT_EQ(toasts(ToastKind::error), QStringList{QString::fromUtf8("كلمة المرور الحالية غير صحيحة.")});
     EXPECT_EQ(page->currentPasswordField()->text(), "not-my-password");
 }
 
