@@ -30,7 +30,6 @@
 namespace {
 
 const QColor kGreen = AppColors::argb(0xFF16A34A);
-const QColor kRed = AppColors::argb(0xFFDC2626);
 constexpr int kTotalWidth = 72;
 
 // Runs `tap` on a click of the label.
@@ -234,7 +233,7 @@ void CartList::render()
             }
         }
         if (line.needsSerials()) {
-            QLabel *serials = smallLabel(t.serialsHint(QString::number(qint64(std::round(line.quantity())))), kRed, row);
+            QLabel *serials = smallLabel(t.serialsHint(QString::number(qint64(std::round(line.quantity())))), AppColors::red, row);
             serials->setObjectName(QStringLiteral("serials"));
             details->addWidget(serials);
         }

@@ -20,7 +20,6 @@ namespace {
 constexpr int kPadding = 12;
 constexpr int kIconSize = 22;
 const QColor kCursorFill = AppColors::argb(0xFFD2EEEB);
-const QColor kTeal = AppColors::argb(0xFF13928C);
 const QColor kGridRed = AppColors::argb(0xFFEF4B45);
 const QColor kBorder = AppColors::argb(0xFFE2E8F0);
 
@@ -125,7 +124,7 @@ void CategoryGrid::paintTile(QPainter &painter, int index, const QRect &rect)
                         Radii::cardR);
     const QColor rest = index == m_hover ? AppColors::line : AppColors::white;
     painter.fillPath(path, AppColors::mix(rest, kCursorFill, highlight));
-    painter.setPen(QPen(cursorTile ? kTeal : kBorder, border));
+    painter.setPen(QPen(cursorTile ? AppColors::brand : kBorder, border));
     painter.drawPath(path);
 
     char16_t glyph = AppIcons::apps;
@@ -142,7 +141,7 @@ void CategoryGrid::paintTile(QPainter &painter, int index, const QRect &rect)
     } else {
         const char16_t named = AppIcons::named(CatalogStore::categoryIcon(&tile.icon));
         glyph = named ? named : AppIcons::category;
-        ink = kTeal;
+        ink = AppColors::brand;
     }
 
     const QRect content = rect.adjusted(kPadding, kPadding, -kPadding, -kPadding);

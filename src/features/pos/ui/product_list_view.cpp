@@ -29,7 +29,6 @@ constexpr int kStarSize = 14;
 constexpr int kListGap = 12;
 constexpr int kCursorBar = 3;
 const QColor kListCursorFill = AppColors::argb(0xFFD2EEEB);
-const QColor kListTeal = AppColors::argb(0xFF13928C);
 const QColor kStar = AppColors::argb(0xFFEF4B45);
 constexpr qreal kGoneOpacity = 0.45;
 
@@ -249,7 +248,7 @@ void ProductListView::paintRow(QPainter &painter, int row, const QRect &rect)
     if (highlight > 0) {
         painter.fillRect(QRect(0, 0, width, kRowHeight), AppColors::mix(AppColors::white, kListCursorFill, highlight));
         if (m_focused && row == m_cursor.index)
-            painter.fillRect(place(QRect(0, 0, kCursorBar, kRowHeight), width, rtl), kListTeal);
+            painter.fillRect(place(QRect(0, 0, kCursorBar, kRowHeight), width, rtl), AppColors::brand);
     }
     painter.fillRect(QRect(0, kRowHeight - 1, width, 1), AppColors::line);
     if (stock.gone)

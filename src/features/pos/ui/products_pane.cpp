@@ -5,7 +5,6 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_text.h"
-#include "core/theme/radii.h"
 #include "core/utils/watch.h"
 #include "core/widgets/context.h"
 #include "core/widgets/empty_state.h"
@@ -23,8 +22,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
@@ -42,7 +39,6 @@ namespace {
 
 constexpr int kFieldHeight = 44;
 constexpr int kGap = 8;
-const QColor kBadgeRed = AppColors::argb(0xFFDC2626);
 
 // "3*", "2.5*": a quantity for the next addition, typed before scanning.
 const QRegularExpression &multiplierPattern()
@@ -78,18 +74,10 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath path;
-        path.addRoundedRect(box, Radii::controlR, Radii::controlR);
-        p.fillPath(path, AppColors::white);
         FieldState state;
         state.focused = m_edit->hasFocus();
         state.hovered = underMouse();
-        const FieldOutline outline = fieldOutline(state);
-        p.setPen(QPen(outline.color, outline.width));
-        p.drawPath(path);
+        paintFieldBox(this, state);
     }
 
 private:
@@ -129,7 +117,7 @@ ProductsPane::ProductsPane(PosCatalogCubit &catalog, CartCubit &cart, QWidget *p
     m_badge = new QLabel(box);
     m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 10px; "
                                           "padding: 1px 8px; font-weight: 700; }")
-                               .arg(AppColors::css(kBadgeRed)));
+                               .arg(AppColors::css(AppColors::red)));
     m_badge->setFont(AppText::font(13, 700));
     m_badge->hide();
     row->addWidget(m_badge);

@@ -23,9 +23,6 @@ constexpr int kAlertGap = 4;
 
 const QColor kOkInk = AppColors::argb(0xFF0F172A);
 const QColor kOkFill = AppColors::argb(0xFFE2E8F0);
-const QColor kTeal = AppColors::argb(0xFF13928C);
-const QColor kAmber = AppColors::argb(0xFFD97706);
-const QColor kRed = AppColors::argb(0xFFDC2626);
 
 QFont pillFont()
 {
@@ -58,15 +55,15 @@ Pill stockPill(const AppLocalizations &l10n, double quantity, double threshold)
     const QString figure = Fmt::qty(quantity);
     switch (stockLevel(quantity, threshold)) {
     case StockLevel::ok:
-        return {figure, kOkInk, kOkFill, AppIcons::inventory, kTeal, false, t.pillAvailable(figure)};
+        return {figure, kOkInk, kOkFill, AppIcons::inventory, AppColors::brand, false, t.pillAvailable(figure)};
     case StockLevel::low:
-        return {figure, kAmber, AppColors::withOpacity(kAmber, 0.14), AppIcons::inventory, std::nullopt, false,
+        return {figure, AppColors::Tone::amber, AppColors::withOpacity(AppColors::Tone::amber, 0.14), AppIcons::inventory, std::nullopt, false,
                 t.pillAvailable(figure)};
     case StockLevel::out:
-        return {QStringLiteral("0"), kAmber, AppColors::withOpacity(kAmber, 0.14), AppIcons::removeShoppingCart,
+        return {QStringLiteral("0"), AppColors::Tone::amber, AppColors::withOpacity(AppColors::Tone::amber, 0.14), AppIcons::removeShoppingCart,
                 std::nullopt, false, t.posOutOfStock()};
     case StockLevel::negative:
-        return {figure, AppColors::white, kRed, std::nullopt, std::nullopt, true, t.pillNegative(figure)};
+        return {figure, AppColors::white, AppColors::red, std::nullopt, std::nullopt, true, t.pillNegative(figure)};
     }
     return {};
 }

@@ -29,8 +29,6 @@ constexpr int kCellHeight = 54;
 constexpr int kBadgeAbove = 6;
 constexpr int kBadgeBeyond = 4;
 const QColor kSlate = AppColors::argb(0xFF475569);
-const QColor kPickerRed = AppColors::argb(0xFFDC2626);
-const QColor kPickerTeal = AppColors::argb(0xFF13928C);
 const QColor kSoldOut = AppColors::argb(0xFFF1F5F9);
 
 QLabel *boldLabel(const QString &text, int lines, int width, QWidget *parent)
@@ -70,7 +68,7 @@ protected:
         QPainterPath path;
         path.addRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 10, 10);
         p.fillPath(path, m_soldOut ? kSoldOut : (underMouse() ? AppColors::line : AppColors::white));
-        p.setPen(m_inCart > 0 ? QPen(kPickerTeal, 1.5) : QPen(AppColors::border, 1));
+        p.setPen(m_inCart > 0 ? QPen(AppColors::brand, 1.5) : QPen(AppColors::border, 1));
         p.drawPath(path);
 
         const QRectF content = box.adjusted(6, 4, -6, -4);
@@ -85,12 +83,12 @@ protected:
             p.drawText(QRectF(content.left(), top, content.width(), metrics.height()), Qt::AlignCenter,
                        metrics.elidedText(m_label, Qt::ElideRight, int(content.width())));
             p.setFont(figureFont);
-            p.setPen(m_left > 0 ? kSlate : kPickerRed);
+            p.setPen(m_left > 0 ? kSlate : AppColors::red);
             p.drawText(QRectF(content.left(), top + metrics.height(), content.width(), figureHeight), Qt::AlignCenter,
                        Fmt::qty(m_left));
         } else {
             p.setFont(figureFont);
-            p.setPen(m_left > 0 ? kSlate : kPickerRed);
+            p.setPen(m_left > 0 ? kSlate : AppColors::red);
             p.drawText(content, Qt::AlignCenter, Fmt::qty(m_left));
         }
 
@@ -104,7 +102,7 @@ protected:
             const QRectF badge(x, 0, w, h);
             QPainterPath pill;
             pill.addRoundedRect(badge, 9, 9);
-            p.fillPath(pill, kPickerTeal);
+            p.fillPath(pill, AppColors::brand);
             p.setFont(badgeFont);
             p.setPen(Qt::white);
             p.drawText(badge, Qt::AlignCenter, text);
@@ -271,7 +269,7 @@ QWidget *VariantDialog::cell(const Product &variant, const QString &label)
         figure->setAlignment(Qt::AlignCenter);
         figure->setFont(AppText::font(11.5, 600));
         QPalette palette = figure->palette();
-        palette.setColor(QPalette::WindowText, left > 0 ? kSlate : kPickerRed);
+        palette.setColor(QPalette::WindowText, left > 0 ? kSlate : AppColors::red);
         figure->setPalette(palette);
         stack->addWidget(figure);
         m_fields.insert(variant.id(), field);
