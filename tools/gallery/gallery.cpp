@@ -1,4 +1,5 @@
 #include "gallery.h"
+#include "checkout_page.h"
 #include "till_page.h"
 
 #include "core/theme/app_buttons.h"
@@ -430,7 +431,7 @@ QWidget *tabsPage(const Words &w)
 
 QList<Page> pages()
 {
-    return {Page::desk, Page::controls, Page::form, Page::tabs, Page::till};
+    return {Page::desk, Page::controls, Page::form, Page::tabs, Page::till, Page::checkout};
 }
 
 QString nameOf(Page page)
@@ -446,6 +447,8 @@ QString nameOf(Page page)
         return QStringLiteral("tabs");
     case Page::till:
         return QStringLiteral("till");
+    case Page::checkout:
+        return QStringLiteral("checkout");
     }
     return {};
 }
@@ -469,6 +472,9 @@ QWidget *build(Page page, const QLocale &locale, QWidget *parent)
         break;
     case Page::till:
         built = new TillPage(w.english);
+        break;
+    case Page::checkout:
+        built = new CheckoutPage(w.english);
         break;
     }
     if (built && parent)

@@ -1,4 +1,4 @@
-// The controls gallery: tavlino-gallery [desk|controls|form|tabs] [ar|ar_SA|en]
+// The controls gallery: tavlino-gallery [desk|controls|form|tabs|till|checkout] [ar|ar_SA|en]
 #include "gallery.h"
 
 #include "core/l10n/app_language.h"

@@ -83,6 +83,10 @@ inline constexpr char16_t adminPanelSettings = 0xEF3D;
 inline constexpr char16_t logout = 0xE9BA;
 inline constexpr char16_t store = 0xE8D1;
 inline constexpr char16_t expandMore = 0xE5CF;
+inline constexpr char16_t tag = 0xE9EF;
+inline constexpr char16_t discount = 0xEBC9;
+inline constexpr char16_t notes = 0xE26C;
+inline constexpr char16_t localShipping = 0xE558;
 
 // The icon font at `px` logical pixels.
 QFont font(qreal px);

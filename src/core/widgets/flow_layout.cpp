@@ -82,22 +82,36 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
     const QRect area = rect.marginsRemoved(contentsMargins());
     const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
     int x = 0, y = area.y(), lineHeight = 0;
+    // The items of the line being filled, placed once the line is complete so that a centred
+    // line knows its width.
+    QList<std::pair<QLayoutItem *, int>> line;
+    const auto place = [&] {
+        if (!apply || line.isEmpty())
+            return;
+        const int used = x - m_spacing;
+        const int shift = m_centered ? std::max(0, (area.width() - used) / 2) : 0;
+        for (const auto &[item, at] : std::as_const(line)) {
+            const QSize hint = item->sizeHint();
+            const int left = rtl ? area.right() + 1 - shift - at - hint.width() : area.x() + shift + at;
+            item->setGeometry(QRect(QPoint(left, y), hint));
+        }
+        line.clear();
+    };
     for (QLayoutItem *item : m_items) {
         if (item->isEmpty())
             continue;
         const QSize hint = item->sizeHint();
         if (x > 0 && x + hint.width() > area.width()) {
+            place();
             x = 0;
             y += lineHeight + m_lineSpacing;
             lineHeight = 0;
         }
-        if (apply) {
-            const int left = rtl ? area.right() + 1 - x - hint.width() : area.x() + x;
-            item->setGeometry(QRect(QPoint(left, y), hint));
-        }
+        line.append({item, x});
         x += hint.width() + m_spacing;
         lineHeight = std::max(lineHeight, hint.height());
     }
+    place();
     const QMargins m = contentsMargins();
     return y + lineHeight - rect.y() + m.bottom();
 }

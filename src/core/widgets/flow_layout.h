@@ -23,10 +23,14 @@ public:
     QSize sizeHint() const override;
     void setGeometry(const QRect &rect) override;
 
+    // Each line in the middle of the width instead of at the start edge.
+    void setCentered(bool centered) { m_centered = centered; }
+
 private:
     int arrange(const QRect &rect, bool apply) const;
 
     QList<QLayoutItem *> m_items;
     int m_spacing;
     int m_lineSpacing;
+    bool m_centered = false;
 };
