@@ -91,7 +91,8 @@ private:
 class ContactRow final : public QWidget
 {
 public:
-    ContactRow(const json::object &contact, const AppLocalizations &texts, std::function<void()> pick, QWidget *parent)
+    ContactRow(const json::object &contact, const AppLocalizations &texts, bool rightToLeft, std::function<void()> pick,
+               QWidget *parent)
         : QWidget(parent), m_pick(std::move(pick))
     {
         setCursor(Qt::PointingHandCursor);
@@ -112,11 +113,11 @@ public:
         lines->addWidget(title);
         const QString phone = Json::text(contact, "phone");
         if (!phone.isEmpty()) {
-            auto *number = new QLabel(phone, this);
-            number->setLayoutDirection(Qt::LeftToRight);
+            // Isolated left to right: a "+20" or a dash keeps its place in Arabic, while the
+            // number still sits at the start edge.
+            auto *number = new QLabel(QChar(0x2066) + phone + QChar(0x2069), this);
             number->setTextFormat(Qt::PlainText);
-            // The digits stay in their order inside right-to-left text.
-            number->setText(QChar(0x2066) + phone + QChar(0x2069));
+            number->setAlignment((rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
             number->setFont(AppText::font(12.5, 500));
             number->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::muted)));
             lines->addWidget(number);
@@ -160,7 +161,8 @@ QFrame *divider(QWidget *parent)
 ContactPicker::ContactPicker(CatalogStore &store, QString contactType, Clock *clock,
                              std::function<void(json::object)> onPick, std::function<void()> onClose,
                              const QWidget *context, QWidget *parent)
-    : QWidget(parent), m_store(store), m_texts(l10nOf(context)), m_type(std::move(contactType)), m_onPick(std::move(onPick)),
+    : QWidget(parent), m_store(store), m_texts(l10nOf(context)),
+      m_rightToLeft(context && context->layoutDirection() == Qt::RightToLeft), m_type(std::move(contactType)), m_onPick(std::move(onPick)),
       m_onClose(std::move(onClose))
 {
     const ContactsTexts words(m_texts);
@@ -207,7 +209,13 @@ ContactPicker::ContactPicker(CatalogStore &store, QString contactType, Clock *cl
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The dialog's white card, not the page colour behind cards.
+    QPalette white = m_scroll->viewport()->palette();
+    white.setColor(QPalette::Window, AppColors::white);
+    m_scroll->viewport()->setPalette(white);
     m_list = new QWidget(m_scroll);
+    m_list->setAutoFillBackground(true);
+    m_list->setPalette(white);
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(0, 0, 0, 8);
     m_rows->setSpacing(0);
@@ -219,6 +227,11 @@ ContactPicker::ContactPicker(CatalogStore &store, QString contactType, Clock *cl
     column->addWidget(m_empty);
 
     reload(QString());
+}
+
+QSize ContactPicker::sizeHint() const
+{
+    return {kMaxWidth, QWidget::sizeHint().height()};
 }
 
 QList<QWidget *> ContactPicker::rows() const
@@ -255,7 +268,7 @@ void ContactPicker::render()
         if (i > 0)
             m_rows->addWidget(divider(m_list));
         const json::object contact = m_shown[i];
-        m_rows->addWidget(new ContactRow(contact, m_texts, [this, contact] {
+        m_rows->addWidget(new ContactRow(contact, m_texts, m_rightToLeft, [this, contact] {
             if (m_onPick)
                 m_onPick(contact);
         }, m_list));

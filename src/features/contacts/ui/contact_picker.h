@@ -34,6 +34,9 @@ public:
     ContactPicker(CatalogStore &store, QString contactType, Clock *clock, std::function<void(json::object)> onPick,
                   std::function<void()> onClose, const QWidget *context, QWidget *parent = nullptr);
 
+    // As wide as the dialog allows: names and balances need the room.
+    QSize sizeHint() const override;
+
     SearchField *search() const { return m_search; }
     // The contacts now listed, in their order.
     const QList<json::object> &shown() const { return m_shown; }
@@ -48,6 +51,7 @@ private:
 
     CatalogStore &m_store;
     const AppLocalizations &m_texts;
+    bool m_rightToLeft;
     QString m_type;
     std::function<void(json::object)> m_onPick;
     std::function<void()> m_onClose;

@@ -88,6 +88,8 @@ SummaryPanel::SummaryPanel(CartCubit &cart, Params params, QWidget *parent)
     column->addWidget(m_payment);
 
     AppField::Params notes;
+    // Worded by `render` in the screen's language; given here so the field has a label.
+    notes.label = QStringLiteral("Notes");
     notes.icon = AppIcons::notes;
     notes.maxLines = 2;
     notes.keyboardType = AppField::KeyboardType::multiline;

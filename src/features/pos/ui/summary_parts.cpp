@@ -27,6 +27,17 @@ namespace {
 
 const QColor kTileFill = AppColors::rgb(0xFBFCFD);
 
+// The bill's dark card: the theme's card corners and a shadow soft and short enough that the
+// card keeps the column's full width.
+Decoration billLook()
+{
+    Decoration look;
+    look.fill = AppColors::ink;
+    look.radius = Radii::cardR;
+    look.shadows = {{AppColors::argb(0x2912384A), {0, 3}, 8, -1}};
+    return look;
+}
+
 bool isTap(const QWidget *widget, const QMouseEvent *event)
 {
     return event->button() == Qt::LeftButton && widget->rect().contains(event->position().toPoint());
@@ -151,10 +162,10 @@ void ClientTile::changeEvent(QEvent *event)
 
 TotalCard::TotalCard(QWidget *parent) : QWidget(parent)
 {
-    const QMarginsF shadow = Depth::shadowExtent(Depth::surface(true));
+    // Room for the shadow under the card only: at the sides the card lines up with the column.
+    const int shadow = int(Depth::shadowExtent(billLook()).bottom());
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(18 + int(shadow.left()), 14 + int(shadow.top()), 18 + int(shadow.right()),
-                               14 + int(shadow.bottom()));
+    column->setContentsMargins(18, 14, 18, 14 + shadow);
     column->setSpacing(2);
     m_caption = new QLabel(this);
     m_caption->setFont(AppText::font(13, 600));
@@ -202,11 +213,8 @@ void TotalCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    Decoration look = Depth::surface(true);
-    look.fill = AppColors::ink;
-    look.border = Qt::transparent;
-    look.borderWidth = 0;
-    const QRectF box = QRectF(rect()).marginsRemoved(Depth::shadowExtent(look));
+    const Decoration look = billLook();
+    const QRectF box = QRectF(rect()).adjusted(0, 0, 0, -Depth::shadowExtent(look).bottom());
     Depth::paintShadows(painter, box, look);
     Depth::paintBox(painter, box, look);
 }

@@ -91,6 +91,8 @@ public:
         column->addLayout(top);
 
         AppField::Params amount;
+        // Worded by `show` in the screen's language; given here so the field has a label.
+        amount.label = QStringLiteral("Received");
         amount.number = true;
         amount.decimals = 2;
         amount.hint = QStringLiteral("0");
@@ -109,6 +111,7 @@ public:
         column->addWidget(m_amount);
 
         AppField::Params reference;
+        reference.label = QStringLiteral("Reference");
         reference.icon = AppIcons::tag;
         reference.onChanged = [this](const QString &text) {
             if (m_callbacks.reference)
