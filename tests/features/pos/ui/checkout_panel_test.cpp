@@ -420,6 +420,14 @@ TEST_F(Checkout, BillAndClientTile)
     cart->setDiscount(10);
     settle();
     EXPECT_EQ(panel->totalCard()->billLine(), QStringLiteral("2 items • Subtotal 100 • -10"));
+    // Lines are counted, not pieces; tax shows only when there is some.
+    cart->setDiscount(0);
+    cart->add(Product(json::object{{"id", 77}, {"name", "Taxed"}, {"sell_price", 50}, {"tax_rate", 14},
+                                   {"track_stock", false}}),
+              1);
+    settle();
+    EXPECT_EQ(panel->totalCard()->billLine(), QStringLiteral("3 items • Subtotal 150 • Tax 7"));
+    EXPECT_EQ(panel->totalCard()->totalText(), QStringLiteral("157 EGP"));
 
     EXPECT_EQ(panel->clientTile()->title(), QStringLiteral("Walk-in customer"));
     EXPECT_FALSE(panel->clientTile()->clearButton());
