@@ -1,5 +1,6 @@
 #include "features/pos/ui/summary_panel.h"
 
+#include "core/auth/session_cubit.h"
 #include "core/printing/printer_service.h"
 #include "core/services/app_services.h"
 #include "core/theme/app_colors.h"
@@ -128,6 +129,8 @@ SummaryPanel::SummaryPanel(CartCubit &cart, Params params, QWidget *parent)
                                    });
 
     watch(&m_cart, this, [this](const CartState &) { render(); });
+    // A cashier switch at the till changes who may give a discount.
+    followHolder<SessionCubit>(this, &AppScope::sessionCubit, [this](SessionCubit *) { render(); });
     // The print settings are the device's: read once the panel knows its services.
     followScope(this, [this, asked = false](AppScope *scope) mutable {
         if (asked || !scope || !scope->services() || !scope->services()->printer)

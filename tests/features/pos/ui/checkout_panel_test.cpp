@@ -401,9 +401,13 @@ TEST_F(Checkout, InvoiceDiscountPrompt)
 
 TEST_F(Checkout, NoDiscountWithoutThePermission)
 {
-    signIn({"sales.discount"});
+    signIn();
     open();
     add(60);
+    ASSERT_TRUE(panel->discountButton());
+    // Another cashier takes over the till.
+    signIn({"sales.discount"});
+    settle();
     EXPECT_FALSE(panel->discountButton());
     key(Qt::Key_F10);
     EXPECT_FALSE(top());
