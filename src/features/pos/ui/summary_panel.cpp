@@ -182,6 +182,12 @@ void SummaryPanel::render()
     m_payment->setParams(pay);
 
     m_notes->setLabel(words.sumNotes());
+    // The field keeps what is typed into it, but a cart that dropped or replaced its notes (a
+    // completed sale, a held or resumed cart) must not leave the last customer's note on show,
+    // to be sent with the next invoice at the next keystroke.
+    const QString cartNotes = state.notes().value_or(QString());
+    if (!m_notes->editor()->hasFocus() && m_notes->text() != cartNotes)
+        m_notes->setText(cartNotes);
 
     PrintToggle::Params print;
     if (supplierSide())

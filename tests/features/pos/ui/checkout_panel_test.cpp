@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -446,6 +447,30 @@ TEST_F(Checkout, BillAndClientTile)
     panel->clientTile()->clearButton()->click();
     settle();
     EXPECT_FALSE(cart->state().contact());
+}
+
+TEST_F(Checkout, NotesGoWithTheCartTheyWereTypedFor)
+{
+    signIn();
+    open();
+    add(10);
+    QPlainTextEdit *notes = panel->notes()->textEdit();
+    ASSERT_TRUE(notes);
+    notes->setFocus();
+    QTest::keyClicks(notes, QStringLiteral("Deliver at 5"));
+    settle();
+    EXPECT_EQ(cart->state().notes(), QStringLiteral("Deliver at 5"));
+    key(Qt::Key_F12);
+    ASSERT_EQ(finished.size(), 1);
+    // The screen empties the cart after the sale: the next customer starts without the note.
+    panel->finishButton()->setFocus();
+    cart->completed(json::object{{"id", 1}});
+    settle();
+    EXPECT_EQ(panel->notes()->text(), QString());
+    notes->setFocus();
+    QTest::keyClicks(notes, QStringLiteral("Gift"));
+    settle();
+    EXPECT_EQ(cart->state().notes(), QStringLiteral("Gift"));
 }
 
 TEST_F(Checkout, ColumnWidthFollowsTheWindow)
