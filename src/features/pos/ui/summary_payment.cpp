@@ -91,7 +91,7 @@ public:
         column->addLayout(top);
 
         AppField::Params amount;
-        // Worded by `show` in the screen's language; given here so the field has a label.
+        // Worded by `present` in the screen's language; given here so the field has a label.
         amount.label = QStringLiteral("Received");
         amount.number = true;
         amount.decimals = 2;
@@ -122,7 +122,7 @@ public:
         column->addWidget(m_reference);
     }
 
-    void show(const SummaryPaymentState &state, qsizetype index, const AppLocalizations &texts)
+    void present(const SummaryPaymentState &state, qsizetype index, const AppLocalizations &texts)
     {
         const Tender &tender = state.tenders()[index];
         const QStringList choices = state.freeMethods(index);
@@ -199,7 +199,7 @@ public:
         row->addWidget(m_amount, 0, Qt::AlignVCenter);
     }
 
-    void show(const QString &label, const QString &amount, const QColor &color)
+    void present(const QString &label, const QString &amount, const QColor &color)
     {
         m_color = color;
         m_label->setText(label);
@@ -435,7 +435,7 @@ void SummaryPayment::render()
     }
     for (int i = 0; i < m_rows.size(); ++i)
         if (m_rows[i])
-            m_rows[i]->show(m_state, i, texts);
+            m_rows[i]->present(m_state, i, texts);
 
     m_add->setText(m_params.purchase ? words.payPayAnother() : words.payCollectAnother());
     m_add->setVisible(m_state.canAdd());
@@ -483,15 +483,15 @@ void SummaryPayment::renderFigures()
     m_tooMuchHelp->hide();
 
     if (f.rounding > 0)
-        m_figureLines[0]->show(words.payRounding(), Fmt::money(-f.rounding), kRoundingGrey);
+        m_figureLines[0]->present(words.payRounding(), Fmt::money(-f.rounding), kRoundingGrey);
     if (s.tooMuch() > 0.001) {
-        m_figureLines[1]->show(words.payNonCashOver(), Fmt::money(s.tooMuch()), kAlertRed);
+        m_figureLines[1]->present(words.payNonCashOver(), Fmt::money(s.tooMuch()), kAlertRed);
         m_tooMuchHelp->setText(words.payNonCashHelp());
         m_tooMuchHelp->show();
     } else if (s.change() > 0) {
-        m_figureLines[2]->show(words.payChange(), Fmt::money(s.change()), kChangeGreen);
+        m_figureLines[2]->present(words.payChange(), Fmt::money(s.change()), kChangeGreen);
     }
     if (s.remaining() > 0.001)
-        m_figureLines[3]->show(m_params.hasContact ? words.payOnAccount() : words.payDue(), Fmt::money(s.remaining()),
+        m_figureLines[3]->present(m_params.hasContact ? words.payOnAccount() : words.payDue(), Fmt::money(s.remaining()),
                                kAlertRed);
 }
