@@ -19,6 +19,8 @@ bool isCashShort(const std::optional<ApiException> &failure)
 
 } // namespace
 
+// Tasks are made before they are awaited: this compiler destroys the temporaries of an
+// argument list inside a co_await expression twice.
 QCoro::Task<ExpenseSaver::Outcome> ExpenseSaver::save(json::object body, Confirm confirm)
 {
     const QString path = QString::fromLatin1(FinancePaths::kExpenses);
@@ -28,20 +30,23 @@ QCoro::Task<ExpenseSaver::Outcome> ExpenseSaver::save(json::object body, Confirm
     json::object sent = body;
     std::optional<ApiException> failure;
     try {
-        co_await m_client.post(path, json::value(sent));
+        QCoro::Task<json::object> posting = m_client.post(path, json::value(sent));
+        co_await std::move(posting);
         co_return Outcome::sent;
     } catch (const ApiException &error) {
         failure = error;
     }
 
     if (isCashShort(failure)) {
-        const std::optional<bool> confirmed = co_await confirm(failure->message());
+        QCoro::Task<std::optional<bool>> asking = confirm(failure->message());
+        const std::optional<bool> confirmed = co_await std::move(asking);
         if (!confirmed || !*confirmed)
             co_return Outcome::cancelled;
         sent[ExpenseKeys::kConfirmOverdraft] = true;
         failure.reset();
         try {
-            co_await m_client.post(path, json::value(sent));
+            QCoro::Task<json::object> resending = m_client.post(path, json::value(sent));
+            co_await std::move(resending);
             co_return Outcome::sent;
         } catch (const ApiException &error) {
             failure = error;

@@ -95,7 +95,8 @@ QCoro::Task<> AccountForm::save()
     m_draft.name = m_name->text();
     QPointer<AccountForm> self(this);
     const json::object body = m_draft.body(m_accounts, m_branchId);
-    const json::object reply = co_await m_client.post(QString::fromLatin1(FinancePaths::kAccounts), json::value(body));
+    QCoro::Task<json::object> posting = m_client.post(QString::fromLatin1(FinancePaths::kAccounts), json::value(body));
+    const json::object reply = co_await std::move(posting);
     if (!self || !self->m_route->isOpen())
         co_return;
     self->m_route->pop(asMap(Json::find(reply, "data")));

@@ -50,7 +50,8 @@ QCoro::Task<> AccountsTab::load()
     std::optional<json::object> reply;
     std::exception_ptr failure;
     try {
-        reply = co_await m_client.get(QString::fromLatin1(FinancePaths::kAccounts), std::move(query));
+        QCoro::Task<json::object> loading = m_client.get(QString::fromLatin1(FinancePaths::kAccounts), std::move(query));
+        reply = co_await std::move(loading);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -131,7 +132,8 @@ void AccountsTab::render()
 QCoro::Task<> AccountsTab::addAccount()
 {
     QPointer<AccountsTab> self(this);
-    const std::optional<json::object> made = co_await showAccountForm(this, m_accounts.value_or(QList<json::object>()));
+    QCoro::Task<std::optional<json::object>> form = showAccountForm(this, m_accounts.value_or(QList<json::object>()));
+    const std::optional<json::object> made = co_await std::move(form);
     if (self && made)
         co_await self->load();
 }

@@ -125,7 +125,8 @@ void ExpenseSheet::showTypes()
 QCoro::Task<> ExpenseSheet::addType()
 {
     QPointer<ExpenseSheet> self(this);
-    const std::optional<json::object> made = co_await newType(self, m_types);
+    QCoro::Task<std::optional<json::object>> making = newType(self, m_types);
+    const std::optional<json::object> made = co_await std::move(making);
     if (!self || !made)
         co_return;
     self->m_types.append(*made);
@@ -167,15 +168,19 @@ QCoro::Task<std::optional<json::object>> ExpenseSheet::newType(QPointer<ExpenseS
     std::exception_ptr failure;
     std::optional<json::object> made;
     try {
-        const json::object reply = co_await client.get(QString::fromLatin1(FinancePaths::kAccounts));
+        QCoro::Task<json::object> loading = client.get(QString::fromLatin1(FinancePaths::kAccounts));
+        const json::object reply = co_await std::move(loading);
         const QList<json::object> all = Accounts::fromReply(reply);
         const qint64 code = newExpenseTypeCode(types, all);
         if (!sheet)
             co_return std::nullopt;
-        const json::object created =
-            co_await client.post(QString::fromLatin1(FinancePaths::kAccounts), json::value(newExpenseTypeBody(code, trimmed, all)));
-        if (sheet && sessionCubit)
-            co_await sessionCubit->refresh();
+        QCoro::Task<json::object> posting =
+            client.post(QString::fromLatin1(FinancePaths::kAccounts), json::value(newExpenseTypeBody(code, trimmed, all)));
+        const json::object created = co_await std::move(posting);
+        if (sheet && sessionCubit) {
+            QCoro::Task<> refreshing = sessionCubit->refresh();
+            co_await std::move(refreshing);
+        }
         made = asMap(Json::find(created, "data"));
     } catch (...) {
         failure = std::current_exception();
@@ -192,7 +197,8 @@ QCoro::Task<std::optional<bool>> ExpenseSheet::askOverdraft(QPointer<ExpenseShee
 {
     if (!sheet)
         co_return std::nullopt;
-    const bool confirmed = co_await confirmDialog(sheet, std::move(message));
+    QCoro::Task<bool> asking = confirmDialog(sheet, std::move(message));
+    const bool confirmed = co_await std::move(asking);
     co_return confirmed;
 }
 
@@ -208,8 +214,9 @@ QCoro::Task<> ExpenseSheet::save()
     const json::object body = expenseBody(SyncService::newId(), *m_chosenType, m_paidFrom->value(),
                                           NumberInput::parse(m_amount->text()).value_or(0), m_notes->text());
     ExpenseSaver saver(*services.api, *services.sync);
-    const ExpenseSaver::Outcome outcome =
-        co_await saver.save(body, [self](QString message) { return askOverdraft(self, std::move(message)); });
+    ExpenseSaver::Confirm ask = [self](QString message) { return askOverdraft(self, std::move(message)); };
+    QCoro::Task<ExpenseSaver::Outcome> saving = saver.save(body, std::move(ask));
+    const ExpenseSaver::Outcome outcome = co_await std::move(saving);
     if (outcome == ExpenseSaver::Outcome::queued && syncCubit)
         syncCubit->refreshPending();
     if (!self || outcome == ExpenseSaver::Outcome::cancelled)

@@ -17,6 +17,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/lists/choice_chip.h"
 #include "features/finance/texts.h"
+#include "features/settings/data/payment_icons.h"
 #include "features/finance/ui/account_form.h"
 
 #include <QLabel>
@@ -82,8 +83,11 @@ RecordPaymentSheet::RecordPaymentSheet(ApiClient &client, Session session, Payme
     auto *flow = new FlowLayout(chipRow);
     m_methods = PaymentRules::enabledMethods(m_session);
     for (const QString &method : m_methods) {
-        auto *chip = new ChoiceChip(MethodLabel::methodName(l10n, m_session, method));
+        auto *chip = new ChoiceChip(MethodLabel::methodName(l10n, m_session, method), nullptr,
+                                    paymentIcon(method, PaymentRules::ruleFor(m_session, method).icon));
         chip->setObjectName(QStringLiteral("method:") + method);
+        // The method's own icon tells the chips apart; the tint alone marks the chosen one.
+        chip->setCheckMark(false);
         connect(chip, &ChoiceChip::clicked, this, [this, method] { chooseMethod(method); });
         flow->addWidget(chip);
         m_chips.append(chip);
@@ -132,7 +136,7 @@ void RecordPaymentSheet::showReference()
     AppField::Validator validator;
     if (rule.requiresReference())
         validator = [&l10n](const QString &text) { return Validators(l10n).required(text); };
-    const QString label = !rule.label.trimmed().isEmpty() ? rule.label : QString() /*PAY26*/;
+    const QString label = !rule.label.trimmed().isEmpty() ? rule.label : defaultReferenceLabel(l10n, m_method);
     m_reference = new AppField({.label = label, .validator = validator});
     m_reference->setObjectName(QStringLiteral("reference"));
     m_referenceSlot->addWidget(m_reference);
@@ -149,7 +153,8 @@ QCoro::Task<> RecordPaymentSheet::save()
     const json::object body =
         m_form.body(m_session, m_cashBox->value(), m_method, NumberInput::parse(m_amount->text()).value_or(0),
                     m_notes->text(), m_reference ? m_reference->text() : QString());
-    const json::object reply = co_await m_client.post(QString::fromLatin1(FinancePaths::kPayments), json::value(body));
+    QCoro::Task<json::object> posting = m_client.post(QString::fromLatin1(FinancePaths::kPayments), json::value(body));
+    const json::object reply = co_await std::move(posting);
     const json::value *data = Json::find(reply, "data");
     if (!data || !data->is_object())
         throw std::runtime_error("the payment reply holds no payment");

@@ -180,7 +180,8 @@ QCoro::Task<> TransferSheet::refreshBoxes()
     query[AccountKeys::kCashOnly] = true;
     std::optional<json::object> reply;
     try {
-        reply = co_await m_client.get(QString::fromLatin1(FinancePaths::kAccounts), std::move(query));
+        QCoro::Task<json::object> loading = m_client.get(QString::fromLatin1(FinancePaths::kAccounts), std::move(query));
+        reply = co_await std::move(loading);
     } catch (...) {
         // The session's boxes serve when the fresh list cannot be had.
     }
@@ -200,7 +201,8 @@ QCoro::Task<> TransferSheet::save()
     QPointer<TransferSheet> self(this);
     const json::object body = transferBody(*m_source, *m_destination, NumberInput::parse(m_amount->text()).value_or(0),
                                            m_notes->text());
-    co_await m_client.post(QString::fromLatin1(FinancePaths::kTransfer), json::value(body));
+    QCoro::Task<json::object> posting = m_client.post(QString::fromLatin1(FinancePaths::kTransfer), json::value(body));
+    co_await std::move(posting);
     if (!self || !self->m_route->isOpen())
         co_return;
     toast(self->m_route, FinanceTexts(AppLocalizations::forLocale(self->m_locale)).saved());
