@@ -7,6 +7,7 @@
 #include "core/widgets/elided_label.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -65,11 +66,14 @@ void AppDropdown::setItems(const QList<Item> &items)
     m_params.items = items;
     const QSignalBlocker quiet(m_combo);
     m_combo->clear();
+    // A store's names come in either script; a mark of the interface's direction keeps each
+    // entry reading from the start edge.
+    const QChar mark = QGuiApplication::isRightToLeft() ? QChar(0x200F) : QChar(0x200E);
     for (const Item &item : items) {
         if (item.icon)
-            m_combo->addItem(AppIcons::icon(*item.icon, AppColors::slate), item.text);
+            m_combo->addItem(AppIcons::icon(*item.icon, AppColors::slate), mark + item.text);
         else
-            m_combo->addItem(item.text);
+            m_combo->addItem(mark + item.text);
     }
     setValue(kept);
 }

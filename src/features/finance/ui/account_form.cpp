@@ -16,7 +16,14 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
+#include <QSpacerItem>
 #include <QVBoxLayout>
+
+QSpacerItem *moneySheetWidth()
+{
+    constexpr int kSheetSideMargins = 2 * 24;
+    return new QSpacerItem(kMoneySheetWidth - kSheetSideMargins, 0, QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
 
 QCoro::Task<std::optional<json::object>> showAccountForm(QWidget *context, QList<json::object> accounts)
 {
@@ -47,6 +54,7 @@ AccountForm::AccountForm(ApiClient &client, QList<json::object> accounts, std::o
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(12);
+    column->addItem(moneySheetWidth());
     auto *title = new QLabel(texts.newAccount());
     title->setFont(AppText::font(18, 700));
     column->addWidget(title);

@@ -17,6 +17,9 @@ class OverlayRoute;
 class QCheckBox;
 
 inline constexpr int kMoneySheetWidth = 480;
+class QSpacerItem;
+// Asks a money sheet's dialog for its full width; narrower windows may still squeeze it.
+QSpacerItem *moneySheetWidth();
 
 // The new account's form over the chart it belongs to. Completes with the account as the
 // service stored it, or none when dismissed.

@@ -63,6 +63,7 @@ ExpenseSheet::ExpenseSheet(AppScope &scope, OverlayRoute *route, const QWidget *
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(12);
+    column->addItem(moneySheetWidth());
     auto *title = new QLabel(texts.newExpense());
     title->setFont(AppText::font(18, 700));
     column->addWidget(title);

@@ -5,15 +5,22 @@
 #include "core/theme/app_text.h"
 #include "core/widgets/surface_card.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int kFinanceIconPx = 22;
+
 } // namespace
 
 namespace FinanceCard {
+
+QString atStartEdge(const QString &text)
+{
+    return (QGuiApplication::isRightToLeft() ? QChar(0x200F) : QChar(0x200E)) + text;
+}
 
 QLabel *figure(const QString &text, const QColor &color)
 {
@@ -37,7 +44,7 @@ QWidget *make(const Params &params)
     if (params.indent > 0)
         row->addSpacing(params.indent);
 
-    auto *card = new SurfaceCard;
+    QWidget *card = params.framed ? new SurfaceCard : new QWidget;
     card->setObjectName(QStringLiteral("financeCard"));
     auto *inside = new QHBoxLayout(card);
     inside->setContentsMargins(14, 10, 14, 10);
@@ -49,12 +56,12 @@ QWidget *make(const Params &params)
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = new QLabel(params.title);
+    auto *title = new QLabel(atStartEdge(params.title));
     title->setObjectName(QStringLiteral("title"));
     title->setFont(AppText::font(14, params.titleWeight));
     texts->addWidget(title);
     for (const QString &line : params.subtitle) {
-        auto *sub = new QLabel(line);
+        auto *sub = new QLabel(atStartEdge(line));
         sub->setObjectName(QStringLiteral("subtitle"));
         sub->setFont(AppText::font(12));
         QPalette palette = sub->palette();

@@ -20,9 +20,14 @@ struct Params
     QStringList subtitle{};
     QWidget *trailing = nullptr;
     int indent = 0;
+    // A card of its own; rows of a paged list sit on the list's white instead.
+    bool framed = true;
 };
 
 QWidget *make(const Params &params);
+// `text` led by a mark of the interface's direction, so that a store's name in the other
+// script still starts at the start edge.
+QString atStartEdge(const QString &text);
 // A bold figure in `color`, aligned to the end.
 QLabel *figure(const QString &text, const QColor &color);
 

@@ -52,7 +52,8 @@ QWidget *payment(QWidget *context, const json::object &row)
                                        .iconColor = tone,
                                        .title = texts.title,
                                        .subtitle = {texts.subtitle},
-                                       .trailing = FinanceCard::figure(texts.amount, tone)});
+                                       .trailing = FinanceCard::figure(texts.amount, tone),
+                                       .framed = false});
     card->setObjectName(QStringLiteral("payment:") + Json::text(row, "id"));
     return card;
 }
@@ -64,7 +65,8 @@ QWidget *expense(QWidget *, const json::object &row)
                                        .iconColor = AppColors::brand,
                                        .title = texts.title,
                                        .subtitle = {texts.note, texts.details},
-                                       .trailing = FinanceCard::figure(texts.amount, AppColors::text)});
+                                       .trailing = FinanceCard::figure(texts.amount, AppColors::text),
+                                       .framed = false});
     card->setObjectName(QStringLiteral("expense:") + Json::text(row, "id"));
     return card;
 }
@@ -82,7 +84,8 @@ QWidget *shift(QWidget *context, const json::object &row)
                                        .iconColor = texts.open ? AppColors::Tone::green : AppColors::faint,
                                        .title = texts.title,
                                        .subtitle = {texts.period, texts.opening},
-                                       .trailing = difference});
+                                       .trailing = difference,
+                                       .framed = false});
     card->setObjectName(QStringLiteral("shift:") + Json::text(row, "id"));
     return card;
 }
@@ -96,7 +99,7 @@ QWidget *journal(QWidget *context, const json::object &row)
     lines->setSpacing(2);
     for (const FinanceRows::JournalLine &line : texts.lines) {
         auto *entry = new QHBoxLayout;
-        auto *account = new QLabel(line.account);
+        auto *account = new QLabel(FinanceCard::atStartEdge(line.account));
         account->setFont(AppText::font(13));
         entry->addWidget(account, 1);
         QLabel *amount = FinanceCard::figure(line.amount, toneColor(line.tone));
@@ -105,9 +108,9 @@ QWidget *journal(QWidget *context, const json::object &row)
         lines->addLayout(entry);
     }
     ExpandableTile::Params params;
-    params.title = texts.title;
+    params.title = FinanceCard::atStartEdge(texts.title);
     params.boldTitle = true;
-    params.subtitle = texts.subtitle;
+    params.subtitle = FinanceCard::atStartEdge(texts.subtitle);
     params.body = body;
     auto *tile = new ExpandableTile(std::move(params));
     tile->setObjectName(QStringLiteral("journal:") + Json::text(row, "id"));

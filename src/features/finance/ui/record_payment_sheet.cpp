@@ -60,6 +60,7 @@ RecordPaymentSheet::RecordPaymentSheet(ApiClient &client, Session session, Payme
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(12);
+    column->addItem(moneySheetWidth());
     auto *title = new QLabel(m_form.collects() ? texts.collect() : texts.pay());
     title->setObjectName(QStringLiteral("title"));
     title->setFont(AppText::font(18, 700));

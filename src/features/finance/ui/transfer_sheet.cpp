@@ -75,6 +75,7 @@ TransferSheet::TransferSheet(ApiClient &client, QList<json::object> boxes, Overl
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(12);
+    column->addItem(moneySheetWidth());
     auto *title = new QLabel(texts.transferBetweenBoxes());
     title->setFont(AppText::font(18, 700));
     column->addWidget(title);

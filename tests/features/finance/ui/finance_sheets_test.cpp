@@ -72,7 +72,7 @@ TEST_F(FinanceSheetsTest, TheChartIndentsChildrenAndTheCashTabNever)
     ASSERT_TRUE(row);
     QStringList texts;
     for (QLabel *label : row->findChildren<QLabel *>())
-        texts << label->text();
+        texts << label->text().remove(QChar(0x200E));
     EXPECT_TRUE(texts.contains("1100 - العملاء"));
     EXPECT_TRUE(texts.contains("Assets")) << "the chart names the type";
     EXPECT_TRUE(texts.contains("15,400"));
