@@ -112,7 +112,8 @@ TransferSheet::TransferSheet(ApiClient &client, QList<json::object> boxes, Overl
                                  },
                              .onChanged = [this](const QString &) { rebuild(); },
                              .number = true,
-                             .autofocus = true});
+                             .autofocus = true,
+                             .onSubmitted = [this](const QString &) { m_save->click(); }});
     m_amount->setObjectName(QStringLiteral("amount"));
     column->addWidget(m_amount);
 
