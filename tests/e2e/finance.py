@@ -4,7 +4,7 @@
 The owner opens "Treasury & accounts", records an expense (the box's balance drops and the
 expenses list holds it), moves money between two boxes, and books an expense larger than the
 box after confirming the overdraft. The server is then stopped: an expense is kept in the
-outbox, and once the server is back one "Sync now" books it, and a second sync books nothing
+outbox, and once the server is back one "Sync now" books it and a second sync books nothing
 more. The service's side is read over its REST interface. Pictures go under
 <build>/screenshots/e2e as finance_*.png.
 
@@ -106,8 +106,9 @@ def open_finance(run, program, widgets):
 def expense(run, widgets, amount):
     """Opens the expense sheet (the amount has the focus) and saves it with Enter."""
     run.click(widgets, "newExpense")
-    time.sleep(0.6)
-    run.x("type", "--delay", "30", amount)
+    time.sleep(1.2)  # the sheet opens with a motion; the amount takes the focus at its end
+    # As a person types: four keys or more faster than 60 ms apart read as a barcode scan.
+    run.x("type", "--delay", "150", amount)
     run.x("key", "Return")
 
 
@@ -139,8 +140,8 @@ def scenario(run):
     # 2. A transfer from the first box to the second, saved with Enter.
     bank = service.balance(BANK)
     run.click(widgets, "transfer")
-    time.sleep(0.6)
-    run.x("type", "--delay", "30", "100")
+    time.sleep(1.2)
+    run.x("type", "--delay", "150", "100")
     run.x("key", "Return")
     eventually(lambda: service.balance(BANK) == bank - 100 and service.balance(MAIN_BOX) == before - 150,
                "the transfer move 100")
@@ -151,14 +152,19 @@ def scenario(run):
     expense(run, widgets, "20000")
     time.sleep(1.0)
     run.shot("finance_04_overdraft_question")
+    run.window()
     run.x("key", "--delay", "150", "Tab", "Tab", "space")
     eventually(lambda: service.balance(MAIN_BOX) == box - 20000, "the confirmed overdraft booked")
+    run.shot("finance_05_overdraft_booked")
+    # The box gets its money back from the bank (straight at the service), so that the next
+    # expense is within it.
+    service.call("POST", "/accounts/transfer", {"from_account_id": BANK, "to_account_id": MAIN_BOX, "amount": 20000})
 
     # 4. With the server stopped the expense waits in the outbox; one sync books it once.
     service.stop()
     expense(run, widgets, "40")
     time.sleep(1.5)
-    run.shot("finance_05_saved_offline")
+    run.shot("finance_06_saved_offline")
     service.start()
     service.sign_in()
     count = len(service.expenses())
@@ -175,7 +181,8 @@ def scenario(run):
     time.sleep(2.0)
     if len(service.expenses()) != count + 1:
         raise Failure("a second sync booked the expense again")
-    run.shot("finance_06_synced")
+    run.shot("finance_07_synced")
+
     print(f"finance passed; screenshots in {run.shots}")
 
 

@@ -3,8 +3,9 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
-#include "core/widgets/surface_card.h"
+#include "core/theme/radii.h"
 
+#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,8 +45,14 @@ QWidget *make(const Params &params)
     if (params.indent > 0)
         row->addSpacing(params.indent);
 
-    QWidget *card = params.framed ? new SurfaceCard : new QWidget;
+    // A painted frame rather than a shadowed surface: the shell fades sections in through an
+    // effect of its own, and a shadow effect nested under it draws out of place.
+    auto *card = new QFrame;
     card->setObjectName(QStringLiteral("financeCard"));
+    if (params.framed)
+        card->setStyleSheet(QStringLiteral("QFrame#financeCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
+                                .arg(AppColors::css(AppColors::white), AppColors::css(AppColors::border))
+                                .arg(Radii::cardR));
     auto *inside = new QHBoxLayout(card);
     inside->setContentsMargins(14, 10, 14, 10);
     inside->setSpacing(12);
