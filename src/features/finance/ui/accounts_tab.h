@@ -11,6 +11,7 @@
 
 class ApiClient;
 class OnShown;
+class QScrollArea;
 class QVBoxLayout;
 
 // The cash boxes with their balances, or the whole chart of accounts with its types and one
@@ -34,6 +35,10 @@ public:
     // The indentation of one account's row.
     int indentOf(const json::object &account) const;
 
+protected:
+    // Pulling the list down past its top (the wheel, as a touch pad pulls) loads again.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void render();
     QCoro::Task<> addAccount();
@@ -46,4 +51,6 @@ private:
     QVBoxLayout *m_holderLayout;
     QWidget *m_content = nullptr;
     OnShown *m_onShown;
+    QScrollArea *m_scroll = nullptr;
+    int m_pull = 0;
 };

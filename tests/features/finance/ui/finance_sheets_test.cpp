@@ -11,7 +11,10 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QWheelEvent>
 #include <QTabBar>
 
 #include <gtest/gtest.h>
@@ -76,6 +79,28 @@ TEST_F(FinanceSheetsTest, TheChartIndentsChildrenAndTheCashTabNever)
     EXPECT_TRUE(texts.contains("1100 - العملاء"));
     EXPECT_TRUE(texts.contains("Assets")) << "the chart names the type";
     EXPECT_TRUE(texts.contains("15,400"));
+}
+
+TEST_F(FinanceSheetsTest, PullingTheBoxesDownPastTheTopLoadsThemAgain)
+{
+    auto *cash = new AccountsTab(*services->api, true);
+    layout->addWidget(cash);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cash->accounts().has_value(); }, 5000));
+    TestUi::settle();
+    auto *list = cash->findChild<QScrollArea *>("accountsList");
+    ASSERT_TRUE(list);
+    const auto wheel = [list](int dy) {
+        const QPointF at = list->viewport()->rect().center();
+        QWheelEvent event(at, list->viewport()->mapToGlobal(at), {}, {0, dy}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list->viewport(), &event);
+    };
+    const qsizetype before = server->requestsTo("GET", "/accounts").size();
+    wheel(120);
+    wheel(120);
+    EXPECT_EQ(server->requestsTo("GET", "/accounts").size(), before) << "not pulled far enough yet";
+    wheel(120);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->requestsTo("GET", "/accounts").size() == before + 1; }, 5000));
 }
 
 TEST_F(FinanceSheetsTest, TheAccountFormSendsBranchOnlyForCashAndAParentOnlyWithARoot)
