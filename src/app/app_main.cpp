@@ -59,7 +59,8 @@ public:
     // tells apart (settings links by path, languages by code, support messages by id).
     static inline const QStringList kReportedNames{QStringLiteral("userMenu"), QStringLiteral("loginEmail"),
                                                    QStringLiteral("loginPassword"), QStringLiteral("loginSubmit"),
-                                                   QStringLiteral("newMessage"), QStringLiteral("syncNow")};
+                                                   QStringLiteral("newMessage"), QStringLiteral("syncNow"),
+                                                   QStringLiteral("newExpense"), QStringLiteral("transfer")};
     static constexpr std::array<const char *, 3> kReportedPrefixes{"/", "language:", "ticket:"};
     static constexpr int kSettleMs = 200;
 

@@ -38,8 +38,8 @@ TEST_F(FakeApiTest, SeedHoldsTheDemoStore)
 {
     EXPECT_EQ(tableOf(*server, "branches").size(), 2u);
     EXPECT_FALSE(tableOf(*server, "warehouses").empty());
-    EXPECT_FALSE(tableOf(*server, "cash_accounts").empty());
-    EXPECT_FALSE(tableOf(*server, "expense_accounts").empty());
+    // The cash boxes and expense types live in the chart of accounts.
+    EXPECT_FALSE(tableOf(*server, "accounts").empty());
     EXPECT_TRUE(server->state().record("tenant").at("settings").is_object());
 
     const json::array &products = tableOf(*server, "products");

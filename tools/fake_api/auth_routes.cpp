@@ -1,4 +1,5 @@
 #include "fake_server.h"
+#include "finance_routes.h"
 #include "route_helpers.h"
 #include "routes.h"
 
@@ -83,6 +84,12 @@ json::object sessionData(State &state, const json::object &user)
     for (const char *table : kStoreTables) {
         const json::value *rows = source.if_contains(table);
         data[table] = rows && rows->is_array() ? *rows : json::value(json::array());
+    }
+    // The seeded store keeps its boxes and expense types in its chart of accounts, so the
+    // session shows the balances and types as the money routes left them.
+    if (!store && FinanceControl::hasChart(state)) {
+        data["cash_accounts"] = FinanceControl::cashAccounts(state);
+        data["expense_accounts"] = FinanceControl::expenseAccounts(state);
     }
     const json::value *onboarding = source.if_contains("needs_onboarding");
     data["needs_onboarding"] = onboarding && onboarding->is_bool() ? onboarding->get_bool() : false;

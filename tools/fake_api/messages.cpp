@@ -52,6 +52,8 @@ constexpr Words kWords[] = {
     {"At most %1 operations per push.", "%1 عملية على الأكثر في كل دفعة."},
     {"Unknown entity.", "نوع بيانات غير معروف."},
     {"Saved.", "تم الحفظ."},
+    {"The cash box holds only %1.", "الخزنة فيها %1 بس."},
+    {"The cash box holds less than the amount.", "الخزنة فيها أقل من المبلغ."},
     {"Deleted.", "تم الحذف."},
 };
 

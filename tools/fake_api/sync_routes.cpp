@@ -1,4 +1,5 @@
 #include "sync_routes.h"
+#include "finance_routes.h"
 
 #include "fake_server.h"
 #include "invoice_routes.h"
@@ -163,6 +164,16 @@ Response push(const Request &request, State &state)
             const InvoiceControl::Outcome outcome =
                 InvoiceControl::record(state, payload->get_object(), request.userId, QStringLiteral("sync"));
             if (!outcome.invoice) {
+                results.push_back(result(uuidValue, kInvalid, jstr(outcome.refusal)));
+                continue;
+            }
+        }
+        // An expense kept offline is applied like one posted, and only once by its uuid. As with
+        // invoices, a payload that names no expense type is a protocol test's placeholder.
+        if (entity->get_string() == "expense" && payload->get_object().contains("expense_account_id")) {
+            const FinanceControl::Outcome outcome =
+                FinanceControl::recordExpense(state, payload->get_object(), request.userId);
+            if (!outcome.expense) {
                 results.push_back(result(uuidValue, kInvalid, jstr(outcome.refusal)));
                 continue;
             }

@@ -218,6 +218,12 @@ void AppField::refresh()
     showState(editor(), m_label, m_note, m_error, m_params.helper);
 }
 
+void AppField::setHelper(const std::optional<QString> &helper)
+{
+    m_params.helper = helper;
+    refresh();
+}
+
 void AppField::showState(QWidget *editor, QLabel *label, ElidedLabel *note, const std::optional<QString> &error,
                          const std::optional<QString> &helper)
 {

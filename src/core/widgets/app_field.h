@@ -73,6 +73,10 @@ public:
     // Shows an error that came from elsewhere (the server's field errors); none clears it.
     void setErrorText(const std::optional<QString> &error);
     std::optional<QString> errorText() const { return m_error; }
+    // A helper line that follows what is typed elsewhere (a limit that moves); an error still
+    // takes its place.
+    void setHelper(const std::optional<QString> &helper);
+    std::optional<QString> helper() const { return m_params.helper; }
 
     // Whether leaving the field tidies its number.
     bool tidiesOnLeave() const;

@@ -15,7 +15,7 @@
 #include <QStackedLayout>
 
 namespace {
-constexpr int kPadX = 16;
+constexpr int kAsyncButtonPadX = 16;
 constexpr int kIconGap = 8;
 constexpr int kShortcutGap = 10;
 constexpr int kButtonIconPx = 18;
@@ -35,7 +35,7 @@ AsyncButton::AsyncButton(Params params, QWidget *parent) : QPushButton(parent), 
     m_content = new QWidget(this);
     m_content->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *row = new QHBoxLayout(m_content);
-    row->setContentsMargins(kPadX, 0, kPadX, 0);
+    row->setContentsMargins(kAsyncButtonPadX, 0, kAsyncButtonPadX, 0);
     row->setSpacing(0);
     row->addStretch(1);
     if (m_params.icon) {
@@ -95,7 +95,7 @@ QSize AsyncButton::sizeHint() const
 
 QSize AsyncButton::minimumSizeHint() const
 {
-    return {2 * kPadX + spinnerSize, std::max(QPushButton::minimumSizeHint().height(), 40)};
+    return {2 * kAsyncButtonPadX + spinnerSize, std::max(QPushButton::minimumSizeHint().height(), 40)};
 }
 
 void AsyncButton::press()

@@ -60,7 +60,9 @@ DeskTabsPage::DeskTabsPage(Params params, QWidget *parent) : QWidget(parent)
     auto *bottom = new QWidget;
     auto *strip = new QVBoxLayout(bottom);
     strip->setContentsMargins(8, 0, 8, 0);
-    strip->addWidget(m_tabBar, 0, Qt::AlignLeading);
+    // The whole strip: a tab bar held to its size hint scrolls as soon as the chosen tab's bold
+    // label outgrows the width it was measured at.
+    strip->addWidget(m_tabBar);
     m_topBar = new DeskTopBar({params.icon, params.title, params.subtitle, params.actions, params.back, bottom}, this);
     column->addWidget(m_topBar);
     column->addWidget(m_bodies, 1);

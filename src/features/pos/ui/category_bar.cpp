@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kGap = 8;
+constexpr int kCategoryBarGap = 8;
 const QColor kIconRed = AppColors::argb(0xFFEF4B45);
 
 bool sameTiles(const QList<CatalogTile> &a, const QList<CatalogTile> &b)
@@ -97,7 +97,7 @@ void CategoryBar::build(const QList<CatalogTile> &tiles)
                 onOpen(key);
         });
         m_row->addWidget(chip);
-        m_row->addSpacing(kGap);
+        m_row->addSpacing(kCategoryBarGap);
         m_chips << chip;
         m_keys << key;
     }

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int kPadding = 12;
-constexpr int kIconSize = 22;
+constexpr int kCategoryGridPadding = 12;
+constexpr int kCategoryGridIconSize = 22;
 const QColor kCursorFill = AppColors::argb(0xFFD2EEEB);
 const QColor kGridRed = AppColors::argb(0xFFEF4B45);
 const QColor kBorder = AppColors::argb(0xFFE2E8F0);
@@ -144,9 +144,9 @@ void CategoryGrid::paintTile(QPainter &painter, int index, const QRect &rect)
         ink = AppColors::brand;
     }
 
-    const QRect content = rect.adjusted(kPadding, kPadding, -kPadding, -kPadding);
-    const QRect iconBox = rtl ? QRect(content.right() - kIconSize + 1, content.top(), kIconSize, kIconSize)
-                              : QRect(content.left(), content.top(), kIconSize, kIconSize);
+    const QRect content = rect.adjusted(kCategoryGridPadding, kCategoryGridPadding, -kCategoryGridPadding, -kCategoryGridPadding);
+    const QRect iconBox = rtl ? QRect(content.right() - kCategoryGridIconSize + 1, content.top(), kCategoryGridIconSize, kCategoryGridIconSize)
+                              : QRect(content.left(), content.top(), kCategoryGridIconSize, kCategoryGridIconSize);
     AppIcons::icon(glyph, ink).paint(&painter, iconBox);
 
     const Qt::Alignment start = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;

@@ -1,0 +1,91 @@
+#include "core/widgets/app_dropdown.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_text.h"
+#include "core/widgets/app_field.h"
+#include "core/widgets/elided_label.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kDropdownHeight = 44;
+} // namespace
+
+AppDropdown::AppDropdown(Params params, QWidget *parent) : QWidget(parent), m_params(std::move(params))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    if (!m_params.label.isEmpty()) {
+        m_label = new QLabel(m_params.label, this);
+        column->addWidget(m_label);
+    }
+    m_combo = new QComboBox(this);
+    m_combo->setFont(AppText::font(14));
+    m_combo->setMinimumHeight(kDropdownHeight);
+    column->addWidget(m_combo);
+    m_note = new ElidedLabel(QString(), this);
+    column->addWidget(m_note);
+    setItems(m_params.items);
+    setValue(m_params.selected);
+    connect(m_combo, &QComboBox::activated, this, [this](int) {
+        // A picked entry clears an earlier complaint at once; the next save checks again.
+        if (m_error)
+            validate();
+        if (m_params.onChanged)
+            m_params.onChanged(value());
+    });
+    refresh();
+}
+
+AppDropdown::Value AppDropdown::value() const
+{
+    const int index = m_combo->currentIndex();
+    if (index < 0 || index >= m_params.items.size())
+        return std::nullopt;
+    return m_params.items[index].value;
+}
+
+void AppDropdown::setValue(const Value &value)
+{
+    for (qsizetype i = 0; i < m_params.items.size(); ++i)
+        if (m_params.items[i].value == value) {
+            m_combo->setCurrentIndex(int(i));
+            return;
+        }
+    m_combo->setCurrentIndex(-1);
+}
+
+void AppDropdown::setItems(const QList<Item> &items)
+{
+    const Value kept = m_combo->count() ? value() : m_params.selected;
+    m_params.items = items;
+    const QSignalBlocker quiet(m_combo);
+    m_combo->clear();
+    // A store's names come in either script; a mark of the interface's direction keeps each
+    // entry reading from the start edge.
+    const QChar mark = QGuiApplication::isRightToLeft() ? QChar(0x200F) : QChar(0x200E);
+    for (const Item &item : items) {
+        if (item.icon)
+            m_combo->addItem(AppIcons::icon(*item.icon, AppColors::slate), mark + item.text);
+        else
+            m_combo->addItem(mark + item.text);
+    }
+    setValue(kept);
+}
+
+bool AppDropdown::validate()
+{
+    m_error = m_params.validator ? m_params.validator(value()) : std::nullopt;
+    refresh();
+    return !m_error;
+}
+
+void AppDropdown::refresh()
+{
+    AppField::showState(m_combo, m_label, m_note, m_error, std::nullopt);
+}

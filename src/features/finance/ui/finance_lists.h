@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/utils/json.h"
+
+#include <QWidget>
+
+class ApiClient;
+class ApiPagedList;
+class Clock;
+
+// The four read-only lists of the money screen, each a configuration of the shared REST list.
+// The list is made when the view is first shown, so its toolbar speaks the screen's language.
+class FinanceList final : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Kind { payments, expenses, shifts, journal };
+
+    FinanceList(Kind kind, ApiClient &client, Clock *clock = nullptr, QWidget *parent = nullptr);
+
+    Kind kind() const { return m_kind; }
+    // None before the first showing.
+    ApiPagedList *list() const { return m_list; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void build();
+
+    Kind m_kind;
+    ApiClient &m_client;
+    Clock *m_clock;
+    ApiPagedList *m_list = nullptr;
+};
+
+// One row of each list, made from the row texts of the data layer.
+namespace FinanceRowViews {
+QWidget *payment(QWidget *context, const json::object &row);
+QWidget *expense(QWidget *context, const json::object &row);
+QWidget *shift(QWidget *context, const json::object &row);
+QWidget *journal(QWidget *context, const json::object &row);
+} // namespace FinanceRowViews

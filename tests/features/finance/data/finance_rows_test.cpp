@@ -1,0 +1,132 @@
+#include "core/auth/session.h"
+#include "core/l10n/app_localizations.h"
+#include "core/utils/fmt.h"
+#include "features/finance/data/finance_rows.h"
+#include "support/utf8.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kLrm = QString(QChar(0x200E));
+
+class FinanceRowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dateLocale = Fmt::dateLocale();
+        Fmt::setDateLocale(QStringLiteral("en"));
+    }
+    void TearDown() override { Fmt::setDateLocale(m_dateLocale); }
+
+    const AppLocalizations &english = AppLocalizations::forLocale(QLocale(QLocale::English));
+    const Session session{Json::parseObject(
+        R"({"tenant":{"settings":{"payment_methods":{"m_x":{"enabled":true,"name":"  "}}}}})")};
+
+private:
+    QString m_dateLocale;
+};
+
+json::object named(const char *name)
+{
+    return json::object{{"name", name}};
+}
+
+} // namespace
+
+TEST_F(FinanceRowsTest, PaymentRowsSignTheirAmountsAndFallBackToTheMethod)
+{
+    struct Case
+    {
+        const char *name;
+        json::object row;
+        bool incoming;
+        QString title;
+        QString subtitle;
+        QString amount;
+    };
+    const Case cases[] = {
+        {"in with a contact and an invoice",
+         json::object{{"direction", "in"}, {"contact", named("Sara")}, {"method", "card"}, {"account", named("Till")},
+                      {"paid_at", "2026-12-11T11:20:00"}, {"invoice_number", "INV-7"}, {"amount", 50}},
+         true, "Sara", "Card \u2022 Till \u2022 11 Dec 2026 - 11:20 AM \u2022 #INV-7", kLrm + "+50"},
+        {"out without contact or invoice",
+         json::object{{"direction", "out"}, {"method", "cash"}, {"account", named("Box")},
+                      {"paid_at", "2026-12-11T15:00:00"}, {"amount", "50"}},
+         false, "Cash", "Cash \u2022 Box \u2022 11 Dec 2026 - 3:00 PM", kLrm + "-50"},
+        {"a store method without a name",
+         json::object{{"direction", "in"}, {"contact", nullptr}, {"method", "m_x"}, {"amount", 1234.5}},
+         true, "Other method", QString("Other method \u2022  \u2022 \u2014"), kLrm + "+1,234.5"},
+    };
+    for (const Case &c : cases) {
+        const FinanceRows::PaymentRow row = FinanceRows::payment(english, session, c.row);
+        EXPECT_EQ(row.incoming, c.incoming) << c.name;
+        EXPECT_EQ(row.title, c.title) << c.name;
+        EXPECT_EQ(row.subtitle, c.subtitle) << c.name;
+        EXPECT_EQ(row.amount, c.amount) << c.name;
+    }
+}
+
+TEST_F(FinanceRowsTest, ShiftDifferencesAreRedFromOneCentAsComputed)
+{
+    struct Case
+    {
+        const char *name;
+        json::value expected;
+        json::value closing;
+        QString difference;
+        FinanceRows::Tone tone;
+    };
+    const Case cases[] = {
+        {"short by half", 999.5, 1000, "0.5", FinanceRows::Tone::red},
+        {"rounding noise", 1000.004, 1000, "0", FinanceRows::Tone::green},
+        {"short by a cent", 100.01, 100, kLrm + "-0.01", FinanceRows::Tone::red},
+        {"balanced, amounts as text", "250", "250", "0", FinanceRows::Tone::green},
+    };
+    for (const Case &c : cases) {
+        const FinanceRows::ShiftRow row = FinanceRows::shift(
+            english, json::object{{"user", named("Mona")}, {"opened_at", "2026-12-13T09:00:00"},
+                                  {"closed_at", "2026-12-13T17:05:00"}, {"opening_amount", 500},
+                                  {"expected_amount", c.expected}, {"closing_amount", c.closing}});
+        EXPECT_FALSE(row.open) << c.name;
+        EXPECT_EQ(row.difference, c.difference) << c.name;
+        EXPECT_EQ(row.differenceTone, c.tone) << c.name;
+        EXPECT_EQ(row.period, "13 Dec 2026 - 9:00 AM \u2192 13 Dec 2026 - 5:05 PM") << c.name;
+        EXPECT_EQ(row.opening, "Cash in drawer at start: 500") << c.name;
+    }
+    const FinanceRows::ShiftRow open = FinanceRows::shift(
+        english, json::object{{"opened_at", "2026-12-14T09:02:00"}, {"closed_at", nullptr}, {"closing_amount", 9}});
+    EXPECT_TRUE(open.open);
+    EXPECT_EQ(open.period, "14 Dec 2026 - 9:02 AM \u2192 Open");
+    EXPECT_FALSE(open.difference);
+}
+
+TEST_F(FinanceRowsTest, ExpenseAndJournalRowsReadNestedNames)
+{
+    const FinanceRows::ExpenseRow expense = FinanceRows::expense(
+        json::object{{"expense_account", named("Rent")}, {"paid_from", named("Main box")},
+                     {"spent_at", "2026-12-01T10:15:00"}, {"user", named("Owner")}, {"amount", 8000}});
+    EXPECT_EQ(expense.title, "Rent");
+    EXPECT_EQ(expense.note, "") << "no note leaves its line empty";
+    EXPECT_EQ(expense.details, "Main box \u2022 1 Dec 2026 \u2022 Owner");
+    EXPECT_EQ(expense.amount, "8,000");
+
+    const FinanceRows::JournalRow journal = FinanceRows::journal(
+        english,
+        json::object{{"number", "JV-1"}, {"date", "2026-12-01"}, {"user", named("Owner")},
+                     {"lines", json::array{json::object{{"account", json::object{{"code", "1001"}, {"name", "Box"}}},
+                                                        {"debit", 0}, {"credit", 200}},
+                                           json::object{{"account", json::object{{"code", "rent"}, {"name", "Rent"}}},
+                                                        {"debit", "200"}, {"credit", 0}}}}});
+    EXPECT_EQ(journal.title, "") << "a missing description is empty";
+    EXPECT_EQ(journal.subtitle, "JV-1 \u2022 1 Dec 2026 \u2022 Owner");
+    ASSERT_EQ(journal.lines.size(), 2);
+    EXPECT_EQ(journal.lines[0].account, "1001 - Box");
+    EXPECT_EQ(journal.lines[0].amount, "Credit 200");
+    EXPECT_EQ(journal.lines[0].tone, FinanceRows::Tone::amber);
+    EXPECT_EQ(journal.lines[1].amount, "Debit 200");
+    EXPECT_EQ(journal.lines[1].tone, FinanceRows::Tone::blue);
+}

@@ -1,0 +1,390 @@
+#include "core/widgets/desk/desk_tabs_page.h"
+#include "core/widgets/lists/choice_chip.h"
+#include "features/finance/ui/account_form.h"
+#include "features/finance/ui/accounts_tab.h"
+#include "features/finance/ui/expense_sheet.h"
+#include "features/finance/ui/finance_page.h"
+#include "features/finance/ui/record_payment_sheet.h"
+#include "features/finance/ui/transfer_sheet.h"
+#include "features/finance/ui/finance_fixture.h"
+#include "finance_routes.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QWheelEvent>
+#include <QTabBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The demo chart: box 4 holds 100, the bank account 1 holds 48,250.50.
+constexpr qint64 kBank = 1;
+constexpr qint64 kMainBox = 2;
+constexpr qint64 kSmallBox = 4;
+
+class FinanceSheetsTest : public FinanceUiTest
+{
+protected:
+    double balance(qint64 id) { return FakeApi::FinanceControl::balanceOf(server->state(), id); }
+
+    QPushButton *dialogButton(const char *name)
+    {
+        OverlayRoute *route = top();
+        return route ? route->findChild<QPushButton *>(name) : nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(FinanceSheetsTest, ThePageShowsTheOwnersTabsAndActions)
+{
+    auto *page = new FinancePage(*services->api);
+    layout->addWidget(page);
+    TestUi::settle();
+    ASSERT_TRUE(page->tabs());
+    QStringList labels;
+    for (int i = 0; i < page->tabs()->tabBar()->count(); ++i)
+        labels << page->tabs()->tabBar()->tabText(i);
+    EXPECT_EQ(labels, (QStringList{"Cash boxes", "Payments", "Expenses", "Shifts", "Journal", "Chart of accounts"}));
+    EXPECT_TRUE(page->findChild<QPushButton *>("transfer"));
+    EXPECT_TRUE(page->findChild<QPushButton *>("newExpense"));
+}
+
+TEST_F(FinanceSheetsTest, TheChartIndentsChildrenAndTheCashTabNever)
+{
+    auto *cash = new AccountsTab(*services->api, true);
+    auto *chart = new AccountsTab(*services->api, false);
+    layout->addWidget(cash);
+    layout->addWidget(chart);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cash->accounts() && chart->accounts(); }, 5000));
+    TestUi::settle();
+    EXPECT_EQ(cash->accounts()->size(), 5);
+    EXPECT_FALSE(cash->findChild<QPushButton *>("newAccount"));
+    for (const json::object &account : *cash->accounts())
+        EXPECT_EQ(cash->indentOf(account), AccountsTab::kRowIndent) << "even the boxes under the assets root";
+    EXPECT_TRUE(chart->findChild<QPushButton *>("newAccount"));
+    const json::object &root = chart->accounts()->at(0);
+    const json::object &child = chart->accounts()->at(1);
+    EXPECT_EQ(chart->indentOf(root), AccountsTab::kRowIndent);
+    EXPECT_EQ(chart->indentOf(child), AccountsTab::kChildIndent);
+    auto *row = chart->findChild<QWidget *>("account:910");
+    ASSERT_TRUE(row);
+    QStringList texts;
+    for (QLabel *label : row->findChildren<QLabel *>())
+        texts << label->text().remove(QChar(0x200E));
+    EXPECT_TRUE(texts.contains("1100 - العملاء"));
+    EXPECT_TRUE(texts.contains("Assets")) << "the chart names the type";
+    EXPECT_TRUE(texts.contains("15,400"));
+}
+
+TEST_F(FinanceSheetsTest, PullingTheBoxesDownPastTheTopLoadsThemAgain)
+{
+    auto *cash = new AccountsTab(*services->api, true);
+    layout->addWidget(cash);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cash->accounts().has_value(); }, 5000));
+    TestUi::settle();
+    auto *list = cash->findChild<QScrollArea *>("accountsList");
+    ASSERT_TRUE(list);
+    const auto wheel = [list](int dy) {
+        const QPointF at = list->viewport()->rect().center();
+        QWheelEvent event(at, list->viewport()->mapToGlobal(at), {}, {0, dy}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list->viewport(), &event);
+    };
+    const qsizetype before = server->requestsTo("GET", "/accounts").size();
+    wheel(120);
+    wheel(120);
+    EXPECT_EQ(server->requestsTo("GET", "/accounts").size(), before) << "not pulled far enough yet";
+    wheel(120);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->requestsTo("GET", "/accounts").size() == before + 1; }, 5000));
+}
+
+TEST_F(FinanceSheetsTest, TheAccountFormSendsBranchOnlyForCashAndAParentOnlyWithARoot)
+{
+    // The demo chart has a root for every type, so the form always sends a parent here; the
+    // rule for a type without a root is checked on the body itself.
+    struct Case
+    {
+        const char *type;
+        int typeIndex;
+        bool cash;
+        QStringList keys;
+    };
+    const Case cases[] = {
+        {"asset", 0, true, {"code", "name", "type", "is_cash", "parent_id", "branch_id"}},
+        {"liability", 1, false, {"code", "name", "type", "is_cash", "parent_id"}},
+    };
+    int made = 0;
+    for (const Case &c : cases) {
+        auto task = showAccountForm(host, {json::object{{"id", 900}, {"type", "asset"}, {"parent_id", nullptr}},
+                                           json::object{{"id", 901}, {"type", "liability"}, {"parent_id", nullptr}}});
+        auto *form = sheet<AccountForm>();
+        ASSERT_TRUE(form);
+        EXPECT_FALSE(form->cash()->isVisible()) << "the form starts on expenses";
+        pick(form->type(), c.typeIndex);
+        EXPECT_EQ(form->cash()->isVisible(), c.typeIndex == 0) << c.type;
+        form->cash()->setChecked(c.cash);
+        type(form->code(), QStringLiteral("77%1").arg(++made));
+        type(form->name(), " New ");
+        press(form->saveButton());
+        const std::optional<json::object> account = TestSupport::await(std::move(task));
+        ASSERT_TRUE(account) << c.type;
+        const json::object body = posted("/accounts").last();
+        EXPECT_EQ(keysOf(body), c.keys) << c.type;
+        EXPECT_EQ(Json::text(body, "name"), "New");
+        if (c.cash) {
+            EXPECT_EQ(Json::intOpt(body, "branch_id"), 1) << "the owner's branch";
+        }
+        EXPECT_EQ(Json::text(*account, "code"), QStringLiteral("77%1").arg(made));
+    }
+}
+
+TEST_F(FinanceSheetsTest, AnExpenseIsSavedAndTheBoxBalanceDrops)
+{
+    auto task = showExpenseSheet(host);
+    auto *expense = sheet<ExpenseSheet>();
+    ASSERT_TRUE(expense);
+    EXPECT_TRUE(expense->amount()->lineEdit()->hasFocus());
+    EXPECT_EQ(expense->paidFrom()->value(), kMainBox) << "the branch's default box";
+    EXPECT_EQ(expense->chosenType(), 101);
+    EXPECT_EQ(expense->type()->items().last().value, ExpenseSheet::kNewTypeValue) << "the owner may add types";
+
+    press(expense->saveButton());
+    EXPECT_EQ(expense->amount()->errorText(), "Required");
+    EXPECT_TRUE(posted("/expenses").isEmpty());
+
+    type(expense->amount(), "250");
+    type(expense->notes(), "  ");
+    press(expense->saveButton());
+    TestSupport::await(std::move(task));
+    const QList<json::object> sent = posted("/expenses");
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(keysOf(sent[0]), (QStringList{"uuid", "expense_account_id", "paid_from_account_id", "amount"}));
+    EXPECT_EQ(balance(kMainBox), 12250);
+    EXPECT_TRUE(toasts(ToastKind::success).contains("Saved"));
+    EXPECT_TRUE(Layers::openOn(window.get()).isEmpty());
+}
+
+TEST_F(FinanceSheetsTest, AShortBoxAsksWithTheServicesMessageAndCancelKeepsTheSheet)
+{
+    services->api->setAcceptLanguage(QStringLiteral("en"));
+    auto task = showExpenseSheet(host);
+    auto *expense = sheet<ExpenseSheet>();
+    ASSERT_TRUE(expense);
+    type(expense->amount(), "20000");
+    QTest::mouseClick(expense->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Layers::openOn(window.get()).size() == 2; }, 5000));
+    OverlayRoute *question = top();
+    ASSERT_TRUE(question);
+    QStringList words;
+    for (QLabel *label : question->findChildren<QLabel *>())
+        words << label->text();
+    EXPECT_TRUE(words.contains("The cash box holds only 12500.")) << words.join(" | ").toStdString();
+    EXPECT_TRUE(words.contains("Are you sure?"));
+
+    QPushButton *cancel = nullptr;
+    for (QPushButton *button : question->findChildren<QPushButton *>())
+        if (button->text() == "Cancel")
+            cancel = button;
+    ASSERT_TRUE(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    motion.advance(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !expense->saveButton()->isBusy(); }, 5000));
+    TestUi::settle();
+    EXPECT_EQ(Layers::openOn(window.get()).size(), 1) << "the sheet stays";
+    EXPECT_EQ(expense->amount()->text(), "20000");
+    EXPECT_TRUE(toasts(ToastKind::success).isEmpty());
+    EXPECT_TRUE(toasts(ToastKind::error).isEmpty());
+
+    // Asked again, and confirmed: the same uuid goes with the confirmation.
+    QTest::mouseClick(expense->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Layers::openOn(window.get()).size() == 2; }, 5000));
+    QPushButton *confirm = nullptr;
+    for (QPushButton *button : top()->findChildren<QPushButton *>())
+        if (button->text() == "Confirm")
+            confirm = button;
+    ASSERT_TRUE(confirm);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    motion.advance(300);
+    TestSupport::await(std::move(task));
+    const QList<json::object> sent = posted("/expenses");
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(sent[2].at("uuid"), sent[1].at("uuid"));
+    EXPECT_NE(sent[1].at("uuid"), sent[0].at("uuid")) << "each press is a new expense";
+    EXPECT_FALSE(sent[1].contains("confirm_overdraft"));
+    EXPECT_EQ(sent[2].at("confirm_overdraft"), json::value(true));
+    EXPECT_EQ(balance(kMainBox), -7500);
+}
+
+TEST_F(FinanceSheetsTest, NoAnswerQueuesOneRecordAndAServerFailureQueuesNothing)
+{
+    services->api->setDefaultTimeout(std::chrono::milliseconds(300));
+    server->inject("POST", "/expenses", FakeApi::Fault::answer(FakeApi::Response::error(500, "Boom")).times(1));
+    auto task = showExpenseSheet(host);
+    auto *expense = sheet<ExpenseSheet>();
+    ASSERT_TRUE(expense);
+    type(expense->amount(), "40");
+    press(expense->saveButton());
+    EXPECT_EQ(toasts(ToastKind::error), QStringList{"Boom"});
+    EXPECT_EQ(services->sync->pendingCount(), 0);
+    EXPECT_EQ(Layers::openOn(window.get()).size(), 1) << "the sheet stays with its input";
+
+    server->inject("POST", "/expenses", FakeApi::Fault::stall());
+    const qint64 before = sync->state().pending;
+    press(expense->saveButton());
+    TestSupport::await(std::move(task));
+    EXPECT_EQ(services->sync->pendingCount(), 1);
+    EXPECT_EQ(sync->state().pending, before + 1);
+    EXPECT_TRUE(toasts(ToastKind::success).contains("Saved"));
+    EXPECT_EQ(balance(kMainBox), 12500) << "nothing reached the service";
+}
+
+TEST_F(FinanceSheetsTest, ANewExpenseTypeGetsTheNextFreeCodeAndIsChosen)
+{
+    auto task = showExpenseSheet(host);
+    auto *expense = sheet<ExpenseSheet>();
+    ASSERT_TRUE(expense);
+    pick(expense->type(), ExpenseSheet::kNewTypeValue);
+    EXPECT_EQ(expense->type()->value(), 101) << "the entry is an action, not a choice";
+    OverlayRoute *dialog = top();
+    ASSERT_TRUE(dialog);
+    auto *name = dialog->findChild<AppField *>("typeName");
+    ASSERT_TRUE(name);
+    type(name, "Fuel");
+    QTest::keyClick(name->lineEdit(), Qt::Key_Return);
+    motion.advance(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return expense->types().size() == 6; }, 5000));
+    const json::object body = posted("/accounts").last();
+    // The demo's types have text codes, so the next integer code is 1.
+    EXPECT_EQ(Json::text(body, "code"), "1");
+    EXPECT_EQ(Json::intOpt(body, "parent_id"), 904);
+    EXPECT_EQ(expense->chosenType(), Json::intOpt(expense->types().last(), "id"));
+    EXPECT_EQ(expense->type()->value(), expense->chosenType());
+    ASSERT_TRUE(session->session());
+    EXPECT_EQ(session->session()->expenseAccounts().size(), 6) << "the session was refreshed";
+    top()->dismiss();
+    TestSupport::await(std::move(task));
+}
+
+TEST_F(FinanceSheetsTest, TransferAmountsAreBoundByTheSourceBox)
+{
+    auto task = showTransferSheet(host);
+    auto *transfer = sheet<TransferSheet>();
+    ASSERT_TRUE(transfer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server->requestsTo("GET", "/accounts").isEmpty(); }, 5000));
+    TestUi::settle();
+    pick(transfer->from(), kSmallBox);
+    pick(transfer->to(), kMainBox);
+
+    type(transfer->amount(), "0");
+    EXPECT_FALSE(transfer->preview()->isVisible()) << "no preview for nothing";
+    press(transfer->saveButton());
+    EXPECT_EQ(transfer->amount()->errorText(), "Enter a valid number");
+
+    type(transfer->amount(), "100.01");
+    EXPECT_TRUE(transfer->preview()->isVisible());
+    EXPECT_TRUE(transfer->figures().over);
+    EXPECT_TRUE(transfer->preview()->styleSheet().contains("#dc2626", Qt::CaseInsensitive));
+    EXPECT_FALSE(transfer->saveButton()->isEnabled());
+
+    type(transfer->amount(), "100");
+    EXPECT_FALSE(transfer->figures().over);
+    EXPECT_EQ(transfer->figures().sourceBalance - transfer->figures().amount, 0);
+    EXPECT_TRUE(transfer->findChild<QLabel *>("fromLine")->text().contains("100 \u2192"));
+    EXPECT_TRUE(transfer->saveButton()->isEnabled());
+    press(transfer->saveButton());
+    TestSupport::await(std::move(task));
+    const json::object body = posted("/accounts/transfer").last();
+    EXPECT_EQ(keysOf(body), (QStringList{"from_account_id", "to_account_id", "amount"}));
+    EXPECT_EQ(balance(kSmallBox), 0);
+    EXPECT_EQ(balance(kMainBox), 12600);
+}
+
+TEST_F(FinanceSheetsTest, TheFreshListKeepsThePicksAndOneBoxAsksForTheOther)
+{
+    FakeApi::FinanceControl::recordExpense(server->state(),
+                                           json::object{{"uuid", "x"}, {"expense_account_id", 101},
+                                                        {"paid_from_account_id", kSmallBox}, {"amount", 30}},
+                                           1);
+    server->inject("GET", "/accounts", FakeApi::Fault::hold());
+    auto task = showTransferSheet(host);
+    auto *transfer = sheet<TransferSheet>();
+    ASSERT_TRUE(transfer);
+    pick(transfer->from(), kSmallBox);
+    pick(transfer->to(), kBank);
+    EXPECT_EQ(transfer->figures().sourceBalance, 100) << "the session's balance until the fresh list arrives";
+    server->releaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transfer->figures().sourceBalance == 70; }, 5000));
+    EXPECT_EQ(transfer->from()->value(), kSmallBox);
+    EXPECT_EQ(transfer->to()->value(), kBank);
+    EXPECT_TRUE(transfer->amount()->helper()->endsWith("70"));
+    top()->dismiss();
+    TestSupport::await(std::move(task));
+
+    // A store with a single box: "To" starts empty and must be chosen.
+    const QList<json::object> one{json::object{{"id", 7}, {"name", "Only"}, {"balance", 10}}};
+    auto *lone = new TransferSheet(*services->api, one, nullptr, window.get());
+    layout->addWidget(lone);
+    type(lone->amount(), "5");
+    lone->from()->validate();
+    EXPECT_TRUE(lone->to()->validate() == false);
+    EXPECT_EQ(lone->to()->errorText(), "Required");
+    EXPECT_EQ(lone->from()->errorText(), std::nullopt);
+}
+
+TEST_F(FinanceSheetsTest, APaymentBodyFollowsWhatTheSheetWasOpenedFor)
+{
+    // For an invoice: "Collect", the due line, and no direction.
+    server->state().append("invoices", json::object{{"id", 40}, {"number", "INV-40"}, {"type", "sale"}, {"contact_id", 1}});
+    auto forInvoice = showRecordPayment(host, 150.0, std::nullopt, QStringLiteral("in"), 40);
+    auto *sheetView = sheet<RecordPaymentSheet>();
+    ASSERT_TRUE(sheetView);
+    EXPECT_EQ(sheetView->findChild<QLabel *>("title")->text(), "Collect");
+    EXPECT_EQ(sheetView->findChild<QLabel *>("due")->text(), "Due: 150");
+    EXPECT_EQ(sheetView->amount()->text(), "150.00");
+    EXPECT_EQ(sheetView->cashBox()->value(), std::nullopt) << "\"Select\" until a box is chosen";
+    press(sheetView->saveButton());
+    const std::optional<json::object> saved = TestSupport::await(std::move(forInvoice));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(Json::text(*saved, "invoice_number"), "INV-40");
+    json::object body = posted("/payments").last();
+    EXPECT_EQ(keysOf(body), (QStringList{"invoice_id", "account_id", "method", "amount"}));
+    EXPECT_EQ(Json::intOpt(body, "account_id"), kMainBox) << "cash falls to the branch's default box";
+
+    // For a contact, paying out by card with the required reference.
+    auto toContact = showRecordPayment(host, std::nullopt, 1, QStringLiteral("out"));
+    sheetView = sheet<RecordPaymentSheet>();
+    ASSERT_TRUE(sheetView);
+    EXPECT_EQ(sheetView->findChild<QLabel *>("title")->text(), "Pay");
+    EXPECT_FALSE(sheetView->findChild<QLabel *>("due"));
+    EXPECT_FALSE(sheetView->reference()) << "cash asks for no reference";
+    QStringList chips;
+    for (ChoiceChip *chip : sheetView->chips())
+        chips << chip->objectName();
+    EXPECT_EQ(chips, (QStringList{"method:cash", "method:card", "method:instapay", "method:wallet"}));
+    sheetView->chooseMethod("instapay");
+    ASSERT_TRUE(sheetView->reference());
+    EXPECT_EQ(sheetView->reference()->label(), "Transfer reference");
+    type(sheetView->amount(), "20");
+    type(sheetView->reference(), "  ");
+    press(sheetView->saveButton());
+    EXPECT_EQ(sheetView->reference()->errorText(), "Required");
+    type(sheetView->reference(), "IP-1");
+    sheetView->chooseMethod("card");
+    sheetView->chooseMethod("instapay");
+    EXPECT_EQ(sheetView->reference()->text(), "") << "switching methods empties the reference";
+    type(sheetView->reference(), " IP-2 ");
+    type(sheetView->notes(), "   ");
+    press(sheetView->saveButton());
+    ASSERT_TRUE(TestSupport::await(std::move(toContact)));
+    body = posted("/payments").last();
+    EXPECT_EQ(keysOf(body), (QStringList{"contact_id", "direction", "account_id", "method", "amount", "reference"}));
+    EXPECT_EQ(Json::text(body, "direction"), "out");
+    EXPECT_EQ(Json::text(body, "reference"), "IP-2");
+    EXPECT_EQ(Json::intOpt(body, "account_id"), kBank) << "instapay goes to the bank box";
+    EXPECT_EQ(balance(kBank), 48230.5);
+}
