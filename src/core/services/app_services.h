@@ -10,6 +10,7 @@
 class ApiClient;
 class CatalogStore;
 class Clock;
+class FileSelector;
 class InvoiceSubmitter;
 class LocalDb;
 class SecureStorage;
@@ -31,6 +32,8 @@ public:
     std::unique_ptr<SecureStore> secureStore;
     std::unique_ptr<SyncService> sync;
     std::unique_ptr<PrinterService> printer;
+    // The system's dialogs for choosing a file to open or a place to save one.
+    std::shared_ptr<FileSelector> files;
     std::unique_ptr<CatalogStore> catalog;
     // Last: it holds the client, sync, database and catalogue, and goes before them.
     std::unique_ptr<InvoiceSubmitter> submitter;
@@ -45,6 +48,8 @@ public:
         // The credential store; none is the platform's.
         std::shared_ptr<SecureStorage> secureStorage = nullptr;
         std::optional<PrinterService::Transports> printerTransports = std::nullopt;
+        // None is the system's file dialogs.
+        std::shared_ptr<FileSelector> fileSelector = nullptr;
         // None is the system's time and the event loop's timers.
         std::shared_ptr<Clock> clock = nullptr;
     };
