@@ -7,7 +7,7 @@
 
 namespace {
 
-void paintGlyph(QPainter &painter, const QRectF &rect, char16_t glyph, const QColor &color)
+void paintGlyph(QPainter &painter, const QRectF &rect, const QString &glyph, const QColor &color)
 {
     painter.save();
     // The icon font mirrors its arrows and chevrons when drawn right to left; a painter on a
@@ -18,14 +18,14 @@ void paintGlyph(QPainter &painter, const QRectF &rect, char16_t glyph, const QCo
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(AppIcons::font(std::min(rect.width(), rect.height())));
     painter.setPen(color);
-    painter.drawText(rect, Qt::AlignCenter, QString(QChar(glyph)));
+    painter.drawText(rect, Qt::AlignCenter, glyph);
     painter.restore();
 }
 
 class GlyphIconEngine final : public QIconEngine
 {
 public:
-    GlyphIconEngine(char16_t glyph, QColor color) : m_glyph(glyph), m_color(color) {}
+    GlyphIconEngine(QString glyph, QColor color) : m_glyph(std::move(glyph)), m_color(color) {}
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
@@ -47,7 +47,8 @@ public:
     QIconEngine *clone() const override { return new GlyphIconEngine(m_glyph, m_color); }
 
 private:
-    char16_t m_glyph;
+    // One code point, or a name the font's ligatures turn into its glyph.
+    QString m_glyph;
     QColor m_color;
 };
 
@@ -66,7 +67,12 @@ QFont font(qreal px)
 
 QIcon icon(char16_t glyph, const QColor &color)
 {
-    return QIcon(new GlyphIconEngine(glyph, color));
+    return QIcon(new GlyphIconEngine(QString(QChar(glyph)), color));
+}
+
+QIcon named(const QString &name, const QColor &color)
+{
+    return QIcon(new GlyphIconEngine(name, color));
 }
 
 QPixmap pixmap(char16_t glyph, int px, const QColor &color, qreal devicePixelRatio)
@@ -75,7 +81,7 @@ QPixmap pixmap(char16_t glyph, int px, const QColor &color, qreal devicePixelRat
     pm.setDevicePixelRatio(devicePixelRatio);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
-    paintGlyph(p, QRectF(0, 0, px, px), glyph, color);
+    paintGlyph(p, QRectF(0, 0, px, px), QString(QChar(glyph)), color);
     return pm;
 }
 

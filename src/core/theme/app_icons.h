@@ -48,12 +48,24 @@ inline constexpr char16_t rocketLaunch = 0xEB9B;
 inline constexpr char16_t pin = 0xF045;
 inline constexpr char16_t radioChecked = 0xE837;
 inline constexpr char16_t radioUnchecked = 0xE836;
+inline constexpr char16_t edit = 0xE3C9;
+inline constexpr char16_t deleteIcon = 0xE872; // "delete" is taken by the language
+inline constexpr char16_t qrCode = 0xEF6B;
+inline constexpr char16_t qrCodeScanner = 0xF206;
+inline constexpr char16_t addAPhoto = 0xE439;
+inline constexpr char16_t addCircle = 0xE147;
+inline constexpr char16_t category = 0xE574;
+inline constexpr char16_t sell = 0xF05B;
+inline constexpr char16_t straighten = 0xE41C;
 
 // The icon font at `px` logical pixels.
 QFont font(qreal px);
 
 // A glyph as an icon that stays sharp at any size and pixel ratio.
 QIcon icon(char16_t glyph, const QColor &color);
+// A glyph by the name the font gives it ("restaurant"), for icon names that come as data
+// (category icons): the font's ligatures turn the name into its glyph.
+QIcon named(const QString &name, const QColor &color);
 
 QPixmap pixmap(char16_t glyph, int px, const QColor &color, qreal devicePixelRatio = 1.0);
 
