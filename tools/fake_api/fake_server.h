@@ -79,6 +79,8 @@ class Server : public QAbstractHttpServer
     Q_OBJECT
 public:
     static constexpr auto kApiPrefix = "/backend/api";
+    // Files the server keeps, outside the API and without a token.
+    static constexpr auto kStoragePrefix = "/storage/";
 
     // Loaded with the shipped seed and every standard route.
     explicit Server(QObject *parent = nullptr);
