@@ -32,19 +32,19 @@ public:
         const QList<json::object> *categories = nullptr;
         const QList<json::object> *brands = nullptr;
         const QList<json::object> *units = nullptr;
-        std::function<void()> pickPicture;
-        std::function<void()> onChanged;
+        std::function<void()> pickPicture = {};
+        std::function<void()> onChanged = {};
         // After a typed edit: the form's dirty state may have moved.
-        std::function<void()> onEdited;
+        std::function<void()> onEdited = {};
         bool matrix = false;
         // The picture the box shows: the one picked here, else the product's own.
-        std::optional<QByteArray> picture;
+        std::optional<QByteArray> picture = {};
         QHash<QString, QString> *cellTexts = nullptr;
-        StoreProfile profile;
+        StoreProfile profile = {};
         bool canViewCost = false;
         // None: no create entry in the category or brand chooser.
-        std::function<void()> createCategory;
-        std::function<void()> createBrand;
+        std::function<void()> createCategory = {};
+        std::function<void()> createBrand = {};
     };
 
     explicit ProductFormSections(Params params, QWidget *parent = nullptr);
