@@ -140,6 +140,10 @@ bool Server::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *so
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
         if (it->method != request.method || !matches(it->segments, segments, nullptr))
             continue;
+        if (it->fault.passing > 0) {
+            --it->fault.passing;
+            continue;
+        }
         const Fault fault = it->fault;
         if (it->fault.remaining > 0 && --it->fault.remaining == 0)
             m_faults.erase(it);
