@@ -1,5 +1,7 @@
 #include "app/router/app_router.h"
+#include "app/shell/app_shell.h"
 #include "app/tavlino_app.h"
+#include "core/l10n/locale_cubit.h"
 #include "core/network/remote_fetch.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/leave_guard.h"
@@ -11,14 +13,18 @@
 #include "features/products/ui/form/product_form_page.h"
 #include "features/products/ui/form/product_form_sections.h"
 #include "features/products/ui/form/variant_matrix_editor.h"
+#include "features/products/ui/lookups/category_sheet.h"
+#include "features/products/ui/lookups/lookups_page.h"
 #include "support/app_root_fixture.h"
 #include "support/await_task.h"
 #include "support/session_fixture.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,13 +42,13 @@ class ProductFormTest : public AppRootTest
 {
 protected:
     void start(const char *businessType = "retail", const QString &email = SeedUsers::ownerEmail,
-               const QString &password = SeedUsers::ownerPassword)
+               const QString &password = SeedUsers::ownerPassword, QSize size = {1280, 900}, bool shell = false)
     {
         server->state().record("tenant")["business_type"] = businessType;
-        window = TestUi::window(TestUi::english(), {1280, 900});
+        window = TestUi::window(TestUi::english(), size);
         new QVBoxLayout(window.get());
         window->layout()->setContentsMargins(0, 0, 0, 0);
-        app = new TavlinoApp(*services, connectivity, window.get());
+        app = new TavlinoApp(*services, connectivity, window.get(), shell ? AppShell::factory() : ShellFactory());
         window->layout()->addWidget(app);
         window->show();
         await(app->sessionCubit().login(email, password));
@@ -390,4 +396,62 @@ TEST_F(ProductFormTest, NothingIsSavedBeforeTheFormHasLoaded)
     EXPECT_TRUE(QTest::qWaitFor([&] { return page->data() != nullptr; }, 5000));
     // Loaded, the form is clean: back leaves at once.
     EXPECT_FALSE(page->guard()->isDirty());
+}
+
+TEST_F(ProductFormTest, Screenshots)
+{
+    const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/products");
+    QDir().mkpath(dir);
+    const auto shoot = [&](const char *name, const char *lang, QSize size) {
+        TestUi::settle();
+        QTest::qWait(50);
+        EXPECT_TRUE(window->grab().toImage().save(
+            dir + QStringLiteral("/%1_%2_%3.png").arg(QLatin1String(name), QLatin1String(lang)).arg(size.width())));
+    };
+    for (const char *lang : {"en", "ar"}) {
+        for (const QSize size : {QSize(1024, 768), QSize(1440, 900)}) {
+            start("retail", SeedUsers::ownerEmail, SeedUsers::ownerPassword, size, true);
+            await(app->localeCubit().set(QString::fromLatin1(lang)));
+            TestUi::settle();
+            ProductFormPage *page = open("/products/new");
+            type(page, lang == std::string("en") ? "Product name" : "اسم الصنف", QStringLiteral("Tea"));
+            shoot("form_new", lang, size);
+
+            page = open("/products/1");
+            shoot("form_edit", lang, size);
+
+            delete app;
+            window.reset();
+            TestUi::settle();
+            start("clothing", SeedUsers::ownerEmail, SeedUsers::ownerPassword, size, true);
+            await(app->localeCubit().set(QString::fromLatin1(lang)));
+            TestUi::settle();
+            page = open("/products/new");
+            auto *editor = page->sections()->findChild<VariantMatrixEditor *>();
+            editor->add(true, {QString::fromUtf8(lang == std::string("en") ? "Red" : "أحمر"), QStringLiteral("Blue")});
+            editor->add(false, VariantMatrixEditor::suggestions(false, false).at(0).values);
+            TestUi::settle();
+            page->sections()->findChild<VariantMatrixEditor *>()->cellField(
+                QString::fromUtf8(lang == std::string("en") ? "Red" : "أحمر"), QStringLiteral("M"))->setText("4");
+            auto *scroll = page->findChild<QScrollArea *>();
+            if (scroll)
+                scroll->ensureWidgetVisible(page->sections()->findChild<VariantMatrixEditor *>());
+            shoot("form_grid", lang, size);
+
+            app->router().go(QStringLiteral("/products/lookups"));
+            auto *lookups = app->router().currentPage()->findChild<LookupsPage *>();
+            ASSERT_TRUE(lookups);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return lookups->list(LookupKind::categories)->entries().has_value(); }, 5000));
+            shoot("lookups", lang, size);
+            auto sheet = showCategorySheet(lookups->list(LookupKind::categories), 3);
+            QTest::qWait(400);
+            shoot("category_sheet", lang, size);
+            for (OverlayRoute *route : window->findChildren<OverlayRoute *>())
+                route->dismiss();
+            await(std::move(sheet));
+            delete app;
+            window.reset();
+            TestUi::settle();
+        }
+    }
 }
