@@ -122,6 +122,22 @@ ProductFormPage::ProductFormPage(AppServices &services, std::optional<qint64> pr
 
 ProductFormPage::~ProductFormPage() = default;
 
+void ProductFormPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A language change redraws the form in the new words; what was typed is in the data.
+    if (event->type() == QEvent::LocaleChange && m_save) {
+        m_save->setLabel(ProductsTexts(l10nOf(this)).formSave());
+        if (!m_renderQueued) {
+            m_renderQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_renderQueued = false;
+                render();
+            });
+        }
+    }
+}
+
 bool ProductFormPage::showsMatrix() const
 {
     if (!m_data)

@@ -60,6 +60,9 @@ public:
     // the bytes are not a picture.
     static std::optional<QByteArray> preparePicture(const QByteArray &file);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QCoro::Task<QList<LabelJob>> saveWithOptions(bool includeCost, bool isNew);
     QCoro::Task<> fetchPicture(QString url);
