@@ -12,6 +12,7 @@
 #include "core/theme/app_icons.h"
 #include "core/utils/fmt.h"
 #include "core/utils/number_input.h"
+#include "core/widgets/app_field.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/async_button.h"
 #include "core/widgets/context.h"
@@ -197,6 +198,13 @@ QCoro::Task<> ProductFormPage::load()
     }
     m_loading = false;
     render();
+    // A new product starts at its name.
+    if (m_sections && isNew())
+        if (AppField *name = m_sections->field(ProductsTexts(l10nOf(this)).productName()))
+            QTimer::singleShot(0, name, [name] {
+                if (name->editor())
+                    name->editor()->setFocus();
+            });
     if (m_data && m_loaded && m_loaded->imageUrl() && !m_remotePicture)
         fetchPicture(*m_loaded->imageUrl());
 }

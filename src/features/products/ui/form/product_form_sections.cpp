@@ -187,8 +187,6 @@ QWidget *ProductFormSections::mainCard()
     m_picture = picture;
     AppField *name = text(texts.productName(), &d.name, std::nullopt,
                           [validators](const QString &t) { return validators.required(t); });
-    if (m_params.isNew)
-        name->setFocus();
     auto *top = new QWidget;
     auto *topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(0, 0, 0, 0);
