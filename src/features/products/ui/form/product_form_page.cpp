@@ -352,8 +352,10 @@ void ProductFormPage::render()
         });
     }
     if (!focused.isEmpty())
-        if (QWidget *again = next->findChild<QWidget *>(focused))
-            again->setFocus();
+        if (QWidget *again = next->findChild<QWidget *>(focused)) {
+            auto *field = qobject_cast<AppField *>(again);
+            (field && field->editor() ? field->editor() : again)->setFocus();
+        }
 }
 
 QCoro::Task<> ProductFormPage::pickPicture()
