@@ -80,9 +80,9 @@ protected:
     {
         AppField *field = page->sections()->field(label);
         ASSERT_TRUE(field) << label.toStdString();
-        QLineEdit *edit = field->lineEdit();
+        QWidget *edit = field->editor();
         edit->setFocus();
-        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::keyClicks(edit, text);
     }
