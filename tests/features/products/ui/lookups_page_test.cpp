@@ -64,8 +64,6 @@ protected:
         QTimer::singleShot(0, window.get(), *poll);
     }
 
-    json::object lastBody() const { return server->lastRequest().jsonObject(); }
-
     LookupsPage *page = nullptr;
 };
 
@@ -98,7 +96,8 @@ TEST_F(LookupsTest, ANewCategoryTakesThePaletteColourOfTheCount)
     sheet->findChild<AsyncButton *>()->click();
     const std::optional<json::object> saved = await(std::move(shown));
     ASSERT_TRUE(saved.has_value());
-    const json::object body = lastBody();
+    ASSERT_EQ(server->requestsTo("POST", "/categories").size(), 1);
+    const json::object body = server->requestsTo("POST", "/categories").first().jsonObject();
     EXPECT_EQ(Json::text(body, "name"), "Scarves");
     EXPECT_EQ(Json::text(body, "icon"), "clothes");
     EXPECT_EQ(Json::text(body, "color"), CategorySheet::colorFor(int(before)));
@@ -114,7 +113,7 @@ TEST_F(LookupsTest, RenamingSendsTheNameOnlyAndCancellingSendsNothing)
     server->clearRequests();
     whenOpen([](OverlayRoute &route) { route.dismiss(); });
     await(brands->edit(first));
-    EXPECT_TRUE(server->requests().isEmpty() || server->lastRequest().method == "GET");
+    EXPECT_TRUE(server->requestsTo("PUT", QStringLiteral("/brands/%1").arg(id)).isEmpty());
 
     whenOpen([](OverlayRoute &route) { route.pop(QStringLiteral("Nile Brand")); });
     await(brands->edit(first));
