@@ -303,7 +303,7 @@ TEST_F(RouterTest, APushedPageAnswersWhoeverAwaitsIt)
         {"closed with a value", [](AppRouter &r) { Nav::close(r.currentPage(), 7); }, 7},
         {"back arrow", [](AppRouter &r) { r.back(); }, std::nullopt},
         {"popped by the app", [](AppRouter &r) { r.pop(); }, std::nullopt},
-        {"dropped by going elsewhere", [](AppRouter &r) { r.go("/invoices"); }, std::nullopt},
+        {"dropped by going to the section's own page", [](AppRouter &r) { r.go("/products"); }, std::nullopt},
         {"section dropped with the shell", [](AppRouter &r) { r.go("/login"); }, std::nullopt},
     };
     for (const Case &c : cases) {

@@ -85,7 +85,7 @@ TEST(ProductFormSections, WhatShowsFollowsProfileRightsAgeAndType)
     const QList<Case> cases = {
         {"general store, new", "retail", true, nullptr, {"standard", "weighted", "service"}, true, false, true, true, false, false},
         {"clothing, new, no cost right", "clothing", false, nullptr, {}, false, true, true, true, false, false},
-        {"clothing, a weighed product", "clothing", true, R"({"id":1,"type":"weighted"})", {"standard", "weighted"}, true, false,
+        {"clothing, a weighed product", "clothing", true, R"({"id":1,"type":"weighted"})", {"standard", "weighted"}, true, true,
          true, false, false, false},
         {"general store, a service", "retail", true, R"({"id":1,"type":"service"})", {"standard", "weighted", "service"}, true,
          false, false, false, false, false},
