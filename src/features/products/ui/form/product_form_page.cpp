@@ -100,7 +100,7 @@ ProductFormPage::ProductFormPage(AppServices &services, std::optional<qint64> pr
         auto *remove = new QToolButton;
         remove->setObjectName(QStringLiteral("deleteProduct"));
         AppButtons::icon(remove);
-        remove->setIcon(AppIcons::icon(AppIcons::deleteIcon, AppColors::red));
+        remove->setIcon(AppIcons::icon(AppIcons::deleteBin, AppColors::red));
         connect(remove, &QToolButton::clicked, this, [this] { this->remove(); });
         remove->hide(); // shown once the user's rights are known
         actions.append(remove);

@@ -170,7 +170,7 @@ QWidget *LookupList::card(const json::object &entry)
     };
     QToolButton *editButton = button(AppIcons::edit, AppColors::slate);
     editButton->setObjectName(QStringLiteral("edit"));
-    QToolButton *deleteButton = button(AppIcons::deleteIcon, AppColors::red);
+    QToolButton *deleteButton = button(AppIcons::deleteBin, AppColors::red);
     deleteButton->setObjectName(QStringLiteral("delete"));
     connect(editButton, &QToolButton::clicked, this, [this, entry] { edit(entry); });
     connect(deleteButton, &QToolButton::clicked, this, [this, entry] { remove(entry); });
