@@ -126,13 +126,10 @@ QString toastShown()
     return cards.isEmpty() ? QString() : cards.last()->message();
 }
 
-// Switched off until they pass: the first run of this suite showed failures and a crash still to
-// be looked into (see the branch's report).
-using DISABLED_ProductFormTest = ProductFormTest;
 
 } // namespace
 
-TEST_F(DISABLED_ProductFormTest, APlainProductSendsWhatWasTypedAndClosesWithTrue)
+TEST_F(ProductFormTest, APlainProductSendsWhatWasTypedAndClosesWithTrue)
 {
     start();
     ProductFormPage *page = open("/products/new");
@@ -158,7 +155,7 @@ TEST_F(DISABLED_ProductFormTest, APlainProductSendsWhatWasTypedAndClosesWithTrue
     EXPECT_EQ(toastShown(), "Saved");
 }
 
-TEST_F(DISABLED_ProductFormTest, ASalePriceBelowTheCostIsAskedAboutFirst)
+TEST_F(ProductFormTest, ASalePriceBelowTheCostIsAskedAboutFirst)
 {
     struct Case
     {
@@ -184,7 +181,7 @@ TEST_F(DISABLED_ProductFormTest, ASalePriceBelowTheCostIsAskedAboutFirst)
     }
 }
 
-TEST_F(DISABLED_ProductFormTest, WithoutTheCostRightNoCostIsShownOrSent)
+TEST_F(ProductFormTest, WithoutTheCostRightNoCostIsShownOrSent)
 {
     start("retail", QStringLiteral("cashier@tavlino.test"), QStringLiteral("cashier1234"));
     ProductFormPage *page = open("/products/new");
@@ -201,7 +198,7 @@ TEST_F(DISABLED_ProductFormTest, WithoutTheCostRightNoCostIsShownOrSent)
     EXPECT_EQ(field(posts("/products").first(), "cost_price"), "<none>");
 }
 
-TEST_F(DISABLED_ProductFormTest, ColoursAndSizesMakeAParentAndOneVariantPerCellThenLockThem)
+TEST_F(ProductFormTest, ColoursAndSizesMakeAParentAndOneVariantPerCellThenLockThem)
 {
     start("clothing");
     ProductFormPage *page = open("/products/new");
@@ -250,7 +247,7 @@ TEST_F(DISABLED_ProductFormTest, ColoursAndSizesMakeAParentAndOneVariantPerCellT
     EXPECT_EQ(server->requestsTo("POST", QStringLiteral("/products/%1").arg(parentId)).size(), 1);
 }
 
-TEST_F(DISABLED_ProductFormTest, AFailedVariantOfANewProductTakesTheWholeProductBack)
+TEST_F(ProductFormTest, AFailedVariantOfANewProductTakesTheWholeProductBack)
 {
     start("clothing");
     ProductFormPage *page = open("/products/new");
@@ -279,7 +276,7 @@ TEST_F(DISABLED_ProductFormTest, AFailedVariantOfANewProductTakesTheWholeProduct
     EXPECT_TRUE(page->data()->matrix.existingKeys().isEmpty());
 }
 
-TEST_F(DISABLED_ProductFormTest, EditingAfterAFailedVariantCreatesOnlyWhatIsMissing)
+TEST_F(ProductFormTest, EditingAfterAFailedVariantCreatesOnlyWhatIsMissing)
 {
     start("clothing");
     ProductsApi api(*services->api, *services->catalog);
@@ -302,7 +299,7 @@ TEST_F(DISABLED_ProductFormTest, EditingAfterAFailedVariantCreatesOnlyWhatIsMiss
     EXPECT_EQ(field(posts("/products").first(), "specs[color]"), "Navy");
 }
 
-TEST_F(DISABLED_ProductFormTest, ExistingVariantsTakeTheSharedValuesAndFollowTheParentsPrice)
+TEST_F(ProductFormTest, ExistingVariantsTakeTheSharedValuesAndFollowTheParentsPrice)
 {
     start("clothing");
     ProductsApi api(*services->api, *services->catalog);
@@ -332,7 +329,7 @@ TEST_F(DISABLED_ProductFormTest, ExistingVariantsTakeTheSharedValuesAndFollowThe
     EXPECT_EQ(posts("/products").size(), 0);
 }
 
-TEST_F(DISABLED_ProductFormTest, LeavingAsksOnlyAfterAChangeAPickedPictureIncluded)
+TEST_F(ProductFormTest, LeavingAsksOnlyAfterAChangeAPickedPictureIncluded)
 {
     start();
     QTemporaryDir dir;
@@ -382,7 +379,7 @@ TEST_F(DISABLED_ProductFormTest, LeavingAsksOnlyAfterAChangeAPickedPictureInclud
     EXPECT_EQ(await(fetch.get(QUrl(*url), std::chrono::seconds(5))), *page->pickedPicture());
 }
 
-TEST_F(DISABLED_ProductFormTest, NothingIsSavedBeforeTheFormHasLoaded)
+TEST_F(ProductFormTest, NothingIsSavedBeforeTheFormHasLoaded)
 {
     start();
     server->inject("GET", "/products/:id", FakeApi::Fault::hold());
@@ -402,7 +399,7 @@ TEST_F(DISABLED_ProductFormTest, NothingIsSavedBeforeTheFormHasLoaded)
     EXPECT_FALSE(page->guard()->isDirty());
 }
 
-TEST_F(DISABLED_ProductFormTest, Screenshots)
+TEST_F(ProductFormTest, Screenshots)
 {
     const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/products");
     QDir().mkpath(dir);

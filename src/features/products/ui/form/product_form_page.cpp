@@ -70,14 +70,14 @@ bool mayDo(const QWidget *widget, const char *key)
     }
 }
 
-void syncSoon(const QWidget *widget)
+void syncAfterFormChange(const QWidget *widget)
 {
     if (AppScope *scope = scopeOf(widget); scope && scope->syncCubit())
         scope->syncCubit()->syncNow();
 }
 
 // The shortest text of a number, whole numbers with one decimal (a parent's 0 gives "0.0").
-QString priceText(double value)
+QString variantPriceText(double value)
 {
     QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
     return text.contains(QLatin1Char('.')) ? text : text + QStringLiteral(".0");
@@ -212,8 +212,8 @@ QCoro::Task<> ProductFormPage::load()
 void ProductFormPage::prefillVariant(const Product &parent)
 {
     m_data->name = Json::text(parent.json(), "name");
-    m_data->sellPrice = priceText(parent.sellPrice());
-    m_data->costPrice = priceText(parent.costPrice());
+    m_data->sellPrice = variantPriceText(parent.sellPrice());
+    m_data->costPrice = variantPriceText(parent.costPrice());
     m_data->categoryId = parent.categoryId();
 }
 
@@ -440,7 +440,7 @@ QCoro::Task<> ProductFormPage::createBrand()
         const json::object brand = co_await api.saveLookup(LookupKind::brands, std::move(body));
         if (!self || !m_data)
             co_return;
-        syncSoon(this);
+        syncAfterFormChange(this);
         m_brands.append(brand);
         m_data->brandId = Json::intOpt(brand, "id");
         renderSoon();
@@ -477,7 +477,7 @@ QCoro::Task<> ProductFormPage::save()
     }
     if (!self)
         co_return;
-    syncSoon(this);
+    syncAfterFormChange(this);
     toast(this, texts.formSaved());
     leave(true);
 }

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int kBadge = 40;
+constexpr int kCategoryBadge = 40;
 
 // A round badge with the category's icon in its colour on the same colour, faint.
 class CategoryBadge final : public QWidget
@@ -38,7 +38,7 @@ class CategoryBadge final : public QWidget
 public:
     CategoryBadge(const json::object &category, QWidget *parent) : QWidget(parent)
     {
-        setFixedSize(kBadge, kBadge);
+        setFixedSize(kCategoryBadge, kCategoryBadge);
         m_color = AppColors::fromHex(Json::textOpt(category, "color"));
         m_icon = AppIcons::named(CatalogStore::categoryIcon(Json::find(category, "icon")), m_color);
     }
@@ -61,7 +61,7 @@ private:
     QIcon m_icon;
 };
 
-void syncSoon(const QWidget *widget)
+void syncAfterLookupChange(const QWidget *widget)
 {
     if (AppScope *scope = scopeOf(widget); scope && scope->syncCubit())
         scope->syncCubit()->syncNow();
@@ -221,7 +221,7 @@ QCoro::Task<> LookupList::edit(json::object entry)
     }
     if (!self)
         co_return;
-    syncSoon(this);
+    syncAfterLookupChange(this);
     co_await load();
 }
 
