@@ -416,7 +416,9 @@ std::optional<QByteArray> ProductFormPage::preparePicture(const QByteArray &file
 QCoro::Task<> ProductFormPage::createCategory()
 {
     QPointer<ProductFormPage> self(this);
-    const std::optional<json::object> saved = co_await showCategorySheet(this, int(m_categories.size()));
+    // Calls are made before their await: GCC 12 destroys temporaries of an awaited call twice.
+    QCoro::Task<std::optional<json::object>> sheet = showCategorySheet(this, int(m_categories.size()));
+    const std::optional<json::object> saved = co_await std::move(sheet);
     if (!saved || !self || !m_data)
         co_return;
     m_categories.append(*saved);
@@ -430,7 +432,8 @@ QCoro::Task<> ProductFormPage::createBrand()
     const ProductsTexts texts(l10nOf(this));
     PromptOptions options;
     options.label = texts.name();
-    const std::optional<QString> name = co_await promptDialog(this, texts.formNewBrand(), options);
+    QCoro::Task<std::optional<QString>> prompt = promptDialog(this, texts.formNewBrand(), options);
+    const std::optional<QString> name = co_await std::move(prompt);
     if (!name || name->trimmed().isEmpty() || !self)
         co_return;
     ProductsApi api = m_api;
@@ -462,7 +465,8 @@ QCoro::Task<> ProductFormPage::save()
     const double sell = NumberInput::parse(m_data->sellPrice).value_or(0);
     const double cost = NumberInput::parse(m_data->costPrice).value_or(0);
     if (cost > 0 && sell < cost) {
-        const bool go_on = co_await confirmDialog(this, texts.formBelowCost(Fmt::money(sell), Fmt::money(cost)));
+        QCoro::Task<bool> question = confirmDialog(this, texts.formBelowCost(Fmt::money(sell), Fmt::money(cost)));
+        const bool go_on = co_await std::move(question);
         if (!go_on || !self)
             co_return;
     }
@@ -595,7 +599,8 @@ QCoro::Task<> ProductFormPage::remove()
     ConfirmOptions options;
     options.danger = true;
     const QString name = m_loaded ? Json::text(m_loaded->json(), "name") : QString();
-    const bool confirmed = co_await confirmDialog(this, texts.deleteNamed(name), options);
+    QCoro::Task<bool> question = confirmDialog(this, texts.deleteNamed(name), options);
+    const bool confirmed = co_await std::move(question);
     if (!confirmed || !self)
         co_return;
     ProductsApi api = m_api;

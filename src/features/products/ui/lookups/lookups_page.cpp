@@ -183,12 +183,14 @@ QCoro::Task<> LookupList::add()
 {
     QPointer<LookupList> self(this);
     if (m_kind == LookupKind::categories) {
-        const std::optional<json::object> saved = co_await showCategorySheet(this, m_entries ? int(m_entries->size()) : 0);
+        QCoro::Task<std::optional<json::object>> sheet = showCategorySheet(this, m_entries ? int(m_entries->size()) : 0);
+        const std::optional<json::object> saved = co_await std::move(sheet);
         if (saved && self)
             co_await load();
         co_return;
     }
-    co_await edit({});
+    QCoro::Task<> adding = edit(json::object());
+    co_await std::move(adding);
 }
 
 QCoro::Task<> LookupList::edit(json::object entry)
@@ -196,8 +198,11 @@ QCoro::Task<> LookupList::edit(json::object entry)
     QPointer<LookupList> self(this);
     const std::optional<qint64> id = Json::intOpt(entry, "id");
     if (m_kind == LookupKind::categories) {
-        const std::optional<json::object> saved =
-            co_await showCategorySheet(this, m_entries ? int(m_entries->size()) : 0, entry);
+        // Each call is made before its await: GCC 12 destroys temporaries of an awaited call
+        // twice (here the category copied into an optional).
+        QCoro::Task<std::optional<json::object>> sheet =
+            showCategorySheet(this, m_entries ? int(m_entries->size()) : 0, entry);
+        const std::optional<json::object> saved = co_await std::move(sheet);
         if (saved && self)
             co_await load();
         co_return;
@@ -205,7 +210,8 @@ QCoro::Task<> LookupList::edit(json::object entry)
     const ProductsTexts texts(l10nOf(this));
     PromptOptions options;
     options.initial = Json::text(entry, "name");
-    const std::optional<QString> name = co_await promptDialog(this, texts.name(), options);
+    QCoro::Task<std::optional<QString>> prompt = promptDialog(this, texts.name(), options);
+    const std::optional<QString> name = co_await std::move(prompt);
     if (!name || !self)
         co_return;
     ProductsApi api = m_api;
@@ -234,7 +240,8 @@ QCoro::Task<> LookupList::remove(json::object entry)
     const ProductsTexts texts(l10nOf(this));
     ConfirmOptions options;
     options.danger = true;
-    const bool confirmed = co_await confirmDialog(this, texts.deleteNamed(Json::text(entry, "name")), options);
+    QCoro::Task<bool> question = confirmDialog(this, texts.deleteNamed(Json::text(entry, "name")), options);
+    const bool confirmed = co_await std::move(question);
     if (!confirmed || !self)
         co_return;
     ProductsApi api = m_api;
