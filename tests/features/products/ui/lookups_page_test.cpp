@@ -1,5 +1,7 @@
 #include "app/router/app_router.h"
 #include "app/tavlino_app.h"
+#include "core/l10n/locale_cubit.h"
+#include "core/storage/local_db.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/async_button.h"
 #include "core/widgets/overlay_route.h"
@@ -28,6 +30,7 @@ protected:
     void SetUp() override
     {
         AppRootTest::SetUp();
+        services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), "en");
         window = TestUi::window(TestUi::english(), {1280, 900});
         new QVBoxLayout(window.get());
         app = new TavlinoApp(*services, connectivity, window.get());

@@ -2,6 +2,7 @@
 #include "app/shell/app_shell.h"
 #include "app/tavlino_app.h"
 #include "core/l10n/locale_cubit.h"
+#include "core/storage/local_db.h"
 #include "core/network/remote_fetch.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/leave_guard.h"
@@ -17,6 +18,7 @@
 #include "features/products/ui/lookups/lookups_page.h"
 #include "support/app_root_fixture.h"
 #include "support/await_task.h"
+#include "support/motion_clock.h"
 #include "support/session_fixture.h"
 
 #include <QBuffer>
@@ -45,6 +47,8 @@ protected:
                const QString &password = SeedUsers::ownerPassword, QSize size = {1280, 900}, bool shell = false)
     {
         server->state().record("tenant")["business_type"] = businessType;
+        // The program starts in the language it last ran in; these cases read English words.
+        services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), "en");
         window = TestUi::window(TestUi::english(), size);
         new QVBoxLayout(window.get());
         window->layout()->setContentsMargins(0, 0, 0, 0);
@@ -370,13 +374,15 @@ TEST_F(ProductFormTest, LeavingAsksOnlyAfterAChangeAPickedPictureIncluded)
     // Saved, the server keeps the picture and serves it where the product says.
     answerNextQuestion(false);
     TestUi::settle();
+    // The page goes once saved: what it sends is kept first.
+    const QByteArray picked = *page->pickedPicture();
     server->clearRequests();
     await(page->save());
     ASSERT_NE(posts("/products/1").value(0).part("image"), nullptr);
     const std::optional<QString> url = Product(productRow(1)).imageUrl();
     ASSERT_TRUE(url.has_value());
     RemoteFetch fetch;
-    EXPECT_EQ(await(fetch.get(QUrl(*url), std::chrono::seconds(5))), *page->pickedPicture());
+    EXPECT_EQ(await(fetch.get(QUrl(*url), std::chrono::seconds(5))), picked);
 }
 
 TEST_F(ProductFormTest, NothingIsSavedBeforeTheFormHasLoaded)
@@ -403,9 +409,12 @@ TEST_F(ProductFormTest, Screenshots)
 {
     const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/products");
     QDir().mkpath(dir);
+    // Fades, sheets and toasts run on this clock: each shot moves it past them.
+    MotionClock motion;
     const auto shoot = [&](const char *name, const char *lang, QSize size) {
         TestUi::settle();
-        QTest::qWait(50);
+        motion.advance(1000);
+        TestUi::settle();
         EXPECT_TRUE(window->grab().toImage().save(
             dir + QStringLiteral("/%1_%2_%3.png").arg(QLatin1String(name), QLatin1String(lang)).arg(size.width())));
     };
@@ -445,7 +454,6 @@ TEST_F(ProductFormTest, Screenshots)
             EXPECT_TRUE(QTest::qWaitFor([&] { return lookups->list(LookupKind::categories)->entries().has_value(); }, 5000));
             shoot("lookups", lang, size);
             auto sheet = showCategorySheet(lookups->list(LookupKind::categories), 3);
-            QTest::qWait(400);
             shoot("category_sheet", lang, size);
             for (OverlayRoute *route : window->findChildren<OverlayRoute *>())
                 route->dismiss();

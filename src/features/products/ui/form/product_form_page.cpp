@@ -462,16 +462,17 @@ QCoro::Task<> ProductFormPage::save()
         co_return;
     QPointer<ProductFormPage> self(this);
     const ProductsTexts texts(l10nOf(this));
+    const bool includeCost = mayDo(this, "products.view_cost");
     const double sell = NumberInput::parse(m_data->sellPrice).value_or(0);
     const double cost = NumberInput::parse(m_data->costPrice).value_or(0);
-    if (cost > 0 && sell < cost) {
+    // The question shows the cost: a user who may not see it is not asked (nor is the cost sent).
+    if (includeCost && cost > 0 && sell < cost) {
         QCoro::Task<bool> question = confirmDialog(this, texts.formBelowCost(Fmt::money(sell), Fmt::money(cost)));
         const bool go_on = co_await std::move(question);
         if (!go_on || !self)
             co_return;
     }
     const bool isNewProduct = isNew();
-    const bool includeCost = mayDo(this, "products.view_cost");
     QList<LabelJob> jobs;
     if (m_data->matrix.isEmpty()) {
         ProductsApi api = m_api;
