@@ -27,6 +27,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -415,7 +416,9 @@ TEST_F(ProductFormTest, Screenshots)
         TestUi::settle();
         motion.advance(1000);
         TestUi::settle();
-        EXPECT_TRUE(window->grab().toImage().save(
+        // What the screen shows: a widget's own grab draws cards' shadows inside the shell's
+        // card at the wrong place.
+        EXPECT_TRUE(window->screen()->grabWindow(window->winId()).toImage().save(
             dir + QStringLiteral("/%1_%2_%3.png").arg(QLatin1String(name), QLatin1String(lang)).arg(size.width())));
     };
     for (const char *lang : {"en", "ar"}) {
@@ -449,7 +452,7 @@ TEST_F(ProductFormTest, Screenshots)
             shoot("form_grid", lang, size);
 
             app->router().go(QStringLiteral("/products/lookups"));
-            auto *lookups = app->router().currentPage()->findChild<LookupsPage *>();
+            auto *lookups = qobject_cast<LookupsPage *>(app->router().currentPage());
             ASSERT_TRUE(lookups);
             EXPECT_TRUE(QTest::qWaitFor([&] { return lookups->list(LookupKind::categories)->entries().has_value(); }, 5000));
             shoot("lookups", lang, size);

@@ -323,7 +323,9 @@ void ProductFormPage::render()
             .canViewCost = mayDo(this, "products.view_cost"),
             .createCategory = manage ? std::function<void()>([this] { createCategory(); }) : std::function<void()>(),
             .createBrand = manage ? std::function<void()>([this] { createBrand(); }) : std::function<void()>(),
-        });
+        },
+                                             // Made inside the page: its words come from the page's language.
+                                             this);
         auto *scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
