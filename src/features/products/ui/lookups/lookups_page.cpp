@@ -9,6 +9,7 @@
 #include "core/widgets/app_scope.h"
 #include "core/widgets/context.h"
 #include "core/widgets/desk/desk_tabs_page.h"
+#include "core/widgets/desk/desk_top_bar.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
@@ -26,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QToolButton>
 
 namespace {
@@ -71,18 +73,34 @@ void syncAfterLookupChange(const QWidget *widget)
 
 LookupList::LookupList(LookupKind kind, ProductsApi api, QWidget *parent) : QWidget(parent), m_kind(kind), m_api(api)
 {
-    const ProductsTexts texts(l10nOf(this));
     m_body = new QVBoxLayout(this);
     m_body->setContentsMargins(0, 0, 0, 0);
-    const QString label = kind == LookupKind::categories ? texts.newCategory()
-                          : kind == LookupKind::brands   ? texts.lookupNewBrand()
-                                                         : texts.newUnit();
-    m_add = new QPushButton(AppIcons::icon(AppIcons::add, AppColors::white), label, this);
+    m_add = new QPushButton(AppIcons::icon(AppIcons::add, AppColors::white), addLabel(), this);
     AppButtons::confirm(m_add);
     m_add->setMinimumHeight(48);
     connect(m_add, &QPushButton::clicked, this, [this] { add(); });
     render();
     load();
+}
+
+QString LookupList::addLabel() const
+{
+    const ProductsTexts texts(l10nOf(this));
+    return m_kind == LookupKind::categories ? texts.newCategory()
+           : m_kind == LookupKind::brands   ? texts.lookupNewBrand()
+                                            : texts.newUnit();
+}
+
+void LookupList::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Made before the page stands in its window, and again on a language change.
+    if (event->type() == QEvent::LocaleChange) {
+        m_add->setText(addLabel());
+        placeAddButton();
+    } else if (event->type() == QEvent::LayoutDirectionChange) {
+        placeAddButton();
+    }
 }
 
 void LookupList::resizeEvent(QResizeEvent *event)
@@ -265,12 +283,26 @@ LookupsPage::LookupsPage(AppServices &services, QWidget *parent) : QWidget(paren
         m_lists.append(new LookupList(kind, api));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new DeskTabsPage({.icon = AppIcons::category,
-                                        .title = texts.categories(),
-                                        .back = true,
-                                        .tabs = {{texts.categories(), AppIcons::category, m_lists.at(0)},
-                                                 {texts.brands(), AppIcons::sell, m_lists.at(1)},
-                                                 {texts.units(), AppIcons::straighten, m_lists.at(2)}}}));
+    m_tabs = new DeskTabsPage({.icon = AppIcons::category,
+                               .title = texts.categories(),
+                               .back = true,
+                               .tabs = {{texts.categories(), AppIcons::category, m_lists.at(0)},
+                                        {texts.brands(), AppIcons::sell, m_lists.at(1)},
+                                        {texts.units(), AppIcons::straighten, m_lists.at(2)}}});
+    layout->addWidget(m_tabs);
+}
+
+void LookupsPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The page is made before it stands in its window: its words follow the window's language.
+    if (event->type() != QEvent::LocaleChange || !m_tabs)
+        return;
+    const ProductsTexts texts(l10nOf(this));
+    m_tabs->topBar()->setTitle(texts.categories());
+    const QString labels[] = {texts.categories(), texts.brands(), texts.units()};
+    for (int i = 0; i < 3 && i < m_tabs->tabBar()->count(); ++i)
+        m_tabs->tabBar()->setTabText(i, labels[i]);
 }
 
 LookupList *LookupsPage::list(LookupKind kind) const
