@@ -198,7 +198,11 @@ TEST_F(ProductFormTest, WithoutTheCostRightNoCostIsShownOrSent)
     type(page, "Selling price", "5");
     page->data()->costPrice = QStringLiteral("9"); // even when the data holds one
     server->clearRequests();
+    // The below-cost question would show the cost: not asked of this user.
+    asked = false;
+    answerNextQuestion(false);
     await(page->save());
+    EXPECT_FALSE(asked);
     ASSERT_EQ(posts("/products").size(), 1);
     EXPECT_EQ(field(posts("/products").first(), "cost_price"), "<none>");
 }
@@ -218,6 +222,14 @@ TEST_F(ProductFormTest, ColoursAndSizesMakeAParentAndOneVariantPerCellThenLockTh
     editor = page->sections()->findChild<VariantMatrixEditor *>();
     QTest::keyClicks(editor->cellField("Red", "S"), "2");
     QTest::keyClicks(editor->cellField("Blue", "XXL"), "5");
+    QStringList stickers;
+    QObject::connect(page, &ProductFormPage::saved, [&](const QList<LabelJob> &jobs) {
+        for (const LabelJob &job : jobs) {
+            const json::value *specs = Json::find(job.product.json(), "specs");
+            const QString size = specs && specs->is_object() ? Json::text(specs->get_object(), "size") : QString();
+            stickers.append(size + "x" + QString::number(job.copies));
+        }
+    });
     server->clearRequests();
     await(page->save());
 
@@ -235,6 +247,8 @@ TEST_F(ProductFormTest, ColoursAndSizesMakeAParentAndOneVariantPerCellThenLockTh
     }
     EXPECT_EQ(cells, (QStringList{"Red|S=2", "Red|M=<none>", "Red|L=<none>", "Red|XL=<none>", "Red|XXL=<none>",
                                   "Blue|S=<none>", "Blue|M=<none>", "Blue|L=<none>", "Blue|XL=<none>", "Blue|XXL=5"}));
+    // Stickers only for the cells given a quantity.
+    EXPECT_EQ(stickers, (QStringList{"Sx2", "XXLx5"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 3000));
 
     // Reopened, every cell is an existing variant; a new size makes two new cells only.

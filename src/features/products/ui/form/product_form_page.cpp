@@ -484,6 +484,7 @@ QCoro::Task<> ProductFormPage::save()
     }
     if (!self)
         co_return;
+    Q_EMIT saved(jobs);
     syncAfterFormChange(this);
     toast(this, texts.formSaved());
     leave(true);
