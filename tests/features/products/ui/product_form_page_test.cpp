@@ -20,6 +20,7 @@
 #include "support/await_task.h"
 #include "support/motion_clock.h"
 #include "support/session_fixture.h"
+#include "support/utf8.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -264,6 +265,18 @@ TEST_F(ProductFormTest, ColoursAndSizesMakeAParentAndOneVariantPerCellThenLockTh
     ASSERT_EQ(posts("/products").size(), 2);
     EXPECT_EQ(field(posts("/products").at(0), "specs[size]"), "3XL");
     EXPECT_EQ(server->requestsTo("POST", QStringLiteral("/products/%1").arg(parentId)).size(), 1);
+}
+
+TEST_F(ProductFormTest, TheDemoShirtOpensAsColoursBySizes)
+{
+    // The seeded group is what a shop sees first: its variants' specs must read as the grid.
+    start("clothing");
+    ProductFormPage *page = open("/products/1");
+    ASSERT_TRUE(page->data());
+    EXPECT_EQ(page->data()->matrix.colors, (QStringList{u8("أبيض"), u8("أسود")}));
+    EXPECT_EQ(page->data()->matrix.sizes, (QStringList{"S", "M", "L"}));
+    EXPECT_EQ(page->data()->matrix.existingKeys().size(), 6);
+    EXPECT_TRUE(page->data()->matrix.newCells().isEmpty());
 }
 
 TEST_F(ProductFormTest, AFailedVariantOfANewProductTakesTheWholeProductBack)
