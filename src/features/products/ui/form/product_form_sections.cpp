@@ -77,6 +77,9 @@ QWidget *column(const QList<QWidget *> &children, int spacing = 12)
     for (QWidget *child : children)
         if (child)
             layout->addWidget(child);
+    // Cards side by side take the taller one's height: the spare room goes under the fields,
+    // not between them.
+    layout->addStretch(1);
     return box;
 }
 
