@@ -117,7 +117,11 @@ bool Server::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *so
     request.method = methodName(httpRequest.method());
     request.target = httpRequest.url().path(QUrl::FullyDecoded);
     const QString prefix = QLatin1String(kApiPrefix);
+    // Beside the API, the server hands out the files it keeps (uploaded pictures) under
+    // "/storage/", as the real service's file host does.
+    const QString storage = QLatin1String(kStoragePrefix);
     request.path = request.target.startsWith(prefix + QLatin1Char('/')) ? request.target.mid(prefix.size())
+                   : request.target.startsWith(storage)                 ? request.target
                                                                         : QString();
     request.rawQuery = httpRequest.url().query(QUrl::FullyEncoded).toUtf8();
     request.query = parseQuery(request.rawQuery);
@@ -137,6 +141,10 @@ bool Server::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *so
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
         if (it->method != request.method || !matches(it->segments, segments, nullptr))
             continue;
+        if (it->fault.passing > 0) {
+            --it->fault.passing;
+            continue;
+        }
         const Fault fault = it->fault;
         if (it->fault.remaining > 0 && --it->fault.remaining == 0)
             m_faults.erase(it);

@@ -34,6 +34,8 @@ struct Fault
     // rather than `response`.
     bool routeAnswer = false;
     std::chrono::milliseconds delay{0};
+    // How many matching requests still pass untouched before it hits.
+    int passing = 0;
 
     static Fault answer(Response response) { return Fault{Kind::Answer, std::move(response)}; }
     static Fault answer(int status, QByteArray body, QByteArray contentType = "application/json")
@@ -57,6 +59,13 @@ struct Fault
     {
         return Fault{Kind::Delay, {}, -1, true, delay};
     }
+    // Lets the first `count` matching requests reach their route: the third save of a run fails.
+    Fault after(int count) const
+    {
+        Fault copy = *this;
+        copy.passing = count;
+        return copy;
+    }
     Fault times(int count) const
     {
         Fault copy = *this;
@@ -79,6 +88,8 @@ class Server : public QAbstractHttpServer
     Q_OBJECT
 public:
     static constexpr auto kApiPrefix = "/backend/api";
+    // Files the server keeps, outside the API and without a token.
+    static constexpr auto kStoragePrefix = "/storage/";
 
     // Loaded with the shipped seed and every standard route.
     explicit Server(QObject *parent = nullptr);

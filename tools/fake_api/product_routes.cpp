@@ -527,6 +527,36 @@ std::optional<QString> takenCode(const State &state, const json::object &row, st
     return std::nullopt;
 }
 
+// Uploaded pictures, one per product, kept as the server's files are.
+constexpr std::string_view kPicturesTable = "product_pictures";
+
+void keepPicture(State &state, qint64 product, const FormPart &image)
+{
+    const json::string data(image.data.toBase64().toStdString());
+    const json::string type(image.contentType.isEmpty() ? std::string("image/jpeg") : image.contentType.toStdString());
+    if (json::object *row = state.findById(kPicturesTable, product)) {
+        (*row)["data"] = data;
+        (*row)["content_type"] = type;
+        return;
+    }
+    state.append(kPicturesTable, json::object{{kId, product}, {"data", data}, {"content_type", type}});
+}
+
+// "/storage/products/12.jpg": the picture last uploaded for product 12.
+Response picture(const Request &request, State &state)
+{
+    QString file = request.params.value(QStringLiteral("file"));
+    if (!file.endsWith(QLatin1String(".jpg")))
+        return Response::error(404, QStringLiteral("Not found."));
+    bool ok = false;
+    const qint64 id = file.chopped(4).toLongLong(&ok);
+    const json::object *row = ok ? state.find(kPicturesTable, id) : nullptr;
+    if (!row)
+        return Response::error(404, QStringLiteral("Not found."));
+    return Response::raw(200, QByteArray::fromBase64(QByteArray::fromStdString(std::string(row->at("data").as_string()))),
+                         QByteArray::fromStdString(std::string(row->at("content_type").as_string())));
+}
+
 Response save(const Request &request, State &state)
 {
     const json::object *existing = nullptr;
@@ -567,9 +597,10 @@ Response save(const Request &request, State &state)
         return invalid(kBarcodes, QStringLiteral("The code %1 has already been taken.").arg(*taken));
 
     const qint64 rowId = idOf(row.if_contains(kId)).value_or(0);
-    if (request.part(QLatin1String(kImageField))) {
+    if (const FormPart *image = request.part(QLatin1String(kImageField))) {
         const QByteArray host = request.header("Host").value_or("127.0.0.1");
         row[kImageUrl] = jstr(QStringLiteral("http://%1/storage/products/%2.jpg").arg(QString::fromLatin1(host)).arg(rowId));
+        keepPicture(state, rowId, *image);
     }
     if (existing) {
         state.rowAt(kProductsTable, existingAt) = row;
@@ -762,6 +793,7 @@ void installProductRoutes(Server &server)
     server.route(get, QLatin1String(kProduct), show);
     server.route(post, QLatin1String(kProduct), save);
     server.route(del, QLatin1String(kProduct), remove);
+    server.route(get, QStringLiteral("/storage/products/:file"), picture, Access::Public);
     for (const std::string_view table : kLookups) {
         const QString path = QLatin1Char('/') + QString::fromLatin1(table.data(), qsizetype(table.size()));
         const QString one = path + QStringLiteral("/:id");

@@ -27,6 +27,7 @@
 #include "core/widgets/page_scaffold.h"
 #include "core/widgets/pagination_bar.h"
 #include "core/widgets/section_card.h"
+#include "core/widgets/segmented_choice.h"
 #include "core/widgets/skeleton_rows.h"
 #include "core/widgets/stat_card.h"
 #include "core/widgets/status_chip.h"
@@ -360,6 +361,10 @@ QWidget *formPage(const Words &w)
                                           new AppField({.label = w("Phone", "الموبايل"),
                                                         .keyboardType = AppField::KeyboardType::phone})}));
     fieldsColumn->addWidget(new AppField({.label = w("Address", "العنوان"), .maxLines = 2}));
+    fieldsColumn->addWidget(new SegmentedChoice({{QStringLiteral("shop"), w("Shop", "محل")},
+                                                 {QStringLiteral("store"), w("Warehouse", "مخزن")},
+                                                 {QStringLiteral("both"), w("Shop and warehouse", "محل ومخزن")}},
+                                                QStringLiteral("shop")));
     column->addWidget(new SectionCard(w("Branch", "الفرع"), fields));
     column->addWidget(new SectionCard(w("Receipt footer", "ذيل الفاتورة"),
                                       new AppField({.label = w("Message", "الرسالة"),

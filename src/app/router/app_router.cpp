@@ -54,6 +54,7 @@ AppRouter::AppRouter(Config config, QObject *parent) : QObject(parent), m_config
     m_scope = m_config.scope ? m_config.scope : new AppScope(view, nullptr, nullptr, nullptr, nullptr);
     m_root = new PageStack(view);
     m_root->setObjectName(QStringLiteral("rootNavigator"));
+    connect(m_root, &PageStack::popped, this, &AppRouter::pagePopped);
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_root);
@@ -81,7 +82,18 @@ void AppRouter::push(const QString &location, std::any extra)
     navigate(location, std::move(extra), Mode::push);
 }
 
-void AppRouter::navigate(const QString &target, std::any extra, Mode mode)
+std::shared_ptr<OverlayOutcome> AppRouter::pushAwaited(const QString &location, std::any extra)
+{
+    auto outcome = std::make_shared<OverlayOutcome>();
+    navigate(location, std::move(extra), Mode::push, outcome);
+    // Whatever was shown instead carries no answer for this caller.
+    if (!m_awaited.contains(outcome.get()))
+        outcome->complete(std::nullopt);
+    m_awaited.clear();
+    return outcome;
+}
+
+void AppRouter::navigate(const QString &target, std::any extra, Mode mode, std::shared_ptr<OverlayOutcome> outcome)
 {
     const std::variant<QString, RedirectLoop> resolved = resolveRedirects(target, m_config.redirect, m_config.redirectLimit);
     if (const auto *loop = std::get_if<RedirectLoop>(&resolved)) {
@@ -97,6 +109,7 @@ void AppRouter::navigate(const QString &target, std::any extra, Mode mode)
         // belonged to the location that was refused.
         mode = Mode::go;
         extra.reset();
+        outcome.reset();
     }
     const Location location = Location::parse(settled);
 
@@ -107,13 +120,13 @@ void AppRouter::navigate(const QString &target, std::any extra, Mode mode)
             showProblem(QStringLiteral("NotFound"), settled, {});
             return;
         }
-        showInShell(sectionIndexOf(location.path()), chain, location, std::move(extra), mode);
+        showInShell(sectionIndexOf(location.path()), chain, location, std::move(extra), mode, std::move(outcome));
         announce();
         return;
     }
     if (mode == Mode::push) {
         const QString key = location.toString() + QLatin1Char('#') + QString::number(++m_pushes);
-        m_root->push(specFor(chain.last(), location, std::move(extra), key));
+        m_root->push(awaited(specFor(chain.last(), location, std::move(extra), key), std::move(outcome)));
     } else {
         m_root->replace(specsFor(chain, location, std::move(extra)));
     }
@@ -122,10 +135,13 @@ void AppRouter::navigate(const QString &target, std::any extra, Mode mode)
 }
 
 void AppRouter::showInShell(int section, const QList<MatchedPage> &chain, const Location &location, std::any extra,
-                            Mode mode)
+                            Mode mode, std::shared_ptr<OverlayOutcome> outcome)
 {
-    if (mode == Mode::push && !shellInFront())
+    if (mode == Mode::push && !shellInFront()) {
         mode = Mode::go;
+        // The page becomes a section's own, with nothing under it to go back to.
+        outcome.reset();
+    }
     if (mode == Mode::go) {
         PageStack::PageSpec shell{text(kShellKey), location, {}, [this]() -> QWidget * {
                                       m_sections = new SectionStack(int(m_config.sections.size()));
@@ -136,6 +152,7 @@ void AppRouter::showInShell(int section, const QList<MatchedPage> &chain, const 
     }
     m_sections->setCurrentIndex(section);
     PageStack *navigator = m_sections->ensureSection(section);
+    connect(navigator, &PageStack::popped, this, &AppRouter::pagePopped, Qt::UniqueConnection);
     if (mode == Mode::push) {
         if (navigator->isEmpty() && chain.size() > 1) {
             // A first visit that starts with a pushed page still has the section's own pages
@@ -144,10 +161,18 @@ void AppRouter::showInShell(int section, const QList<MatchedPage> &chain, const 
             navigator->replace(specsFor(below, Location(below.last().path), {}));
         }
         const QString key = location.toString() + QLatin1Char('#') + QString::number(++m_pushes);
-        navigator->push(specFor(chain.last(), location, std::move(extra), key));
+        navigator->push(awaited(specFor(chain.last(), location, std::move(extra), key), std::move(outcome)));
     } else {
         navigator->replace(specsFor(chain, location, std::move(extra)));
     }
+}
+
+PageStack::PageSpec AppRouter::awaited(PageStack::PageSpec spec, std::shared_ptr<OverlayOutcome> outcome)
+{
+    if (outcome)
+        m_awaited.insert(outcome.get());
+    spec.outcome = std::move(outcome);
+    return spec;
 }
 
 void AppRouter::showProblem(const QString &screen, const QString &location, const QList<std::pair<QString, QString>> &given)
@@ -204,15 +229,28 @@ void AppRouter::forgetDroppedShell()
 
 void AppRouter::pop()
 {
-    if (m_root->count() > 1) {
-        m_root->pop();
-    } else if (shellInFront()) {
-        PageStack *navigator = m_sections->section(m_sections->currentIndex());
-        if (!navigator || !navigator->pop())
-            return;
-    } else {
-        return;
-    }
+    // The stack announces the page that went (pagePopped).
+    if (m_root->count() > 1)
+        m_root->popPage();
+    else if (PageStack *navigator = navigatorInFront())
+        navigator->popPage();
+}
+
+bool AppRouter::back()
+{
+    if (m_root->count() > 1)
+        return m_root->maybePop();
+    PageStack *navigator = navigatorInFront();
+    return navigator && navigator->maybePop();
+}
+
+PageStack *AppRouter::navigatorInFront() const
+{
+    return shellInFront() ? m_sections->section(m_sections->currentIndex()) : nullptr;
+}
+
+void AppRouter::pagePopped()
+{
     forgetDroppedShell();
     announce();
 }

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <any>
 #include <functional>
@@ -61,8 +62,13 @@ public:
     // to the front when it is another section), else the root navigator's. A push that the
     // redirect turns elsewhere goes there instead.
     void push(const QString &location, std::any extra = {}) override;
+    std::shared_ptr<OverlayOutcome> pushAwaited(const QString &location, std::any extra = {}) override;
+    // Drops the page in front without asking its guards.
     void pop() override;
     bool canPop() const override;
+    // Going back as the user asks for it (Alt+Left): the page in front goes unless a leave
+    // guard in it holds it. True when it went.
+    bool back();
     // Brings a section back as it was left, or opens it at its own path on the first visit.
     void goSection(int index);
 
@@ -93,8 +99,13 @@ Q_SIGNALS:
 private:
     enum class Mode { go, push };
 
-    void navigate(const QString &target, std::any extra, Mode mode);
-    void showInShell(int section, const QList<MatchedPage> &chain, const Location &location, std::any extra, Mode mode);
+    void navigate(const QString &target, std::any extra, Mode mode, std::shared_ptr<OverlayOutcome> outcome = nullptr);
+    void showInShell(int section, const QList<MatchedPage> &chain, const Location &location, std::any extra, Mode mode,
+                     std::shared_ptr<OverlayOutcome> outcome);
+    // The pushed page's spec, carrying the answer its opener awaits.
+    PageStack::PageSpec awaited(PageStack::PageSpec spec, std::shared_ptr<OverlayOutcome> outcome);
+    PageStack *navigatorInFront() const;
+    void pagePopped();
     void showProblem(const QString &screen, const QString &location, const QList<std::pair<QString, QString>> &given);
     bool shellInFront() const;
     void forgetDroppedShell();
@@ -111,6 +122,8 @@ private:
     ShellView *m_shell = nullptr;
     SectionStack *m_sections = nullptr;
     quint64 m_pushes = 0;
+    // The outcomes that the navigation under way handed to a page.
+    QSet<const OverlayOutcome *> m_awaited;
     bool m_refreshQueued = false;
 };
 

@@ -9,9 +9,21 @@ PageStack::PageStack(QWidget *parent) : QWidget(parent)
     auto *layout = new QStackedLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     Layers::markNavigator(this);
+    PageNavigator::attach(this, this);
 }
 
-PageStack::~PageStack() = default;
+PageStack::~PageStack()
+{
+    // Whoever still awaits a page gets its answer: none.
+    for (const Page &page : std::as_const(m_pages))
+        if (page.outcome)
+            page.outcome->complete(std::nullopt);
+}
+
+QWidget *PageStack::currentPage() const
+{
+    return m_pages.isEmpty() ? nullptr : m_pages.last().widget.data();
+}
 
 void PageStack::adopt(Page &page)
 {
@@ -21,8 +33,10 @@ void PageStack::adopt(Page &page)
     static_cast<QStackedLayout *>(layout())->addWidget(page.widget);
 }
 
-void PageStack::discard(Page &page)
+void PageStack::discard(Page &page, Result result)
 {
+    if (page.outcome)
+        page.outcome->complete(std::move(result));
     // Pages go from the event loop: the navigation may have been started by a button on the
     // very page that is leaving.
     if (QWidget *widget = page.widget) {
@@ -55,7 +69,7 @@ void PageStack::replace(const QList<PageSpec> &specs)
     }
     for (qsizetype i = kept; i < specs.size(); ++i) {
         const PageSpec &spec = specs.at(i);
-        Page page{spec.key, spec.location, spec.extra, spec.build()};
+        Page page{spec.key, spec.location, spec.extra, spec.build(), spec.outcome};
         adopt(page);
         m_pages.append(std::move(page));
     }
@@ -64,18 +78,19 @@ void PageStack::replace(const QList<PageSpec> &specs)
 
 void PageStack::push(const PageSpec &spec)
 {
-    Page page{spec.key, spec.location, spec.extra, spec.build()};
+    Page page{spec.key, spec.location, spec.extra, spec.build(), spec.outcome};
     adopt(page);
     m_pages.append(std::move(page));
     showTop();
 }
 
-bool PageStack::pop()
+bool PageStack::popPage(Result result)
 {
     if (m_pages.size() <= 1)
         return false;
-    discard(m_pages.last());
-    m_pages.removeLast();
+    Page page = m_pages.takeLast();
     showTop();
+    discard(page, std::move(result));
+    Q_EMIT popped();
     return true;
 }

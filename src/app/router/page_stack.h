@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/routing/location.h"
+#include "core/widgets/outcome.h"
+#include "core/widgets/page_navigator.h"
 
 #include <QList>
 #include <QPointer>
@@ -8,11 +10,13 @@
 
 #include <any>
 #include <functional>
+#include <memory>
 
 // A navigator: a stack of pages of which only the top one is shown. Pages below it stay
 // alive, hidden, with everything typed into them. Sheets open over the navigator they are
-// called from.
-class PageStack final : public QWidget
+// called from. The pages inside find it as their PageNavigator, to go back or to close with a
+// result for whoever pushed them.
+class PageStack final : public QWidget, public PageNavigator
 {
     Q_OBJECT
 public:
@@ -24,6 +28,8 @@ public:
         Location location;
         std::any extra;
         QPointer<QWidget> widget;
+        // Completed when the page goes: with the value it closed with, else none.
+        std::shared_ptr<OverlayOutcome> outcome;
     };
 
     // A page to place: built only when no page with its key stands at its depth.
@@ -33,6 +39,7 @@ public:
         Location location;
         std::any extra;
         std::function<QWidget *()> build;
+        std::shared_ptr<OverlayOutcome> outcome = nullptr;
     };
 
     explicit PageStack(QWidget *parent = nullptr);
@@ -47,12 +54,20 @@ public:
     // go and the missing ones are built.
     void replace(const QList<PageSpec> &specs);
     void push(const PageSpec &spec);
-    // Drops the top page; false when it is the only one.
-    bool pop();
+    // Drops the top page, handing `result` to whoever awaits it; false when it is the only one.
+    bool popPage(Result result = std::nullopt);
+
+    bool canPop() const override { return m_pages.size() > 1; }
+    QWidget *currentPage() const override;
+    void pop(Result result = std::nullopt) override { popPage(std::move(result)); }
+
+Q_SIGNALS:
+    // After every page that went back, whoever asked: the location in front changed.
+    void popped();
 
 private:
     void adopt(Page &page);
-    void discard(Page &page);
+    void discard(Page &page, Result result = std::nullopt);
     void showTop();
 
     QList<Page> m_pages;

@@ -1,5 +1,6 @@
 #include "app/shell/app_shortcuts.h"
 
+#include "app/router/app_router.h"
 #include "app/router/nav_items.h"
 #include "app/shell/texts.h"
 #include "core/auth/session.h"
@@ -85,8 +86,9 @@ void AppShortcuts::rebuild(const Session &session)
     bindings.append({KeyCombo(PhysicalKey::K, {.ctrl = true}), [] { PageSearch::focus(); }});
     bindings.append({KeyCombo(PhysicalKey::F, {.ctrl = true}), [] { PageSearch::focus(); }});
     bindings.append({KeyCombo(PhysicalKey::ArrowLeft, {.alt = true}), [this] {
-                         if (Nav::canPop(this))
-                             Nav::pop(this);
+                         // As the back arrow: a page with unsaved work asks first.
+                         if (AppRouter *router = AppRouter::of(this))
+                             router->back();
                      }});
     bindings.append({KeyCombo(PhysicalKey::F1), [this] { showShortcuts(this); }});
     m_bindings->setBindings(std::move(bindings));

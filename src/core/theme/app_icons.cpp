@@ -7,7 +7,7 @@
 
 namespace {
 
-void paintGlyph(QPainter &painter, const QRectF &rect, char16_t glyph, const QColor &color)
+void paintGlyph(QPainter &painter, const QRectF &rect, const QString &glyph, const QColor &color)
 {
     painter.save();
     // The icon font mirrors its arrows and chevrons when drawn right to left; a painter on a
@@ -18,14 +18,14 @@ void paintGlyph(QPainter &painter, const QRectF &rect, char16_t glyph, const QCo
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(AppIcons::font(std::min(rect.width(), rect.height())));
     painter.setPen(color);
-    painter.drawText(rect, Qt::AlignCenter, QString(QChar(glyph)));
+    painter.drawText(rect, Qt::AlignCenter, glyph);
     painter.restore();
 }
 
 class GlyphIconEngine final : public QIconEngine
 {
 public:
-    GlyphIconEngine(char16_t glyph, QColor color) : m_glyph(glyph), m_color(color) {}
+    GlyphIconEngine(QString glyph, QColor color) : m_glyph(std::move(glyph)), m_color(color) {}
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
@@ -47,7 +47,8 @@ public:
     QIconEngine *clone() const override { return new GlyphIconEngine(m_glyph, m_color); }
 
 private:
-    char16_t m_glyph;
+    // One code point, or a name the font's ligatures turn into its glyph.
+    QString m_glyph;
     QColor m_color;
 };
 
@@ -66,7 +67,14 @@ QFont font(qreal px)
 
 QIcon icon(char16_t glyph, const QColor &color)
 {
-    return QIcon(new GlyphIconEngine(glyph, color));
+    return QIcon(new GlyphIconEngine(QString(QChar(glyph)), color));
+}
+
+QIcon named(const QString &name, const QColor &color)
+{
+    // Names outside the table still draw: the font's ligatures turn a name into its glyph.
+    const char16_t glyph = named(QStringView(name));
+    return glyph ? icon(glyph, color) : QIcon(new GlyphIconEngine(name, color));
 }
 
 QPixmap pixmap(char16_t glyph, int px, const QColor &color, qreal devicePixelRatio)
@@ -75,7 +83,7 @@ QPixmap pixmap(char16_t glyph, int px, const QColor &color, qreal devicePixelRat
     pm.setDevicePixelRatio(devicePixelRatio);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
-    paintGlyph(p, QRectF(0, 0, px, px), glyph, color);
+    paintGlyph(p, QRectF(0, 0, px, px), QString(QChar(glyph)), color);
     return pm;
 }
 
@@ -129,6 +137,32 @@ char16_t named(QStringView name)
         {u"receipt_long", 0xEF6E},
         {u"water", 0xF084},
         {u"face_retouching_natural", 0xEF4E},
+        {u"content_cut", 0xE14E},
+        {u"diamond", 0xEAD5},
+        {u"shopping_bag", 0xF1CC},
+        {u"watch", 0xE334},
+        {u"visibility", 0xE8F4},
+        {u"laptop", 0xE31E},
+        {u"headphones", 0xF01F},
+        {u"sports_esports", 0xEA28},
+        {u"photo_camera", 0xE412},
+        {u"lightbulb", 0xE0F0},
+        {u"yard", 0xF089},
+        {u"plumbing", 0xF107},
+        {u"electrical_services", 0xF102},
+        {u"format_paint", 0xE243},
+        {u"sports_soccer", 0xEA2F},
+        {u"fitness_center", 0xEB43},
+        {u"music_note", 0xE405},
+        {u"palette", 0xE40A},
+        {u"school", 0xE80C},
+        {u"medical_services", 0xF109},
+        {u"local_florist", 0xE545},
+        {u"flight", 0xE539},
+        {u"pedal_bike", 0xEB29},
+        {u"local_offer", 0xE54E},
+        {u"handyman", 0xF10B},
+        {u"more_horiz", 0xE5D3},
     };
     for (const Row &row : rows)
         if (row.name == name)

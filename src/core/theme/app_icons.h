@@ -87,12 +87,18 @@ inline constexpr char16_t tag = 0xE9EF;
 inline constexpr char16_t discount = 0xEBC9;
 inline constexpr char16_t notes = 0xE26C;
 inline constexpr char16_t localShipping = 0xE558;
+inline constexpr char16_t addAPhoto = 0xE439;
+inline constexpr char16_t sell = 0xF05B;
+inline constexpr char16_t straighten = 0xE41C;
 
 // The icon font at `px` logical pixels.
 QFont font(qreal px);
 
 // A glyph as an icon that stays sharp at any size and pixel ratio.
 QIcon icon(char16_t glyph, const QColor &color);
+// A glyph by the name the font gives it ("restaurant"), for icon names that come as data
+// (category icons).
+QIcon named(const QString &name, const QColor &color);
 
 QPixmap pixmap(char16_t glyph, int px, const QColor &color, qreal devicePixelRatio = 1.0);
 

@@ -1,5 +1,7 @@
 #include "core/widgets/navigation.h"
 
+#include "core/widgets/page_navigator.h"
+
 #include <QWidget>
 
 namespace Nav {
@@ -34,6 +36,24 @@ bool canPop(const QWidget *widget)
 {
     const Navigator *navigator = navigatorOf(widget);
     return navigator && navigator->canPop();
+}
+
+QCoro::Task<std::optional<std::any>> pushAndWait(const QWidget *widget, QString location, std::any extra)
+{
+    Navigator *navigator = navigatorOf(widget);
+    if (!navigator)
+        co_return std::nullopt;
+    const std::shared_ptr<OverlayOutcome> outcome = navigator->pushAwaited(location, std::move(extra));
+    co_return co_await OverlayAwaiter{outcome.get()};
+}
+
+void close(const QWidget *widget, std::any result)
+{
+    PageNavigator *navigator = PageNavigator::of(widget);
+    QWidget *page = navigator ? navigator->currentPage() : nullptr;
+    // A page behind the one in front cannot close the one in front.
+    if (page && (page == widget || page->isAncestorOf(widget)))
+        navigator->pop(std::move(result));
 }
 
 } // namespace Nav

@@ -1,46 +1,18 @@
 #pragma once
 
 #include "core/theme/depth.h"
+#include "core/widgets/outcome.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <any>
-#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class Motion;
 class SurfaceEffect;
-
-// What a route hands back: a value when popped with one, none when dismissed. Shared
-// between the route and whoever awaits it, so the answer outlives the route's widgets.
-class OverlayOutcome
-{
-public:
-    bool isDone() const { return m_done; }
-    const std::optional<std::any> &value() const { return m_value; }
-    void complete(std::optional<std::any> value);
-
-private:
-    friend struct OverlayAwaiter;
-    bool m_done = false;
-    std::optional<std::any> m_value;
-    std::coroutine_handle<> m_waiter;
-};
-
-// `co_await OverlayAwaiter{outcome.get()}` gives the value (none when dismissed); the caller
-// keeps the outcome alive. The awaiter owns nothing on purpose: GCC 12 may destroy an awaiter
-// temporary twice, which would drop a shared reference too many. The waiter resumes from
-// the event loop, never inside the click or key handler that closed the route.
-struct OverlayAwaiter
-{
-    OverlayOutcome *outcome;
-    bool await_ready() const noexcept { return outcome->m_done; }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { outcome->m_waiter = handle; }
-    std::optional<std::any> await_resume() const { return outcome->m_value; }
-};
 
 enum class OverlayKind {
     dialog,  // centred card over the whole window, scaling and fading in

@@ -3,7 +3,9 @@
 #include "app/router/section_stack.h"
 #include "app/router/switching_page.h"
 #include "core/utils/json.h"
+#include "core/widgets/leave_guard.h"
 #include "core/widgets/navigation.h"
+#include "core/widgets/page_scaffold.h"
 #include "core/widgets/placeholder_page.h"
 #include "support/sessions.h"
 #include "support/widget_helpers.h"
@@ -274,6 +276,107 @@ TEST_F(RouterTest, EndlessRedirectsStopAtTheLimit)
     looping.go("/a");
     EXPECT_EQ(asked, AppRouter::kRedirectLimit + 1);
     EXPECT_EQ(looping.currentScreen(), "TooManyRedirects");
+}
+
+// What a pushed page hands back to the screen that awaited it.
+struct Awaited
+{
+    bool done = false;
+    std::optional<std::any> value;
+};
+
+QCoro::Task<> awaitPush(QWidget *from, QString location, std::shared_ptr<Awaited> into)
+{
+    into->value = co_await Nav::pushAndWait(from, std::move(location));
+    into->done = true;
+}
+
+TEST_F(RouterTest, APushedPageAnswersWhoeverAwaitsIt)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(AppRouter &)> end;
+        std::optional<int> expected;
+    };
+    const QList<Case> cases = {
+        {"closed with a value", [](AppRouter &r) { Nav::close(r.currentPage(), 7); }, 7},
+        {"back arrow", [](AppRouter &r) { r.back(); }, std::nullopt},
+        {"popped by the app", [](AppRouter &r) { r.pop(); }, std::nullopt},
+        {"dropped by going to the section's own page", [](AppRouter &r) { r.go("/products"); }, std::nullopt},
+        {"section dropped with the shell", [](AppRouter &r) { r.go("/login"); }, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        input = signedIn();
+        router->go("/products");
+        QWidget *list = router->currentPage();
+        auto awaited = std::make_shared<Awaited>();
+        awaitPush(list, "/products/new?parent=4", awaited);
+        EXPECT_EQ(screen(), "ProductFormPage");
+        EXPECT_FALSE(awaited->done);
+        if (QString::fromLatin1(c.name).contains("shell"))
+            input = {true, true, SessionGuest{}};
+        c.end(*router);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return awaited->done; }, 2000));
+        ASSERT_EQ(awaited->value.has_value(), c.expected.has_value());
+        if (c.expected) {
+            EXPECT_EQ(std::any_cast<int>(*awaited->value), *c.expected);
+        }
+        TestUi::settle();
+    }
+}
+
+TEST_F(RouterTest, AClosedPageLeavesItsOpenerInFront)
+{
+    router->go("/products");
+    QWidget *list = router->currentPage();
+    std::optional<std::optional<bool>> answer;
+    [](QWidget *from, std::optional<std::optional<bool>> &out) -> QCoro::Task<> {
+        out = co_await Nav::pushFor<bool>(from, "/products/12");
+    }(list, answer);
+    QWidget *form = router->currentPage();
+    ASSERT_NE(form, list);
+    // A page behind cannot close the one in front.
+    Nav::close(list, false);
+    TestUi::settle();
+    EXPECT_FALSE(answer.has_value());
+    Nav::close(form, true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 2000));
+    EXPECT_EQ(*answer, std::optional<bool>(true));
+    EXPECT_EQ(router->currentPage(), list);
+    EXPECT_EQ(router->location().toString(), "/products");
+}
+
+TEST_F(RouterTest, APushSentElsewhereAnswersNothingAtOnce)
+{
+    input = signedIn({"sales.create"});
+    router->go("/pos");
+    auto awaited = std::make_shared<Awaited>();
+    awaitPush(router->currentPage(), "/products/new", awaited);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return awaited->done; }, 2000));
+    EXPECT_FALSE(awaited->value.has_value());
+    EXPECT_NE(screen(), "ProductFormPage");
+}
+
+TEST_F(RouterTest, GoingBackAsksALeaveGuardButAPageClosingItselfDoesNot)
+{
+    router->go("/products");
+    auto awaited = std::make_shared<Awaited>();
+    awaitPush(router->currentPage(), "/products/12", awaited);
+    QWidget *form = router->currentPage();
+    auto *guard = new LeaveGuard(new PageScaffold({QStringLiteral("Form"), new QWidget}), true, form);
+    guard->show();
+
+    EXPECT_FALSE(router->back());
+    TestUi::settle();
+    EXPECT_TRUE(guard->isAsking());
+    EXPECT_EQ(router->currentPage(), form);
+
+    Nav::close(form, QStringLiteral("saved"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return awaited->done; }, 2000));
+    EXPECT_EQ(std::any_cast<QString>(*awaited->value), "saved");
+    EXPECT_EQ(screen(), "ProductsPage");
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "features/products/ui/products_routes.h"
 
 #include "core/routing/paths.h"
+#include "core/services/app_services.h"
+#include "core/widgets/app_scope.h"
+#include "features/products/ui/form/product_form_page.h"
+#include "features/products/ui/lookups/lookups_page.h"
 #include "core/widgets/placeholder_page.h"
 
 namespace ProductsRoutes {
@@ -13,6 +17,15 @@ PlaceholderPage::Given formGiven(const FormArgs &args)
             {QStringLiteral("parentId"), Placeholder::shown(args.parentId)}};
 }
 
+// The form over the application's services; a router made without them (a test of the
+// routes alone) shows what the page would be given instead.
+QWidget *formPage(AppScope &scope, const FormArgs &args)
+{
+    if (!scope.services())
+        return new PlaceholderPage(QStringLiteral("ProductFormPage"), QString(), formGiven(args));
+    return new ProductFormPage(*scope.services(), args.id, args.parentId);
+}
+
 } // namespace
 
 RouteDef section()
@@ -21,15 +34,20 @@ RouteDef section()
     using Placeholder::route;
     return route(Paths::kProducts, "ProductsPage",
                  {
-                     route(Paths::kProductNew, "ProductFormPage",
-                           [](const RouteState &s) -> std::optional<Given> { return formGiven(newFormArgs(s)); }),
+                     {Paths::of(Paths::kProductNew), QStringLiteral("ProductFormPage"),
+                      [](AppScope &scope, const RouteState &s) -> QWidget * { return formPage(scope, newFormArgs(s)); }},
                      route(Paths::kProductImport, "ImportWizardPage",
                            [](const RouteState &) -> std::optional<Given> {
                                return Given{{QStringLiteral("spec"), importSpec()}};
                            }),
-                     route(Paths::kProductLookups, "LookupsPage"),
-                     route(Paths::kProduct, "ProductFormPage",
-                           [](const RouteState &s) -> std::optional<Given> { return formGiven(editFormArgs(s)); }),
+                     {Paths::of(Paths::kProductLookups), QStringLiteral("LookupsPage"),
+                      [](AppScope &scope, const RouteState &) -> QWidget * {
+                          if (!scope.services())
+                              return new PlaceholderPage(QStringLiteral("LookupsPage"), QString(), {});
+                          return new LookupsPage(*scope.services());
+                      }},
+                     {Paths::of(Paths::kProduct), QStringLiteral("ProductFormPage"),
+                      [](AppScope &scope, const RouteState &s) -> QWidget * { return formPage(scope, editFormArgs(s)); }},
                  });
 }
 

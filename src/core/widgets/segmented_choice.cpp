@@ -1,0 +1,211 @@
+#include "core/widgets/segmented_choice.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_text.h"
+#include "core/theme/radii.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+constexpr int kSegmentPadding = 16;
+constexpr int kSegmentIconSize = 18;
+constexpr int kSegmentGap = 6;
+constexpr char16_t kSegmentCheck = 0xE5CA; // Material "check"
+} // namespace
+
+SegmentedChoice::SegmentedChoice(QList<Segment> segments, QString value, QWidget *parent)
+    : QWidget(parent), m_segments(std::move(segments))
+{
+    setFont(AppText::font(13.5, 600));
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setValue(value);
+}
+
+QString SegmentedChoice::value() const
+{
+    return m_current < 0 ? QString() : m_segments.at(m_current).value;
+}
+
+void SegmentedChoice::setValue(const QString &value)
+{
+    int found = -1;
+    for (qsizetype i = 0; i < m_segments.size(); ++i)
+        if (m_segments.at(i).value == value)
+            found = int(i);
+    if (found == m_current)
+        return;
+    m_current = found;
+    setAccessibleDescription(found < 0 ? QString() : m_segments.at(found).label);
+    update();
+}
+
+int SegmentedChoice::segmentWidth() const
+{
+    // Every segment as wide as the widest label with its check, so the choice never jumps.
+    int widest = 0;
+    for (const Segment &segment : m_segments)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(segment.label));
+    return widest + kSegmentIconSize + kSegmentGap + 2 * kSegmentPadding;
+}
+
+QSize SegmentedChoice::sizeHint() const
+{
+    return {segmentWidth() * int(m_segments.size()), kHeight};
+}
+
+QSize SegmentedChoice::minimumSizeHint() const
+{
+    return {int(m_segments.size()) * (2 * kSegmentPadding + kSegmentIconSize), kHeight};
+}
+
+QRect SegmentedChoice::segmentRect(int index) const
+{
+    const int count = int(m_segments.size());
+    if (index < 0 || index >= count)
+        return {};
+    const int left = width() * index / count;
+    const int right = width() * (index + 1) / count;
+    const QRect box(left, 0, right - left, height());
+    return layoutDirection() == Qt::RightToLeft ? QRect(width() - right, 0, right - left, height()) : box;
+}
+
+int SegmentedChoice::segmentAt(const QPoint &point) const
+{
+    for (int i = 0; i < int(m_segments.size()); ++i)
+        if (segmentRect(i).contains(point))
+            return i;
+    return -1;
+}
+
+void SegmentedChoice::choose(int index)
+{
+    if (index < 0 || index >= int(m_segments.size()) || index == m_current)
+        return;
+    m_current = index;
+    setAccessibleDescription(m_segments.at(index).label);
+    update();
+    Q_EMIT chosen(m_segments.at(index).value);
+}
+
+void SegmentedChoice::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(outline, Radii::controlR, Radii::controlR);
+    p.fillPath(shape, isEnabled() ? AppColors::white : AppColors::line);
+
+    p.save();
+    p.setClipPath(shape);
+    for (int i = 0; i < int(m_segments.size()); ++i) {
+        const QRect box = segmentRect(i);
+        const bool selected = i == m_current;
+        if (selected)
+            p.fillRect(box, AppColors::tealTint);
+        else if (i == m_hovered || i == m_pressed)
+            p.fillRect(box, AppColors::line);
+    }
+    p.restore();
+
+    // Dividers between segments, then the outline over everything.
+    p.setPen(QPen(AppColors::border, 1));
+    for (int i = 1; i < int(m_segments.size()); ++i) {
+        const QRect box = segmentRect(i);
+        const qreal x = layoutDirection() == Qt::RightToLeft ? box.right() + 1.5 : box.left() + 0.5;
+        p.drawLine(QPointF(x, 0.5), QPointF(x, height() - 0.5));
+    }
+    p.setPen(QPen(hasFocus() ? AppColors::brand : AppColors::border, hasFocus() ? 2 : 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shape);
+
+    p.setFont(font());
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    for (int i = 0; i < int(m_segments.size()); ++i) {
+        const QRect box = segmentRect(i);
+        const bool selected = i == m_current;
+        const QColor ink = !isEnabled() ? AppColors::faint : selected ? AppColors::deepTeal : AppColors::slate;
+        const QString label = fontMetrics().elidedText(m_segments.at(i).label, Qt::ElideRight,
+                                                        box.width() - 2 * kSegmentPadding - (selected ? kSegmentIconSize + kSegmentGap : 0));
+        const int textWidth = fontMetrics().horizontalAdvance(label);
+        const int contentWidth = textWidth + (selected ? kSegmentIconSize + kSegmentGap : 0);
+        const int start = box.left() + (box.width() - contentWidth) / 2;
+        QRect textBox(start, 0, textWidth, height());
+        if (selected) {
+            // The check leads the label in reading order.
+            const int iconX = rtl ? start + textWidth + kSegmentGap : start;
+            AppIcons::icon(kSegmentCheck, ink).paint(&p, QRect(iconX, (height() - kSegmentIconSize) / 2, kSegmentIconSize, kSegmentIconSize));
+            if (!rtl)
+                textBox.moveLeft(start + kSegmentIconSize + kSegmentGap);
+        }
+        p.setPen(ink);
+        p.drawText(textBox, Qt::AlignCenter, label);
+    }
+}
+
+void SegmentedChoice::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_pressed = segmentAt(event->position().toPoint());
+    update();
+}
+
+void SegmentedChoice::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    const int released = segmentAt(event->position().toPoint());
+    const int pressed = std::exchange(m_pressed, -1);
+    update();
+    // A press dragged to another segment chooses nothing, as with a button.
+    if (released == pressed)
+        choose(released);
+}
+
+void SegmentedChoice::mouseMoveEvent(QMouseEvent *event)
+{
+    const int over = segmentAt(event->position().toPoint());
+    if (over != m_hovered) {
+        m_hovered = over;
+        update();
+    }
+}
+
+void SegmentedChoice::leaveEvent(QEvent *)
+{
+    m_hovered = -1;
+    update();
+}
+
+void SegmentedChoice::keyPressEvent(QKeyEvent *event)
+{
+    const int last = int(m_segments.size()) - 1;
+    // Arrows move on screen: in right-to-left the first segment stands at the right, so
+    // Left goes forward. With nothing chosen yet any arrow starts at the first.
+    const int forward = layoutDirection() == Qt::RightToLeft ? -1 : 1;
+    const auto step = [&](int delta) { choose(m_current < 0 ? 0 : std::clamp(m_current + delta, 0, last)); };
+    switch (event->key()) {
+    case Qt::Key_Right:
+        step(forward);
+        return;
+    case Qt::Key_Left:
+        step(-forward);
+        return;
+    case Qt::Key_Home:
+        choose(0);
+        return;
+    case Qt::Key_End:
+        choose(last);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+// One choice among a few, shown at once as joined segments of equal width (a product's type,
+// a report's period): the chosen segment tinted teal with a check. The first segment stands
+// at the reading start, so it is mirrored in right-to-left. Arrow keys move the choice.
+class SegmentedChoice final : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Segment
+    {
+        QString value;
+        QString label;
+    };
+
+    static constexpr int kHeight = 40;
+
+    explicit SegmentedChoice(QList<Segment> segments, QString value = {}, QWidget *parent = nullptr);
+
+    const QList<Segment> &segments() const { return m_segments; }
+    // The chosen value; empty when none of the segments is chosen.
+    QString value() const;
+    // Shows `value` as chosen without reporting it; a value no segment has chooses none.
+    void setValue(const QString &value);
+    // The segment under `point` (in this widget's coordinates), -1 outside them.
+    int segmentAt(const QPoint &point) const;
+    QRect segmentRect(int index) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    // The user chose another segment.
+    void chosen(const QString &value);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void choose(int index);
+    int segmentWidth() const;
+
+    QList<Segment> m_segments;
+    int m_current = -1;
+    int m_pressed = -1;
+    int m_hovered = -1;
+};
