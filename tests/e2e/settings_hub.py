@@ -53,6 +53,20 @@ def open_settings(program, run, widgets, label="Settings"):
     return widgets
 
 
+def showing(program, path, widgets, name):
+    """The widgets of `path` once `name` is among them: a list tells its rows and buttons
+    when its first page is in, a moment after the screen itself."""
+    deadline = time.monotonic() + e2e.STEP_TIMEOUT
+    while name not in widgets:
+        if time.monotonic() > deadline:
+            raise Failure(f"no {name} on {path}; saw {sorted(widgets)}")
+        try:
+            _, _, widgets = program.report_at(lambda at: at == path, timeout=2.0)
+        except Failure:
+            pass
+    return widgets
+
+
 def open_link(program, run, widgets, path):
     run.click(widgets, path)
     _, _, widgets = program.report_at(lambda at: at == path)
@@ -91,11 +105,32 @@ def scenario(run):
         if path not in widgets:
             raise Failure(f"the owner's hub lacks {path}; saw {links(widgets)}")
 
-    # 3. The support page opens from the hub (sending a message is covered by the page's own
-    # tests: its "New message" button is not yet among what the program reports).
+    # 3. A support message, sent and then found in the list.
     widgets = open_link(program, run, widgets, "/settings/support")
-    run.shot("settings_03_support")
-
+    widgets = showing(program, "/settings/support", widgets, "newMessage")
+    before = {name for name in widgets if name.startswith("ticket:")}
+    if not before:
+        raise Failure(f"the demo's messages are not listed; saw {sorted(widgets)}")
+    run.click(widgets, "newMessage")
+    time.sleep(0.6)
+    run.x("type", "--delay", "20", "Scanner beeps twice")
+    run.x("key", "Return")
+    time.sleep(0.6)
+    run.x("type", "--delay", "20", "The scanner beeps twice on every product since this morning.")
+    run.x("key", "Return")
+    run.shot("settings_03_support_sent")
+    # The list reloads after the send and is told again with the new row.
+    deadline = time.monotonic() + e2e.STEP_TIMEOUT
+    listed = set()
+    while not listed and time.monotonic() < deadline:
+        try:
+            _, _, widgets = program.report_at(lambda at: at == "/settings/support", timeout=2.0)
+        except Failure:
+            continue
+        listed = {name for name in widgets if name.startswith("ticket:")} - before
+    if not listed:
+        raise Failure(f"the new message is not listed; rows {sorted(before)}")
+    run.shot("settings_04_support_listed")
 
     # 4. The audit log and the sync centre.
     widgets = open_settings(program, run, widgets)

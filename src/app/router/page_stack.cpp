@@ -26,6 +26,7 @@ void PageStack::discard(Page &page)
     // Pages go from the event loop: the navigation may have been started by a button on the
     // very page that is leaving.
     if (QWidget *widget = page.widget) {
+        Layers::markClosed(widget);
         layout()->removeWidget(widget);
         widget->hide();
         widget->deleteLater();

@@ -171,7 +171,9 @@ QWidget *SyncCenterPage::rowCard(const QString &uuid, const json::object &record
                    0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = new QLabel(SyncCenterPageState::title(record), card);
+    // The title is ours, in the screen's direction: a plain label would take it from the
+    // record's English kind and run an Arabic row's date from the wrong side.
+    auto *title = new ElidedLabel(SyncCenterPageState::title(record), card);
     title->setObjectName(QStringLiteral("outboxTitle"));
     title->setFont(AppText::font(14, 600));
     texts->addWidget(title);
@@ -181,6 +183,8 @@ QWidget *SyncCenterPage::rowCard(const QString &uuid, const json::object &record
         message->setFont(AppText::font(13));
         message->setMaxLines(3);
         message->setTextColor(AppColors::Tone::red);
+        // The service's own words keep their own direction.
+        message->setTextDirection(Qt::LayoutDirectionAuto);
         texts->addWidget(message);
     }
     row->addLayout(texts, 1);
