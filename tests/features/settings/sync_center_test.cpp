@@ -66,11 +66,12 @@ protected:
         return uuid;
     }
 
+    // The titles as read: without the marks that only steer their direction.
     static QStringList titles(const SyncCenterPage *page)
     {
         QStringList out;
         for (const QWidget *card : page->rowCards())
-            out << card->findChild<QLabel *>("outboxTitle")->text();
+            out << card->findChild<QLabel *>("outboxTitle")->text().remove(QChar(0x200E)).remove(QChar(0x200F));
         return out;
     }
 

@@ -1,6 +1,7 @@
 #include "features/settings/ui/sync_center_page.h"
 
 #include "core/errors/uncaught.h"
+#include "core/l10n/bidi.h"
 #include "core/sync/sync_cubit.h"
 #include "core/sync/sync_service.h"
 #include "core/theme/app_buttons.h"
@@ -173,7 +174,11 @@ QWidget *SyncCenterPage::rowCard(const QString &uuid, const json::object &record
     texts->setSpacing(2);
     // The title is ours, in the screen's direction: a plain label would take it from the
     // record's English kind and run an Arabic row's date from the wrong side.
-    auto *title = new ElidedLabel(SyncCenterPageState::title(record), card);
+    QString heading = SyncCenterPageState::title(record);
+    const QString kind = Json::text(record, SyncService::kEntityKey);
+    if (heading.startsWith(kind))
+        heading.replace(0, kind.size(), Bidi::closed(kind, layoutDirection()));
+    auto *title = new ElidedLabel(heading, card);
     title->setObjectName(QStringLiteral("outboxTitle"));
     title->setFont(AppText::font(14, 600));
     texts->addWidget(title);
