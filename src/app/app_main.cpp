@@ -61,7 +61,8 @@ public:
     // tells apart (settings links by path, languages by code, support messages by id).
     static inline const QStringList kReportedNames{QStringLiteral("userMenu"), QStringLiteral("loginEmail"),
                                                    QStringLiteral("loginPassword"), QStringLiteral("loginSubmit"),
-                                                   QStringLiteral("newMessage"), QStringLiteral("syncNow")};
+                                                   QStringLiteral("newMessage"), QStringLiteral("syncNow"),
+                                                   QStringLiteral("promptField")};
     static constexpr std::array<const char *, 3> kReportedPrefixes{"/", "language:", "ticket:"};
     static constexpr int kSettleMs = 200;
     static constexpr int kWatchMs = 300;
@@ -111,11 +112,13 @@ private:
         return out;
     }
 
+    // What the screen names, each with the widget that bears the name: a dialog that follows
+    // another of the same kind is a change too.
     QStringList namesNow() const
     {
         QStringList names;
         for (const Named &item : named())
-            names << item.name;
+            names << item.name + QLatin1Char('@') + QString::number(quintptr(item.widget), 16);
         names.sort();
         return names;
     }

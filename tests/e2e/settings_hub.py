@@ -53,18 +53,31 @@ def open_settings(program, run, widgets, label="Settings"):
     return widgets
 
 
-def showing(program, path, widgets, name):
-    """The widgets of `path` once `name` is among them: a list tells its rows and buttons
+def showing(program, path, widgets, wanted, what):
+    """The widgets of `path` once `wanted` accepts them: a list tells its rows and buttons
     when its first page is in, a moment after the screen itself."""
     deadline = time.monotonic() + e2e.STEP_TIMEOUT
-    while name not in widgets:
+    while not wanted(widgets):
         if time.monotonic() > deadline:
-            raise Failure(f"no {name} on {path}; saw {sorted(widgets)}")
+            raise Failure(f"no {what} on {path}; saw {sorted(widgets)}")
         try:
             _, _, widgets = program.report_at(lambda at: at == path, timeout=2.0)
         except Failure:
             pass
     return widgets
+
+
+def next_with(program, path, name):
+    """The widgets of the next report of `path` that holds `name`."""
+    deadline = time.monotonic() + e2e.STEP_TIMEOUT
+    while time.monotonic() < deadline:
+        try:
+            _, _, widgets = program.report_at(lambda at: at == path, timeout=2.0)
+        except Failure:
+            continue
+        if name in widgets:
+            return widgets
+    raise Failure(f"no {name} came up on {path}")
 
 
 def open_link(program, run, widgets, path):
@@ -107,16 +120,19 @@ def scenario(run):
 
     # 3. A support message, sent and then found in the list.
     widgets = open_link(program, run, widgets, "/settings/support")
-    widgets = showing(program, "/settings/support", widgets, "newMessage")
+    widgets = showing(program, "/settings/support", widgets,
+                      lambda seen: "newMessage" in seen and any(name.startswith("ticket:") for name in seen),
+                      "listed messages with New message")
     before = {name for name in widgets if name.startswith("ticket:")}
-    if not before:
-        raise Failure(f"the demo's messages are not listed; saw {sorted(widgets)}")
     run.click(widgets, "newMessage")
-    time.sleep(0.6)
-    run.x("type", "--delay", "20", "Scanner beeps twice")
+    # Each question is a dialog of its own: type only once the program tells it is there, and
+    # slowly: keys the program takes in closer than the shell's scanner gap (60 ms), as it does
+    # when they pile up behind a busy moment, read as a barcode scan and leave the field.
+    next_with(program, "/settings/support", "promptField")
+    run.x("type", "--delay", "200", "Scanner beeps twice")
     run.x("key", "Return")
-    time.sleep(0.6)
-    run.x("type", "--delay", "20", "The scanner beeps twice on every product since this morning.")
+    next_with(program, "/settings/support", "promptField")
+    run.x("type", "--delay", "200", "Beeps twice on every product.")
     run.x("key", "Return")
     run.shot("settings_03_support_sent")
     # The list reloads after the send and is told again with the new row.
