@@ -51,7 +51,9 @@ protected:
 
 // Follows the router for a driving script (see kReportRoutesVariable). Told a moment after
 // each landing, when the new screen has been laid out, and again after every change of
-// language: the screen stays where it is but its controls move to the other side.
+// language: the screen stays where it is but its controls move to the other side. A screen
+// that fills in later (a list's first page with its rows and buttons) is told again once what
+// it names has stopped changing.
 class RouteReporter final : public QObject
 {
 public:
@@ -60,21 +62,78 @@ public:
     static inline const QStringList kReportedNames{QStringLiteral("userMenu"), QStringLiteral("loginEmail"),
                                                    QStringLiteral("loginPassword"), QStringLiteral("loginSubmit"),
                                                    QStringLiteral("newMessage"), QStringLiteral("syncNow"),
-                                                   QStringLiteral("newExpense"), QStringLiteral("transfer")};
+                                                   QStringLiteral("newExpense"), QStringLiteral("transfer"),
+                                                   QStringLiteral("promptField")};
     static constexpr std::array<const char *, 3> kReportedPrefixes{"/", "language:", "ticket:"};
     static constexpr int kSettleMs = 200;
+    static constexpr int kWatchMs = 300;
 
     RouteReporter(AppRouter &router, LocaleCubit &locale) : QObject(&router), m_router(router)
     {
         connect(&router, &AppRouter::locationChanged, this, &RouteReporter::scheduleReport);
         // A new language moves and renames what a script reads.
         connect(&locale, &CubitBase::changed, this, &RouteReporter::scheduleReport);
+        auto *watch = new QTimer(this);
+        connect(watch, &QTimer::timeout, this, &RouteReporter::watch);
+        watch->start(kWatchMs);
         // The first landing may have come before this listener.
         scheduleReport();
     }
 
 private:
+    struct Named
+    {
+        QString name;
+        const QWidget *widget;
+    };
+
     void scheduleReport() { QTimer::singleShot(kSettleMs, this, &RouteReporter::report); }
+
+    QList<Named> named() const
+    {
+        QList<Named> out;
+        QWidget *top = m_router.view() ? m_router.view()->window() : nullptr;
+        if (!top)
+            return out;
+        for (const QWidget *widget : top->findChildren<QWidget *>()) {
+            if (!widget->isVisible())
+                continue;
+            if (const auto *pill = qobject_cast<const NavPill *>(widget)) {
+                // Labels hold blanks; a reported name is one word.
+                out.append({QStringLiteral("nav:") + QString(pill->label()).replace(QLatin1Char(' '), QLatin1Char('_')),
+                            pill});
+                continue;
+            }
+            const QString name = widget->objectName();
+            if (kReportedNames.contains(name)
+                || std::any_of(kReportedPrefixes.begin(), kReportedPrefixes.end(),
+                               [&name](const char *prefix) { return name.startsWith(QLatin1String(prefix)); }))
+                out.append({name, widget});
+        }
+        return out;
+    }
+
+    // What the screen names, each with the widget that bears the name: a dialog that follows
+    // another of the same kind is a change too.
+    QStringList namesNow() const
+    {
+        QStringList names;
+        for (const Named &item : named())
+            names << item.name + QLatin1Char('@') + QString::number(quintptr(item.widget), 16);
+        names.sort();
+        return names;
+    }
+
+    // Tells the screen again when its names changed since the last report and held still
+    // for one look: a half-built screen is not worth a script's click.
+    void watch()
+    {
+        const QStringList now = namesNow();
+        const bool steady = now == m_lastSeen;
+        m_lastSeen = now;
+        if (steady && now != m_lastTold)
+            report();
+    }
 
     void report()
     {
@@ -86,31 +145,18 @@ private:
                     labels << pill->label();
             out += QStringLiteral("tavlino: sections %1\n").arg(labels.join(QLatin1Char('|')));
         }
-        if (QWidget *top = m_router.view() ? m_router.view()->window() : nullptr) {
-            const auto tell = [&out](const QString &name, const QWidget *widget) {
-                const QPoint centre = widget->mapToGlobal(widget->rect().center());
-                out += QStringLiteral("tavlino: widget %1 %2 %3\n").arg(name).arg(centre.x()).arg(centre.y());
-            };
-            for (const QWidget *widget : top->findChildren<QWidget *>()) {
-                if (!widget->isVisible())
-                    continue;
-                if (const auto *pill = qobject_cast<const NavPill *>(widget)) {
-                    // Labels hold blanks; a reported name is one word.
-                    tell(QStringLiteral("nav:") + QString(pill->label()).replace(QLatin1Char(' '), QLatin1Char('_')), pill);
-                    continue;
-                }
-                const QString name = widget->objectName();
-                if (kReportedNames.contains(name)
-                    || std::any_of(kReportedPrefixes.begin(), kReportedPrefixes.end(),
-                                   [&name](const char *prefix) { return name.startsWith(QLatin1String(prefix)); }))
-                    tell(name, widget);
-            }
+        for (const Named &item : named()) {
+            const QPoint centre = item.widget->mapToGlobal(item.widget->rect().center());
+            out += QStringLiteral("tavlino: widget %1 %2 %3\n").arg(item.name).arg(centre.x()).arg(centre.y());
         }
+        m_lastTold = namesNow();
         std::fputs(out.toUtf8().constData(), stdout);
         std::fflush(stdout);
     }
 
     AppRouter &m_router;
+    QStringList m_lastSeen;
+    QStringList m_lastTold;
 };
 
 } // namespace

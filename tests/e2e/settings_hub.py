@@ -53,6 +53,33 @@ def open_settings(program, run, widgets, label="Settings"):
     return widgets
 
 
+def showing(program, path, widgets, wanted, what):
+    """The widgets of `path` once `wanted` accepts them: a list tells its rows and buttons
+    when its first page is in, a moment after the screen itself."""
+    deadline = time.monotonic() + e2e.STEP_TIMEOUT
+    while not wanted(widgets):
+        if time.monotonic() > deadline:
+            raise Failure(f"no {what} on {path}; saw {sorted(widgets)}")
+        try:
+            _, _, widgets = program.report_at(lambda at: at == path, timeout=2.0)
+        except Failure:
+            pass
+    return widgets
+
+
+def next_with(program, path, name):
+    """The widgets of the next report of `path` that holds `name`."""
+    deadline = time.monotonic() + e2e.STEP_TIMEOUT
+    while time.monotonic() < deadline:
+        try:
+            _, _, widgets = program.report_at(lambda at: at == path, timeout=2.0)
+        except Failure:
+            continue
+        if name in widgets:
+            return widgets
+    raise Failure(f"no {name} came up on {path}")
+
+
 def open_link(program, run, widgets, path):
     run.click(widgets, path)
     _, _, widgets = program.report_at(lambda at: at == path)
@@ -91,11 +118,35 @@ def scenario(run):
         if path not in widgets:
             raise Failure(f"the owner's hub lacks {path}; saw {links(widgets)}")
 
-    # 3. The support page opens from the hub (sending a message is covered by the page's own
-    # tests: its "New message" button is not yet among what the program reports).
+    # 3. A support message, sent and then found in the list.
     widgets = open_link(program, run, widgets, "/settings/support")
-    run.shot("settings_03_support")
-
+    widgets = showing(program, "/settings/support", widgets,
+                      lambda seen: "newMessage" in seen and any(name.startswith("ticket:") for name in seen),
+                      "listed messages with New message")
+    before = {name for name in widgets if name.startswith("ticket:")}
+    run.click(widgets, "newMessage")
+    # Each question is a dialog of its own: type only once the program tells it is there, and
+    # slowly: keys the program takes in closer than the shell's scanner gap (60 ms), as it does
+    # when they pile up behind a busy moment, read as a barcode scan and leave the field.
+    next_with(program, "/settings/support", "promptField")
+    run.x("type", "--delay", "200", "Scanner beeps twice")
+    run.x("key", "Return")
+    next_with(program, "/settings/support", "promptField")
+    run.x("type", "--delay", "200", "Beeps twice on every product.")
+    run.x("key", "Return")
+    run.shot("settings_03_support_sent")
+    # The list reloads after the send and is told again with the new row.
+    deadline = time.monotonic() + e2e.STEP_TIMEOUT
+    listed = set()
+    while not listed and time.monotonic() < deadline:
+        try:
+            _, _, widgets = program.report_at(lambda at: at == "/settings/support", timeout=2.0)
+        except Failure:
+            continue
+        listed = {name for name in widgets if name.startswith("ticket:")} - before
+    if not listed:
+        raise Failure(f"the new message is not listed; rows {sorted(before)}")
+    run.shot("settings_04_support_listed")
 
     # 4. The audit log and the sync centre.
     widgets = open_settings(program, run, widgets)

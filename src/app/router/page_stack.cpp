@@ -40,6 +40,7 @@ void PageStack::discard(Page &page, Result result)
     // Pages go from the event loop: the navigation may have been started by a button on the
     // very page that is leaving.
     if (QWidget *widget = page.widget) {
+        Layers::markClosed(widget);
         layout()->removeWidget(widget);
         widget->hide();
         widget->deleteLater();

@@ -8,6 +8,7 @@
 namespace {
 const char *const kNavigator = "tavlinoNavigator";
 const char *const kInactive = "tavlinoInactive";
+const char *const kClosed = "tavlinoClosed";
 } // namespace
 
 namespace Layers {
@@ -52,6 +53,25 @@ bool isActive(const QWidget *widget)
             return false;
     }
     return true;
+}
+
+void markClosed(QWidget *widget)
+{
+    if (widget)
+        widget->setProperty(kClosed, true);
+}
+
+bool isClosed(const QWidget *widget)
+{
+    if (!widget)
+        return true;
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->property(kClosed).toBool())
+            return true;
+        if (const auto *route = qobject_cast<const OverlayRoute *>(w); route && !route->isOpen())
+            return true;
+    }
+    return false;
 }
 
 bool isCurrent(const QWidget *widget)

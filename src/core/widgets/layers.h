@@ -25,6 +25,13 @@ void setActive(QWidget *widget, bool active);
 // Shown (with every ancestor) and not switched off.
 bool isActive(const QWidget *widget);
 
+// Marks a part of the interface as closed: it has left the screen and only waits for the
+// event loop to delete it. Work it started that finishes meanwhile must not speak for it.
+void markClosed(QWidget *widget);
+// True for none, for a widget marked closed or inside one, and inside a dialog or sheet that
+// is on its way out.
+bool isClosed(const QWidget *widget);
+
 // True when no open dialog or sheet lies above `widget` on any navigator it belongs to.
 bool isCurrent(const QWidget *widget);
 

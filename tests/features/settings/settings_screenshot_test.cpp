@@ -21,6 +21,7 @@
 #include "sync_routes.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -94,15 +95,20 @@ protected:
         TestUi::settle();
     }
 
-    static void openFirst(ApiPagedList *list)
+    // Opens the first message the support team has answered, to show the reply.
+    static void openAnswered(ApiPagedList *list)
     {
         settleList(list);
-        if (QWidget *row = list->list()->rows()->rowWidget(0)) {
-            auto *tile = qobject_cast<ExpandableTile *>(row);
-            if (!tile)
+        PagedRows *rows = list->list()->rows();
+        for (int i = 0; i < rows->count(); ++i) {
+            QWidget *row = rows->rowWidget(i);
+            auto *tile = row ? qobject_cast<ExpandableTile *>(row) : nullptr;
+            if (!tile && row)
                 tile = row->findChild<ExpandableTile *>();
-            if (tile)
+            if (tile && tile->findChild<QLabel *>(QStringLiteral("reply"))) {
                 tile->setExpanded(true);
+                break;
+            }
         }
         TestUi::settle();
     }
@@ -134,9 +140,15 @@ TEST_F(SettingsScreenshots, HubAccountSyncSupportAndAudit)
     sync->enqueue("expense", json::object{{"amount", 50}});
     syncCubit->refreshPending();
     shoot("sync_centre", [&] { return new SyncCenterPage(*sync, *syncCubit); });
+    // A push the network drops: the status card turns to offline, the rows stay.
+    server->inject(QStringLiteral("POST"), QString::fromLatin1(SyncService::kPushPath), FakeApi::Fault::drop());
+    TestSupport::await(syncCubit->syncNow());
+    server->clearFaults();
+    ASSERT_FALSE(syncCubit->state().online);
+    shoot("sync_centre_offline", [&] { return new SyncCenterPage(*sync, *syncCubit); });
 
     shoot("support", [&] { return new SupportPage(*client, &motion); },
-          [](QWidget *page) { openFirst(static_cast<SupportPage *>(page)->list()); });
+          [](QWidget *page) { openAnswered(static_cast<SupportPage *>(page)->list()); });
     shoot("audit", [&] { return new AuditPage(*client, &motion); },
           [](QWidget *page) {
               ApiPagedList *list = static_cast<AuditPage *>(page)->list();

@@ -2,6 +2,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/utils/fmt.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/layers.h"
 #include "core/widgets/overlay_route.h"
@@ -65,11 +66,12 @@ protected:
         return uuid;
     }
 
+    // The titles as read: without the marks that only steer their direction.
     static QStringList titles(const SyncCenterPage *page)
     {
         QStringList out;
         for (const QWidget *card : page->rowCards())
-            out << card->findChild<QLabel *>("outboxTitle")->text();
+            out << card->findChild<QLabel *>("outboxTitle")->text().remove(QChar(0x200E)).remove(QChar(0x200F));
         return out;
     }
 
@@ -132,6 +134,23 @@ TEST_F(SyncCenterTest, ARefusedRecordIsRedWithDiscardAndAWaitingOneHasNeither)
     EXPECT_EQ(waiting->findChild<QPushButton *>("discard"), nullptr);
     EXPECT_EQ(page->emptyView(), nullptr);
     EXPECT_TRUE(page->statusSubtitle()->text().startsWith("Last sync ")) << qPrintable(page->statusSubtitle()->text());
+}
+
+// An Arabic row reads from the right like the rest of the screen, although its title opens
+// with the record's English kind; the service's refusal keeps the direction of its own words.
+TEST_F(SyncCenterTest, AnArabicRowRunsInTheScreensDirection)
+{
+    refusedSale();
+    window = TestUi::window(TestUi::egyptian(), {1024, 768});
+    (new QVBoxLayout(window.get()))->setContentsMargins(0, 0, 0, 0);
+    SyncCenterPage *page = open();
+    ASSERT_EQ(page->rowCards().size(), 1);
+    const auto *title = page->rowCards().first()->findChild<ElidedLabel *>("outboxTitle");
+    const auto *refusal = page->rowCards().first()->findChild<ElidedLabel *>("outboxError");
+    ASSERT_TRUE(title && refusal);
+    EXPECT_TRUE(title->text().startsWith("invoice"));
+    EXPECT_EQ(title->textDirection(), Qt::RightToLeft);
+    EXPECT_EQ(refusal->textDirection(), Qt::LeftToRight);
 }
 
 TEST_F(SyncCenterTest, DiscardingARefusedSaleTakesItsOfflineReceiptAndTheShellCountFollows)

@@ -95,7 +95,13 @@ DeskTileGroup::DeskTileGroup(const QString &title, const QList<QWidget *> &tiles
         grid->addWidget(tile);
     }
     column->addWidget(gridHost);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Its height follows its width. A fixed height would be the one-row hint: a parent layout
+    // then gives the group the room of all its rows but the group keeps one, centred in that
+    // room, so later rows are cut and blank room opens above the title. Spare height belongs
+    // to the page's stretch, not to the groups.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     if (tiles.isEmpty())
         setVisible(false);
 }

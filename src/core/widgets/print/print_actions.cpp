@@ -17,6 +17,7 @@
 #include "core/theme/app_icons.h"
 #include "core/utils/clock.h"
 #include "core/widgets/context.h"
+#include "core/widgets/layers.h"
 #include "core/widgets/print/texts.h"
 
 #include <QDebug>
@@ -76,7 +77,9 @@ QCoro::Task<void> PrinterServiceAccess::run(Job job) const
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!context)
+    // A closed page or dialog is hidden first and deleted later, from the event loop: a job
+    // that ends in between finds it still alive, but it is no longer there to speak for.
+    if (Layers::isClosed(context))
         co_return;
     const WidgetsPrintTexts words(l10nOf(context));
     if (failure) {

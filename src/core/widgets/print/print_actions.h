@@ -20,7 +20,9 @@ class QWidget;
 
 // Runs print jobs for a screen and tells the user how they went: the saved file when no
 // printer took the document, the failure with a way to try again, nothing when it printed.
-// It holds the screen weakly: a screen closed while its job ran hears nothing.
+// It holds the screen weakly: a screen closed while its job ran hears nothing, also while it
+// only waits to be deleted. A dialog that prints as it closes binds the actions to the screen
+// that opened it, which is still there to hear how it went.
 class PrinterServiceAccess
 {
 public:

@@ -1,5 +1,6 @@
 #include "features/settings/ui/audit_tile.h"
 
+#include "core/l10n/bidi.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
@@ -108,7 +109,12 @@ AuditTile::AuditTile(const json::object &entry, QWidget *parent) : QWidget(paren
     ExpandableTile::Params params;
     params.leading = icon;
     params.title = m_look.title;
-    params.subtitle = m_look.subtitle;
+    QString subtitle = m_look.subtitle;
+    // The user's name may be in the other script than the screen: closed, it keeps the date
+    // after it whole.
+    if (const std::optional<QString> user = Json::textOpt(entry, "user_name"); user && subtitle.startsWith(*user))
+        subtitle.replace(0, user->size(), Bidi::closed(*user, layoutDirection()));
+    params.subtitle = subtitle;
     params.body = changes;
     m_tile = new ExpandableTile(params, this);
     auto *column = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 #include "features/settings/ui/sync_center_page.h"
 
 #include "core/errors/uncaught.h"
+#include "core/l10n/bidi.h"
 #include "core/sync/sync_cubit.h"
 #include "core/sync/sync_service.h"
 #include "core/theme/app_buttons.h"
@@ -171,7 +172,13 @@ QWidget *SyncCenterPage::rowCard(const QString &uuid, const json::object &record
                    0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = new QLabel(SyncCenterPageState::title(record), card);
+    // The title is ours, in the screen's direction: a plain label would take it from the
+    // record's English kind and run an Arabic row's date from the wrong side.
+    QString heading = SyncCenterPageState::title(record);
+    const QString kind = Json::text(record, SyncService::kEntityKey);
+    if (heading.startsWith(kind))
+        heading.replace(0, kind.size(), Bidi::closed(kind, layoutDirection()));
+    auto *title = new ElidedLabel(heading, card);
     title->setObjectName(QStringLiteral("outboxTitle"));
     title->setFont(AppText::font(14, 600));
     texts->addWidget(title);
@@ -181,6 +188,8 @@ QWidget *SyncCenterPage::rowCard(const QString &uuid, const json::object &record
         message->setFont(AppText::font(13));
         message->setMaxLines(3);
         message->setTextColor(AppColors::Tone::red);
+        // The service's own words keep their own direction.
+        message->setTextDirection(Qt::LayoutDirectionAuto);
         texts->addWidget(message);
     }
     row->addLayout(texts, 1);

@@ -5,6 +5,7 @@
 #include "core/widgets/desk/desk_tile.h"
 #include "core/widgets/desk/desk_tile_group.h"
 #include "core/widgets/desk/detail_panel.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/fit_label.h"
 #include "support/motion_clock.h"
 #include "support/widget_helpers.h"
@@ -251,6 +252,71 @@ TEST(DeskTileGroup, InAScrollingPageWithRoomToSpareNeedsNoScrollBar)
     window->resize(400, 500);
     TestUi::settle();
     EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+}
+
+// Groups of several rows in a scrolling page, as a hub lays them out: each group is as tall
+// as its rows, its title at its top, every tile inside it, in both directions and at the
+// smallest and a large window.
+TEST(DeskTileGroup, EveryTileOfEveryGroupShowsInAScrollingPage)
+{
+    const struct
+    {
+        QLocale locale;
+        QSize size;
+    } cases[] = {{TestUi::english(), {1024, 768}},
+                 {TestUi::egyptian(), {1024, 768}},
+                 {TestUi::english(), {1600, 1000}},
+                 {TestUi::egyptian(), {1600, 1000}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString() + " " + std::to_string(c.size.width()));
+        auto window = TestUi::window(c.locale, c.size);
+        auto *box = new QVBoxLayout(window.get());
+        box->setContentsMargins(0, 0, 0, 0);
+        auto *area = new QScrollArea(window.get());
+        area->setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(24, 20, 24, 24);
+        column->setSpacing(0);
+        QList<DeskTileGroup *> groups;
+        for (const int count : {5, 4, 2, 1, 7}) {
+            QList<QWidget *> tiles;
+            for (int i = 0; i < count; ++i)
+                tiles << new DeskTile({AppIcons::receipt, QStringLiteral("Sales"), QStringLiteral("Two words"),
+                                       AppColors::Tone::blue, [] {}});
+            groups << new DeskTileGroup(QStringLiteral("Group"), tiles);
+            column->addWidget(groups.last());
+        }
+        column->addStretch(1);
+        area->setWidget(content);
+        box->addWidget(area);
+        TestUi::settle();
+
+        const int columns = DeskTileGroup::columnsFor(groups.first()->width());
+        ASSERT_GT(columns, 1);
+        int bottom = 0;
+        for (DeskTileGroup *group : groups) {
+            EXPECT_GE(group->y(), bottom) << "groups overlap";
+            bottom = group->geometry().bottom();
+            const QList<DeskTile *> tiles = group->findChildren<DeskTile *>();
+            ASSERT_EQ(tiles.size(), group->tileCount());
+            const int rows = (group->tileCount() + columns - 1) / columns;
+            int lowest = 0;
+            for (const DeskTile *tile : tiles) {
+                const QRect inGroup(tile->mapTo(group, QPoint(0, 0)), tile->size());
+                EXPECT_TRUE(group->rect().contains(inGroup));
+                EXPECT_EQ(inGroup.height(), DeskTile::height);
+                lowest = std::max(lowest, inGroup.bottom());
+            }
+            // The title opens the group; the last row ends just above the space below it.
+            const QWidget *title = group->findChild<ElidedLabel *>();
+            ASSERT_TRUE(title);
+            EXPECT_EQ(title->y(), 0);
+            EXPECT_EQ(group->height() - 1 - lowest, DeskTileGroup::spaceBelow);
+            EXPECT_EQ(lowest - tiles.first()->mapTo(group, QPoint(0, 0)).y() + 1,
+                      rows * DeskTile::height + (rows - 1) * DeskTileGroup::gap);
+        }
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "app/platform/qt_printing.h"
+#include "app/router/page_stack.h"
 #include "core/l10n/locale_cubit.h"
 #include "core/printing/file_sink_spooler.h"
 #include "core/printing/pdf_kit.h"
@@ -6,6 +7,7 @@
 #include "core/services/app_services.h"
 #include "core/utils/clock.h"
 #include "core/widgets/app_scope.h"
+#include "core/widgets/overlay_route.h"
 #include "core/widgets/print/print_actions.h"
 #include "core/widgets/toast_card.h"
 #include "support/escpos_decoder.h"
@@ -21,9 +23,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
 
 namespace {
 
@@ -227,18 +234,77 @@ TEST_F(PrintActionsTest, AFailureOffersToTryTheWholeJobAgain)
     EXPECT_TRUE(QTest::qWaitFor([&] { return toasts().isEmpty(); }, 5000));
 }
 
-// Off for now: passes alone and in a quiet run, but under a loaded parallel run the error toast
-// sometimes still shows after the screen closed. Run it with --gtest_also_run_disabled_tests.
-TEST_F(PrintActionsTest, DISABLED_AClosedScreenHearsNothing)
+// Holds each job at the print queue's door until the test lets it through, so that a screen
+// closes while its job really waits on the queue's thread.
+class GatedSpooler final : public RawSpooler
+{
+public:
+    explicit GatedSpooler(std::shared_ptr<RawSpooler> inner) : m_inner(std::move(inner)) {}
+
+    std::unique_ptr<RawPrinterHandle> open(const QString &printerName) override
+    {
+        m_waiting = true;
+        m_gate.acquire();
+        return m_inner->open(printerName);
+    }
+    bool waiting() const { return m_waiting; }
+    void letThrough() { m_gate.release(); }
+
+private:
+    std::shared_ptr<RawSpooler> m_inner;
+    QSemaphore m_gate;
+    std::atomic_bool m_waiting = false;
+};
+
+// However the screen went, a job that fails after it closed says nothing. A page popped from
+// its stack and a dialog on its way out are hidden at once and deleted later, from the event
+// loop: the job's end is already queued ahead of that deletion, so it finds them alive.
+TEST_F(PrintActionsTest, AClosedScreenHearsNothing)
 {
     printSettings(R"({"mode":"usb","paper":"mm80","printer_name":"Counter"})");
     spooler->printers[QStringLiteral("Counter")] = FakeSpooler::withStatus({kPaperOut, 0, 0});
-    // The print queue works on a thread of its own, so the screen closes while the job waits.
-    QCoro::Task<void> failing = PrintActions(screen).printInvoice(invoice());
-    delete screen;
-    await(std::move(failing));
-    EXPECT_FALSE(spooler->log.isEmpty());
-    EXPECT_TRUE(toasts().isEmpty());
+    using Close = std::function<void()>;
+    const struct
+    {
+        const char *how;
+        std::function<std::pair<QWidget *, Close>()> open;
+    } cases[] = {
+        {"deleted", [&] { return std::pair<QWidget *, Close>(screen, [&] { delete screen; }); }},
+        {"popped from its page stack",
+         [&] {
+             auto *stack = new PageStack(window.get());
+             stack->push({QStringLiteral("list"), Location(), {}, [] { return new QWidget; }});
+             stack->push({QStringLiteral("invoice"), Location(), {}, [] { return new QWidget; }});
+             return std::pair<QWidget *, Close>(stack->top().widget, [stack] { stack->pop(); });
+         }},
+        {"in a dialog that is closing",
+         [&] {
+             QWidget *content = nullptr;
+             OverlayRoute *route = OverlayRoute::open(
+                 window.get(), [&content](OverlayRoute &) { return content = new QWidget; }, {});
+             return std::pair<QWidget *, Close>(content, [route] { route->dismiss(); });
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        auto gate = std::make_shared<GatedSpooler>(spooler);
+        services.printer =
+            std::make_unique<PrinterService>(*db, PrinterService::Transports{gate, {}, {}, printing, home.path()});
+        spooler->log.clear();
+        const auto [from, close] = c.open();
+        ASSERT_TRUE(from);
+        QCoro::Task<void> failing = PrintActions(from).printInvoice(invoice());
+        const bool reached = QTest::qWaitFor([&] { return gate->waiting(); }, 5000);
+        gate->letThrough();
+        ASSERT_TRUE(reached);
+        // The failure is in before the screen goes; only the event loop still has to deliver it.
+        QThreadPool::globalInstance()->waitForDone();
+        close();
+        await(std::move(failing));
+        EXPECT_FALSE(spooler->log.isEmpty());
+        EXPECT_TRUE(toasts().isEmpty());
+        TestUi::settle();
+    }
 }
 
 TEST_F(PrintActionsTest, StickersGoDirectOrThroughTheDriver)
