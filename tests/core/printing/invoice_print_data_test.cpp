@@ -1,6 +1,7 @@
 #include "core/auth/session.h"
 #include "core/printing/invoice_print_data.h"
 #include "support/fake_clock.h"
+#include "support/json_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -137,10 +138,7 @@ TEST(InvoicePrintData, SampleInvoiceKeysInOrder)
     const Session session(json::object{{"user", json::object{{"name", "Mona"}}}});
     const QDateTime now(QDate(2026, 5, 1), QTime(10, 0));
     const json::object sample = sampleInvoice(session, true, now);
-    QStringList keys;
-    for (const auto &entry : sample)
-        keys << Json::qstr(entry.key());
-    EXPECT_EQ(keys.join(QLatin1Char(',')),
+    EXPECT_EQ(jsonKeys(sample).join(QLatin1Char(',')),
               QStringLiteral("number,type,issued_at,user,contact,items,subtotal,total,paid,payments"));
     const InvoicePrintData data(sample);
     EXPECT_EQ(data.cashier(), QStringLiteral("Mona"));

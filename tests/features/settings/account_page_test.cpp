@@ -3,6 +3,7 @@
 #include "core/widgets/async_button.h"
 #include "features/auth/ui/auth_screens_fixture.h"
 #include "features/settings/ui/account_page.h"
+#include "support/json_keys.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -73,10 +74,7 @@ TEST_F(AccountPageTest, APasswordIsSentOnlyWhenTheFormHoldsIt)
     press(page->passwordButton());
     ASSERT_EQ(sentTo("/auth/password"), 1);
     const json::object body = lastBody("/auth/password");
-    QStringList keys;
-    for (const auto &member : body)
-        keys << Json::qstr(member.key());
-    EXPECT_EQ(keys, (QStringList{"current_password", "password", "password_confirmation"}));
+    EXPECT_EQ(jsonKeys(body), (QStringList{"current_password", "password", "password_confirmation"}));
     EXPECT_EQ(Json::text(body, "password"), "12345678");
     EXPECT_EQ(Json::text(body, "password_confirmation"), "12345678");
     EXPECT_EQ(toasts(ToastKind::success), QStringList{"Saved"});

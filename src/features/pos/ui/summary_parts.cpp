@@ -25,7 +25,7 @@
 
 namespace {
 
-const QColor kTileFill = AppColors::rgb(0xFBFCFD);
+const QColor kClientTileFill = AppColors::rgb(0xFBFCFD);
 
 // The bill's dark card: the theme's card corners and a shadow soft and short enough that the
 // card keeps the column's full width.
@@ -140,7 +140,7 @@ void ClientTile::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radii::cardR, Radii::cardR);
-    painter.fillPath(path, underMouse() ? AppColors::line : kTileFill);
+    painter.fillPath(path, underMouse() ? AppColors::line : kClientTileFill);
     painter.setPen(QPen(AppColors::border, 1));
     painter.drawPath(path);
 }

@@ -3,6 +3,7 @@
 #include "core/widgets/app_field.h"
 #include "core/widgets/async_button.h"
 #include "features/auth/ui/register_page.h"
+#include "support/json_keys.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -39,10 +40,7 @@ TEST_F(RegisterScreen, SendsTheFieldsInOrderTrimmedExceptThePasswordThenTheBusin
     press(page);
 
     const json::object body = lastBody(kRegister);
-    QStringList keys;
-    for (const auto &entry : body)
-        keys << Json::qstr(entry.key());
-    EXPECT_EQ(keys, (QStringList{"store_name", "name", "phone", "email", "password", "business_type", "device_name"}));
+    EXPECT_EQ(jsonKeys(body), (QStringList{"store_name", "name", "phone", "email", "password", "business_type", "device_name"}));
     EXPECT_EQ(Json::text(body, "store_name"), QStringLiteral("Corner Shop"));
     EXPECT_EQ(Json::text(body, "name"), QStringLiteral("Nour"));
     EXPECT_EQ(Json::text(body, "phone"), QStringLiteral("01012345678"));

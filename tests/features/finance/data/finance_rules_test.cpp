@@ -1,6 +1,7 @@
 #include "core/auth/session.h"
 #include "features/finance/data/finance_rules.h"
 #include "support/sessions.h"
+#include "support/json_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,6 @@ namespace {
 
 using Tab = FinanceAccess::Tab;
 
-QStringList keysOf(const json::object &body)
-{
-    QStringList keys;
-    for (const auto &member : body)
-        keys << Json::qstr(member.key());
-    return keys;
-}
 
 json::object account(qint64 id, const char *code, const char *type, json::value parent = nullptr)
 {
@@ -80,7 +74,7 @@ TEST(AccountDraft, BodyKeepsKeyOrderParentOnlyWithARootAndBranchOnlyForCash)
     };
     for (const Case &c : cases) {
         const json::object body = c.draft.body(chart, 7);
-        EXPECT_EQ(keysOf(body), c.keys) << c.name;
+        EXPECT_EQ(jsonKeys(body), c.keys) << c.name;
         EXPECT_EQ(Json::intOpt(body, "parent_id"), c.parent) << c.name;
         EXPECT_EQ(Json::flag(body, "is_cash"), c.keys.contains("branch_id")) << c.name;
     }
@@ -117,7 +111,7 @@ TEST(NewExpenseTypeCode, FollowsTheSheetsHighestIntegerCodePastTakenCodes)
         EXPECT_EQ(newExpenseTypeCode(c.sheet, c.chart), c.code) << c.name;
 
     const json::object body = newExpenseTypeBody(5102, "  Fuel ", {account(9, "5000", "expense")});
-    EXPECT_EQ(keysOf(body), (QStringList{"code", "name", "type", "is_cash", "parent_id"}));
+    EXPECT_EQ(jsonKeys(body), (QStringList{"code", "name", "type", "is_cash", "parent_id"}));
     EXPECT_EQ(Json::text(body, "code"), "5102");
     EXPECT_EQ(Json::text(body, "name"), "Fuel");
     EXPECT_FALSE(newExpenseTypeBody(1, "Fuel", {account(9, "5000", "expense", 1)}).contains("parent_id"));
@@ -125,10 +119,10 @@ TEST(NewExpenseTypeCode, FollowsTheSheetsHighestIntegerCodePastTakenCodes)
 
 TEST(ExpenseBody, SendsTheNoteOnlyWhenNotBlank)
 {
-    EXPECT_EQ(keysOf(expenseBody("u-1", 101, 2, 12.5, "  taxi  ")),
+    EXPECT_EQ(jsonKeys(expenseBody("u-1", 101, 2, 12.5, "  taxi  ")),
               (QStringList{"uuid", "expense_account_id", "paid_from_account_id", "amount", "note"}));
     const json::object blank = expenseBody("u-1", 101, std::nullopt, 0, "   ");
-    EXPECT_EQ(keysOf(blank), (QStringList{"uuid", "expense_account_id", "paid_from_account_id", "amount"}));
+    EXPECT_EQ(jsonKeys(blank), (QStringList{"uuid", "expense_account_id", "paid_from_account_id", "amount"}));
     EXPECT_TRUE(blank.at("paid_from_account_id").is_null());
 }
 
@@ -164,8 +158,8 @@ TEST(TransferRules, TheSourceBalanceBoundsTheAmount)
     EXPECT_EQ(TransferCheck::box(std::nullopt, 1), TransferCheck::Box::required);
     EXPECT_EQ(TransferCheck::box(1, 1), TransferCheck::Box::same);
     EXPECT_EQ(TransferCheck::box(1, std::nullopt), TransferCheck::Box::ok);
-    EXPECT_EQ(keysOf(transferBody(1, 2, 50, " ")), (QStringList{"from_account_id", "to_account_id", "amount"}));
-    EXPECT_EQ(keysOf(transferBody(1, 2, 50, "x")), (QStringList{"from_account_id", "to_account_id", "amount", "note"}));
+    EXPECT_EQ(jsonKeys(transferBody(1, 2, 50, " ")), (QStringList{"from_account_id", "to_account_id", "amount"}));
+    EXPECT_EQ(jsonKeys(transferBody(1, 2, 50, "x")), (QStringList{"from_account_id", "to_account_id", "amount", "note"}));
 }
 
 TEST(PaymentForm, BodyFollowsWhatTheSheetWasOpenedFor)
@@ -175,14 +169,14 @@ TEST(PaymentForm, BodyFollowsWhatTheSheetWasOpenedFor)
         R"([{"id":1,"branch_id":null,"system_key":"bank"},{"id":2,"branch_id":1,"system_key":"cash"},{"id":3,"branch_id":1,"system_key":"card"}])");
     const PaymentForm invoice{.invoiceId = 40, .suggestedAmount = 150};
     const json::object forInvoice = invoice.body(session, std::nullopt, "cash", 150, "  ", " R-1 ");
-    EXPECT_EQ(keysOf(forInvoice), (QStringList{"invoice_id", "account_id", "method", "amount", "reference"}));
+    EXPECT_EQ(jsonKeys(forInvoice), (QStringList{"invoice_id", "account_id", "method", "amount", "reference"}));
     EXPECT_EQ(Json::text(forInvoice, "reference"), "R-1");
     EXPECT_EQ(invoice.initialAmount(), "150.00");
     EXPECT_TRUE(invoice.collects());
 
     const PaymentForm payOut{.contactId = 8, .direction = "out"};
     const json::object out = payOut.body(session, 2, "card", 20, "note", "");
-    EXPECT_EQ(keysOf(out), (QStringList{"contact_id", "direction", "account_id", "method", "amount", "note"}));
+    EXPECT_EQ(jsonKeys(out), (QStringList{"contact_id", "direction", "account_id", "method", "amount", "note"}));
     EXPECT_EQ(Json::text(out, "direction"), "out");
     EXPECT_EQ(Json::intOpt(out, "account_id"), 2) << "a chosen box wins over the method's";
     EXPECT_FALSE(payOut.collects());

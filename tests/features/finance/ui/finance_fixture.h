@@ -21,6 +21,7 @@
 #include "support/motion_clock.h"
 #include "support/session_fixture.h"
 #include "support/widget_helpers.h"
+#include "support/json_keys.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -129,13 +130,6 @@ protected:
         return out;
     }
 
-    static QStringList keysOf(const json::object &body)
-    {
-        QStringList keys;
-        for (const auto &member : body)
-            keys << Json::qstr(member.key());
-        return keys;
-    }
 
     static QStringList toasts(ToastKind kind)
     {

@@ -8,6 +8,7 @@
 #include "invoice_routes.h"
 #include "support/await_task.h"
 #include "support/fake_clock.h"
+#include "support/json_keys.h"
 #include "fake_server.h"
 
 #include <QTcpServer>
@@ -137,13 +138,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-QStringList keysOf(const json::object &object)
-{
-    QStringList keys;
-    for (const auto &entry : object)
-        keys << Json::qstr(entry.key());
-    return keys;
-}
 
 } // namespace
 
@@ -163,7 +157,7 @@ TEST_F(InvoiceSubmitterTest, OptionalKeysComeInOrderAndAWalkInIsNotSent)
 {
     const CartState state = cartOf({line(kTea, 1)}, json::object{{"id", 5}, {"name", "Mona"}}, 5, QString());
     submit(state, cash(23.5), {.allowOversell = true, .rounding = 0.5, .supplierRef = "B-77"}, "purchase");
-    EXPECT_EQ(keysOf(posts().last().jsonObject()),
+    EXPECT_EQ(jsonKeys(posts().last().jsonObject()),
               (QStringList{"uuid", "type", "warehouse_id", "allow_oversell", "rounding", "contact_id", "discount", "notes",
                            "supplier_ref", "items", "payments", "issued_at"}));
     EXPECT_EQ(Json::text(posts().last().jsonObject(), "notes"), "") << "an empty note is sent";
@@ -348,7 +342,7 @@ TEST_F(InvoiceSubmitterTest, OfflineRecordCarriesTheReceiptFigures)
         submit(cartOf({line(kTea, 3), coffee}), {json::object{{"method", "cash"}, {"amount", "110"}}},
                {.change = 9, .rounding = 0.25, .uuid = "3f2a9c1e-aaaa"});
     EXPECT_EQ(Json::num(posts().last().jsonObject(), "rounding"), 0.25);
-    EXPECT_EQ(keysOf(record), (QStringList{"uuid", "local_number", "type", "created_offline", "issued_at", "user",
+    EXPECT_EQ(jsonKeys(record), (QStringList{"uuid", "local_number", "type", "created_offline", "issued_at", "user",
                                            "contact", "subtotal", "discount_total", "rounding", "tax_total", "total",
                                            "paid", "change", "items", "payments"}));
     EXPECT_EQ(Json::text(record, "local_number"), "OFF-3F2A9C");
