@@ -1,4 +1,5 @@
 #include "features/products/data/catalog_store.h"
+#include "features/products/data/catalog_workers.h"
 
 #include "core/store/store_profile.h"
 #include "core/utils/money.h"
@@ -13,6 +14,7 @@
 
 #include <deque>
 #include <functional>
+#include <thread>
 
 using TestSupport::await;
 
@@ -332,6 +334,38 @@ TEST(CatalogLargeBuild, ReadsASpreadCatalogueAsAWhole)
     EXPECT_DOUBLE_EQ(await(catalog.findByCode(QStringLiteral("S2")))->product.stockIn(1), 4102 + 8200);
     const CatalogIndex full = CatalogIndex::build(db->findText(LocalDb::products), db->findText(LocalDb::stock));
     EXPECT_EQ(writtenOut(*await(catalog.index())), writtenOut(full));
+}
+
+TEST_F(CatalogStoreTest, AProductOutlivesItsCatalogueAndItsCopiesChangeOnAnyThread)
+{
+    // What the till keeps of a product (a cart line, a draft) stays whole once the catalogue it
+    // came from is let go, and copies of its map are made and changed on threads side by side.
+    const Product juice = await(catalog->findByCode(QStringLiteral("AJ-1")))->product;
+    const std::string asRead = Json::writeStd(juice.json());
+    catalog.reset();
+    CatalogWorkers::builds().waitForDone(); // where a catalogue let go of is freed
+
+    std::vector<std::string> edited(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < edited.size(); ++t) {
+        threads.emplace_back([&juice, &edited, t] {
+            for (int round = 0; round < 300; ++round) {
+                json::object copy = juice.json();
+                copy["name"] = "Juice " + std::to_string(t);
+                copy["barcodes"].as_array().push_back(barcode("EXTRA-BC"));
+                edited[t] = Json::writeStd(copy);
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(Json::writeStd(juice.json()), asRead);
+    for (std::size_t t = 0; t < edited.size(); ++t) {
+        json::object expected = Json::parseObject(QByteArray::fromStdString(asRead));
+        expected["name"] = "Juice " + std::to_string(t);
+        expected["barcodes"].as_array().push_back(barcode("EXTRA-BC"));
+        EXPECT_EQ(edited[t], Json::writeStd(expected));
+    }
 }
 
 TEST_F(CatalogStoreTest, AFailedBuildIsNotKeptForTheNextRead)

@@ -1,6 +1,10 @@
 #include "features/products/data/catalog_index.h"
 
 #include "core/utils/fmt.h"
+#include "features/products/data/batch_arena.h"
+#include "features/products/data/catalog_workers.h"
+
+#include <boost/json/parser.hpp>
 
 #include <QHash>
 #include <QSet>
@@ -132,21 +136,6 @@ std::optional<StockKey> readStockKey(QStringView key)
     return StockKey{productId, key.mid(colon + 1).toUtf8().toStdString()};
 }
 
-// The index's own workers. With the thread that runs a build they leave one core free, so the
-// event loop always has one to paint on, and they run below its priority where the platform
-// honours that.
-QThreadPool &indexPool()
-{
-    static QThreadPool pool;
-    static const bool ready = [] {
-        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 2));
-        pool.setThreadPriority(QThread::LowPriority);
-        return true;
-    }();
-    Q_UNUSED(ready);
-    return pool;
-}
-
 using Slice = std::pair<std::size_t, std::size_t>;
 
 // [0, count) cut into slices for the index's workers: a large catalogue is read on every core
@@ -154,7 +143,7 @@ using Slice = std::pair<std::size_t, std::size_t>;
 std::vector<Slice> slicesOf(std::size_t count)
 {
     constexpr std::size_t kSmallest = 4096;
-    const std::size_t threads = std::size_t(indexPool().maxThreadCount() + 1);
+    const std::size_t threads = std::size_t(CatalogWorkers::parts().maxThreadCount() + 1);
     const std::size_t parts = std::clamp<std::size_t>(count / kSmallest, 1, threads * 2);
     std::vector<Slice> slices;
     for (std::size_t p = 0; p < parts; ++p)
@@ -168,7 +157,11 @@ template<typename Job>
 void runSlices(std::vector<Slice> &slices, const Job &job)
 {
     std::vector<std::exception_ptr> failures(slices.size());
+    // The calling thread takes slices too and keeps its own priority.
+    const QThread *const caller = QThread::currentThread();
     const auto run = [&](const Slice &slice) {
+        if (QThread::currentThread() != caller)
+            CatalogWorkers::lowerThisThread();
         const std::size_t part = std::size_t(&slice - slices.data());
         try {
             job(part, slice.first, slice.second);
@@ -179,7 +172,7 @@ void runSlices(std::vector<Slice> &slices, const Job &job)
     if (slices.size() == 1)
         run(slices.front());
     else
-        QtConcurrent::blockingMap(&indexPool(), slices, run);
+        QtConcurrent::blockingMap(&CatalogWorkers::parts(), slices, run);
     for (const std::exception_ptr &failure : failures)
         if (failure)
             std::rethrow_exception(failure);
@@ -271,9 +264,9 @@ StockRange stockRangeOf(const std::vector<StockRow> &rows, qint64 productId)
 }
 
 // {warehouse id text: quantity} of one product; a warehouse met twice keeps its last record.
-json::object stockOf(StockRange range)
+json::object stockOf(StockRange range, json::storage_ptr storage = {})
 {
-    json::object stock;
+    json::object stock(std::move(storage));
     for (auto row = range.first; row != range.second; ++row)
         stock.insert_or_assign(row->warehouse, row->quantity);
     return stock;
@@ -415,6 +408,40 @@ void collectCodes(const Fields &fields, std::int32_t product, const Take &take)
         add(quantity, price && !price->is_null() ? Fmt::toDouble(*price) : kNoPrice);
     }
 }
+
+// Reads one record after another into the given storage, as Json::parse reads: same depth
+// limit, invalid UTF-8 refused. One parser serves the whole batch, so its working memory is
+// taken once.
+class RecordParser
+{
+public:
+    explicit RecordParser(json::storage_ptr storage)
+        : m_storage(std::move(storage)), m_parser({}, options())
+    {
+    }
+
+    json::value parse(const QByteArray &text)
+    {
+        m_parser.reset(m_storage);
+        std::error_code error;
+        m_parser.write(text.constData(), std::size_t(text.size()), error);
+        if (error)
+            throw Json::FormatError("Invalid JSON: " + error.message());
+        return m_parser.release();
+    }
+
+private:
+    static json::parse_options options()
+    {
+        json::parse_options options;
+        options.max_depth = 256;
+        options.allow_invalid_utf8 = false;
+        return options;
+    }
+
+    json::storage_ptr m_storage;
+    json::parser m_parser;
+};
 
 struct Entry
 {
@@ -743,26 +770,37 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
     // go on the worker.
     State::Batch *into = m_state->batches.emplace_back(std::make_unique<State::Batch>()).get();
     const std::vector<StockRow> *stock = &m_state->stock;
-    m_state->reading.push_back(QtConcurrent::run(&indexPool(), [into, stock, products = std::move(batch)] {
+    // The thread that finishes the build may read a batch itself while it waits; it keeps its
+    // own priority.
+    const QThread *const owner = QThread::currentThread();
+    m_state->reading.push_back(QtConcurrent::run(&CatalogWorkers::parts(), [into, stock, owner, products = std::move(batch)] {
+        if (QThread::currentThread() != owner)
+            CatalogWorkers::lowerThisThread();
+        // The batch's maps live in one arena, read by this thread alone and sealed before any
+        // other sees them.
+        auto [storage, arena] = BatchArena::make();
         try {
+            RecordParser parser(storage);
             into->entries.reserve(products.size());
             for (const StoredText<qint64> &record : products) {
-                json::value value = Json::parse(record.text);
+                json::value value = parser.parse(record.text);
                 if (!value.is_object())
                     throw LocalDbTypeError("A record of \"products\" is not a map");
                 json::object &map = value.get_object();
                 const json::value *flag = Json::find(map, ProductKey::isActive);
                 if (flag && flag->is_bool() && !flag->get_bool())
                     continue;
-                map.insert_or_assign(ProductKey::stock, stockOf(stockRangeOf(*stock, record.key)));
+                map.insert_or_assign(ProductKey::stock, stockOf(stockRangeOf(*stock, record.key), storage));
                 into->entries.push_back(entryOf(record.key, Product(std::move(map))));
             }
+            arena->seal();
             into->byName.reserve(into->entries.size());
             for (const Entry &entry : into->entries)
                 into->byName.push_back(sortKeyOf(entry));
             // Ties keep the store's key order, as the database's sort does.
             std::stable_sort(into->byName.begin(), into->byName.end(), beforeByName);
         } catch (...) {
+            arena->seal();
             into->error = std::current_exception();
         }
     }));

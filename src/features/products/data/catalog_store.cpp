@@ -2,6 +2,7 @@
 
 #include "core/store/store_profile.h"
 #include "core/utils/fmt.h"
+#include "features/products/data/catalog_workers.h"
 #include "features/products/data/shared_off_loop.h"
 
 #include <QFuture>
@@ -124,9 +125,11 @@ struct Outcome
 // store instead: past a few hundred keyed reads on the event loop, one read on a worker wins.
 constexpr qsizetype kMostWrittenRecords = 256;
 
+// Runs on a worker: below the loop's priority, as every catalogue worker.
 template<typename Make>
 Outcome attempt(const Make &make)
 {
+    CatalogWorkers::lowerThisThread();
     try {
         return Outcome{make(), nullptr};
     } catch (...) {
@@ -177,7 +180,7 @@ struct CatalogStore::Build
 };
 
 CatalogStore::CatalogStore(LocalDb &db, QThreadPool *workers, QObject *parent)
-    : QObject(parent), m_db(db), m_workers(workers ? workers : QThreadPool::globalInstance())
+    : QObject(parent), m_db(db), m_workers(workers ? workers : &CatalogWorkers::builds())
 {
     connect(&m_db, &LocalDb::storeChanged, this, [this](const QString &store) {
         if (store == QLatin1String(LocalDb::products.name) || store == QLatin1String(LocalDb::stock.name))

@@ -39,7 +39,8 @@ public:
     // The glyph of a category icon key that is missing or unknown.
     static constexpr const char *kDefaultCategoryIcon = "category";
 
-    // Builds run on `workers` (the shared pool when none is given).
+    // Builds run on `workers` (the catalogue's own when none is given), below the loop's
+    // priority.
     explicit CatalogStore(LocalDb &db, QThreadPool *workers = nullptr, QObject *parent = nullptr);
     ~CatalogStore() override;
 
