@@ -21,8 +21,9 @@ std::byte *aligned(std::byte *p, std::size_t align)
 
 std::pair<boost::json::storage_ptr, BatchArena *> BatchArena::make()
 {
-    boost::json::storage_ptr shared = boost::json::make_shared_resource<BatchArena>();
-    return {shared, static_cast<BatchArena *>(shared.get())};
+    BatchArena *arena = nullptr;
+    boost::json::storage_ptr shared = boost::json::make_shared_resource<BatchArena>(&arena);
+    return {shared, arena};
 }
 
 BatchArena::~BatchArena()

@@ -23,7 +23,8 @@ public:
     // A shared handle for the maps to carry, and the arena itself to seal.
     static std::pair<boost::json::storage_ptr, BatchArena *> make();
 
-    BatchArena() = default;
+    // Tells where it was made: the shared handle wraps the arena in a holder of its own.
+    explicit BatchArena(BatchArena **made) { *made = this; }
     ~BatchArena() override;
     BatchArena(const BatchArena &) = delete;
     BatchArena &operator=(const BatchArena &) = delete;

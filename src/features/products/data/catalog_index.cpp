@@ -253,15 +253,46 @@ std::vector<StockRow> stockRows(const std::vector<StoredText<QString>> &records,
 
 using StockRange = std::pair<std::vector<StockRow>::const_iterator, std::vector<StockRow>::const_iterator>;
 
-StockRange stockRangeOf(const std::vector<StockRow> &rows, qint64 productId)
+// The stock of products asked for in ascending key order, as a store hands them over: each
+// search starts where the last one ended. A key out of that order is searched afresh.
+class StockWalk
 {
-    const auto byId = [](const StockRow &r, qint64 id) { return r.productId < id; };
-    const auto first = std::lower_bound(rows.begin(), rows.end(), productId, byId);
-    auto last = first;
-    while (last != rows.end() && last->productId == productId)
-        ++last;
-    return {first, last};
-}
+public:
+    explicit StockWalk(const std::vector<StockRow> &rows)
+        : m_rows(rows), m_at(rows.begin())
+    {
+    }
+
+    StockRange of(qint64 productId)
+    {
+        const auto byId = [](const StockRow &r, qint64 id) { return r.productId < id; };
+        const auto begin = m_rows.begin();
+        const auto end = m_rows.end();
+        if (m_at != begin && std::prev(m_at)->productId >= productId) {
+            m_at = std::lower_bound(begin, m_at, productId, byId);
+        } else {
+            // Doubling steps from the last place, then a search within the last step.
+            auto from = m_at;
+            std::size_t step = 1;
+            while (std::size_t(end - from) > step && (from + std::ptrdiff_t(step))->productId < productId) {
+                from += std::ptrdiff_t(step);
+                step *= 2;
+            }
+            const auto to = std::size_t(end - from) > step ? from + std::ptrdiff_t(step) + 1 : end;
+            m_at = std::lower_bound(from, to, productId, byId);
+        }
+        auto last = m_at;
+        while (last != end && last->productId == productId)
+            ++last;
+        const StockRange range{m_at, last};
+        m_at = last;
+        return range;
+    }
+
+private:
+    const std::vector<StockRow> &m_rows;
+    std::vector<StockRow>::const_iterator m_at;
+};
 
 // {warehouse id text: quantity} of one product; a warehouse met twice keeps its last record.
 json::object stockOf(StockRange range, json::storage_ptr storage = {})
@@ -781,6 +812,7 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
         auto [storage, arena] = BatchArena::make();
         try {
             RecordParser parser(storage);
+            StockWalk stockOfProduct(*stock);
             into->entries.reserve(products.size());
             for (const StoredText<qint64> &record : products) {
                 json::value value = parser.parse(record.text);
@@ -790,7 +822,7 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
                 const json::value *flag = Json::find(map, ProductKey::isActive);
                 if (flag && flag->is_bool() && !flag->get_bool())
                     continue;
-                map.insert_or_assign(ProductKey::stock, stockOf(stockRangeOf(*stock, record.key), storage));
+                map.insert_or_assign(ProductKey::stock, stockOf(stockOfProduct.of(record.key), storage));
                 into->entries.push_back(entryOf(record.key, Product(std::move(map))));
             }
             arena->seal();
@@ -1062,10 +1094,11 @@ CatalogIndex CatalogIndex::withStock(const std::vector<StoredText<QString>> &sto
     int skipped = 0;
     const std::vector<StockRow> rows = stockRows(stock, skipped);
     std::vector<OwnStock> changed;
+    StockWalk stockOfProduct(rows); // the places are in key order
     for (const Shape::Place &place : m_shape->places) {
         const Product &own = place.variant >= 0 ? m_variants[place.variant] : m_products[place.browsable];
         const json::object &held = stockMapOf(own);
-        const StockRange range = stockRangeOf(rows, place.key);
+        const StockRange range = stockOfProduct.of(place.key);
         if (stockMatches(range, held))
             continue;
         json::object fresh = stockOf(range); // a warehouse met twice can still come out equal
