@@ -2,14 +2,58 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <new>
 
 namespace {
 
-// The first block holds a few hundred products; each next one doubles up to the largest, so a
-// batch of any size ends in a handful of blocks.
-constexpr std::size_t kFirstBlock = std::size_t(64) << 10;
-constexpr std::size_t kLargestBlock = std::size_t(4) << 20;
+// Every block is this large (unless one value needs more), so that blocks let go of by one
+// arena fit any other.
+constexpr std::size_t kBlock = std::size_t(1) << 20;
+// Blocks kept for the next arenas: memory written once costs nothing to take again, where
+// fresh memory costs a page fault per page, which is most of what reading a catalogue costs.
+// About what a large catalogue's maps take.
+constexpr std::size_t kMostShelved = std::size_t(384) << 20;
+
+class Shelf
+{
+public:
+    std::byte *take()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_blocks.empty()) {
+                std::byte *block = m_blocks.back();
+                m_blocks.pop_back();
+                return block;
+            }
+        }
+        return static_cast<std::byte *>(::operator new(kBlock));
+    }
+
+    void give(std::byte *block)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if ((m_blocks.size() + 1) * kBlock <= kMostShelved) {
+                m_blocks.push_back(block);
+                return;
+            }
+        }
+        ::operator delete(block);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::byte *> m_blocks;
+};
+
+Shelf &shelf()
+{
+    // Never destroyed: an arena may go after the end of main.
+    static Shelf *const shelf = new Shelf;
+    return *shelf;
+}
 
 std::byte *aligned(std::byte *p, std::size_t align)
 {
@@ -28,8 +72,12 @@ std::pair<boost::json::storage_ptr, BatchArena *> BatchArena::make()
 
 BatchArena::~BatchArena()
 {
-    for (const Block &block : m_blocks)
-        ::operator delete(block.begin);
+    for (const Block &block : m_blocks) {
+        if (std::size_t(block.end - block.begin) == kBlock)
+            shelf().give(block.begin);
+        else
+            ::operator delete(block.begin);
+    }
 }
 
 std::size_t BatchArena::reservedBytes() const
@@ -49,9 +97,8 @@ bool BatchArena::owns(const void *p) const
 
 void BatchArena::grow(std::size_t atLeast)
 {
-    const std::size_t last = m_blocks.empty() ? 0 : std::size_t(m_blocks.back().end - m_blocks.back().begin);
-    const std::size_t size = std::max(atLeast, std::clamp(last * 2, kFirstBlock, kLargestBlock));
-    auto *begin = static_cast<std::byte *>(::operator new(size));
+    const std::size_t size = std::max(atLeast, kBlock);
+    auto *begin = size == kBlock ? shelf().take() : static_cast<std::byte *>(::operator new(size));
     m_blocks.push_back({begin, begin + size});
     m_next = begin;
     m_end = begin + size;
