@@ -80,14 +80,6 @@ BatchArena::~BatchArena()
     }
 }
 
-std::size_t BatchArena::reservedBytes() const
-{
-    std::size_t total = 0;
-    for (const Block &block : m_blocks)
-        total += std::size_t(block.end - block.begin);
-    return total;
-}
-
 bool BatchArena::owns(const void *p) const
 {
     const auto *byte = static_cast<const std::byte *>(p);

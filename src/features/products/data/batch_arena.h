@@ -11,7 +11,7 @@
 // Memory for the maps read from one batch of records, on one thread. While the batch is read it
 // hands out memory from large blocks without a lock, so a record's many small values cost no
 // trip to the allocator each; the blocks go back all at once when the last value made in them
-// goes. A catalogue's maps are read, kept unchanged and dropped together, which is the one case
+// goes, and are kept for the next arenas up to a bound. A catalogue's maps are read, kept unchanged and dropped together, which is the one case
 // where this pays.
 //
 // Once sealed it may be reached from any thread (a map made here copied, a value added to
@@ -32,9 +32,6 @@ public:
     // From now on memory comes from the heap. Called by the thread that read the batch, before
     // any other thread can see a map made here.
     void seal() { m_sealed.store(true, std::memory_order_release); }
-
-    // What the blocks hold together, for the figures.
-    std::size_t reservedBytes() const;
 
 private:
     struct Block

@@ -11,8 +11,8 @@
 
 // Shares a large immutable value whose last owner may well be on the event loop. Freeing a
 // whole catalogue's maps takes longer than a frame, so when that last release happens there it
-// hands the freeing to a catalogue worker, below the loop's priority. The value must hold nothing tied to a thread (no
-// QObject).
+// hands the freeing to a catalogue worker, below the loop's priority. The value must hold
+// nothing tied to a thread (no QObject).
 template<typename T>
 std::shared_ptr<const T> shareFreedOffLoop(T value)
 {
