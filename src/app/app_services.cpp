@@ -1,6 +1,8 @@
 #include "core/services/app_services.h"
 
 #include "core/network/api_client.h"
+#include "app/platform/qt_file_selector.h"
+#include "core/platform/qt_url_launcher.h"
 #include "app/platform/qt_printing.h"
 #include "core/storage/local_db.h"
 #include "core/storage/secure_store.h"
@@ -42,7 +44,9 @@ std::unique_ptr<AppServices> AppServices::create(Options options)
     services->secureStore = std::move(secureStore);
     services->sync = std::move(sync);
     services->printer = std::move(printer);
+    services->files = options.fileSelector ? std::move(options.fileSelector) : std::make_shared<QtFileSelector>();
     services->catalog = std::move(catalog);
     services->submitter = std::move(submitter);
+    services->urlLauncher = options.urlLauncher ? std::move(options.urlLauncher) : std::make_shared<QtUrlLauncher>();
     return services;
 }

@@ -5,6 +5,7 @@
 #include "core/services/app_services.h"
 #include "support/fake_api_fixture.h"
 #include "support/fake_connectivity.h"
+#include "support/fake_file_selector.h"
 #include "support/memory_secure_storage.h"
 #include "support/widget_helpers.h"
 
@@ -28,6 +29,8 @@ protected:
         options.apiOrigin = server->origin();
         options.dataFolder = m_dir.path();
         options.secureStorage = std::make_shared<MemorySecureStorage>(keyring);
+        // A real dialog would wait for a person.
+        options.fileSelector = files;
         services = AppServices::create(options);
     }
 
@@ -50,6 +53,7 @@ protected:
     std::shared_ptr<MemorySecureStorage::Shared> keyring = std::make_shared<MemorySecureStorage::Shared>();
     std::unique_ptr<AppServices> services;
     FakeConnectivity connectivity;
+    std::shared_ptr<FakeFileSelector> files = std::make_shared<FakeFileSelector>();
     std::unique_ptr<QWidget> window;
     QPointer<TavlinoApp> app;
 

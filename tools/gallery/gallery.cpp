@@ -1,4 +1,5 @@
 #include "gallery.h"
+#include "till_page.h"
 
 #include "core/theme/app_buttons.h"
 #include "core/theme/app_colors.h"
@@ -429,7 +430,7 @@ QWidget *tabsPage(const Words &w)
 
 QList<Page> pages()
 {
-    return {Page::desk, Page::controls, Page::form, Page::tabs};
+    return {Page::desk, Page::controls, Page::form, Page::tabs, Page::till};
 }
 
 QString nameOf(Page page)
@@ -443,6 +444,8 @@ QString nameOf(Page page)
         return QStringLiteral("form");
     case Page::tabs:
         return QStringLiteral("tabs");
+    case Page::till:
+        return QStringLiteral("till");
     }
     return {};
 }
@@ -463,6 +466,9 @@ QWidget *build(Page page, const QLocale &locale, QWidget *parent)
         break;
     case Page::tabs:
         built = tabsPage(w);
+        break;
+    case Page::till:
+        built = new TillPage(w.english);
         break;
     }
     if (built && parent)

@@ -10,11 +10,13 @@
 class ApiClient;
 class CatalogStore;
 class Clock;
+class FileSelector;
 class InvoiceSubmitter;
 class LocalDb;
 class SecureStorage;
 class SecureStore;
 class SyncService;
+class UrlLauncher;
 
 // The services every screen shares, made once at start-up and kept for the whole process.
 // Nothing closes them: the client and the database file stay open until the process ends.
@@ -31,9 +33,13 @@ public:
     std::unique_ptr<SecureStore> secureStore;
     std::unique_ptr<SyncService> sync;
     std::unique_ptr<PrinterService> printer;
+    // The system's dialogs for choosing a file to open or a place to save one.
+    std::shared_ptr<FileSelector> files;
     std::unique_ptr<CatalogStore> catalog;
     // Last: it holds the client, sync, database and catalogue, and goes before them.
     std::unique_ptr<InvoiceSubmitter> submitter;
+    // Opens saved files (a PDF no printer took) with the system's application for them.
+    std::shared_ptr<UrlLauncher> urlLauncher;
 
     // What differs between the installed program and a test; the defaults are the program's.
     struct Options
@@ -45,8 +51,12 @@ public:
         // The credential store; none is the platform's.
         std::shared_ptr<SecureStorage> secureStorage = nullptr;
         std::optional<PrinterService::Transports> printerTransports = std::nullopt;
+        // None is the system's file dialogs.
+        std::shared_ptr<FileSelector> fileSelector = nullptr;
         // None is the system's time and the event loop's timers.
         std::shared_ptr<Clock> clock = nullptr;
+        // None is the desktop's own.
+        std::shared_ptr<UrlLauncher> urlLauncher = nullptr;
     };
 
     // The client first, then the database, then the services that need them. Throws when the
