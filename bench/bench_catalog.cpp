@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -16,8 +17,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <ctime>
 #include <random>
+#include <thread>
 
 // The till with a large catalogue: 100,000 products (2,000 colour-by-size groups of four
 // variants, 1,000 goods sold by weight) carrying 150,000 barcodes, and about 150,000 stock
@@ -383,6 +387,57 @@ void BM_LoopGapDuringFullBuild(benchmark::State &state)
     gaps.report(state);
 }
 BENCHMARK(BM_LoopGapDuringFullBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+
+// Resident memory of the till's catalogue at 100,000 products, in MB: "held_mb" with one index
+// held, "rebuilt_mb" once a product change has built a second one and the first is let go (what
+// a shop PC carries between pulls), "peak_mb" the most resident at once during that second build.
+// Run it alone (--benchmark_filter=BM_IndexMemory): the other benchmarks' memory would count.
+double statusMb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return 0;
+}
+
+// Lets the old index's freeing on the workers finish; what it leaves is what the process keeps.
+void settle()
+{
+    for (int i = 0; i < 15; ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+void BM_IndexMemory(benchmark::State &state)
+{
+    Catalogue &c = catalogue();
+    for (auto _ : state) {
+        settle();
+        const double before = statusMb("VmRSS:");
+        CatalogStore store(*c.db);
+        std::shared_ptr<const CatalogIndex> held = QCoro::waitFor(store.index());
+        settle();
+        state.counters["held_mb"] = statusMb("VmRSS:") - before;
+        // The high-water mark starts again from what is resident now.
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        json::object row = *c.db->get(LocalDb::products, 12000);
+        c.db->putRow(LocalDb::products, row);
+        std::shared_ptr<const CatalogIndex> next = QCoro::waitFor(store.index());
+        state.counters["peak_mb"] = statusMb("VmHWM:") - before;
+        held = std::move(next);
+        settle();
+        state.counters["rebuilt_mb"] = statusMb("VmRSS:") - before;
+        state.counters["process_mb"] = statusMb("VmRSS:");
+    }
+}
+BENCHMARK(BM_IndexMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The same loop turning for as long with nothing built: what the machine itself adds to the gaps.
 QCoro::Task<> sleepFor(std::chrono::milliseconds wait)

@@ -669,12 +669,13 @@ TEST_F(CatalogStoreTest, AFailedBuildFailsOnlyItsOwnReaders)
     db->put(LocalDb::products, 99, json::value(5)); // not a map: a build over it fails
     Read failing, afterSale;
     start(held, failing);
+    // The next gate is queued before the next build, so that the worker stops between them.
+    workers.hold();
     // A sale during that build: the next build would take in just its stock, but has nothing
     // to start from once the first one fails, and reads everything itself.
     await(held.adjustStock(1, 1, -1));
     start(held, afterSale);
 
-    workers.hold();
     workers.openOne(); // the first build runs and fails; the next gate holds the worker
     ASSERT_TRUE(finish({&failing}));
     EXPECT_TRUE(failing.error);
@@ -687,6 +688,27 @@ TEST_F(CatalogStoreTest, AFailedBuildFailsOnlyItsOwnReaders)
     ASSERT_TRUE(afterSale.index) << "the failure stays with the build that met it";
     EXPECT_DOUBLE_EQ(afterSale.index->code(QStringLiteral("AJ-1"))->product.stockIn(1), 23);
     EXPECT_EQ(await(held.index()), afterSale.index);
+}
+
+// Each sale's build starts from the one before, often while that one still runs: a long line of
+// them, the early ones long let go, still gives every reader the figures of its own sale.
+TEST_F(CatalogStoreTest, ALongRunOfSalesGivesEachReaderItsOwnSale)
+{
+    constexpr int kSales = 200;
+    std::vector<Read> reads(kSales);
+    for (int sale = 0; sale < kSales; ++sale) {
+        await(catalog->adjustStock(1, 1, -1));
+        start(*catalog, reads[std::size_t(sale)]);
+        // Now and then a reader waits for its build, so that the next starts from a finished one.
+        if (sale % 7 == 0)
+            ASSERT_TRUE(finish({&reads[std::size_t(sale)]}));
+    }
+    for (int sale = 0; sale < kSales; ++sale) {
+        Read &read = reads[std::size_t(sale)];
+        ASSERT_TRUE(finish({&read}));
+        ASSERT_TRUE(read.index) << "sale " << sale;
+        EXPECT_DOUBLE_EQ(read.index->code(QStringLiteral("AJ-1"))->product.stockIn(1), 24 - (sale + 1)) << "sale " << sale;
+    }
 }
 
 } // namespace

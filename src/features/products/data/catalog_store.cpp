@@ -243,16 +243,22 @@ std::shared_ptr<CatalogStore::Build> CatalogStore::startBuild()
     auto build = std::make_shared<Build>();
     if (!base || m_productsMoved) {
         build->future = QtConcurrent::run(m_workers, [file] { return attempt([&] { return fullBuild(file); }); });
-    } else if (written) {
-        // A failed base leaves nothing to start from: this build then reads everything itself.
-        build->future = base->future.then(m_workers, [file, records = std::move(*written)](const Outcome &from) {
-            return attempt([&] {
-                return from.index ? shareFreedOffLoop(from.index->withStockRecords(records)) : fullBuild(file);
-            });
-        });
     } else {
-        build->future = base->future.then(m_workers, [file](const Outcome &from) {
-            return attempt([&] { return from.index ? stockBuild(*from.index, file) : fullBuild(file); });
+        // Not a continuation of the base's future: Qt keeps a bare pointer from each continuation
+        // to its parent's state and follows the whole line of them when one starts, and the
+        // builds after sales form a line that grows with every sale while its early links are
+        // freed. The worker holds the base's future itself, and waits for it when the base is
+        // still running (that build runs on the same workers, or here if it has not started).
+        build->future = QtConcurrent::run(m_workers, [file, from = base->future, written = std::move(written)]() mutable {
+            from.waitForFinished();
+            const Outcome previous = from.result();
+            // A failed base leaves nothing to start from: this build then reads everything itself.
+            return attempt([&] {
+                if (!previous.index)
+                    return fullBuild(file);
+                return written ? shareFreedOffLoop(previous.index->withStockRecords(*written))
+                               : stockBuild(*previous.index, file);
+            });
         });
     }
     m_base = build;
