@@ -700,8 +700,9 @@ TEST_F(CatalogStoreTest, ALongRunOfSalesGivesEachReaderItsOwnSale)
         await(catalog->adjustStock(1, 1, -1));
         start(*catalog, reads[std::size_t(sale)]);
         // Now and then a reader waits for its build, so that the next starts from a finished one.
-        if (sale % 7 == 0)
+        if (sale % 7 == 0) {
             ASSERT_TRUE(finish({&reads[std::size_t(sale)]}));
+        }
     }
     for (int sale = 0; sale < kSales; ++sale) {
         Read &read = reads[std::size_t(sale)];

@@ -10,11 +10,14 @@ namespace {
 // Every block is this large (unless one value needs more), so that blocks let go of by one
 // arena fit any other.
 constexpr std::size_t kBlock = std::size_t(1) << 20;
-// Blocks kept for the next arenas: memory written once costs nothing to take again, where
-// fresh memory costs a page fault per page, which is most of what reading a catalogue costs.
-// About what a large catalogue's maps take.
+// Never more than this on the shelf, however large the catalogue.
 constexpr std::size_t kMostShelved = std::size_t(384) << 20;
 
+// Blocks kept for the next arenas: memory written once costs nothing to take again, where
+// fresh memory costs a page fault per page, which is most of what reading a catalogue costs.
+// The shelf holds no more blocks than live arenas hold (about one catalogue's maps, the next
+// build's need), and only while it is open: between a build and the release that follows when
+// no build is expected.
 class Shelf
 {
 public:
@@ -22,6 +25,7 @@ public:
     {
         {
             const std::lock_guard lock(m_mutex);
+            ++m_inUse;
             if (!m_blocks.empty()) {
                 std::byte *block = m_blocks.back();
                 m_blocks.pop_back();
@@ -33,19 +37,53 @@ public:
 
     void give(std::byte *block)
     {
+        std::vector<std::byte *> extra;
         {
             const std::lock_guard lock(m_mutex);
-            if ((m_blocks.size() + 1) * kBlock <= kMostShelved) {
+            --m_inUse;
+            if (m_open)
                 m_blocks.push_back(block);
-                return;
+            else
+                extra.push_back(block);
+            while (m_blocks.size() > std::min(m_inUse, kMostShelved / kBlock)) {
+                extra.push_back(m_blocks.back());
+                m_blocks.pop_back();
             }
         }
-        ::operator delete(block);
+        for (std::byte *spare : extra)
+            ::operator delete(spare);
+    }
+
+    void open()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_open = true;
+    }
+
+    void release()
+    {
+        std::vector<std::byte *> blocks;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_open = false;
+            blocks.swap(m_blocks);
+        }
+        for (std::byte *block : blocks)
+            ::operator delete(block);
+    }
+
+    std::size_t shelvedBytes()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_blocks.size() * kBlock;
     }
 
 private:
     std::mutex m_mutex;
     std::vector<std::byte *> m_blocks;
+    // Blocks of the common size held by live arenas.
+    std::size_t m_inUse = 0;
+    bool m_open = false;
 };
 
 Shelf &shelf()
@@ -62,6 +100,21 @@ std::byte *aligned(std::byte *p, std::size_t align)
 }
 
 } // namespace
+
+void BatchArena::keepFreedBlocks()
+{
+    shelf().open();
+}
+
+void BatchArena::releaseShelf()
+{
+    shelf().release();
+}
+
+std::size_t BatchArena::shelvedBytes()
+{
+    return shelf().shelvedBytes();
+}
 
 std::pair<boost::json::storage_ptr, BatchArena *> BatchArena::make()
 {

@@ -11,8 +11,9 @@
 // Memory for the maps read from one batch of records, on one thread. While the batch is read it
 // hands out memory from large blocks without a lock, so a record's many small values cost no
 // trip to the allocator each; the blocks go back all at once when the last value made in them
-// goes, and are kept for the next arenas up to a bound. A catalogue's maps are read, kept unchanged and dropped together, which is the one case
-// where this pays.
+// goes, and are kept for the next arenas while a shelf is open (see keepFreedBlocks). A
+// catalogue's maps are read, kept unchanged and dropped together, which is the one case where
+// this pays.
 //
 // Once sealed it may be reached from any thread (a map made here copied, a value added to
 // one): that memory comes from the ordinary heap and goes back there, and nothing is taken
@@ -22,6 +23,14 @@ class BatchArena final : public boost::json::memory_resource
 public:
     // A shared handle for the maps to carry, and the arena itself to seal.
     static std::pair<boost::json::storage_ptr, BatchArena *> make();
+
+    // From now on blocks let go of are kept for the next arenas, no more of them than live
+    // arenas hold: called as a build starts that another is likely to follow.
+    static void keepFreedBlocks();
+    // Hands the kept blocks back to the system and keeps none until keepFreedBlocks is called
+    // again: for when no build is expected.
+    static void releaseShelf();
+    static std::size_t shelvedBytes();
 
     // Tells where it was made: the shared handle wraps the arena in a holder of its own.
     explicit BatchArena(BatchArena **made) { *made = this; }

@@ -18,6 +18,7 @@
 #include <optional>
 
 class QThreadPool;
+class QTimer;
 
 // The till's questions about products, answered from the local stores without the network:
 // what to list for a category or a search, what a scanned code stands for, how much stock a
@@ -103,4 +104,6 @@ private:
     QSet<QString> m_stockWritten;
     // The key adjustStock is writing at this moment.
     std::optional<QString> m_writing;
+    // Lets the memory kept for the next full build go once none has started for a while.
+    QTimer *m_releaseShelf;
 };
