@@ -1,7 +1,9 @@
 #include "bench_main.h"
 #include "features/pos/data/cart_cubit.h"
 #include "features/pos/data/pos_catalog_cubit.h"
+#include "features/products/data/batch_arena.h"
 #include "features/products/data/catalog_store.h"
+#include "features/products/data/catalog_workers.h"
 #include "core/utils/clock.h"
 
 #include <QCoreApplication>
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <QCoroTask>
@@ -184,12 +187,43 @@ void BM_BuildIndex(benchmark::State &state)
         // Letting go of an index happens when the stores change, not as part of a build.
         state.PauseTiming();
         store.reset();
+        CatalogWorkers::builds().waitForDone();
+        BatchArena::releaseShelf();
         state.ResumeTiming();
     }
     state.counters["browsable"] = double(products);
     state.counters["all_threads_cpu_ms"] = double(cpu) / 1e6 / double(state.iterations());
 }
 BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+
+// A full build after a product changed while the till holds the previous index, as after a
+// pull: the previous index goes once the new one is there, and its memory is kept for the next
+// build. (The build above starts with nothing kept: the first build, or one after a quiet spell.)
+void BM_BuildIndexAfterAProductChange(benchmark::State &state)
+{
+    Catalogue &c = catalogue();
+    CatalogStore store(*c.db);
+    std::shared_ptr<const CatalogIndex> held = QCoro::waitFor(store.index());
+    qint64 cpu = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        json::object row = *c.db->get(LocalDb::products, 12000);
+        row["name"] = "Renamed " + std::to_string(round++);
+        c.db->putRow(LocalDb::products, row);
+        state.ResumeTiming();
+        const qint64 cpuBefore = processCpuNs();
+        std::shared_ptr<const CatalogIndex> next = QCoro::waitFor(store.index());
+        cpu += processCpuNs() - cpuBefore;
+        state.PauseTiming();
+        held = std::move(next);
+        CatalogWorkers::builds().waitForDone();
+        state.ResumeTiming();
+    }
+    state.counters["all_threads_cpu_ms"] = double(cpu) / 1e6 / double(state.iterations());
+    state.counters["kept_mb"] = double(BatchArena::shelvedBytes()) / double(1 << 20);
+}
+BENCHMARK(BM_BuildIndexAfterAProductChange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 
 // The two halves of a full build: reading both stores as stored, then building from them.
 void BM_ReadStores(benchmark::State &state)

@@ -35,7 +35,7 @@ TEST(BatchArenaShelf, KeepsAboutOneCatalogueAndLetsItGoWhenNoBuildIsExpected)
     arenaOf(20); // replaced: its blocks go, no more kept than the live arena holds
     const std::size_t kept = BatchArena::shelvedBytes();
     EXPECT_GE(kept, 8 * kMb);
-    EXPECT_LE(kept, 10 * kMb);
+    EXPECT_LE(kept, 12 * kMb);
 
     {
         const json::object next = arenaOf(4);

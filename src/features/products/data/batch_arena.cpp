@@ -10,6 +10,17 @@ namespace {
 // Every block is this large (unless one value needs more), so that blocks let go of by one
 // arena fit any other.
 constexpr std::size_t kBlock = std::size_t(1) << 20;
+
+std::byte *freshBlock()
+{
+    return static_cast<std::byte *>(::operator new(kBlock));
+}
+
+void freeBlock(std::byte *block)
+{
+    ::operator delete(block);
+}
+
 // Never more than this on the shelf, however large the catalogue.
 constexpr std::size_t kMostShelved = std::size_t(384) << 20;
 
@@ -32,7 +43,7 @@ public:
                 return block;
             }
         }
-        return static_cast<std::byte *>(::operator new(kBlock));
+        return freshBlock();
     }
 
     void give(std::byte *block)
@@ -51,7 +62,7 @@ public:
             }
         }
         for (std::byte *spare : extra)
-            ::operator delete(spare);
+            freeBlock(spare);
     }
 
     void open()
@@ -69,7 +80,7 @@ public:
             blocks.swap(m_blocks);
         }
         for (std::byte *block : blocks)
-            ::operator delete(block);
+            freeBlock(block);
     }
 
     std::size_t shelvedBytes()
