@@ -424,7 +424,8 @@ BENCHMARK(BM_LoopGapDuringFullBuild)->Unit(benchmark::kMillisecond)->UseRealTime
 
 // Resident memory of the till's catalogue at 100,000 products, in MB: "held_mb" with one index
 // held, "rebuilt_mb" once a product change has built a second one and the first is let go (what
-// a shop PC carries between pulls), "peak_mb" the most resident at once during that second build.
+// a shop PC carries between pulls), "peak_mb" the most resident at once during that second build,
+// "released_mb" once the memory kept for the next build has gone back.
 // Run it alone (--benchmark_filter=BM_IndexMemory): the other benchmarks' memory would count.
 double statusMb(const char *field)
 {
@@ -468,7 +469,10 @@ void BM_IndexMemory(benchmark::State &state)
         held = std::move(next);
         settle();
         state.counters["rebuilt_mb"] = statusMb("VmRSS:") - before;
-        state.counters["process_mb"] = statusMb("VmRSS:");
+        // What is left once no build is expected and the kept memory goes back.
+        BatchArena::releaseShelf();
+        settle();
+        state.counters["released_mb"] = statusMb("VmRSS:") - before;
     }
 }
 BENCHMARK(BM_IndexMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
