@@ -5,6 +5,12 @@
 #include <mutex>
 #include <new>
 
+#include <QtGlobal>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 // Every block is this large (unless one value needs more), so that blocks let go of by one
@@ -13,12 +19,26 @@ constexpr std::size_t kBlock = std::size_t(1) << 20;
 
 std::byte *freshBlock()
 {
+#ifdef Q_OS_LINUX
+    // Straight from the system, so that a block let go of goes back to it: the C library would
+    // keep a freed block of this size in its own heap, resident for good.
+    void *block = mmap(nullptr, kBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        throw std::bad_alloc();
+    return static_cast<std::byte *>(block);
+#else
+    // Elsewhere (Windows) a block this large comes from the system and goes back to it already.
     return static_cast<std::byte *>(::operator new(kBlock));
+#endif
 }
 
 void freeBlock(std::byte *block)
 {
+#ifdef Q_OS_LINUX
+    munmap(block, kBlock);
+#else
     ::operator delete(block);
+#endif
 }
 
 // Never more than this on the shelf, however large the catalogue.
