@@ -172,8 +172,9 @@ qint64 processCpuNs()
 }
 
 // The index of a store that has none yet, as a reader awaits it: both stores read on a worker
-// through a snapshot of their own, then the index built there.
-void BM_BuildIndex(benchmark::State &state)
+// through a snapshot of their own, then the index built there. No memory is kept from a build
+// before, as for the first build or one after a quiet spell: every page is fresh.
+void BM_BuildIndexNothingKept(benchmark::State &state)
 {
     Catalogue &c = catalogue();
     std::size_t products = 0;
@@ -194,11 +195,11 @@ void BM_BuildIndex(benchmark::State &state)
     state.counters["browsable"] = double(products);
     state.counters["all_threads_cpu_ms"] = double(cpu) / 1e6 / double(state.iterations());
 }
-BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+BENCHMARK(BM_BuildIndexNothingKept)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 
 // A full build after a product changed while the till holds the previous index, as after a
 // pull: the previous index goes once the new one is there, and its memory is kept for the next
-// build. (The build above starts with nothing kept: the first build, or one after a quiet spell.)
+// build.
 void BM_BuildIndexAfterAProductChange(benchmark::State &state)
 {
     Catalogue &c = catalogue();
