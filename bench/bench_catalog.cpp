@@ -1,13 +1,17 @@
 #include "bench_main.h"
 #include "features/pos/data/cart_cubit.h"
 #include "features/pos/data/pos_catalog_cubit.h"
+#include "features/products/data/batch_arena.h"
 #include "features/products/data/catalog_store.h"
+#include "features/products/data/catalog_workers.h"
 #include "core/utils/clock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <QCoroTask>
@@ -16,8 +20,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <ctime>
 #include <random>
+#include <thread>
 
 // The till with a large catalogue: 100,000 products (2,000 colour-by-size groups of four
 // variants, 1,000 goods sold by weight) carrying 150,000 barcodes, and about 150,000 stock
@@ -165,8 +172,9 @@ qint64 processCpuNs()
 }
 
 // The index of a store that has none yet, as a reader awaits it: both stores read on a worker
-// through a snapshot of their own, then the index built there.
-void BM_BuildIndex(benchmark::State &state)
+// through a snapshot of their own, then the index built there. No memory is kept from a build
+// before, as for the first build or one after a quiet spell: every page is fresh.
+void BM_BuildIndexNothingKept(benchmark::State &state)
 {
     Catalogue &c = catalogue();
     std::size_t products = 0;
@@ -180,12 +188,43 @@ void BM_BuildIndex(benchmark::State &state)
         // Letting go of an index happens when the stores change, not as part of a build.
         state.PauseTiming();
         store.reset();
+        CatalogWorkers::builds().waitForDone();
+        BatchArena::releaseShelf();
         state.ResumeTiming();
     }
     state.counters["browsable"] = double(products);
     state.counters["all_threads_cpu_ms"] = double(cpu) / 1e6 / double(state.iterations());
 }
-BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+BENCHMARK(BM_BuildIndexNothingKept)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+
+// A full build after a product changed while the till holds the previous index, as after a
+// pull: the previous index goes once the new one is there, and its memory is kept for the next
+// build.
+void BM_BuildIndexAfterAProductChange(benchmark::State &state)
+{
+    Catalogue &c = catalogue();
+    CatalogStore store(*c.db);
+    std::shared_ptr<const CatalogIndex> held = QCoro::waitFor(store.index());
+    qint64 cpu = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        json::object row = *c.db->get(LocalDb::products, 12000);
+        row["name"] = "Renamed " + std::to_string(round++);
+        c.db->putRow(LocalDb::products, row);
+        state.ResumeTiming();
+        const qint64 cpuBefore = processCpuNs();
+        std::shared_ptr<const CatalogIndex> next = QCoro::waitFor(store.index());
+        cpu += processCpuNs() - cpuBefore;
+        state.PauseTiming();
+        held = std::move(next);
+        CatalogWorkers::builds().waitForDone();
+        state.ResumeTiming();
+    }
+    state.counters["all_threads_cpu_ms"] = double(cpu) / 1e6 / double(state.iterations());
+    state.counters["kept_mb"] = double(BatchArena::shelvedBytes()) / double(1 << 20);
+}
+BENCHMARK(BM_BuildIndexAfterAProductChange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 
 // The two halves of a full build: reading both stores as stored, then building from them.
 void BM_ReadStores(benchmark::State &state)
@@ -383,6 +422,61 @@ void BM_LoopGapDuringFullBuild(benchmark::State &state)
     gaps.report(state);
 }
 BENCHMARK(BM_LoopGapDuringFullBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+
+// Resident memory of the till's catalogue at 100,000 products, in MB: "held_mb" with one index
+// held, "rebuilt_mb" once a product change has built a second one and the first is let go (what
+// a shop PC carries between pulls), "peak_mb" the most resident at once during that second build,
+// "released_mb" once the memory kept for the next build has gone back.
+// Run it alone (--benchmark_filter=BM_IndexMemory): the other benchmarks' memory would count.
+double statusMb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return 0;
+}
+
+// Lets the old index's freeing on the workers finish; what it leaves is what the process keeps.
+void settle()
+{
+    for (int i = 0; i < 15; ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+void BM_IndexMemory(benchmark::State &state)
+{
+    Catalogue &c = catalogue();
+    for (auto _ : state) {
+        settle();
+        const double before = statusMb("VmRSS:");
+        CatalogStore store(*c.db);
+        std::shared_ptr<const CatalogIndex> held = QCoro::waitFor(store.index());
+        settle();
+        state.counters["held_mb"] = statusMb("VmRSS:") - before;
+        // The high-water mark starts again from what is resident now.
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        json::object row = *c.db->get(LocalDb::products, 12000);
+        c.db->putRow(LocalDb::products, row);
+        std::shared_ptr<const CatalogIndex> next = QCoro::waitFor(store.index());
+        state.counters["peak_mb"] = statusMb("VmHWM:") - before;
+        held = std::move(next);
+        settle();
+        state.counters["rebuilt_mb"] = statusMb("VmRSS:") - before;
+        // What is left once no build is expected and the kept memory goes back.
+        BatchArena::releaseShelf();
+        settle();
+        state.counters["released_mb"] = statusMb("VmRSS:") - before;
+    }
+}
+BENCHMARK(BM_IndexMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The same loop turning for as long with nothing built: what the machine itself adds to the gaps.
 QCoro::Task<> sleepFor(std::chrono::milliseconds wait)

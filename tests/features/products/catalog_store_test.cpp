@@ -1,4 +1,5 @@
 #include "features/products/data/catalog_store.h"
+#include "features/products/data/catalog_workers.h"
 
 #include "core/store/store_profile.h"
 #include "core/utils/money.h"
@@ -13,6 +14,7 @@
 
 #include <deque>
 #include <functional>
+#include <thread>
 
 using TestSupport::await;
 
@@ -334,6 +336,38 @@ TEST(CatalogLargeBuild, ReadsASpreadCatalogueAsAWhole)
     EXPECT_EQ(writtenOut(*await(catalog.index())), writtenOut(full));
 }
 
+TEST_F(CatalogStoreTest, AProductOutlivesItsCatalogueAndItsCopiesChangeOnAnyThread)
+{
+    // What the till keeps of a product (a cart line, a draft) stays whole once the catalogue it
+    // came from is let go, and copies of its map are made and changed on threads side by side.
+    const Product juice = await(catalog->findByCode(QStringLiteral("AJ-1")))->product;
+    const std::string asRead = Json::writeStd(juice.json());
+    catalog.reset();
+    CatalogWorkers::builds().waitForDone(); // where a catalogue let go of is freed
+
+    std::vector<std::string> edited(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < edited.size(); ++t) {
+        threads.emplace_back([&juice, &edited, t] {
+            for (int round = 0; round < 300; ++round) {
+                json::object copy = juice.json();
+                copy["name"] = "Juice " + std::to_string(t);
+                copy["barcodes"].as_array().push_back(barcode("EXTRA-BC"));
+                edited[t] = Json::writeStd(copy);
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(Json::writeStd(juice.json()), asRead);
+    for (std::size_t t = 0; t < edited.size(); ++t) {
+        json::object expected = Json::parseObject(QByteArray::fromStdString(asRead));
+        expected["name"] = "Juice " + std::to_string(t);
+        expected["barcodes"].as_array().push_back(barcode("EXTRA-BC"));
+        EXPECT_EQ(edited[t], Json::writeStd(expected));
+    }
+}
+
 TEST_F(CatalogStoreTest, AFailedBuildIsNotKeptForTheNextRead)
 {
     // A record that is not a map fails the build. It is removed through another connection,
@@ -635,12 +669,13 @@ TEST_F(CatalogStoreTest, AFailedBuildFailsOnlyItsOwnReaders)
     db->put(LocalDb::products, 99, json::value(5)); // not a map: a build over it fails
     Read failing, afterSale;
     start(held, failing);
+    // The next gate is queued before the next build, so that the worker stops between them.
+    workers.hold();
     // A sale during that build: the next build would take in just its stock, but has nothing
     // to start from once the first one fails, and reads everything itself.
     await(held.adjustStock(1, 1, -1));
     start(held, afterSale);
 
-    workers.hold();
     workers.openOne(); // the first build runs and fails; the next gate holds the worker
     ASSERT_TRUE(finish({&failing}));
     EXPECT_TRUE(failing.error);
@@ -653,6 +688,28 @@ TEST_F(CatalogStoreTest, AFailedBuildFailsOnlyItsOwnReaders)
     ASSERT_TRUE(afterSale.index) << "the failure stays with the build that met it";
     EXPECT_DOUBLE_EQ(afterSale.index->code(QStringLiteral("AJ-1"))->product.stockIn(1), 23);
     EXPECT_EQ(await(held.index()), afterSale.index);
+}
+
+// Each sale's build starts from the one before, often while that one still runs: a long line of
+// them, the early ones long let go, still gives every reader the figures of its own sale.
+TEST_F(CatalogStoreTest, ALongRunOfSalesGivesEachReaderItsOwnSale)
+{
+    constexpr int kSales = 200;
+    std::vector<Read> reads(kSales);
+    for (int sale = 0; sale < kSales; ++sale) {
+        await(catalog->adjustStock(1, 1, -1));
+        start(*catalog, reads[std::size_t(sale)]);
+        // Now and then a reader waits for its build, so that the next starts from a finished one.
+        if (sale % 7 == 0) {
+            ASSERT_TRUE(finish({&reads[std::size_t(sale)]}));
+        }
+    }
+    for (int sale = 0; sale < kSales; ++sale) {
+        Read &read = reads[std::size_t(sale)];
+        ASSERT_TRUE(finish({&read}));
+        ASSERT_TRUE(read.index) << "sale " << sale;
+        EXPECT_DOUBLE_EQ(read.index->code(QStringLiteral("AJ-1"))->product.stockIn(1), 24 - (sale + 1)) << "sale " << sale;
+    }
 }
 
 } // namespace

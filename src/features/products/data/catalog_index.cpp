@@ -1,6 +1,10 @@
 #include "features/products/data/catalog_index.h"
 
 #include "core/utils/fmt.h"
+#include "features/products/data/batch_arena.h"
+#include "features/products/data/catalog_workers.h"
+
+#include <boost/json/parser.hpp>
 
 #include <QHash>
 #include <QSet>
@@ -132,21 +136,6 @@ std::optional<StockKey> readStockKey(QStringView key)
     return StockKey{productId, key.mid(colon + 1).toUtf8().toStdString()};
 }
 
-// The index's own workers. With the thread that runs a build they leave one core free, so the
-// event loop always has one to paint on, and they run below its priority where the platform
-// honours that.
-QThreadPool &indexPool()
-{
-    static QThreadPool pool;
-    static const bool ready = [] {
-        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 2));
-        pool.setThreadPriority(QThread::LowPriority);
-        return true;
-    }();
-    Q_UNUSED(ready);
-    return pool;
-}
-
 using Slice = std::pair<std::size_t, std::size_t>;
 
 // [0, count) cut into slices for the index's workers: a large catalogue is read on every core
@@ -154,7 +143,7 @@ using Slice = std::pair<std::size_t, std::size_t>;
 std::vector<Slice> slicesOf(std::size_t count)
 {
     constexpr std::size_t kSmallest = 4096;
-    const std::size_t threads = std::size_t(indexPool().maxThreadCount() + 1);
+    const std::size_t threads = std::size_t(CatalogWorkers::parts().maxThreadCount() + 1);
     const std::size_t parts = std::clamp<std::size_t>(count / kSmallest, 1, threads * 2);
     std::vector<Slice> slices;
     for (std::size_t p = 0; p < parts; ++p)
@@ -168,7 +157,11 @@ template<typename Job>
 void runSlices(std::vector<Slice> &slices, const Job &job)
 {
     std::vector<std::exception_ptr> failures(slices.size());
+    // The calling thread takes slices too and keeps its own priority.
+    const QThread *const caller = QThread::currentThread();
     const auto run = [&](const Slice &slice) {
+        if (QThread::currentThread() != caller)
+            CatalogWorkers::lowerThisThread();
         const std::size_t part = std::size_t(&slice - slices.data());
         try {
             job(part, slice.first, slice.second);
@@ -179,7 +172,7 @@ void runSlices(std::vector<Slice> &slices, const Job &job)
     if (slices.size() == 1)
         run(slices.front());
     else
-        QtConcurrent::blockingMap(&indexPool(), slices, run);
+        QtConcurrent::blockingMap(&CatalogWorkers::parts(), slices, run);
     for (const std::exception_ptr &failure : failures)
         if (failure)
             std::rethrow_exception(failure);
@@ -260,20 +253,51 @@ std::vector<StockRow> stockRows(const std::vector<StoredText<QString>> &records,
 
 using StockRange = std::pair<std::vector<StockRow>::const_iterator, std::vector<StockRow>::const_iterator>;
 
-StockRange stockRangeOf(const std::vector<StockRow> &rows, qint64 productId)
+// The stock of products asked for in ascending key order, as a store hands them over: each
+// search starts where the last one ended. A key out of that order is searched afresh.
+class StockWalk
 {
-    const auto byId = [](const StockRow &r, qint64 id) { return r.productId < id; };
-    const auto first = std::lower_bound(rows.begin(), rows.end(), productId, byId);
-    auto last = first;
-    while (last != rows.end() && last->productId == productId)
-        ++last;
-    return {first, last};
-}
+public:
+    explicit StockWalk(const std::vector<StockRow> &rows)
+        : m_rows(rows), m_at(rows.begin())
+    {
+    }
+
+    StockRange of(qint64 productId)
+    {
+        const auto byId = [](const StockRow &r, qint64 id) { return r.productId < id; };
+        const auto begin = m_rows.begin();
+        const auto end = m_rows.end();
+        if (m_at != begin && std::prev(m_at)->productId >= productId) {
+            m_at = std::lower_bound(begin, m_at, productId, byId);
+        } else {
+            // Doubling steps from the last place, then a search within the last step.
+            auto from = m_at;
+            std::size_t step = 1;
+            while (std::size_t(end - from) > step && (from + std::ptrdiff_t(step))->productId < productId) {
+                from += std::ptrdiff_t(step);
+                step *= 2;
+            }
+            const auto to = std::size_t(end - from) > step ? from + std::ptrdiff_t(step) + 1 : end;
+            m_at = std::lower_bound(from, to, productId, byId);
+        }
+        auto last = m_at;
+        while (last != end && last->productId == productId)
+            ++last;
+        const StockRange range{m_at, last};
+        m_at = last;
+        return range;
+    }
+
+private:
+    const std::vector<StockRow> &m_rows;
+    std::vector<StockRow>::const_iterator m_at;
+};
 
 // {warehouse id text: quantity} of one product; a warehouse met twice keeps its last record.
-json::object stockOf(StockRange range)
+json::object stockOf(StockRange range, json::storage_ptr storage = {})
 {
-    json::object stock;
+    json::object stock(std::move(storage));
     for (auto row = range.first; row != range.second; ++row)
         stock.insert_or_assign(row->warehouse, row->quantity);
     return stock;
@@ -415,6 +439,40 @@ void collectCodes(const Fields &fields, std::int32_t product, const Take &take)
         add(quantity, price && !price->is_null() ? Fmt::toDouble(*price) : kNoPrice);
     }
 }
+
+// Reads one record after another into the given storage, as Json::parse reads: same depth
+// limit, invalid UTF-8 refused. One parser serves the whole batch, so its working memory is
+// taken once.
+class RecordParser
+{
+public:
+    explicit RecordParser(json::storage_ptr storage)
+        : m_storage(std::move(storage)), m_parser({}, options())
+    {
+    }
+
+    json::value parse(const QByteArray &text)
+    {
+        m_parser.reset(m_storage);
+        std::error_code error;
+        m_parser.write(text.constData(), std::size_t(text.size()), error);
+        if (error)
+            throw Json::FormatError("Invalid JSON: " + error.message());
+        return m_parser.release();
+    }
+
+private:
+    static json::parse_options options()
+    {
+        json::parse_options options;
+        options.max_depth = 256;
+        options.allow_invalid_utf8 = false;
+        return options;
+    }
+
+    json::storage_ptr m_storage;
+    json::parser m_parser;
+};
 
 struct Entry
 {
@@ -743,26 +801,38 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
     // go on the worker.
     State::Batch *into = m_state->batches.emplace_back(std::make_unique<State::Batch>()).get();
     const std::vector<StockRow> *stock = &m_state->stock;
-    m_state->reading.push_back(QtConcurrent::run(&indexPool(), [into, stock, products = std::move(batch)] {
+    // The thread that finishes the build may read a batch itself while it waits; it keeps its
+    // own priority.
+    const QThread *const owner = QThread::currentThread();
+    m_state->reading.push_back(QtConcurrent::run(&CatalogWorkers::parts(), [into, stock, owner, products = std::move(batch)] {
+        if (QThread::currentThread() != owner)
+            CatalogWorkers::lowerThisThread();
+        // The batch's maps live in one arena, read by this thread alone and sealed before any
+        // other sees them.
+        auto [storage, arena] = BatchArena::make();
         try {
+            RecordParser parser(storage);
+            StockWalk stockOfProduct(*stock);
             into->entries.reserve(products.size());
             for (const StoredText<qint64> &record : products) {
-                json::value value = Json::parse(record.text);
+                json::value value = parser.parse(record.text);
                 if (!value.is_object())
                     throw LocalDbTypeError("A record of \"products\" is not a map");
                 json::object &map = value.get_object();
                 const json::value *flag = Json::find(map, ProductKey::isActive);
                 if (flag && flag->is_bool() && !flag->get_bool())
                     continue;
-                map.insert_or_assign(ProductKey::stock, stockOf(stockRangeOf(*stock, record.key)));
+                map.insert_or_assign(ProductKey::stock, stockOf(stockOfProduct.of(record.key), storage));
                 into->entries.push_back(entryOf(record.key, Product(std::move(map))));
             }
+            arena->seal();
             into->byName.reserve(into->entries.size());
             for (const Entry &entry : into->entries)
                 into->byName.push_back(sortKeyOf(entry));
             // Ties keep the store's key order, as the database's sort does.
             std::stable_sort(into->byName.begin(), into->byName.end(), beforeByName);
         } catch (...) {
+            arena->seal();
             into->error = std::current_exception();
         }
     }));
@@ -1024,10 +1094,11 @@ CatalogIndex CatalogIndex::withStock(const std::vector<StoredText<QString>> &sto
     int skipped = 0;
     const std::vector<StockRow> rows = stockRows(stock, skipped);
     std::vector<OwnStock> changed;
+    StockWalk stockOfProduct(rows); // the places are in key order
     for (const Shape::Place &place : m_shape->places) {
         const Product &own = place.variant >= 0 ? m_variants[place.variant] : m_products[place.browsable];
         const json::object &held = stockMapOf(own);
-        const StockRange range = stockRangeOf(rows, place.key);
+        const StockRange range = stockOfProduct.of(place.key);
         if (stockMatches(range, held))
             continue;
         json::object fresh = stockOf(range); // a warehouse met twice can still come out equal

@@ -2,15 +2,19 @@
 
 #include "core/store/store_profile.h"
 #include "core/utils/fmt.h"
+#include "features/products/data/batch_arena.h"
+#include "features/products/data/catalog_workers.h"
 #include "features/products/data/shared_off_loop.h"
 
 #include <QFuture>
 #include <QHash>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
 
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -120,13 +124,20 @@ struct Outcome
     std::exception_ptr error;
 };
 
+// How long the memory of a replaced catalogue is kept for the next full build. Products change
+// with the sync's pulls, one round every two minutes: after two rounds without a change none is
+// expected soon, and the memory goes back to the system.
+constexpr std::chrono::minutes kShelfKeptFor{5};
+
 // More records than this written one by one since the last build are read with the whole
 // store instead: past a few hundred keyed reads on the event loop, one read on a worker wins.
 constexpr qsizetype kMostWrittenRecords = 256;
 
+// Runs on a worker: below the loop's priority, as every catalogue worker.
 template<typename Make>
 Outcome attempt(const Make &make)
 {
+    CatalogWorkers::lowerThisThread();
     try {
         return Outcome{make(), nullptr};
     } catch (...) {
@@ -177,8 +188,12 @@ struct CatalogStore::Build
 };
 
 CatalogStore::CatalogStore(LocalDb &db, QThreadPool *workers, QObject *parent)
-    : QObject(parent), m_db(db), m_workers(workers ? workers : QThreadPool::globalInstance())
+    : QObject(parent), m_db(db), m_workers(workers ? workers : &CatalogWorkers::builds()),
+      m_releaseShelf(new QTimer(this))
 {
+    m_releaseShelf->setSingleShot(true);
+    m_releaseShelf->setInterval(kShelfKeptFor);
+    connect(m_releaseShelf, &QTimer::timeout, this, [] { BatchArena::releaseShelf(); });
     connect(&m_db, &LocalDb::storeChanged, this, [this](const QString &store) {
         if (store == QLatin1String(LocalDb::products.name) || store == QLatin1String(LocalDb::stock.name))
             invalidate(store);
@@ -239,17 +254,27 @@ std::shared_ptr<CatalogStore::Build> CatalogStore::startBuild()
 
     auto build = std::make_shared<Build>();
     if (!base || m_productsMoved) {
+        // Another full build may well follow this one (a pull brings products page by page):
+        // the memory of the catalogue it replaces is kept for it.
+        BatchArena::keepFreedBlocks();
+        m_releaseShelf->start();
         build->future = QtConcurrent::run(m_workers, [file] { return attempt([&] { return fullBuild(file); }); });
-    } else if (written) {
-        // A failed base leaves nothing to start from: this build then reads everything itself.
-        build->future = base->future.then(m_workers, [file, records = std::move(*written)](const Outcome &from) {
-            return attempt([&] {
-                return from.index ? shareFreedOffLoop(from.index->withStockRecords(records)) : fullBuild(file);
-            });
-        });
     } else {
-        build->future = base->future.then(m_workers, [file](const Outcome &from) {
-            return attempt([&] { return from.index ? stockBuild(*from.index, file) : fullBuild(file); });
+        // Not a continuation of the base's future: Qt keeps a bare pointer from each continuation
+        // to its parent's state and follows the whole line of them when one starts, and the
+        // builds after sales form a line that grows with every sale while its early links are
+        // freed. The worker holds the base's future itself, and waits for it when the base is
+        // still running (that build runs on the same workers, or here if it has not started).
+        build->future = QtConcurrent::run(m_workers, [file, from = base->future, written = std::move(written)]() mutable {
+            from.waitForFinished();
+            const Outcome previous = from.result();
+            // A failed base leaves nothing to start from: this build then reads everything itself.
+            return attempt([&] {
+                if (!previous.index)
+                    return fullBuild(file);
+                return written ? shareFreedOffLoop(previous.index->withStockRecords(*written))
+                               : stockBuild(*previous.index, file);
+            });
         });
     }
     m_base = build;

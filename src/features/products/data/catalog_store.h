@@ -18,6 +18,7 @@
 #include <optional>
 
 class QThreadPool;
+class QTimer;
 
 // The till's questions about products, answered from the local stores without the network:
 // what to list for a category or a search, what a scanned code stands for, how much stock a
@@ -39,7 +40,8 @@ public:
     // The glyph of a category icon key that is missing or unknown.
     static constexpr const char *kDefaultCategoryIcon = "category";
 
-    // Builds run on `workers` (the shared pool when none is given).
+    // Builds run on `workers` (the catalogue's own when none is given), below the loop's
+    // priority.
     explicit CatalogStore(LocalDb &db, QThreadPool *workers = nullptr, QObject *parent = nullptr);
     ~CatalogStore() override;
 
@@ -102,4 +104,6 @@ private:
     QSet<QString> m_stockWritten;
     // The key adjustStock is writing at this moment.
     std::optional<QString> m_writing;
+    // Lets the memory kept for the next full build go once none has started for a while.
+    QTimer *m_releaseShelf;
 };

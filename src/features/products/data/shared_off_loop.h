@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/products/data/catalog_workers.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
@@ -9,15 +11,18 @@
 
 // Shares a large immutable value whose last owner may well be on the event loop. Freeing a
 // whole catalogue's maps takes longer than a frame, so when that last release happens there it
-// hands the freeing to a worker thread. The value must hold nothing tied to a thread (no
-// QObject).
+// hands the freeing to a catalogue worker, below the loop's priority. The value must hold
+// nothing tied to a thread (no QObject).
 template<typename T>
 std::shared_ptr<const T> shareFreedOffLoop(T value)
 {
     return std::shared_ptr<const T>(new T(std::move(value)), [](const T *held) {
         const QCoreApplication *app = QCoreApplication::instance();
         if (app && QThread::currentThread() == app->thread())
-            QThreadPool::globalInstance()->start([held] { delete held; });
+            CatalogWorkers::builds().start([held] {
+                CatalogWorkers::lowerThisThread();
+                delete held;
+            });
         else
             delete held;
     });

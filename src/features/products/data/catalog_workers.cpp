@@ -1,0 +1,61 @@
+#include "features/products/data/catalog_workers.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// A whole nice step below the loop weighs a worker at about a third of the loop on a shared
+// core; the loop then waits one short slice at most for it.
+constexpr int kNiceBelowLoop = 5;
+
+void setUp(QThreadPool &pool, int threads)
+{
+    pool.setMaxThreadCount(threads);
+    // Honoured where the platform maps it to a real priority (below normal on Windows); Linux
+    // takes lowerThisThread's nice value instead.
+    pool.setThreadPriority(QThread::LowPriority);
+}
+
+} // namespace
+
+QThreadPool &CatalogWorkers::builds()
+{
+    // A build, the freeing of the catalogue it replaces, and a build started by a change while
+    // the first still runs.
+    static QThreadPool pool;
+    static const bool ready = (setUp(pool, 3), true);
+    Q_UNUSED(ready);
+    return pool;
+}
+
+QThreadPool &CatalogWorkers::parts()
+{
+    // With the thread of the build itself, one core stays free for the loop.
+    static QThreadPool pool;
+    static const bool ready = (setUp(pool, std::max(1, QThread::idealThreadCount() - 2)), true);
+    Q_UNUSED(ready);
+    return pool;
+}
+
+void CatalogWorkers::lowerThisThread()
+{
+#ifdef Q_OS_LINUX
+    // Linux keeps a nice value per thread; raising one's own needs no privilege.
+    // Never the loop's own thread, whoever calls.
+    thread_local bool lowered = false;
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!lowered && !(app && QThread::currentThread() == app->thread())) {
+        setpriority(PRIO_PROCESS, id_t(gettid()), kNiceBelowLoop);
+        lowered = true;
+    }
+#endif
+}
