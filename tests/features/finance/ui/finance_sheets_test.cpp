@@ -134,7 +134,7 @@ TEST_F(FinanceSheetsTest, TheAccountFormSendsBranchOnlyForCashAndAParentOnlyWith
         const std::optional<json::object> account = TestSupport::await(std::move(task));
         ASSERT_TRUE(account) << c.type;
         const json::object body = posted("/accounts").last();
-        EXPECT_EQ(keysOf(body), c.keys) << c.type;
+        EXPECT_EQ(jsonKeys(body), c.keys) << c.type;
         EXPECT_EQ(Json::text(body, "name"), "New");
         if (c.cash) {
             EXPECT_EQ(Json::intOpt(body, "branch_id"), 1) << "the owner's branch";
@@ -163,7 +163,7 @@ TEST_F(FinanceSheetsTest, AnExpenseIsSavedAndTheBoxBalanceDrops)
     TestSupport::await(std::move(task));
     const QList<json::object> sent = posted("/expenses");
     ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(keysOf(sent[0]), (QStringList{"uuid", "expense_account_id", "paid_from_account_id", "amount"}));
+    EXPECT_EQ(jsonKeys(sent[0]), (QStringList{"uuid", "expense_account_id", "paid_from_account_id", "amount"}));
     EXPECT_EQ(balance(kMainBox), 12250);
     EXPECT_TRUE(toasts(ToastKind::success).contains("Saved"));
     EXPECT_TRUE(Layers::openOn(window.get()).isEmpty());
@@ -299,7 +299,7 @@ TEST_F(FinanceSheetsTest, TransferAmountsAreBoundByTheSourceBox)
     press(transfer->saveButton());
     TestSupport::await(std::move(task));
     const json::object body = posted("/accounts/transfer").last();
-    EXPECT_EQ(keysOf(body), (QStringList{"from_account_id", "to_account_id", "amount"}));
+    EXPECT_EQ(jsonKeys(body), (QStringList{"from_account_id", "to_account_id", "amount"}));
     EXPECT_EQ(balance(kSmallBox), 0);
     EXPECT_EQ(balance(kMainBox), 12600);
 }
@@ -352,7 +352,7 @@ TEST_F(FinanceSheetsTest, APaymentBodyFollowsWhatTheSheetWasOpenedFor)
     ASSERT_TRUE(saved);
     EXPECT_EQ(Json::text(*saved, "invoice_number"), "INV-40");
     json::object body = posted("/payments").last();
-    EXPECT_EQ(keysOf(body), (QStringList{"invoice_id", "account_id", "method", "amount"}));
+    EXPECT_EQ(jsonKeys(body), (QStringList{"invoice_id", "account_id", "method", "amount"}));
     EXPECT_EQ(Json::intOpt(body, "account_id"), kMainBox) << "cash falls to the branch's default box";
 
     // For a contact, paying out by card with the required reference.
@@ -382,7 +382,7 @@ TEST_F(FinanceSheetsTest, APaymentBodyFollowsWhatTheSheetWasOpenedFor)
     press(sheetView->saveButton());
     ASSERT_TRUE(TestSupport::await(std::move(toContact)));
     body = posted("/payments").last();
-    EXPECT_EQ(keysOf(body), (QStringList{"contact_id", "direction", "account_id", "method", "amount", "reference"}));
+    EXPECT_EQ(jsonKeys(body), (QStringList{"contact_id", "direction", "account_id", "method", "amount", "reference"}));
     EXPECT_EQ(Json::text(body, "direction"), "out");
     EXPECT_EQ(Json::text(body, "reference"), "IP-2");
     EXPECT_EQ(Json::intOpt(body, "account_id"), kBank) << "instapay goes to the bank box";
