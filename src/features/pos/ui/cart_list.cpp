@@ -91,6 +91,8 @@ QLabel *smallLabel(const QString &text, const QColor &color, QWidget *parent)
     return label;
 }
 
+// The light grey squares must stand out from both the white cart column and the grey page, so
+// they take the outline tone rather than the hover fill, which vanishes against the page.
 void stepButton(QToolButton *button, char16_t glyph)
 {
     button->setIcon(AppIcons::icon(glyph, AppColors::slate));
@@ -100,7 +102,7 @@ void stepButton(QToolButton *button, char16_t glyph)
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 6px; }"
                                          "QToolButton:hover { background: %2; }")
-                              .arg(AppColors::css(AppColors::line), AppColors::css(AppColors::border)));
+                              .arg(AppColors::css(AppColors::border), AppColors::css(AppColors::borderHover)));
 }
 
 } // namespace

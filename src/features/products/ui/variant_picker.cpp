@@ -181,7 +181,12 @@ VariantDialog::VariantDialog(const Product &product, bool purchase, QHash<qint64
         grid->setColumnMinimumWidth(0, kRowNames);
         for (qsizetype c = 0; c < m_axes.columns.size(); ++c) {
             grid->setColumnMinimumWidth(int(c) + 1, cellWidth + 8);
-            grid->addWidget(boldLabel(m_axes.columns[c], 1, cellWidth, cells), 0, int(c) + 1, Qt::AlignCenter);
+            // The title's box is as wide as the cell, so the text is centred inside it as well: left
+            // to the default it would hug the start of the column, the right edge in Arabic.
+            QLabel *title = boldLabel(m_axes.columns[c], 1, cellWidth, cells);
+            title->setObjectName(QStringLiteral("columnTitle"));
+            title->setAlignment(Qt::AlignCenter);
+            grid->addWidget(title, 0, int(c) + 1, Qt::AlignCenter);
         }
         for (qsizetype r = 0; r < m_axes.rows.size(); ++r) {
             grid->addWidget(boldLabel(m_axes.rows[r], 2, kRowNames - 8, cells), int(r) + 1, 0,

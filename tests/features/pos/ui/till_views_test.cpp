@@ -270,6 +270,15 @@ TEST_F(CartListTest, MinusOnTheLastPieceRemovesWithoutAToast)
     cart->add(product(10), 1);
     CartList *list = makeList(*cart);
     ASSERT_EQ(list->rows().size(), 1);
+    // The squares must show on the white sale column and on the grey page alike.
+    for (QToolButton *button : {part<QtyStepper>(list, 0, "stepper")->minus(), part<QtyStepper>(list, 0, "stepper")->plus()}) {
+        const QColor fill = button->grab().toImage().pixelColor(3, button->height() / 2);
+        for (const QColor &ground : {AppColors::white, AppColors::page}) {
+            const int apart = std::max({std::abs(fill.red() - ground.red()), std::abs(fill.green() - ground.green()),
+                                        std::abs(fill.blue() - ground.blue())});
+            EXPECT_GE(apart, 10) << fill.name().toStdString() << " on " << ground.name().toStdString();
+        }
+    }
     part<QtyStepper>(list, 0, "stepper")->minus()->click();
     TestUi::settle();
     EXPECT_TRUE(cart->state().lines().isEmpty());

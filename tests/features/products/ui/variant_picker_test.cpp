@@ -6,8 +6,10 @@
 #include "support/widget_helpers.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -77,19 +79,36 @@ TEST_F(VariantPickerTest, TheTillTakesOneTappedVariantAndSoldOutOnesAreDisabled)
 
 TEST_F(VariantPickerTest, APurchaseAddsEveryTypedQuantityAboveZero)
 {
-    auto task = pickVariants(window.get(), kTee, {}, 1, true);
-    VariantDialog *picker = dialog();
-    ASSERT_TRUE(picker);
-    EXPECT_TRUE(picker->fieldOf(2)->hasFocus()) << "the first variant takes the focus";
-    EXPECT_TRUE(picker->cellOf(3)->isEnabled()) << "never sold out on a purchase";
-    picker->fieldOf(2)->setText("2.5");
-    picker->fieldOf(3)->setText("0");
-    picker->addButton()->click();
-    motion.advance(300);
-    const QList<VariantPick> picks = QCoro::waitFor(task);
-    ASSERT_EQ(picks.size(), 1);
-    EXPECT_EQ(picks[0].first.id(), 2);
-    EXPECT_EQ(picks[0].second, 2.5);
+    for (const QLocale &locale : {TestUi::english(), TestUi::egyptian()}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        window = TestUi::window(locale, {1024, 768});
+        auto task = pickVariants(window.get(), kTee, {}, 1, true);
+        VariantDialog *picker = dialog();
+        ASSERT_TRUE(picker);
+        EXPECT_TRUE(picker->fieldOf(2)->hasFocus()) << "the first variant takes the focus";
+        EXPECT_TRUE(picker->cellOf(3)->isEnabled()) << "never sold out on a purchase";
+
+        // Each size title sits centred over its column, whichever way the language runs.
+        const QList<QLabel *> titles = picker->findChildren<QLabel *>(QStringLiteral("columnTitle"));
+        ASSERT_EQ(titles.size(), 2);
+        for (const auto &[title, under] : {std::pair{titles[0], picker->cellOf(2)}, std::pair{titles[1], picker->cellOf(3)}}) {
+            const QSize ink(title->fontMetrics().horizontalAdvance(title->text()), title->fontMetrics().height());
+            const QRect text = QStyle::alignedRect(title->layoutDirection(), title->alignment(), ink, title->contentsRect());
+            EXPECT_NEAR(title->mapToGlobal(text.center()).x(), under->mapToGlobal(under->rect().center()).x(), 2)
+                << title->text().toStdString();
+        }
+
+        picker->fieldOf(2)->setText("2.5");
+        picker->fieldOf(3)->setText("0");
+        picker->addButton()->click();
+        motion.advance(300);
+        const QList<VariantPick> picks = QCoro::waitFor(task);
+        ASSERT_EQ(picks.size(), 1);
+        EXPECT_EQ(picks[0].first.id(), 2);
+        EXPECT_EQ(picks[0].second, 2.5);
+        window.reset();
+        TestUi::settle();
+    }
 }
 
 TEST_F(VariantPickerTest, CancelGivesNothing)
