@@ -100,10 +100,11 @@ TillPage::TillPage(bool english, QWidget *parent) : QWidget(parent), m_clock(Clo
     row->setSpacing(16);
     m_pane = new ProductsPane(*m_catalog, *m_cart, this);
     m_cartList = new CartList(*m_cart, this);
-    m_cartList->setAutoFillBackground(true);
-    QPalette palette = m_cartList->palette();
-    palette.setColor(QPalette::Window, AppColors::white);
-    m_cartList->setPalette(palette);
+    // The till's cart column is white. A palette set here is lost under the app's style sheet,
+    // so the column names its ground in a rule of its own.
+    m_cartList->setObjectName(QStringLiteral("cartColumn"));
+    m_cartList->setAttribute(Qt::WA_StyledBackground);
+    m_cartList->setStyleSheet(QStringLiteral("#cartColumn { background: %1; }").arg(AppColors::css(AppColors::white)));
     row->addWidget(m_pane, 5);
     row->addWidget(m_cartList, 4);
 

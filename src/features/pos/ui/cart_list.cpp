@@ -119,22 +119,30 @@ QtyStepper::QtyStepper(const CartLine &line, std::function<void(double)> onChang
     m_minus = new QToolButton(this);
     stepButton(m_minus, AppIcons::remove);
     connect(m_minus, &QToolButton::clicked, this, [onChanged, quantity, step] { onChanged(quantity - step); });
-    m_figure = new FitLabel(Fmt::qty(quantity), this);
+    // The figure keeps its natural width, centred between the squares, and only shrinks once it
+    // outgrows the box; a tap anywhere on the box counts.
+    m_figureBox = new QWidget(this);
+    m_figureBox->setFixedSize(44, 28);
+    m_figureBox->setCursor(Qt::PointingHandCursor);
+    m_figureBox->installEventFilter(this);
+    auto *centred = new QHBoxLayout(m_figureBox);
+    centred->setContentsMargins(0, 0, 0, 0);
+    m_figure = new FitLabel(Fmt::qty(quantity), m_figureBox);
     m_figure->setFont(AppText::font(15, 700));
-    m_figure->setFixedSize(44, 28);
-    m_figure->setCursor(Qt::PointingHandCursor);
+    m_figure->setMaximumWidth(44);
     m_figure->installEventFilter(this);
+    centred->addWidget(m_figure, 0, Qt::AlignCenter);
     m_plus = new QToolButton(this);
     stepButton(m_plus, AppIcons::add);
     connect(m_plus, &QToolButton::clicked, this, [onChanged, quantity, step] { onChanged(quantity + step); });
     row->addWidget(m_minus);
-    row->addWidget(m_figure);
+    row->addWidget(m_figureBox);
     row->addWidget(m_plus);
 }
 
 bool QtyStepper::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_figure && event->type() == QEvent::MouseButtonRelease) {
+    if ((watched == m_figure || watched == m_figureBox) && event->type() == QEvent::MouseButtonRelease) {
         if (m_onTap)
             m_onTap();
         return true;
@@ -152,12 +160,17 @@ CartList::CartList(CartCubit &cart, QWidget *parent) : QWidget(parent), m_cart(c
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The list shows the ground of the column that holds it: white on the till, whatever the
+    // purchase screen puts under it. Left filling, the viewport and the rows' holder paint the
+    // page grey over it whatever colour the holder is given.
+    m_scroll->viewport()->setAutoFillBackground(false);
     m_content = new QWidget;
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(0, 4, 0, 4);
     m_column->setSpacing(0);
     m_column->addStretch(1);
     m_scroll->setWidget(m_content);
+    m_content->setAutoFillBackground(false); // setWidget turns it on
     stack->addWidget(m_scroll);
     watch(&m_cart, this, [this] { render(); });
 }

@@ -35,6 +35,7 @@ private:
     std::function<void()> m_onTap;
     QToolButton *m_minus = nullptr;
     QToolButton *m_plus = nullptr;
+    QWidget *m_figureBox = nullptr;
     FitLabel *m_figure = nullptr;
 };
 

@@ -207,8 +207,11 @@ VariantDialog::VariantDialog(const Product &product, bool purchase, QHash<qint64
         auto *scroll = new QScrollArea(body);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidget(cells);
+        cells->setAutoFillBackground(false); // setWidget turns it on
         scroll->setWidgetResizable(false);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        // The table lies on the dialog's white, not on a grey box of the page colour.
+        scroll->viewport()->setAutoFillBackground(false);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         cells->adjustSize();
         scroll->setMinimumHeight(std::min(cells->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height() + 2, 420));
