@@ -279,6 +279,13 @@ TEST_F(CartListTest, MinusOnTheLastPieceRemovesWithoutAToast)
             EXPECT_GE(apart, 10) << fill.name().toStdString() << " on " << ground.name().toStdString();
         }
     }
+    // Below its rows the list lets the white of the column that holds it show through.
+    window->setObjectName(QStringLiteral("column"));
+    window->setAttribute(Qt::WA_StyledBackground);
+    window->setStyleSheet(QStringLiteral("#column { background: white; }"));
+    const QPoint below = list->mapTo(window.get(), QPoint(list->width() / 2, list->height() - 4));
+    EXPECT_EQ(window->grab().toImage().pixelColor(below).name(), AppColors::white.name());
+
     part<QtyStepper>(list, 0, "stepper")->minus()->click();
     TestUi::settle();
     EXPECT_TRUE(cart->state().lines().isEmpty());
