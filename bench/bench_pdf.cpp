@@ -2,7 +2,11 @@
 
 #include "core/l10n/app_localizations.h"
 #include "core/printing/pdf_brand.h"
+#include "core/printing/escpos_encoder.h"
+#include "core/printing/invoice_print_data.h"
 #include "core/printing/pdf_document.h"
+#include "core/printing/receipt_options.h"
+#include "core/printing/templates/receipt_pdf.h"
 #include "core/printing/templates/a4_report.h"
 
 #include <QGuiApplication>
@@ -100,6 +104,35 @@ static void BM_BrandFromCache(benchmark::State &state)
         benchmark::DoNotOptimize(brandOf(session));
 }
 BENCHMARK(BM_BrandFromCache)->Unit(benchmark::kMicrosecond);
+
+// The whole way of a till receipt: the receipt template over a 40-line invoice, the page
+// rasterised and encoded for the receipt printer. Budget: 100 ms.
+static void BM_ReceiptPdfToEscPos40Lines(benchmark::State &state)
+{
+    const PdfBrand b = brand();
+    json::array items;
+    for (int i = 0; i < 40; ++i)
+        items.push_back(json::object{{"name", Json::jstr(QStringLiteral("مياه معدنية 600 مل صنف رقم %1").arg(i + 1))},
+                                     {"quantity", 2},
+                                     {"unit_price", 7.5},
+                                     {"total", 15}});
+    const json::object invoice{{"number", "INV-1042"},
+                               {"issued_at", "2024-03-05T14:30:00"},
+                               {"user", json::object{{"name", "منى"}}},
+                               {"items", std::move(items)},
+                               {"subtotal", 600},
+                               {"total", 600},
+                               {"paid", 600},
+                               {"payments", json::array{json::object{{"method", "cash"}, {"amount", 600}}}}};
+    const InvoicePrintData data(invoice);
+    const ReceiptOptions options = ReceiptOptions::of(b.session());
+    const AppLocalizations &texts = AppLocalizations::forLocale(QLocale(QLocale::Arabic));
+    for (auto _ : state) {
+        const QByteArray pdf = buildReceiptPdf(b, data, texts, 72, {.leftMm = 0, .options = &options});
+        benchmark::DoNotOptimize(EscPosEncoder::fromPdf(pdf, PaperSize::mm80, 72));
+    }
+}
+BENCHMARK(BM_ReceiptPdfToEscPos40Lines)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

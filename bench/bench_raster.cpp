@@ -5,7 +5,7 @@
 #include "core/printing/escpos_encoder.h"
 #include "core/printing/tspl_encoder.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QBuffer>
 #include <QPageLayout>
 #include <QPainter>
@@ -76,6 +76,6 @@ BENCHMARK(bmTsplStickers)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     return runBenchmarks(argc, argv);
 }

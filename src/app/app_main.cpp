@@ -6,6 +6,7 @@
 #include "app/tavlino_app.h"
 #include "core/errors/friendly_error.h"
 #include "core/errors/uncaught.h"
+#include "core/l10n/locale_cubit.h"
 #include "core/platform/qt_connectivity.h"
 #include "core/platform/qt_screen_info.h"
 #include "core/services/app_services.h"
@@ -19,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace AppMain {
@@ -47,22 +50,31 @@ protected:
 };
 
 // Follows the router for a driving script (see kReportRoutesVariable). Told a moment after
-// each landing, when the new screen has been laid out.
+// each landing, when the new screen has been laid out, and again after every change of
+// language: the screen stays where it is but its controls move to the other side.
 class RouteReporter final : public QObject
 {
 public:
+    // The controls a script presses, by name; and the name prefixes of rows and links it
+    // tells apart (settings links by path, languages by code, support messages by id).
+    static inline const QStringList kReportedNames{QStringLiteral("userMenu"), QStringLiteral("loginEmail"),
+                                                   QStringLiteral("loginPassword"), QStringLiteral("loginSubmit"),
+                                                   QStringLiteral("newMessage"), QStringLiteral("syncNow")};
+    static constexpr std::array<const char *, 3> kReportedPrefixes{"/", "language:", "ticket:"};
     static constexpr int kSettleMs = 200;
 
-    explicit RouteReporter(AppRouter &router) : QObject(&router), m_router(router)
+    RouteReporter(AppRouter &router, LocaleCubit &locale) : QObject(&router), m_router(router)
     {
-        connect(&router, &AppRouter::locationChanged, this, [this] {
-            QTimer::singleShot(kSettleMs, this, &RouteReporter::report);
-        });
+        connect(&router, &AppRouter::locationChanged, this, &RouteReporter::scheduleReport);
+        // A new language moves and renames what a script reads.
+        connect(&locale, &CubitBase::changed, this, &RouteReporter::scheduleReport);
         // The first landing may have come before this listener.
-        QTimer::singleShot(kSettleMs, this, &RouteReporter::report);
+        scheduleReport();
     }
 
 private:
+    void scheduleReport() { QTimer::singleShot(kSettleMs, this, &RouteReporter::report); }
+
     void report()
     {
         QString out = QStringLiteral("tavlino: at %1\n").arg(m_router.location().toString());
@@ -74,16 +86,23 @@ private:
             out += QStringLiteral("tavlino: sections %1\n").arg(labels.join(QLatin1Char('|')));
         }
         if (QWidget *top = m_router.view() ? m_router.view()->window() : nullptr) {
-            for (const char *name : {"userMenu", "loginEmail", "loginPassword"}) {
-                for (const QWidget *widget : top->findChildren<QWidget *>(QString::fromLatin1(name))) {
-                    if (!widget->isVisible())
-                        continue;
-                    const QPoint centre = widget->mapToGlobal(widget->rect().center());
-                    out += QStringLiteral("tavlino: widget %1 %2 %3\n")
-                               .arg(QString::fromLatin1(name))
-                               .arg(centre.x())
-                               .arg(centre.y());
+            const auto tell = [&out](const QString &name, const QWidget *widget) {
+                const QPoint centre = widget->mapToGlobal(widget->rect().center());
+                out += QStringLiteral("tavlino: widget %1 %2 %3\n").arg(name).arg(centre.x()).arg(centre.y());
+            };
+            for (const QWidget *widget : top->findChildren<QWidget *>()) {
+                if (!widget->isVisible())
+                    continue;
+                if (const auto *pill = qobject_cast<const NavPill *>(widget)) {
+                    // Labels hold blanks; a reported name is one word.
+                    tell(QStringLiteral("nav:") + QString(pill->label()).replace(QLatin1Char(' '), QLatin1Char('_')), pill);
+                    continue;
                 }
+                const QString name = widget->objectName();
+                if (kReportedNames.contains(name)
+                    || std::any_of(kReportedPrefixes.begin(), kReportedPrefixes.end(),
+                                   [&name](const char *prefix) { return name.startsWith(QLatin1String(prefix)); }))
+                    tell(name, widget);
             }
         }
         std::fputs(out.toUtf8().constData(), stdout);
@@ -156,7 +175,7 @@ std::unique_ptr<Instance> Instance::start(QSize size)
     if (qEnvironmentVariableIsSet(kReportFirstFrameVariable))
         new FirstFrameProbe(app_root);
     if (qEnvironmentVariableIsSet(kReportRoutesVariable))
-        new RouteReporter(app_root->router());
+        new RouteReporter(app_root->router(), app_root->localeCubit());
     return self;
 }
 

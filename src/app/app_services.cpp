@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "app/platform/qt_file_selector.h"
+#include "core/platform/qt_url_launcher.h"
 #include "app/platform/qt_printing.h"
 #include "core/storage/local_db.h"
 #include "core/storage/secure_store.h"
@@ -46,5 +47,6 @@ std::unique_ptr<AppServices> AppServices::create(Options options)
     services->files = options.fileSelector ? std::move(options.fileSelector) : std::make_shared<QtFileSelector>();
     services->catalog = std::move(catalog);
     services->submitter = std::move(submitter);
+    services->urlLauncher = options.urlLauncher ? std::move(options.urlLauncher) : std::make_shared<QtUrlLauncher>();
     return services;
 }

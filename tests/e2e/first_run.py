@@ -4,8 +4,10 @@
 Starts Xvfb, the demo server with its seed data and the built program on a fresh home folder,
 then works it the way a person would, with real key presses and clicks (xdotool): the splash,
 the language screen (English chosen), sign-in as the seeded cashier, the window shell with
-exactly the cashier's sections, and sign-out back to the sign-in screen. A picture of the
-screen is saved after every step under <build>/screenshots/e2e.
+exactly the cashier's sections, its user menu under the chip, and sign-out back to the
+sign-in screen; then Arabic from the sign-in screen, a refused password, the owner's shell in
+Arabic and its user menu, again under the chip and inside the window. A picture of the screen
+is saved after every step under <build>/screenshots/e2e.
 
 The program tells where it stands on standard output (TAVLINO_REPORT_ROUTES); that is how the
 script knows when a screen has arrived and where its controls are.
@@ -63,12 +65,61 @@ def scenario(run):
         raise Failure(f"the cashier sees the sections {sections}, expected {expected}")
 
     # 4. Sign out from the user menu: its last entry.
-    run.click(widgets, "userMenu")
-    run.shot("07_user_menu")
+    main_window = run.window()
+    check_user_menu(run, widgets, main_window, "07_user_menu")
     run.x("key", "--delay", "150", "Up", "Return")
-    program.report_at(lambda path: path == "/login")
+    _, _, english = program.report_at(lambda path: path == "/login")
     run.shot("08_signed_out")
+
+    # 5. Arabic from the sign-in screen's switcher: the form moves to the other half, and the
+    # program tells where its controls went.
+    program.drain()
+    run.click(english, "language:ar")
+    _, _, arabic = program.report_at(lambda path: path == "/login")
+    run.shot("09_sign_in_arabic")
+    x, _, width, _ = run.windows()[main_window]
+    middle = x + width // 2
+    if not (english["loginEmail"][0] > middle > arabic["loginEmail"][0]):
+        raise Failure(f"the e-mail field stayed at {arabic['loginEmail']} after the switch to Arabic "
+                      f"(English: {english['loginEmail']}, window middle {middle})")
+
+    # 6. A wrong password, then the right one, as the owner: the shell in Arabic.
+    owner = next(u for u in users["users"] if u["email"] == "owner@tavlino.test")
+    run.click(arabic, "loginEmail")
+    run.x("key", "ctrl+a")
+    run.x("type", "--delay", "20", owner["email"])
+    run.click(arabic, "loginPassword")
+    run.x("key", "ctrl+a")
+    run.x("type", "--delay", "20", "not-the-password")
+    run.x("key", "Return")
+    run.shot("10_wrong_password_arabic")
+    run.click(arabic, "loginPassword")
+    run.x("key", "ctrl+a")
+    run.x("type", "--delay", "20", owner["password"])
+    run.x("key", "Return")
+    _, _, widgets = program.report_at(lambda path: path not in ("/login", "/splash", "/language"))
+    run.shot("11_shell_arabic")
+    check_user_menu(run, widgets, main_window, "12_user_menu_arabic")
+    run.x("key", "Escape")
     print(f"first run passed; screenshots in {run.shots}")
+
+
+def check_user_menu(run, widgets, main_window, shot):
+    """Opens the user menu and checks it lies under the chip and inside the window."""
+    before = set(run.windows())
+    run.click(widgets, "userMenu")
+    run.shot(shot)
+    opened = {w: g for w, g in run.windows().items() if w not in before and w != main_window}
+    if not opened:
+        raise Failure("no menu opened from the user chip")
+    # A tooltip of the chip may have come up as well: the menu is the larger.
+    mx, my, mw, mh = max(opened.values(), key=lambda g: g[2] * g[3])
+    wx, wy, ww, wh = run.windows()[main_window]
+    chip_x, chip_y = widgets["userMenu"]
+    if not (wx <= mx and mx + mw <= wx + ww and wy <= my and my + mh <= wy + wh):
+        raise Failure(f"the user menu ({mx},{my} {mw}x{mh}) runs out of the window ({wx},{wy} {ww}x{wh})")
+    if not (mx <= chip_x <= mx + mw) or not (chip_y < my <= chip_y + 48):
+        raise Failure(f"the user menu ({mx},{my} {mw}x{mh}) is not under the chip at {chip_x},{chip_y}")
 
 
 if __name__ == "__main__":

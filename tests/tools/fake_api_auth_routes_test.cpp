@@ -1,4 +1,5 @@
 #include "core/errors/api_exception.h"
+#include "messages.h"
 #include "support/await_task.h"
 #include "support/fake_api_fixture.h"
 
@@ -144,4 +145,47 @@ TEST_F(FakeAuthRoutesTest, HeldAnswersGoOutWhenReleased)
     EXPECT_EQ(server->releaseHeld(), 1);
     EXPECT_EQ(Json::integer(await(std::move(late)).at("data").as_object().at("user").as_object(), "id"), 1);
     EXPECT_EQ(server->heldCount(), 0);
+}
+
+TEST_F(FakeAuthRoutesTest, OwnMessagesComeInTheLanguageTheRequestAsksFor)
+{
+    const QString english = QStringLiteral("These credentials do not match our records.");
+    const QString arabic = QString::fromUtf8("بيانات الدخول هذه لا تطابق سجلاتنا.");
+    struct Case
+    {
+        const char *acceptLanguage;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"ar", arabic},       {"ar-EG", arabic},        {"ar-SA,en;q=0.5", arabic},
+        {"en", english},      {"en-GB", english},       {"en;q=0.9, ar", english},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.acceptLanguage);
+        client->setAcceptLanguage(QString::fromLatin1(c.acceptLanguage));
+        try {
+            post("/auth/login", json::object{{"email", "owner@tavlino.test"}, {"password", "wrong-one"}});
+            ADD_FAILURE() << "a wrong password was accepted";
+        } catch (const ApiException &error) {
+            EXPECT_EQ(error.message(), c.expected);
+            EXPECT_EQ(error.firstError(), c.expected) << "the field's error too";
+        }
+    }
+    // A message of success follows the language as well.
+    client->setAcceptLanguage(QStringLiteral("ar"));
+    EXPECT_EQ(Json::text(post("/auth/forgot-password", json::object{{"email", "nobody@x.test"}}), "message"),
+              QString::fromUtf8("إذا كان لهذا العنوان حساب، فإن رمز إعادة التعيين في طريقه إليه."));
+}
+
+TEST(FakeApiMessages, TemplatesCarryTheirPartsAndUnknownWordsStay)
+{
+    using FakeApi::Messages::arabic;
+    EXPECT_EQ(arabic(QStringLiteral("The code 6221234567890 has already been taken.")),
+              QString::fromUtf8("الكود 6221234567890 مستخدم بالفعل."));
+    EXPECT_EQ(arabic(QStringLiteral("The list cannot be sorted by price.")),
+              QString::fromUtf8("لا يمكن ترتيب القائمة حسب price."));
+    // A fixed text wins over a template it also fits.
+    EXPECT_EQ(arabic(QStringLiteral("The email field is required.")), QString::fromUtf8("حقل البريد الإلكتروني مطلوب."));
+    EXPECT_EQ(arabic(QStringLiteral("The phone field is required.")), QString::fromUtf8("الحقل phone مطلوب."));
+    EXPECT_EQ(arabic(QStringLiteral("Shift closed")), QStringLiteral("Shift closed"));
 }

@@ -90,7 +90,9 @@ Response Response::ok(json::value data, const QString &message)
     if (!message.isEmpty())
         envelope["message"] = jstr(message);
     envelope["data"] = std::move(data);
-    return json(envelope);
+    Response response = json(envelope);
+    response.ownWords = !message.isEmpty();
+    return response;
 }
 
 Response Response::error(int status, const QString &message, json::object errors)
@@ -100,7 +102,9 @@ Response Response::error(int status, const QString &message, json::object errors
     envelope["message"] = jstr(message);
     if (!errors.empty())
         envelope["errors"] = std::move(errors);
-    return json(envelope, status);
+    Response response = json(envelope, status);
+    response.ownWords = true;
+    return response;
 }
 
 Response Response::paged(const json::array &rows, qint64 page, qint64 perPage)

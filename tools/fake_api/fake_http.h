@@ -60,6 +60,9 @@ struct Response
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
+    // The body is the envelope with a "message" (and perhaps "errors") of the server's own
+    // words, which it answers in the language the request asks for (messages.h).
+    bool ownWords = false;
 
     static Response json(const json::value &value, int status = 200);
     // {"ok": true, "message"?, "data"}.

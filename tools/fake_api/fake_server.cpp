@@ -1,5 +1,6 @@
 #include "fake_server.h"
 
+#include "messages.h"
 #include "routes.h"
 
 #include <QHostAddress>
@@ -185,8 +186,8 @@ bool Server::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *so
         return true;
     }
 
-    const Response response = request.path.isEmpty() ? Response::error(404, QStringLiteral("Not found."))
-                                                     : dispatch(request);
+    const Response response = Messages::inLanguageOf(
+        request, request.path.isEmpty() ? Response::error(404, QStringLiteral("Not found.")) : dispatch(request));
     keepWrites(request);
     if (m_recordsRequests)
         m_requests.append(request);

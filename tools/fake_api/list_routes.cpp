@@ -85,6 +85,11 @@ Response answer(const Request &request, const State &state, std::string_view tab
         else
             equal.append({key, value});
     }
+    if (sort.isEmpty() && !options.defaultSort.empty()) {
+        sort = QString::fromUtf8(options.defaultSort.data(), qsizetype(options.defaultSort.size()));
+        dir = options.defaultDescending ? QLatin1String(kDescending) : QLatin1String("asc");
+        selected += QStringLiteral("\nsort=") + sort + QStringLiteral("\ndir=") + dir;
+    }
     selected += QStringLiteral("\ndate=") + QString::fromUtf8(options.dateField.data(), qsizetype(options.dateField.size()));
 
     const json::array &rows = state.rows(table);

@@ -21,6 +21,10 @@ namespace ListControl {
 struct Options
 {
     std::string_view dateField = "date";
+    // The order when the request names none (the field, and whether newest first); none
+    // keeps the table's order.
+    std::string_view defaultSort = {};
+    bool defaultDescending = false;
 };
 
 // Serves GET `path` from `table` of the state.

@@ -12,6 +12,7 @@ void installRoutes(Server &server)
     installProductRoutes(server);
     installInvoiceRoutes(server);
     installListRoutes(server);
+    installSupportRoutes(server);
 }
 
 void installHealthRoutes(Server &server)

@@ -14,5 +14,6 @@ void installSyncRoutes(Server &server);
 void installProductRoutes(Server &server);
 void installInvoiceRoutes(Server &server);
 void installListRoutes(Server &server);
+void installSupportRoutes(Server &server);
 
 } // namespace FakeApi

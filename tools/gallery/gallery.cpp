@@ -1,4 +1,5 @@
 #include "gallery.h"
+#include "till_page.h"
 
 #include "core/theme/app_buttons.h"
 #include "core/theme/app_colors.h"
@@ -434,7 +435,7 @@ QWidget *tabsPage(const Words &w)
 
 QList<Page> pages()
 {
-    return {Page::desk, Page::controls, Page::form, Page::tabs};
+    return {Page::desk, Page::controls, Page::form, Page::tabs, Page::till};
 }
 
 QString nameOf(Page page)
@@ -448,6 +449,8 @@ QString nameOf(Page page)
         return QStringLiteral("form");
     case Page::tabs:
         return QStringLiteral("tabs");
+    case Page::till:
+        return QStringLiteral("till");
     }
     return {};
 }
@@ -468,6 +471,9 @@ QWidget *build(Page page, const QLocale &locale, QWidget *parent)
         break;
     case Page::tabs:
         built = tabsPage(w);
+        break;
+    case Page::till:
+        built = new TillPage(w.english);
         break;
     }
     if (built && parent)

@@ -10,7 +10,7 @@ class QWidget;
 // languages: for looking at them side by side, and for the screenshot test.
 namespace Gallery {
 
-enum class Page { desk, controls, form, tabs };
+enum class Page { desk, controls, form, tabs, till };
 
 QList<Page> pages();
 QString nameOf(Page page);

@@ -3,6 +3,7 @@
 #include "app/router/nav_items.h"
 #include "core/routing/location.h"
 #include "core/routing/paths.h"
+#include "features/settings/data/settings_access.h"
 
 namespace {
 
@@ -47,6 +48,10 @@ std::optional<QString> activeRedirect(const Session &session, const QString &mat
         return Paths::of(Paths::kHome);
     if (const NavItem *item = navItemFor(matchedPath); item && !item->allowed(session))
         return Paths::of(Paths::kHome);
+    // The hub hides these screens from users without the permission; a location typed or
+    // restored must not show them either. The hub itself is open to everyone.
+    if (const std::optional<QString> needed = SettingsAccess::permissionFor(matchedPath); needed && !session.can(*needed))
+        return Paths::of(Paths::kSettings);
     return std::nullopt;
 }
 

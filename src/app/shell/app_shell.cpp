@@ -41,8 +41,8 @@ AppShell::AppShell(AppRouter &router, SectionStack *sections, QWidget *parent)
     m_row->setSpacing(0);
 
     auto *sideColumn = new QVBoxLayout(m_sideSlot);
-    sideColumn->setContentsMargins(kCardMargin, 0, 0, kCardMargin);
     sideColumn->setSpacing(0);
+    placeSideNav();
     m_row->addWidget(m_sideSlot);
 
     auto *cardSlot = new QWidget;
@@ -163,8 +163,18 @@ void AppShell::showEvent(QShowEvent *event)
 void AppShell::changeEvent(QEvent *event)
 {
     ShellView::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeSideNav();
     if (m_built && event->type() == QEvent::LocaleChange)
         rebuild();
+}
+
+void AppShell::placeSideNav()
+{
+    // Layouts mirror their items right to left but not their margins: the side navigation's
+    // margin belongs on the window's edge, which is the right one in Arabic.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    m_sideSlot->layout()->setContentsMargins(rtl ? 0 : kCardMargin, 0, rtl ? kCardMargin : 0, kCardMargin);
 }
 
 void AppShell::paintEvent(QPaintEvent *)

@@ -49,6 +49,7 @@ protected:
 
 private:
     void rebuild();
+    void placeSideNav();
     void fadeIn();
 
     AppRouter &m_router;

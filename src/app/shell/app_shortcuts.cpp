@@ -24,6 +24,7 @@ namespace {
 // The receipt QR payload's prefix: "TAVLINO:" type ":" number.
 constexpr const char *kReceiptPrefix = "TAVLINO:";
 constexpr int kDialogWidth = 460;
+constexpr int kKeysGap = 12;
 
 bool g_shortcutsOpen = false;
 
@@ -47,10 +48,15 @@ QWidget *shortcutList(const QWidget *context, const AppLocalizations &l10n)
         for (const ShortcutRow &row : group.rows) {
             auto *line = new QHBoxLayout;
             line->setContentsMargins(0, 5, 0, 5);
+            // A nested layout takes its parent's spacing, none here: the gap is set outright.
+            line->setSpacing(kKeysGap);
             auto *description = new QLabel(row.description);
+            description->setObjectName(QStringLiteral("shortcutDescription"));
             description->setFont(theme.bodyMedium.font());
             line->addWidget(description, 1);
-            line->addWidget(new Kbd(row.keys));
+            auto *keys = new Kbd(row.keys);
+            keys->setObjectName(QStringLiteral("shortcutKeys"));
+            line->addWidget(keys, 0, Qt::AlignVCenter);
             column->addLayout(line);
         }
     }

@@ -74,7 +74,9 @@ QSize NavPill::sizeHint() const
         width += kBarWidth + kBarGap;
     if (!m_iconOnly)
         width += kLabelGap + QFontMetrics(font()).horizontalAdvance(m_label);
-    const int height = p.top() + std::max(kIconPx, QFontMetrics(font()).height()) + p.bottom();
+    // An icon-only pill holds no line of text: as tall as its icon, so it fits the title bar.
+    const int content = m_iconOnly ? kIconPx : std::max(kIconPx, QFontMetrics(font()).height());
+    const int height = p.top() + content + p.bottom();
     // The outer margins are part of the pill's box.
     return m_rail ? QSize(width, height + 4) : QSize(width + 4, height + 20);
 }
@@ -176,36 +178,57 @@ void NavPill::paintEvent(QPaintEvent *)
 
     const QColor ink = m_selected ? AppColors::deepTeal : AppColors::mix(AppColors::slate, AppColors::text, std::max(hover, focus));
     const QColor iconColor = m_selected ? AppColors::brand : ink;
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const QMargins p = padding();
-    qreal x = box.left() + p.left();
-    const auto place = [&](qreal width) {
-        // Lays out from the start side: mirrored right to left.
-        const QRectF r(rtl ? box.right() - (x - box.left()) - width : x, box.top(), width, box.height());
-        x += width;
-        return r;
-    };
+    const Parts laid = partsIn(box);
     if (m_rail) {
-        const QRectF slot = place(kBarWidth);
         const qreal barHeight = m_bar->value();
         if (barHeight > 0) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(m_selected ? AppColors::brand : AppColors::borderHover);
-            painter.drawRoundedRect(QRectF(slot.left(), slot.center().y() - barHeight / 2, kBarWidth, barHeight), 2, 2);
+            painter.drawRoundedRect(QRectF(laid.bar.left(), laid.bar.center().y() - barHeight / 2, kBarWidth, barHeight), 2, 2);
         }
-        x += kBarGap;
     }
-    QRectF iconRect = place(kIconPx);
-    iconRect.translate((rtl ? -1 : 1) * kIconPx * 0.12 * m_slide->value(), 0);
-    const QPixmap glyph = AppIcons::pixmap(m_icon, kIconPx, iconColor, devicePixelRatioF());
-    painter.drawPixmap(QPointF(iconRect.left(), iconRect.center().y() - kIconPx / 2.0), glyph);
-    if (!m_iconOnly) {
-        x += kLabelGap;
-        const qreal width = std::max<qreal>(0, box.width() - (x - box.left()) - p.right());
-        const QRectF labelRect = place(width);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // Hovered, the icon leans the way the text runs.
+    const QRectF iconRect = laid.icon.translated((rtl ? -1 : 1) * kIconPx * 0.12 * m_slide->value(), 0);
+    painter.drawPixmap(iconRect.topLeft(), AppIcons::pixmap(m_icon, kIconPx, iconColor, devicePixelRatioF()));
+    if (!laid.label.isEmpty()) {
         painter.setPen(ink);
         painter.setFont(font());
-        const QString text = QFontMetrics(font()).elidedText(m_label, Qt::ElideRight, int(labelRect.width()));
-        painter.drawText(labelRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
+        // The rectangle is already on the start side: an absolute alignment keeps the painter from
+        // mirroring it a second time.
+        painter.drawText(laid.label, Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                         laid.text);
     }
+}
+
+NavPill::Parts NavPill::parts() const
+{
+    return partsIn(m_rail ? QRectF(rect()).adjusted(0, 2, 0, -2) : QRectF(rect()).adjusted(2, 10, -2, -10));
+}
+
+NavPill::Parts NavPill::partsIn(const QRectF &box) const
+{
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QMargins p = padding();
+    qreal x = box.left() + p.left();
+    // Lays out from the start side: mirrored right to left.
+    const auto place = [&](qreal width, qreal height) {
+        const QRectF r(rtl ? box.right() - (x - box.left()) - width : x, box.center().y() - height / 2, width, height);
+        x += width;
+        return r;
+    };
+    Parts out;
+    if (m_rail) {
+        out.bar = place(kBarWidth, kBarSelected);
+        x += kBarGap;
+    }
+    out.icon = place(kIconPx, kIconPx);
+    if (!m_iconOnly) {
+        x += kLabelGap;
+        const qreal room = std::max<qreal>(0, box.width() - (x - box.left()) - p.right());
+        const QFontMetricsF metrics(font());
+        out.text = metrics.elidedText(m_label, Qt::ElideRight, room);
+        out.label = place(std::min(room, metrics.horizontalAdvance(out.text)), box.height());
+    }
+    return out;
 }

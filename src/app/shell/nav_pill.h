@@ -40,6 +40,17 @@ public:
     // What the pill's tooltip says.
     static QString tooltipFor(const QString &label, bool iconOnly, const std::optional<QString> &shortcut);
 
+    // Where the indicator bar's slot, the icon and the label's text sit at rest, in the pill's
+    // coordinates; the label is as wide as the text it shows (empty when icon-only).
+    struct Parts
+    {
+        QRectF bar;
+        QRectF icon;
+        QRectF label;
+        QString text; // the label as it fits
+    };
+    Parts parts() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -53,6 +64,7 @@ protected:
 
 private:
     QMargins padding() const;
+    Parts partsIn(const QRectF &box) const;
     // Sends every motion toward the look of the present state.
     void follow();
 

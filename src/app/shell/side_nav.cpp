@@ -10,9 +10,11 @@
 #include "core/theme/app_text.h"
 #include "core/widgets/context.h"
 #include "core/widgets/navigation.h"
+#include "core/widgets/scroll_bars.h"
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -71,12 +73,12 @@ SideNav::SideNav(const Session &session, const QString &location, QWidget *paren
     layout->setSpacing(0);
 
     auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("sideNavList"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    ScrollBars::slim(scroll);
     auto *list = new QWidget;
-    list->setAutoFillBackground(false);
     auto *listColumn = new QVBoxLayout(list);
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(0);
@@ -93,7 +95,19 @@ SideNav::SideNav(const Session &session, const QString &location, QWidget *paren
     }
     listColumn->addStretch(1);
     scroll->setWidget(list);
+    // The list lies on the card: the scroll area would fill both with the window's grey (it
+    // turns the background of the widget it is given on).
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
+    m_list = scroll;
+    // A list that does not fit (a low window with the sync strip) still shows where the user is.
+    for (NavPill *pill : std::as_const(m_pills)) {
+        if (pill->selected()) {
+            QTimer::singleShot(0, scroll, [scroll, pill] { scroll->ensureWidgetVisible(pill, 0, 0); });
+            break;
+        }
+    }
 
     auto *divider = new QWidget;
     divider->setFixedHeight(8);

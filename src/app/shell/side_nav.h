@@ -6,6 +6,7 @@
 #include <QString>
 
 class NavPill;
+class QScrollArea;
 class Session;
 
 // The side navigation of wide windows: the sections the user may open in their groups, the
@@ -21,8 +22,11 @@ public:
     QList<NavPill *> pills() const { return m_pills; }
     // The group headings shown, in order.
     QStringList headings() const { return m_headings; }
+    // The scrolling list of the main groups (the system group stays fixed under it).
+    QScrollArea *list() const { return m_list; }
 
 private:
+    QScrollArea *m_list = nullptr;
     QList<NavPill *> m_pills;
     QStringList m_headings;
 };

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kIconPx = 18;
+constexpr int kBannerIconPx = 18;
 
 void paintLabel(QLabel *label, const QColor &color)
 {
@@ -63,7 +63,7 @@ SyncBanner::SyncBanner(SyncCubit *sync, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(0);
-    m_icon->setFixedSize(kIconPx, kIconPx);
+    m_icon->setFixedSize(kBannerIconPx, kBannerIconPx);
     row->addWidget(m_icon);
     row->addSpacing(8);
     m_text->setFont(AppText::font(13, 600));
@@ -93,7 +93,7 @@ void SyncBanner::render()
     setVisible(current.kind != SyncBannerLook::Kind::none);
     if (current.kind == SyncBannerLook::Kind::none)
         return;
-    m_icon->setPixmap(AppIcons::pixmap(current.icon, kIconPx, current.foreground, devicePixelRatioF()));
+    m_icon->setPixmap(AppIcons::pixmap(current.icon, kBannerIconPx, current.foreground, devicePixelRatioF()));
     m_text->setText(current.text);
     paintLabel(m_text, current.foreground);
     m_action->setVisible(current.action.has_value());

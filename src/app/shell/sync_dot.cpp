@@ -118,7 +118,8 @@ void SyncDot::paintEvent(QPaintEvent *)
     const int textStart = kPadX + kMark + kGap;
     const QRect textRect = rtl ? QRect(kPadX, 0, width() - textStart - kPadX, height())
                                : QRect(textStart, 0, width() - textStart - kPadX, height());
-    painter.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), current.text);
+    // The rectangle is placed for the direction already; the painter must not mirror it again.
+    painter.drawText(textRect, Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), current.text);
 }
 
 void SyncDot::mousePressEvent(QMouseEvent *event)

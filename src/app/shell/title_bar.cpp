@@ -15,6 +15,7 @@
 #include "core/theme/app_text.h"
 #include "core/widgets/context.h"
 #include "core/widgets/navigation.h"
+#include "core/widgets/scroll_bars.h"
 #include "core/window/window_dots.h"
 #include "features/auth/ui/app_logo.h"
 
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -131,11 +133,21 @@ TitleBar::TitleBar(const Session &session, const QString &location, bool compact
         scroll->setObjectName(QStringLiteral("titlePills"));
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        // The bar is exactly as high as a pill: a scroll bar under the pills would cut them.
+        ScrollBars::hiddenSideways(scroll);
         scroll->setWidget(strip);
+        scroll->viewport()->setAutoFillBackground(false);
+        strip->setAutoFillBackground(false);
         scroll->setFixedHeight(kHeight);
+        m_pillStrip = scroll;
+        // A strip that does not fit opens at its start; the current section is brought into view
+        // once the strip has its width.
+        for (NavPill *pill : std::as_const(m_pills)) {
+            if (pill->selected()) {
+                QTimer::singleShot(0, scroll, [scroll, pill] { scroll->ensureWidgetVisible(pill, 0, 0); });
+                break;
+            }
+        }
         row->addWidget(scroll, 12);
     }
     row->addSpacing(8);

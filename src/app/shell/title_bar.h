@@ -6,6 +6,7 @@
 #include <QString>
 
 class NavPill;
+class QScrollArea;
 class QToolButton;
 class Session;
 class SyncCubit;
@@ -31,8 +32,11 @@ public:
     QList<QToolButton *> systemButtons() const { return m_systemButtons; }
     QWidget *productName() const { return m_productName; }
     UserMenu *userMenu() const { return m_userMenu; }
+    // The scrolling strip that holds the pills of a compact window; null otherwise.
+    QScrollArea *pillStrip() const { return m_pillStrip; }
 
 private:
+    QScrollArea *m_pillStrip = nullptr;
     bool m_compact;
     bool m_narrow;
     QList<NavPill *> m_pills;

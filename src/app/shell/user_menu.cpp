@@ -25,9 +25,9 @@
 #include <QTextBoundaryFinder>
 #include <QUrl>
 #include <QWidgetAction>
-#include <algorithm>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -71,11 +71,13 @@ UserMenu::UserMenu(Session session, QWidget *parent) : QWidget(parent), m_sessio
     setObjectName(QStringLiteral("userMenu"));
     setCursor(Qt::PointingHandCursor);
     setToolTip(m_session.userName());
-    const QFontMetrics nameMetrics(AppText::font(12.5, 700));
-    const QFontMetrics branchMetrics(AppText::font(11, 400));
-    const int textWidth = std::max(nameMetrics.horizontalAdvance(m_session.userName()),
-                                   branchMetrics.horizontalAdvance(branchName(m_session)) + (showsBranchHint() ? 15 : 0));
-    setFixedSize(6 + 4 + kAvatar + 8 + textWidth + 10, 4 + kAvatar + 4);
+    // Whole pixels, rounded up: the chip is laid out from the same fractional widths.
+    const QFontMetricsF nameMetrics(AppText::font(12.5, 700));
+    const QFontMetricsF branchMetrics(AppText::font(11, 400));
+    const qreal branchWidth = branchMetrics.horizontalAdvance(branchName(m_session))
+                              + (showsBranchHint() ? kHintGap + kHintIcon : 0);
+    const int textWidth = int(std::ceil(std::max(nameMetrics.horizontalAdvance(m_session.userName()), branchWidth)));
+    setFixedSize(kOuterGap + 4 + kAvatar + 8 + textWidth + 10, 4 + kAvatar + 4);
 }
 
 QString UserMenu::initialOf(const QString &name)
@@ -92,41 +94,59 @@ bool UserMenu::showsBranchHint() const
     return m_session.branches().size() > 1;
 }
 
+UserMenu::ChipLayout UserMenu::chipLayout() const
+{
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // Mirrors a rectangle laid out from the left edge when lines start at the right.
+    const auto fromStart = [&](const QRectF &r) {
+        return rtl ? QRectF(width() - r.right(), r.top(), r.width(), r.height()) : r;
+    };
+    ChipLayout out;
+    out.chip = fromStart(QRectF(kOuterGap, 0, width() - kOuterGap, height()));
+    out.avatar = fromStart(QRectF(kOuterGap + 4, 4, kAvatar, kAvatar));
+    const qreal textStart = kOuterGap + 4 + kAvatar + 8;
+    const qreal textWidth = width() - textStart - 10;
+    const QFontMetricsF nameMetrics(AppText::font(12.5, 700));
+    const QFontMetricsF branchMetrics(AppText::font(11, 400));
+    out.nameText = nameMetrics.elidedText(m_session.userName(), Qt::ElideRight, textWidth);
+    out.name = fromStart(QRectF(textStart, 3, std::min(textWidth, nameMetrics.horizontalAdvance(out.nameText)), 18));
+    const qreal hint = showsBranchHint() ? kHintGap + kHintIcon : 0;
+    const qreal branchRoom = std::max<qreal>(0, textWidth - hint);
+    out.branchText = branchMetrics.elidedText(branchName(m_session), Qt::ElideRight, branchRoom);
+    const qreal branchWidth = std::min(branchRoom, branchMetrics.horizontalAdvance(out.branchText));
+    out.branch = fromStart(QRectF(textStart, 20, branchWidth, 15));
+    if (showsBranchHint())
+        out.hint = fromStart(QRectF(textStart + branchWidth + kHintGap, 21, kHintIcon, kHintIcon));
+    return out;
+}
+
 void UserMenu::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    // 6 px of space before the chip on the start side.
-    const QRectF chip = rtl ? QRectF(0, 0, width() - 6, height()) : QRectF(6, 0, width() - 6, height());
+    const ChipLayout laid = chipLayout();
     painter.setPen(Qt::NoPen);
     painter.setBrush(AppColors::tealTrack);
-    painter.drawRoundedRect(chip, 24, 24);
+    painter.drawRoundedRect(laid.chip, 24, 24);
 
-    const qreal avatarX = rtl ? chip.right() - 4 - kAvatar : chip.left() + 4;
-    const QRectF avatar(avatarX, 4, kAvatar, kAvatar);
     painter.setBrush(AppColors::brand);
-    painter.drawEllipse(avatar);
+    painter.drawEllipse(laid.avatar);
     painter.setPen(AppColors::white);
     painter.setFont(AppText::font(13, 700));
-    painter.drawText(avatar, Qt::AlignCenter, initialOf(m_session.userName()));
+    painter.drawText(laid.avatar, Qt::AlignCenter, initialOf(m_session.userName()));
 
-    const qreal textX = rtl ? chip.left() + 10 : avatar.right() + 8;
-    const qreal textW = chip.width() - 4 - kAvatar - 8 - 10;
-    const Qt::Alignment align = rtl ? Qt::AlignRight : Qt::AlignLeft;
+    // The rectangles are already placed for the direction: the painter must not mirror the
+    // alignment a second time.
+    const Qt::Alignment align = Qt::AlignAbsolute | Qt::AlignVCenter
+                                | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     painter.setPen(AppColors::text);
     painter.setFont(AppText::font(12.5, 700));
-    painter.drawText(QRectF(textX, 3, textW, 18), align | Qt::AlignVCenter, m_session.userName());
+    painter.drawText(laid.name, align, laid.nameText);
     painter.setPen(AppColors::slate);
     painter.setFont(AppText::font(11, 400));
-    const QString branch = branchName(m_session);
-    const QRectF branchRect(textX, 20, textW, 15);
-    painter.drawText(branchRect, align | Qt::AlignVCenter, branch);
-    if (showsBranchHint()) {
-        const int advance = QFontMetrics(painter.font()).horizontalAdvance(branch);
-        const qreal x = rtl ? branchRect.right() - advance - 14 : branchRect.left() + advance + 1;
-        painter.drawPixmap(QPointF(x, branchRect.top() + 1), AppIcons::pixmap(kUnfoldGlyph, 13, AppColors::slate, devicePixelRatioF()));
-    }
+    painter.drawText(laid.branch, align, laid.branchText);
+    if (!laid.hint.isNull())
+        painter.drawPixmap(laid.hint.topLeft(), AppIcons::pixmap(kUnfoldGlyph, kHintIcon, AppColors::slate, devicePixelRatioF()));
 }
 
 QMenu *UserMenu::buildMenu()
@@ -215,21 +235,35 @@ void UserMenu::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
         return;
-    QMenu *menu = buildMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const QPoint at = menuPosition(QRect(mapToGlobal(QPoint(0, 0)), size()), window()->geometry(),
-                                   menu->sizeHint().width(), rtl);
-    menu->popup(at);
+    openMenu();
 }
 
-QPoint UserMenu::menuPosition(const QRect &chip, const QRect &window, int menuWidth, bool rtl)
+QMenu *UserMenu::openMenu()
 {
-    // The chip sits at the window's end edge and the menu is wider than it.
-    const int y = chip.top() + kMenuOffset;
-    if (rtl)
-        return {std::max(chip.right() + 1, window.left() + menuWidth), y};
-    return {std::min(chip.left(), window.right() + 1 - menuWidth), y};
+    QMenu *menu = buildMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The style sheet decides the menu's paddings: only a polished menu knows its real size.
+    menu->ensurePolished();
+    menu->adjustSize();
+    const QRect chip(mapToGlobal(QPoint(0, 0)), size());
+    const QRect window(this->window()->mapToGlobal(QPoint(0, 0)), this->window()->size());
+    const QPoint at = menuPosition(chip, window, menu->size(), layoutDirection() == Qt::RightToLeft);
+    menu->popup(at);
+    // Right to left, the toolkit reads a popup's point as its right edge near the pointer and
+    // as its left edge elsewhere; the menu goes where it was placed either way.
+    if (menu->pos() != at)
+        menu->move(at);
+    return menu;
+}
+
+QPoint UserMenu::menuPosition(const QRect &chip, const QRect &window, QSize menu, bool rtl)
+{
+    // Under the chip from its start edge; the chip sits at the window's end edge and the menu is
+    // wider, so it is pulled back inside the window.
+    const int wanted = rtl ? chip.right() + 1 - menu.width() : chip.left();
+    const int lowest = window.left() + kWindowGap;
+    const int highest = std::max(lowest, window.right() + 1 - kWindowGap - menu.width());
+    return {std::clamp(wanted, lowest, highest), chip.top() + kMenuOffset};
 }
 
 QCoro::Task<void> switchBranchAndRebuild(QWidget *context, qint64 branchId)

@@ -16,6 +16,12 @@ class UserMenu final : public QWidget
     Q_OBJECT
 public:
     static constexpr int kMenuOffset = 48;
+    // The menu keeps this far from the window's sides, so its border and corners show whole.
+    static constexpr int kWindowGap = 8;
+    // The space before the chip on the start side; the unfold hint and its gap after the branch.
+    static constexpr int kOuterGap = 6;
+    static constexpr int kHintGap = 2;
+    static constexpr int kHintIcon = 13;
     static constexpr const char *kSwitchValue = "switch";
     static constexpr const char *kAccountValue = "account";
     static constexpr const char *kLogoutValue = "logout";
@@ -24,17 +30,31 @@ public:
 
     // The avatar's letter: the name's first whole character, "?" for an empty name.
     static QString initialOf(const QString &name);
-    // Where the menu of `menuWidth` opens, in global coordinates, for a chip at `chip` in a
-    // window at `window`: kMenuOffset below the chip's top, from the chip's start edge, moved
-    // back inside the window when it would hang off it. Right to left, x is the menu's right
-    // edge, as QMenu::popup takes it.
-    static QPoint menuPosition(const QRect &chip, const QRect &window, int menuWidth, bool rtl);
+    // The top-left corner, in global coordinates, of a menu of size `menu` opened from a chip at
+    // `chip` in a window at `window`: kMenuOffset below the chip's top, from the chip's start
+    // edge, moved back inside the window (kWindowGap from its sides) when it would hang off it.
+    static QPoint menuPosition(const QRect &chip, const QRect &window, QSize menu, bool rtl);
 
     // The menu as it opens now; the caller owns it. Each entry's data is its value.
     QMenu *buildMenu();
+    // Builds the menu and opens it under the chip, as a click does; it deletes itself on close.
+    QMenu *openMenu();
     // Runs the entry with `value` (a branch id, or one of the texts above).
     void choose(const QVariant &value);
     bool showsBranchHint() const;
+
+    // Where the chip's parts are drawn, in the chip's own coordinates, for its direction.
+    struct ChipLayout
+    {
+        QRectF chip;
+        QRectF avatar;
+        QRectF name;
+        QRectF branch;
+        QRectF hint; // null without the branch hint
+        QString nameText;   // the user name as it fits
+        QString branchText; // the branch name as it fits
+    };
+    ChipLayout chipLayout() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -24,3 +24,17 @@ private:
     int m_page;
     qint64 m_heightDots;
 };
+
+// A receipt width that leaves no room for anything between the margins (a left margin as
+// wide as the paper, say). Refused before any layout, with both figures in the message.
+class ReceiptWidthError : public std::invalid_argument
+{
+public:
+    ReceiptWidthError(int widthMm, double leftMm)
+        : std::invalid_argument(QStringLiteral("a %1 mm receipt with a %2 mm left margin leaves no room to print")
+                                    .arg(widthMm)
+                                    .arg(leftMm)
+                                    .toStdString())
+    {
+    }
+};

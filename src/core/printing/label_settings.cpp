@@ -13,7 +13,7 @@ namespace {
 constexpr std::array<std::pair<LabelDirect::Value, std::string_view>, 4> kDirectKeys{
     {{LabelDirect::auto_, "auto"}, {LabelDirect::driver, "windows"}, {LabelDirect::tspl, "tspl"}, {LabelDirect::escpos, "escpos"}}};
 
-constexpr const char *kRecord = "label settings";
+constexpr const char *kLabelRecord = "label settings";
 
 json::value keyValue(std::string_view key)
 {
@@ -67,15 +67,15 @@ LabelSettings LabelSettings::fromJson(const json::object &map)
     using namespace StoredSettings;
     LabelSettings s;
     s.template_ = LabelTemplate::of(map.if_contains(kTemplateKey));
-    s.widthMm = wholeAt(map, kWidthMmKey, kRecord).value_or(50);
-    s.heightMm = wholeAt(map, kHeightMmKey, kRecord).value_or(30);
-    s.showStore = flagAt(map, kShowStoreKey, true, kRecord);
-    s.showName = flagAt(map, kShowNameKey, true, kRecord);
-    s.showPrice = flagAt(map, kShowPriceKey, true, kRecord);
-    s.showSku = flagAt(map, kShowSkuKey, false, kRecord);
-    s.printerName = textAt(map, kPrinterNameKey, kRecord);
+    s.widthMm = wholeAt(map, kWidthMmKey, kLabelRecord).value_or(50);
+    s.heightMm = wholeAt(map, kHeightMmKey, kLabelRecord).value_or(30);
+    s.showStore = flagAt(map, kShowStoreKey, true, kLabelRecord);
+    s.showName = flagAt(map, kShowNameKey, true, kLabelRecord);
+    s.showPrice = flagAt(map, kShowPriceKey, true, kLabelRecord);
+    s.showSku = flagAt(map, kShowSkuKey, false, kLabelRecord);
+    s.printerName = textAt(map, kPrinterNameKey, kLabelRecord);
     s.direct = LabelDirect::of(map.if_contains(kDirectKey));
-    s.flip = flagAt(map, kFlipKey, false, kRecord);
+    s.flip = flagAt(map, kFlipKey, false, kLabelRecord);
     return s;
 }
 

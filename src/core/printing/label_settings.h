@@ -63,7 +63,7 @@ struct LabelSettings
     bool showPrice = true;
     bool showSku = false;
     // The Windows name of the sticker printer; none prints on the receipt printer's.
-    std::optional<QString> printerName;
+    std::optional<QString> printerName{};
     LabelDirect direct = LabelDirect::auto_;
     // Inverts black and white in direct TSPL jobs, for printers of the opposite polarity.
     bool flip = false;

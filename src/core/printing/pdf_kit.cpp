@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 #include <numeric>
 
 namespace Pdf {
@@ -94,6 +95,7 @@ public:
     double naturalWidth(const Context &context) override
     {
         if (m_natural < 0) {
+            const double scale = std::exchange(m_scale, 1.0);
             const std::unique_ptr<QTextLayout> probe = makeLayout(context, QTextOption::NoWrap);
             probe->beginLayout();
             double widest = 0;
@@ -103,6 +105,7 @@ public:
             }
             probe->endLayout();
             m_natural = widest + kSlack;
+            m_scale = scale;
         }
         return m_natural;
     }
@@ -125,11 +128,11 @@ private:
     // A layout of the whole text on `context`'s device: measuring in points needs the device.
     std::unique_ptr<QTextLayout> makeLayout(const Context &context, QTextOption::WrapMode wrap) const
     {
-        auto layout = std::make_unique<QTextLayout>(m_text, context.font(m_base), context.device());
+        auto layout = std::make_unique<QTextLayout>(m_text, context.font(scaled(m_base)), context.device());
         QList<QTextLayout::FormatRange> formats;
         for (const Piece &piece : m_spans) {
             QTextCharFormat format;
-            format.setFont(context.font(piece.style));
+            format.setFont(context.font(scaled(piece.style)));
             format.setForeground(piece.style.color);
             formats.append({piece.start, piece.length, format});
         }
@@ -145,23 +148,49 @@ private:
         return layout;
     }
 
+    TextStyle scaled(TextStyle style) const
+    {
+        style.size *= m_scale;
+        style.letterSpacing *= m_scale;
+        return style;
+    }
+
     void layout(const Context &context, double width)
     {
         if (m_layout && m_width == width)
             return;
-        m_layout = makeLayout(context, QTextOption::WrapAtWordBoundaryOrAnywhere);
+        if (m_options.shrinkToFit) {
+            m_scale = 1;
+            const double natural = naturalWidth(context) - kSlack;
+            if (natural > 0 && width > 0 && natural > width)
+                m_scale = width / natural;
+        }
+        lineUp(context, width);
+        // Word spacing does not shrink with the font, so a text of several words may still be
+        // a little too wide: shrink once more by what is left over.
+        if (m_options.shrinkToFit && m_layout->lineCount() > 0)
+            if (const double used = m_layout->lineAt(0).naturalTextWidth(); used > width && used > 0) {
+                m_scale *= width / used;
+                lineUp(context, width);
+            }
+        m_width = width;
+    }
+
+    void lineUp(const Context &context, double width)
+    {
+        m_layout = makeLayout(context, m_options.shrinkToFit ? QTextOption::NoWrap
+                                                             : QTextOption::WrapAtWordBoundaryOrAnywhere);
         m_layout->beginLayout();
         double y = 0;
         for (QTextLine line = m_layout->createLine(); line.isValid(); line = m_layout->createLine()) {
             line.setLineWidth(std::max(0.0, width));
             line.setPosition(QPointF(0, y));
             y += line.height();
-            if (m_options.oneLine)
+            if (m_options.oneLine || m_options.shrinkToFit)
                 break;
         }
         m_layout->endLayout();
         m_height = y;
-        m_width = width;
     }
 
     QString m_text;
@@ -172,6 +201,7 @@ private:
     double m_width = 0;
     double m_height = 0;
     double m_natural = -1;
+    double m_scale = 1;
 };
 
 class SpaceNode final : public Node

@@ -119,6 +119,9 @@ struct TextOptions
     Align align = Align::start;
     bool oneLine = false;
     std::optional<Direction> direction{};
+    // One line, its font made smaller when the text is wider than its room: a column title
+    // under a fixed share of the width reads whole instead of breaking mid-word.
+    bool shrinkToFit = false;
 };
 NodePtr text(const QString &text, const TextStyle &style, const TextOptions &options = {});
 NodePtr text(std::vector<Span> spans, const TextOptions &options = {});

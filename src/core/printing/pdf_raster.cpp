@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QPdfDocument>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 PdfRaster::PdfRaster(const QByteArray &pdf)
     : m_buffer(std::make_unique<QBuffer>()), m_document(std::make_unique<QPdfDocument>())
@@ -40,12 +42,49 @@ QSize PdfRaster::pixelSize(int page, double dpi) const
     return QSize(int(std::lround(points.width() * dpi / 72.0)), int(std::lround(points.height() * dpi / 72.0)));
 }
 
+namespace {
+
+QImage averaged(const QImage &image, int factor)
+{
+    const int width = image.width() / factor;
+    const int height = image.height() / factor;
+    QImage out(width, height, QImage::Format_RGB32);
+    const int area = factor * factor;
+    std::vector<int> sums(std::size_t(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int dy = 0; dy < factor; ++dy) {
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y * factor + dy));
+            for (int x = 0; x < width; ++x)
+                for (int dx = 0; dx < factor; ++dx) {
+                    const QRgb pixel = line[x * factor + dx];
+                    sums[std::size_t(x) * 3] += qRed(pixel);
+                    sums[std::size_t(x) * 3 + 1] += qGreen(pixel);
+                    sums[std::size_t(x) * 3 + 2] += qBlue(pixel);
+                }
+        }
+        auto *row = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            row[x] = qRgb(sums[std::size_t(x) * 3] / area, sums[std::size_t(x) * 3 + 1] / area,
+                          sums[std::size_t(x) * 3 + 2] / area);
+    }
+    return out;
+}
+
+} // namespace
+
 QImage PdfRaster::render(int page, double dpi) const
 {
+    return renderAveraged(page, dpi, 1);
+}
+
+QImage PdfRaster::renderAveraged(int page, double dpi, int factor) const
+{
+    factor = std::max(factor, 1);
     const QSize size = pixelSize(page, dpi);
     if (size.isEmpty())
         throw DataFormatError(QStringLiteral("PDF page %1 has no area").arg(page + 1));
-    const QImage drawn = m_document->render(page, size);
+    const QImage drawn = m_document->render(page, size * factor);
     if (drawn.isNull())
         throw DataFormatError(QStringLiteral("PDF page %1 could not be drawn").arg(page + 1));
     QImage onWhite(drawn.size(), QImage::Format_RGB32);
@@ -53,5 +92,5 @@ QImage PdfRaster::render(int page, double dpi) const
     QPainter painter(&onWhite);
     painter.drawImage(0, 0, drawn);
     painter.end();
-    return onWhite;
+    return factor == 1 ? onWhite : averaged(onWhite, factor);
 }

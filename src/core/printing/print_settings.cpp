@@ -17,7 +17,7 @@ QString nameOf(std::string_view key)
     return QString::fromLatin1(key.data(), qsizetype(key.size()));
 }
 
-constexpr const char *kRecord = "print settings";
+constexpr const char *kPrintRecord = "print settings";
 
 } // namespace
 
@@ -67,14 +67,14 @@ PrintSettings PrintSettings::fromJson(const json::object &map)
     PrintSettings s;
     s.mode = match(kModes, map.if_contains(kModeKey)).value_or(PrinterMode::system);
     s.paper = match(kPapers, map.if_contains(kPaperKey)).value_or(PaperSize::mm80);
-    s.printerName = textAt(map, kPrinterNameKey, kRecord);
-    s.address = textAt(map, kAddressKey, kRecord);
-    s.autoPrint = flagAt(map, kAutoPrintKey, true, kRecord);
-    s.copies = wholeAt(map, kCopiesKey, kRecord).value_or(1);
-    s.cashDrawer = flagAt(map, kCashDrawerKey, false, kRecord);
-    s.drawerPin = wholeAt(map, kDrawerPinKey, kRecord).value_or(0);
-    s.contentMm = wholeAt(map, kContentMmKey, kRecord);
-    s.leftMm = wholeAt(map, kLeftMmKey, kRecord).value_or(3);
+    s.printerName = textAt(map, kPrinterNameKey, kPrintRecord);
+    s.address = textAt(map, kAddressKey, kPrintRecord);
+    s.autoPrint = flagAt(map, kAutoPrintKey, true, kPrintRecord);
+    s.copies = wholeAt(map, kCopiesKey, kPrintRecord).value_or(1);
+    s.cashDrawer = flagAt(map, kCashDrawerKey, false, kPrintRecord);
+    s.drawerPin = wholeAt(map, kDrawerPinKey, kPrintRecord).value_or(0);
+    s.contentMm = wholeAt(map, kContentMmKey, kPrintRecord);
+    s.leftMm = wholeAt(map, kLeftMmKey, kPrintRecord).value_or(3);
     return s;
 }
 

@@ -16,6 +16,7 @@ class LocalDb;
 class SecureStorage;
 class SecureStore;
 class SyncService;
+class UrlLauncher;
 
 // The services every screen shares, made once at start-up and kept for the whole process.
 // Nothing closes them: the client and the database file stay open until the process ends.
@@ -37,6 +38,8 @@ public:
     std::unique_ptr<CatalogStore> catalog;
     // Last: it holds the client, sync, database and catalogue, and goes before them.
     std::unique_ptr<InvoiceSubmitter> submitter;
+    // Opens saved files (a PDF no printer took) with the system's application for them.
+    std::shared_ptr<UrlLauncher> urlLauncher;
 
     // What differs between the installed program and a test; the defaults are the program's.
     struct Options
@@ -52,6 +55,8 @@ public:
         std::shared_ptr<FileSelector> fileSelector = nullptr;
         // None is the system's time and the event loop's timers.
         std::shared_ptr<Clock> clock = nullptr;
+        // None is the desktop's own.
+        std::shared_ptr<UrlLauncher> urlLauncher = nullptr;
     };
 
     // The client first, then the database, then the services that need them. Throws when the

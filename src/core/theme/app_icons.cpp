@@ -85,4 +85,61 @@ QPixmap pixmap(char16_t glyph, int px, const QColor &color, qreal devicePixelRat
     return pm;
 }
 
+char16_t named(QStringView name)
+{
+    // The glyphs category icons are stored by; the font's own names, so the table can grow
+    // with the category editor's list.
+    struct Row
+    {
+        QStringView name;
+        char16_t glyph;
+    };
+    static constexpr Row rows[] = {
+        {u"category", 0xE574},
+        {u"restaurant", 0xE56C},
+        {u"local_drink", 0xE544},
+        {u"egg_alt", 0xEAC8},
+        {u"bakery_dining", 0xEA53},
+        {u"set_meal", 0xF1EA},
+        {u"eco", 0xEA35},
+        {u"apple", 0xEA80},
+        {u"cookie", 0xEAAC},
+        {u"cleaning_services", 0xF0FF},
+        {u"spa", 0xEB4C},
+        {u"child_friendly", 0xEB42},
+        {u"smartphone", 0xE32C},
+        {u"devices", 0xE1B1},
+        {u"kitchen", 0xEB47},
+        {u"checkroom", 0xF19E},
+        {u"directions_walk", 0xE536},
+        {u"chair", 0xEFED},
+        {u"edit", 0xE3C9},
+        {u"toys", 0xE332},
+        {u"medication", 0xF033},
+        {u"directions_car", 0xE531},
+        {u"build", 0xE869},
+        {u"menu_book", 0xEA19},
+        {u"pets", 0xE91D},
+        {u"card_giftcard", 0xE8F6},
+        {u"coffee", 0xEFEF},
+        {u"icecream", 0xEA69},
+        {u"fastfood", 0xE57A},
+        {u"local_pizza", 0xE552},
+        {u"cake", 0xE7E9},
+        {u"emoji_food_beverage", 0xEA1B},
+        {u"water_drop", 0xE798},
+        {u"lunch_dining", 0xEA61},
+        {u"ac_unit", 0xEB3B},
+        {u"shopping_basket", 0xE8CB},
+        {u"local_laundry_service", 0xE54A},
+        {u"receipt_long", 0xEF6E},
+        {u"water", 0xF084},
+        {u"face_retouching_natural", 0xEF4E},
+    };
+    for (const Row &row : rows)
+        if (row.name == name)
+            return row.glyph;
+    return 0;
+}
+
 } // namespace AppIcons

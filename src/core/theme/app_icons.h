@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QPixmap>
+#include <QStringView>
 
 // Icons are glyphs of the built-in round icon font, named as the font names them. Add the
 // code points a screen needs here, so every icon is spelt once.
@@ -18,6 +19,7 @@ inline constexpr char16_t close = 0xE5CD;
 inline constexpr char16_t search = 0xE8B6;
 inline constexpr char16_t keyboard = 0xE312;
 inline constexpr char16_t refresh = 0xE5D5;
+inline constexpr char16_t openInNew = 0xE89E;
 inline constexpr char16_t wifiOff = 0xE648;
 inline constexpr char16_t article = 0xEF42;
 inline constexpr char16_t chevronLeft = 0xE5CB;
@@ -48,13 +50,42 @@ inline constexpr char16_t rocketLaunch = 0xEB9B;
 inline constexpr char16_t pin = 0xF045;
 inline constexpr char16_t radioChecked = 0xE837;
 inline constexpr char16_t radioUnchecked = 0xE836;
+inline constexpr char16_t qrScanner = 0xF206;
+inline constexpr char16_t star = 0xE838;
+inline constexpr char16_t apps = 0xE5C3;
+inline constexpr char16_t category = 0xE574;
+inline constexpr char16_t removeShoppingCart = 0xE928;
+inline constexpr char16_t shoppingBasket = 0xE8CB;
+inline constexpr char16_t searchOff = 0xEA76;
+inline constexpr char16_t remove = 0xE15B;
+inline constexpr char16_t deleteOutline = 0xE92E;
+inline constexpr char16_t priorityHigh = 0xE645;
+inline constexpr char16_t scale = 0xEB5F;
+
+// The code point of a glyph stored by its name (a category's icon); 0 for a name not known here.
+char16_t named(QStringView name);
+inline constexpr char16_t addCircle = 0xE147;
+inline constexpr char16_t deleteBin = 0xE872; // "delete" is a C++ keyword
+inline constexpr char16_t cancel = 0xE5C9;
+inline constexpr char16_t gppBad = 0xF012;
+inline constexpr char16_t pointOfSale = 0xF17E;
+inline constexpr char16_t lockClock = 0xEF57;
 inline constexpr char16_t edit = 0xE3C9;
-inline constexpr char16_t deleteIcon = 0xE872; // "delete" is taken by the language
+inline constexpr char16_t cloudDone = 0xE2BF;
+inline constexpr char16_t cloudOff = 0xE2C1;
+inline constexpr char16_t sync = 0xE627;
+inline constexpr char16_t schedule = 0xE8B5;
+inline constexpr char16_t done = 0xE876;
+inline constexpr char16_t supportAgent = 0xF0E2;
 inline constexpr char16_t qrCode = 0xEF6B;
+inline constexpr char16_t receiptLong = 0xEF6E;
+inline constexpr char16_t adminPanelSettings = 0xEF3D;
+inline constexpr char16_t logout = 0xE9BA;
+inline constexpr char16_t store = 0xE8D1;
+inline constexpr char16_t expandMore = 0xE5CF;
+inline constexpr char16_t deleteIcon = 0xE872; // "delete" is taken by the language
 inline constexpr char16_t qrCodeScanner = 0xF206;
 inline constexpr char16_t addAPhoto = 0xE439;
-inline constexpr char16_t addCircle = 0xE147;
-inline constexpr char16_t category = 0xE574;
 inline constexpr char16_t sell = 0xF05B;
 inline constexpr char16_t straighten = 0xE41C;
 

@@ -29,6 +29,19 @@ FieldOutline fieldOutline(const FieldState &state)
     return {AppColors::border, 1.0};
 }
 
+void paintFieldBox(QWidget *widget, const FieldState &state)
+{
+    QPainter p(widget);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(box, Radii::controlR, Radii::controlR);
+    p.fillPath(path, AppColors::white);
+    const FieldOutline outline = fieldOutline(state);
+    p.setPen(QPen(outline.color, outline.width));
+    p.drawPath(path);
+}
+
 namespace {
 constexpr int kFieldPadX = 12;
 constexpr int kFieldPadY = 10;

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QProxyStyle>
 
+class QWidget;
+
 // The state of a text field, as its outline depends on it.
 struct FieldState
 {
@@ -24,6 +26,10 @@ struct FieldOutline
 // hover, rest). Quiet fields: transparent at rest, a faint line under the pointer, a lighter
 // teal when focused.
 FieldOutline fieldOutline(const FieldState &state);
+
+// A text field's box over the whole of `widget`: white, rounded, outlined by `state`. For
+// widgets that frame a line edit of their own (search fields, the till's code field).
+void paintFieldBox(QWidget *widget, const FieldState &state);
 
 // The parts of the look a style sheet cannot draw exactly: text fields (fractional
 // outlines by state, rounded), check boxes, and the tooltip delay. Everything else comes

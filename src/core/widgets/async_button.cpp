@@ -18,7 +18,7 @@ namespace {
 constexpr int kPadX = 16;
 constexpr int kIconGap = 8;
 constexpr int kShortcutGap = 10;
-constexpr int kIconPx = 18;
+constexpr int kButtonIconPx = 18;
 } // namespace
 
 AsyncButton::AsyncButton(Params params, QWidget *parent) : QPushButton(parent), m_params(std::move(params))
@@ -40,7 +40,7 @@ AsyncButton::AsyncButton(Params params, QWidget *parent) : QPushButton(parent), 
     row->addStretch(1);
     if (m_params.icon) {
         auto *icon = new QLabel(m_content);
-        icon->setPixmap(AppIcons::pixmap(*m_params.icon, kIconPx, AppColors::white, devicePixelRatioF()));
+        icon->setPixmap(AppIcons::pixmap(*m_params.icon, kButtonIconPx, AppColors::white, devicePixelRatioF()));
         row->addWidget(icon);
         row->addSpacing(kIconGap);
     }

@@ -36,6 +36,29 @@ void ElidedLabel::setTextColor(const QColor &color)
     setPalette(p);
 }
 
+void ElidedLabel::setTextDirection(Qt::LayoutDirection direction)
+{
+    m_textDirection = direction;
+    updateGeometry();
+    update();
+}
+
+Qt::LayoutDirection ElidedLabel::textDirection() const
+{
+    if (m_textDirection != Qt::LayoutDirectionAuto)
+        return m_textDirection.value_or(layoutDirection());
+    for (const QChar c : text()) {
+        switch (c.direction()) {
+        case QChar::DirL: return Qt::LeftToRight;
+        case QChar::DirR:
+        case QChar::DirAL: return Qt::RightToLeft;
+        default: break;
+        }
+    }
+    // Digits and signs alone follow the widget.
+    return layoutDirection();
+}
+
 qreal ElidedLabel::lineSpacing() const
 {
     const QFontMetricsF fm(font());
@@ -52,7 +75,7 @@ ElidedLabel::Laid ElidedLabel::layoutText(int width) const
         return out;
     const QFontMetricsF fm(font());
     QTextOption option;
-    option.setTextDirection(layoutDirection());
+    option.setTextDirection(textDirection());
     option.setWrapMode(m_maxLines > 1 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     QTextLayout layout(source, font());
     layout.setTextOption(option);
@@ -132,7 +155,7 @@ void ElidedLabel::paintEvent(QPaintEvent *)
     for (const QString &line : laid.lines) {
         const QRectF lineRect(area.left(), y, area.width(), spacing);
         QTextOption option(align & Qt::AlignHorizontal_Mask);
-        option.setTextDirection(layoutDirection());
+        option.setTextDirection(textDirection());
         option.setWrapMode(QTextOption::NoWrap);
         painter.drawText(lineRect.adjusted(0, (spacing - fm.height()) / 2, 0, 0), line, option);
         y += spacing;

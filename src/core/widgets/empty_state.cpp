@@ -102,6 +102,18 @@ EmptyState::EmptyState(Params params, QWidget *parent)
     page->setAutoFillBackground(false);
 }
 
+void EmptyState::setTitle(const QString &title)
+{
+    m_defaultTitle = false;
+    m_title->setText(title);
+}
+
+void EmptyState::setMessage(const QString &message)
+{
+    if (m_message)
+        m_message->setText(message);
+}
+
 QString EmptyState::title() const
 {
     return m_title->text();

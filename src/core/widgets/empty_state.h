@@ -26,6 +26,9 @@ public:
     explicit EmptyState(Params params, QWidget *parent = nullptr);
 
     QString title() const;
+    // A new title in place, for a view kept while the language changes.
+    void setTitle(const QString &title);
+    void setMessage(const QString &message);
     // Empty when there is no message.
     QString message() const;
     char16_t icon() const { return m_icon; }

@@ -4,6 +4,7 @@
 #include "core/theme/app_text.h"
 
 #include <QPainter>
+#include <QTextOption>
 
 #include <cmath>
 
@@ -47,5 +48,8 @@ void Kbd::paintEvent(QPaintEvent *)
     p.setBrush(m_dark ? AppColors::withOpacity(AppColors::white, 0.14) : AppColors::white);
     p.drawRoundedRect(cap, kRadius, kRadius);
     p.setPen(m_dark ? AppColors::withOpacity(AppColors::white, 0.85) : AppColors::muted);
-    p.drawText(cap, Qt::AlignCenter, m_label);
+    // Keys read left to right in every language ("Alt ←", "+ / −"), whatever the window's direction.
+    QTextOption option(Qt::AlignCenter);
+    option.setTextDirection(Qt::LeftToRight);
+    p.drawText(cap, m_label, option);
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr qreal kTextPx = 13;
+constexpr qreal kSegmentTextPx = 13;
 
 // One segment: its language's name written in that language's direction. The switcher
 // paints the fills (tinted while chosen, faint under the pointer) inside its rounded outline.
@@ -32,7 +32,7 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         setLayoutDirection(language.isArabic() ? Qt::RightToLeft : Qt::LeftToRight);
-        setFont(AppText::font(kTextPx, 600));
+        setFont(AppText::font(kSegmentTextPx, 600));
         setAccessibleName(text());
     }
 
@@ -88,6 +88,7 @@ LanguageSwitcher::LanguageSwitcher(bool wide, QWidget *parent) : QWidget(parent)
         row->addWidget(segment);
         m_segments.append(segment);
         const QString code = language.code;
+        segment->setObjectName(QStringLiteral("language:") + code);
         connect(segment, &QAbstractButton::clicked, this, [this, code] { choose(code); });
     }
     followHolder<LocaleCubit>(this, &AppScope::localeCubit, [this](LocaleCubit *locale) {

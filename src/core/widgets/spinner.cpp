@@ -7,12 +7,12 @@
 #include <cmath>
 
 namespace {
-constexpr int kCycleMs = 1333;
+constexpr int kSpinCycleMs = 1333;
 }
 
 Spinner::Spinner(int diameter, qreal stroke, QColor color, QWidget *parent)
     : QWidget(parent), m_diameter(diameter), m_stroke(stroke), m_color(color),
-      m_loop(new MotionLoop(kCycleMs, false, this))
+      m_loop(new MotionLoop(kSpinCycleMs, false, this))
 {
     setFixedSize(diameter, diameter);
     setAttribute(Qt::WA_TransparentForMouseEvents);

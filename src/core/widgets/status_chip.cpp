@@ -9,8 +9,8 @@
 
 namespace {
 constexpr qreal kRadius = 6;
-constexpr int kPadX = 7;
-constexpr int kPadY = 1;
+constexpr int kChipPadX = 7;
+constexpr int kChipPadY = 1;
 constexpr int kDot = 6;
 constexpr int kGap = 6;
 constexpr qreal kTextPx = 12;
@@ -51,13 +51,13 @@ QSize StatusChip::sizeHint() const
 {
     const QFontMetricsF fm(font());
     const qreal line = std::max(fm.height(), kTextPx * kLineHeight);
-    return {int(std::ceil(fm.horizontalAdvance(m_label))) + kDot + kGap + 2 * kPadX + 2,
-            int(std::ceil(line)) + 2 * kPadY + 2};
+    return {int(std::ceil(fm.horizontalAdvance(m_label))) + kDot + kGap + 2 * kChipPadX + 2,
+            int(std::ceil(line)) + 2 * kChipPadY + 2};
 }
 
 QSize StatusChip::minimumSizeHint() const
 {
-    return {kDot + 2 * kPadX + 2, sizeHint().height()};
+    return {kDot + 2 * kChipPadX + 2, sizeHint().height()};
 }
 
 void StatusChip::paintEvent(QPaintEvent *)
@@ -70,7 +70,7 @@ void StatusChip::paintEvent(QPaintEvent *)
     p.drawRoundedRect(box, kRadius, kRadius);
 
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const QRectF inner = QRectF(rect()).adjusted(1 + kPadX, 1 + kPadY, -1 - kPadX, -1 - kPadY);
+    const QRectF inner = QRectF(rect()).adjusted(1 + kChipPadX, 1 + kChipPadY, -1 - kChipPadX, -1 - kChipPadY);
     const qreal dotX = rtl ? inner.right() - kDot : inner.left();
     p.setPen(Qt::NoPen);
     p.setBrush(m_colors.text);

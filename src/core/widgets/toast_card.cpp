@@ -63,6 +63,8 @@ ToastCard::ToastCard(QWidget *window, const QString &message, ToastKind kind, co
     m_message->setFont(AppText::font(13.5, 600));
     m_message->setTextColor(AppColors::text);
     m_message->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    // Messages may be the server's, in another language than the screen's.
+    m_message->setTextDirection(Qt::LayoutDirectionAuto);
     grid->addWidget(m_message, 0, 1);
     grid->setColumnStretch(1, 1);
 

@@ -18,8 +18,10 @@
 #include "core/services/app_services.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/hardware_keyboard.h"
+#include "core/widgets/kbd.h"
 #include "core/widgets/layers.h"
 #include "core/widgets/overlay_route.h"
+#include "core/widgets/toaster.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/async_button.h"
 #include "features/auth/ui/login_page.h"
@@ -36,8 +38,12 @@
 #include "support/widget_helpers.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QEnterEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -173,25 +179,52 @@ TEST(UserMenuChip, MenuOpensBelowTheChipAndStaysInsideTheWindow)
 {
     // A window from x 100 to 1399; the menu is 220 wide, the chip 150.
     const QRect window(100, 50, 1300, 800);
+    const QSize menu(220, 300);
+    const int gap = UserMenu::kWindowGap;
     struct Case
     {
+        const char *name;
         QRect chip;
         bool rtl;
-        QPoint expected;
+        QPoint expected; // the menu's top-left corner
     };
     const Case cases[] = {
-        // At the end edge, left to right: pulled back so its right edge meets the window's.
-        {QRect(1240, 60, 150, 40), false, {1400 - 220, 108}},
-        // Room to spare: from the chip's start edge.
-        {QRect(600, 60, 150, 40), false, {600, 108}},
-        // Right to left the chip is at the left; x is the menu's right edge.
-        {QRect(110, 60, 150, 40), true, {100 + 220, 108}},
-        {QRect(600, 60, 150, 40), true, {750, 108}},
+        {"at the end edge, pulled back inside", QRect(1240, 60, 150, 40), false, {1400 - gap - 220, 108}},
+        {"room to spare: from the chip's start", QRect(600, 60, 150, 40), false, {600, 108}},
+        {"right to left at the end edge, pulled back inside", QRect(110, 60, 150, 40), true, {100 + gap, 108}},
+        {"right to left with room: ends where the chip starts", QRect(600, 60, 150, 40), true, {750 - 220, 108}},
+        {"a window narrower than the menu keeps its start", QRect(110, 60, 150, 40), false, {100 + gap, 108}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.chip.x());
-        EXPECT_EQ(UserMenu::menuPosition(c.chip, window, 220, c.rtl), c.expected);
+        SCOPED_TRACE(c.name);
+        const QRect in = std::string_view(c.name).starts_with("a window narrower") ? QRect(100, 50, 200, 800) : window;
+        EXPECT_EQ(UserMenu::menuPosition(c.chip, in, menu, c.rtl), c.expected);
     }
+}
+
+// Columns of `image` that hold ink: darker than `threshold` somewhere between rows `top` and
+// `bottom`.
+QList<bool> inkColumns(const QImage &image, int top, int bottom, int threshold = 170)
+{
+    QList<bool> out(image.width(), false);
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = std::max(0, top); y <= std::min(bottom, image.height() - 1); ++y)
+            if (qGray(image.pixel(x, y)) < threshold)
+                out[x] = true;
+    return out;
+}
+
+// The widest run of blank columns between the first and the last inked one.
+int widestGap(const QList<bool> &ink)
+{
+    const qsizetype first = ink.indexOf(true);
+    const qsizetype last = ink.lastIndexOf(true);
+    int widest = 0, run = 0;
+    for (qsizetype x = first; first >= 0 && x <= last; ++x) {
+        run = ink[x] ? 0 : run + 1;
+        widest = std::max(widest, run);
+    }
+    return widest;
 }
 
 // The whole application with the real shell, signed in as the seeded owner.
@@ -431,6 +464,277 @@ TEST_F(ShellTest, CashierSwitchKeepsItsStateOnAWrongPinAndSwitchesOnTheRightOne)
     clock.advance(250);
     EXPECT_TRUE(Layers::openOn(window.get()).isEmpty());
     await(std::move(opened));
+}
+
+// Each case runs in English and in Arabic at the three widths where the shell changes: compact
+// (1024), side navigation (1280) and the product name (1450).
+class ShellGeometry : public ShellTest
+{
+protected:
+    struct Lang
+    {
+        const char *name;
+        const char *code;
+        QLocale locale;
+        bool rtl;
+    };
+
+    void forEachLook(const std::function<void(bool rtl, QSize size)> &check)
+    {
+        const Lang langs[] = {{"en", "en", TestUi::english(), false}, {"ar", "ar", TestUi::egyptian(), true}};
+        for (const Lang &lang : langs) {
+            start({1024, 768}, lang.locale, lang.code);
+            for (const QSize size : {QSize(1024, 768), QSize(1280, 800), QSize(1450, 900)}) {
+                SCOPED_TRACE(testing::Message() << lang.name << " " << size.width() << "x" << size.height());
+                window->resize(size);
+                TestUi::settle();
+                clock.advance(300);
+                check(lang.rtl, size);
+            }
+            delete app;
+            window.reset();
+            TestUi::settle();
+        }
+    }
+
+    QRect inWindow(const QWidget *widget) const { return {widget->mapTo(window.get(), QPoint()), widget->size()}; }
+    QImage shot(const QWidget *widget) const { return window->grab(inWindow(widget)).toImage(); }
+};
+
+TEST_F(ShellGeometry, UserMenuOpensUnderTheChipInsideTheWindow)
+{
+    forEachLook([&](bool, QSize) {
+        UserMenu *chip = shell()->titleBar()->userMenu();
+        const QRect chipRect(chip->mapToGlobal(QPoint()), chip->size());
+        const QRect windowRect(window->mapToGlobal(QPoint()), window->size());
+        ASSERT_TRUE(windowRect.contains(chipRect));
+        QPointer<QMenu> menu = chip->openMenu();
+        TestUi::settle();
+        ASSERT_TRUE(menu && menu->isVisible());
+        const QRect menuRect = menu->geometry();
+        EXPECT_TRUE(windowRect.contains(menuRect)) << "menu " << menuRect.x() << "," << menuRect.y() << " "
+                                                   << menuRect.width() << "x" << menuRect.height();
+        EXPECT_EQ(menuRect.top(), chipRect.top() + UserMenu::kMenuOffset);
+        const int overlap = std::min(menuRect.right(), chipRect.right()) - std::max(menuRect.left(), chipRect.left()) + 1;
+        EXPECT_GE(overlap, std::min(menuRect.width(), chipRect.width()) * 8 / 10) << "under the chip, not beside it";
+        menu->close();
+        TestUi::settle();
+    });
+}
+
+TEST_F(ShellGeometry, ChipHintFollowsTheBranchName)
+{
+    forEachLook([&](bool rtl, QSize) {
+        UserMenu *chip = shell()->titleBar()->userMenu();
+        ASSERT_TRUE(chip->showsBranchHint()) << "the seeded owner has two branches";
+        const UserMenu::ChipLayout laid = chip->chipLayout();
+        const QImage image = shot(chip);
+        // From a little below the name's line, whose lowest strokes reach the branch's.
+        const QList<bool> ink = inkColumns(image, int(laid.branch.top()) + 3, int(laid.branch.bottom()));
+        bool hintInked = false;
+        int textStart = -1, textEnd = -1; // the branch name's inked columns, left to right
+        for (int x = 0; x < ink.size(); ++x) {
+            if (!ink[x] || (x >= laid.avatar.left() && x <= laid.avatar.right()))
+                continue;
+            if (x >= laid.hint.left() && x < laid.hint.right()) {
+                hintInked = true;
+                continue;
+            }
+            textStart = textStart < 0 ? x : textStart;
+            textEnd = x;
+        }
+        EXPECT_TRUE(hintInked);
+        ASSERT_GE(textStart, 0) << "the branch name was drawn";
+        // The hint comes after the name in reading order, with a clear gap.
+        if (rtl) {
+            EXPECT_LT(laid.hint.right(), textStart);
+        } else {
+            EXPECT_GT(laid.hint.left(), textEnd);
+        }
+        // The name starts beside the avatar.
+        const int fromAvatar = rtl ? int(laid.avatar.left()) - textEnd : textStart - int(laid.avatar.right());
+        EXPECT_LE(fromAvatar, 8 + 4);
+    });
+}
+
+TEST_F(ShellGeometry, SideNavLabelsSitBesideTheirIconsOnACleanCard)
+{
+    forEachLook([&](bool rtl, QSize size) {
+        SideNav *nav = shell()->sideNav();
+        if (size.width() < AppShell::kWideFrom) {
+            EXPECT_FALSE(nav);
+            return;
+        }
+        ASSERT_TRUE(nav);
+        // The card keeps its margin from the window's edge on the side where lines start.
+        const QRect card = inWindow(nav);
+        EXPECT_EQ(rtl ? window->width() - 1 - card.right() : card.left(), 12);
+        EXPECT_EQ(window->height() - 1 - card.bottom(), 12);
+
+        QScrollArea *list = nav->list();
+        for (NavPill *pill : nav->pills()) {
+            SCOPED_TRACE(pill->label().toStdString());
+            if (pill->selected() || pill->hasFocus() || pill->hovered())
+                continue; // their fills and borders are ink of their own
+            // A low window scrolls the list: only what shows whole can be looked at.
+            // (The fixed group's pills are not in the list: mapping them to it is undefined.)
+            if (list->isAncestorOf(pill)
+                && !list->viewport()->rect().contains(QRect(pill->mapTo(list->viewport(), QPoint()), pill->size())))
+                continue;
+            const QList<bool> ink = inkColumns(shot(pill), 0, pill->height() - 1);
+            EXPECT_LE(widestGap(ink), 16) << "the label is drawn beside its icon";
+            const QRectF icon = pill->parts().icon;
+            const qsizetype start = rtl ? ink.lastIndexOf(true) : ink.indexOf(true);
+            EXPECT_GE(start, icon.left() - 1);
+            EXPECT_LE(start, icon.right() + 1) << "the icon comes first in reading order";
+        }
+        // Between the groups the list shows the card's white, like the fixed group under it.
+        const QPoint corner = list->viewport()->mapTo(window.get(), QPoint(3, 3));
+        EXPECT_EQ(window->grab(QRect(corner, QSize(1, 1))).toImage().pixelColor(0, 0), AppColors::white);
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    });
+}
+
+TEST_F(ShellGeometry, CompactPillStripShowsNoScrollBarAndWholePills)
+{
+    forEachLook([&](bool, QSize size) {
+        TitleBar *bar = shell()->titleBar();
+        if (size.width() >= AppShell::kWideFrom) {
+            EXPECT_FALSE(bar->pillStrip());
+            return;
+        }
+        QScrollArea *strip = bar->pillStrip();
+        ASSERT_TRUE(strip);
+        EXPECT_FALSE(strip->horizontalScrollBar()->isVisible());
+        EXPECT_EQ(strip->viewport()->height(), TitleBar::kHeight) << "nothing takes height from the pills";
+        const QRect viewport = strip->viewport()->rect();
+        for (NavPill *pill : bar->pills()) {
+            SCOPED_TRACE(pill->label().toStdString());
+            const QRect r(pill->mapTo(strip->viewport(), QPoint()), pill->size());
+            EXPECT_GE(r.top(), 0);
+            EXPECT_LE(r.bottom(), viewport.bottom());
+            if (pill->selected()) {
+                EXPECT_TRUE(viewport.contains(r)) << "the current section's pill shows whole";
+            }
+        }
+    });
+}
+
+TEST_F(ShellGeometry, ShortcutDescriptionsKeepClearOfTheirKeyCaps)
+{
+    const Lang langs[] = {{"en", "en", TestUi::english(), false}, {"ar", "ar", TestUi::egyptian(), true}};
+    for (const Lang &lang : langs) {
+        SCOPED_TRACE(lang.name);
+        start({1280, 800}, lang.locale, lang.code);
+        auto opened = showShortcuts(shell());
+        clock.advance(300);
+        ASSERT_EQ(Layers::openOn(window.get()).size(), 1);
+        QWidget *sheet = Layers::openOn(window.get()).last();
+        const QList<QLabel *> descriptions = sheet->findChildren<QLabel *>(QStringLiteral("shortcutDescription"));
+        const QList<Kbd *> keys = sheet->findChildren<Kbd *>(QStringLiteral("shortcutKeys"));
+        ASSERT_EQ(descriptions.size(), 19);
+        ASSERT_EQ(keys.size(), descriptions.size());
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            QLabel *description = descriptions.at(i);
+            SCOPED_TRACE(description->text().toStdString());
+            const QRect text(description->mapTo(sheet, QPoint()), description->size());
+            const QRect cap(keys.at(i)->mapTo(sheet, QPoint()), keys.at(i)->size());
+            const int advance = description->fontMetrics().horizontalAdvance(description->text());
+            ASSERT_LE(advance, text.width()) << "the description fits its room";
+            const int gap = lang.rtl ? (text.right() - advance) - cap.right() : cap.left() - (text.left() + advance);
+            EXPECT_GE(gap, 8);
+        }
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        clock.advance(300);
+        await(std::move(opened));
+        delete app;
+        window.reset();
+        TestUi::settle();
+    }
+}
+
+// The views a newcomer meets, saved under screenshots/shell/ in both languages at the small
+// and the large window: the shell, its user menu open, the offline strip, the shortcut list,
+// the cashier switch and a refused sign-in.
+TEST_F(ShellGeometry, ViewsScreenshots)
+{
+    const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/shell");
+    QDir().mkpath(dir);
+    const Lang langs[] = {{"en", "en", TestUi::english(), false}, {"ar", "ar", TestUi::egyptian(), true}};
+    for (const Lang &lang : langs) {
+        for (const QSize size : {QSize(1024, 768), QSize(1600, 1000)}) {
+            const QString suffix = QStringLiteral("_%1_%2x%3.png").arg(QLatin1String(lang.name)).arg(size.width()).arg(size.height());
+            const auto save = [&](const char *view, const QImage &image) {
+                EXPECT_TRUE(image.save(dir + QLatin1Char('/') + QLatin1String(view) + suffix));
+            };
+            // A service that answers in English whatever the screen's language.
+            services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), lang.code);
+            window = TestUi::window(lang.locale, size);
+            new QVBoxLayout(window.get());
+            window->layout()->setContentsMargins(0, 0, 0, 0);
+            app = new TavlinoApp(*services, connectivity, window.get(), AppShell::factory());
+            window->layout()->addWidget(app);
+            ASSERT_TRUE(reaches("/login"));
+            auto *login = app->router().currentPage()->findChild<LoginPage *>();
+            ASSERT_TRUE(login);
+            login->emailField()->setText(SeedUsers::ownerEmail);
+            login->passwordField()->setText(QStringLiteral("not-the-password"));
+            server->inject(QStringLiteral("POST"), QStringLiteral("/auth/login"),
+                           FakeApi::Fault::answer(FakeApi::Response::error(
+                                                      422, QStringLiteral("These credentials do not match our records."))).times(1));
+            QTest::mouseClick(login->signInButton(), Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !Toaster::shown().isEmpty(); }, 5000));
+            clock.advance(300);
+            save("sign_in_refused", window->grab().toImage());
+            delete app;
+            window.reset();
+            TestUi::settle();
+
+            start(size, lang.locale, lang.code);
+            clock.advance(300);
+            save("shell", window->grab().toImage());
+
+            // The menu is a window of its own: drawn onto the picture where it stands.
+            QPointer<QMenu> menu = shell()->titleBar()->userMenu()->openMenu();
+            TestUi::settle();
+            QImage withMenu = window->grab().toImage();
+            {
+                QPainter painter(&withMenu);
+                painter.drawPixmap(menu->geometry().topLeft() - window->mapToGlobal(QPoint()), menu->grab());
+            }
+            save("user_menu", withMenu);
+            menu->close();
+            TestUi::settle();
+
+            auto shortcuts = showShortcuts(shell());
+            clock.advance(300);
+            save("shortcuts", window->grab().toImage());
+            QTest::keyClick(Layers::openOn(window.get()).last(), Qt::Key_Escape);
+            clock.advance(300);
+            await(std::move(shortcuts));
+
+            auto switching = showSwitchUserDialog(shell());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !Layers::openOn(window.get()).isEmpty(); }, 5000));
+            clock.advance(300);
+            save("switch_cashier", window->grab().toImage());
+            QTest::keyClick(Layers::openOn(window.get()).last(), Qt::Key_Escape);
+            clock.advance(300);
+            await(std::move(switching));
+
+            connectivity.report({});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !app->syncCubit().state().online; }, 5000));
+            TestUi::settle();
+            clock.advance(300);
+            save("offline", window->grab().toImage());
+            connectivity.report({ConnectionKind::Wifi});
+            // The next run starts at the sign-in screen again.
+            await(app->sessionCubit().logout());
+
+            delete app;
+            window.reset();
+            TestUi::settle();
+        }
+    }
 }
 
 TEST_F(ShellTest, Screenshots)

@@ -34,10 +34,10 @@ LabelItem item(const QString &name, const QString &barcode, int copies = 1, std:
     return LabelItem{name, barcode, 12.5, std::move(sku), copies};
 }
 
-QByteArray stickers(const PdfBrand &brand, const std::vector<LabelItem> &items, const LabelPdf::Layout &layout,
+QByteArray stickers(const PdfBrand &brand, const std::vector<LabelItem> &items, const LabelSettings &settings,
                     const QString &currency = QStringLiteral("EGP"))
 {
-    return LabelPdf::build(brand, items, currency, layout, 0);
+    return buildLabelsPdf(brand, items, currency, settings);
 }
 
 void saveRender(const QImage &image, const QString &name)
@@ -188,7 +188,7 @@ TEST(LabelPdf, TemplatesWithTheirSwitches)
     struct Case
     {
         const char *name;
-        LabelPdf::Layout layout;
+        LabelSettings layout;
         std::optional<QString> sku;
         QStringList present;
         QStringList absent;
@@ -204,12 +204,12 @@ TEST(LabelPdf, TemplatesWithTheirSwitches)
         {"standard without store and name", {.showStore = false, .showName = false}, std::nullopt, {price}, {store, name}, 4},
         {"standard without price and SKU has no bottom row", {.showPrice = false, .showSku = true}, std::nullopt, {store, name},
          {price}, 5},
-        {"big price", {.labelTemplate = LabelTemplate::price, .showSku = true}, QStringLiteral("P-9"), {store, name, price, sku}, {}, 6},
-        {"big price, switches off", {.labelTemplate = LabelTemplate::price, .showStore = false, .showName = false, .showPrice = false},
+        {"big price", {.template_ = LabelTemplate::price, .showSku = true}, QStringLiteral("P-9"), {store, name, price, sku}, {}, 6},
+        {"big price, switches off", {.template_ = LabelTemplate::price, .showStore = false, .showName = false, .showPrice = false},
          std::nullopt, {}, {store, name, price}, 2},
-        {"minimal", {.labelTemplate = LabelTemplate::minimal}, std::nullopt, {name, price}, {store}, 3},
-        {"minimal, name only", {.labelTemplate = LabelTemplate::minimal, .showPrice = false}, std::nullopt, {name}, {price}, 3},
-        {"minimal, nothing", {.labelTemplate = LabelTemplate::minimal, .showName = false, .showPrice = false}, QStringLiteral("P-9"),
+        {"minimal", {.template_ = LabelTemplate::minimal}, std::nullopt, {name, price}, {store}, 3},
+        {"minimal, name only", {.template_ = LabelTemplate::minimal, .showPrice = false}, std::nullopt, {name}, {price}, 3},
+        {"minimal, nothing", {.template_ = LabelTemplate::minimal, .showName = false, .showPrice = false}, QStringLiteral("P-9"),
          {}, {name, price, sku}, 2},
     };
     for (const Case &c : cases) {
@@ -266,7 +266,7 @@ TEST(LabelPdf, RendersOfEachTemplate)
         for (const auto &[key, labelTemplate] : templates) {
             const QByteArray pdf = stickers(brandOf(language.store),
                                             {item(language.name, QStringLiteral("622300000001"), 1, QStringLiteral("GT-100"))},
-                                            {.labelTemplate = labelTemplate, .showSku = true}, language.currency);
+                                            {.template_ = labelTemplate, .showSku = true}, language.currency);
             const QImage page = PdfTools::render(pdf, 2 * kLabelDpi);
             EXPECT_EQ(PdfTools::zbar(page), QStringList{QStringLiteral("EAN-13:6223000000014")}) << key << " " << language.language;
             saveRender(page, QStringLiteral("sticker_%1_%2").arg(QLatin1String(key), QLatin1String(language.language)));
@@ -275,9 +275,7 @@ TEST(LabelPdf, RendersOfEachTemplate)
 
 // What a label printer is sent: each sticker rasterised at its dots and read back from the
 // job by a reader of the command language, then by zbar.
-// Off until the label printer's rasteriser keeps bar edges on whole dots: today some bars reach
-// the printer one dot too wide (the code still scans). Run it with --gtest_also_run_disabled_tests.
-TEST(LabelPdf, DISABLED_EachStickerReadsBackFromTheLabelPrinterJob)
+TEST(LabelPdf, EachStickerReadsBackFromTheLabelPrinterJob)
 {
     const struct
     {

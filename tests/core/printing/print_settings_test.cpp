@@ -8,7 +8,7 @@
 
 namespace {
 
-PrintSettings read(const char *json)
+PrintSettings readPrint(const char *json)
 {
     return PrintSettings::fromJson(Json::parseObject(QByteArray(json)));
 }
@@ -50,17 +50,17 @@ TEST(PrintSettings, WrittenInKeyOrderAndReadBack)
 
 TEST(PrintSettings, ReadingIsTolerantOfNamesAndStrictOfTypes)
 {
-    EXPECT_EQ(read(R"({"paper":"mm58"})").printWidthMm(), 48);
-    EXPECT_EQ(read(R"({"paper":"mm58","content_mm":50})").printWidthMm(), 50);
-    EXPECT_EQ(read(R"({"paper":"a4"})").printWidthMm(), 210);
-    EXPECT_EQ(read(R"({"mode":"laser","paper":"a3"})"), PrintSettings{});
-    EXPECT_EQ(read(R"({"mode":null,"auto_print":null,"copies":null,"left_mm":null})"), PrintSettings{});
-    EXPECT_EQ(read(R"({"copies":2.7,"drawer_pin":1.0,"left_mm":-1.5})").copies, 2);
-    EXPECT_EQ(read(R"({"left_mm":-1.5})").leftMm, -1);
+    EXPECT_EQ(readPrint(R"({"paper":"mm58"})").printWidthMm(), 48);
+    EXPECT_EQ(readPrint(R"({"paper":"mm58","content_mm":50})").printWidthMm(), 50);
+    EXPECT_EQ(readPrint(R"({"paper":"a4"})").printWidthMm(), 210);
+    EXPECT_EQ(readPrint(R"({"mode":"laser","paper":"a3"})"), PrintSettings{});
+    EXPECT_EQ(readPrint(R"({"mode":null,"auto_print":null,"copies":null,"left_mm":null})"), PrintSettings{});
+    EXPECT_EQ(readPrint(R"({"copies":2.7,"drawer_pin":1.0,"left_mm":-1.5})").copies, 2);
+    EXPECT_EQ(readPrint(R"({"left_mm":-1.5})").leftMm, -1);
 
     for (const char *wrong : {R"({"copies":"2"})", R"({"auto_print":1})", R"({"printer_name":7})",
                               R"({"cash_drawer":"yes"})", R"({"content_mm":1e300})"})
-        EXPECT_THROW(read(wrong), DataFormatError) << wrong;
+        EXPECT_THROW(readPrint(wrong), DataFormatError) << wrong;
 }
 
 TEST(PrintSettings, StoredValueThatIsNotAMapFails)
@@ -90,7 +90,7 @@ TEST(PrintSettings, APrinterIsSetByModeAndPrintingAfterASaleNeedsOne)
         {R"({"mode":"system","printer_name":"Counter","auto_print":false})", true, false},
     };
     for (const Case &c : cases) {
-        const PrintSettings s = read(c.json);
+        const PrintSettings s = readPrint(c.json);
         EXPECT_EQ(s.hasPrinter(), c.hasPrinter) << c.json;
         EXPECT_EQ(s.printsAfterSale(), c.printsAfterSale) << c.json;
     }
@@ -98,7 +98,7 @@ TEST(PrintSettings, APrinterIsSetByModeAndPrintingAfterASaleNeedsOne)
 
 TEST(PrintSettings, WithPrinterIsOneCopyOnTheGivenOrStoredPrinter)
 {
-    PrintSettings s = read(R"({"printer_name":"Counter","copies":3})");
+    PrintSettings s = readPrint(R"({"printer_name":"Counter","copies":3})");
     EXPECT_EQ(s.withPrinter(std::nullopt).printerName, QStringLiteral("Counter"));
     EXPECT_EQ(s.withPrinter(std::nullopt).copies, 1);
     EXPECT_EQ(s.withPrinter(QStringLiteral("Office")).printerName, QStringLiteral("Office"));

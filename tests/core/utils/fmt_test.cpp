@@ -1,4 +1,5 @@
 #include "core/utils/fmt.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,6 @@ namespace {
 const QString LRM = QString(QChar(0x200E));
 const QString DASH = QString(QChar(0x2014));
 
-QString u8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The date-format locale is process-wide: every test that changes it puts it back.
 class FmtDates : public ::testing::Test

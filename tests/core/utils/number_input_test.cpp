@@ -1,4 +1,5 @@
 #include "core/utils/number_input.h"
+#include "support/utf8.h"
 
 #include <QLineEdit>
 #include <QCoreApplication>
@@ -7,10 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString u8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 } // namespace
 
 TEST(NumberInput, ParseMakesDigitsLatin)

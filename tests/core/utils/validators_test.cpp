@@ -1,13 +1,9 @@
 #include "core/utils/validators.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString u8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 const AppLocalizations &english()
 {

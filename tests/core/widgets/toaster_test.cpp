@@ -1,5 +1,6 @@
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/toast_card.h"
 #include "core/widgets/toaster.h"
 #include "support/motion_clock.h"
@@ -179,6 +180,54 @@ TEST_F(Toasts, StackStaysTopLeftInRightToLeftLanguages)
     auto *icon = cards[0]->findChild<QLabel *>();
     ASSERT_TRUE(icon);
     EXPECT_GT(icon->x(), cards[0]->width() / 2);
+}
+
+TEST_F(Toasts, AMessageRunsInItsOwnDirection)
+{
+    applyLanguage(window.get(), TestUi::egyptian());
+    struct Case
+    {
+        const char *name;
+        QString message;
+        Qt::LayoutDirection direction;
+    };
+    const Case cases[] = {
+        {"a server's English inside Arabic", QStringLiteral("These credentials do not match our records."), Qt::LeftToRight},
+        {"Arabic", QString::fromUtf8("بيانات الدخول هذه لا تطابق سجلاتنا."), Qt::RightToLeft},
+        {"Arabic that starts with a number", QString::fromUtf8("3 عمليات مستنية"), Qt::RightToLeft},
+        {"digits alone follow the screen", QStringLiteral("404"), Qt::RightToLeft},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Toaster::show(window.get(), c.message);
+        auto *label = Toaster::shown().value(0)->findChild<ElidedLabel *>();
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->textDirection(), c.direction);
+    }
+
+    // Drawn: the English sentence keeps its full stop at its right end, where the sentence
+    // ends, although the card runs right to left.
+    clock.advance(300);
+    ToastCard *card = Toaster::shown().value(3);
+    auto *label = card->findChild<ElidedLabel *>();
+    const QImage image = label->grab().toImage();
+    const auto inked = [&](int x, int y) {
+        const QRgb pixel = image.pixel(x, y);
+        return qAlpha(pixel) > 128 && qGray(pixel) < 160;
+    };
+    int right = -1, top = image.height(), bottom = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (inked(x, y)) {
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, 0) << "the message was drawn";
+    const int middle = (top + bottom) / 2;
+    for (int x = right - 1; x <= right; ++x)
+        for (int y = top; y < middle; ++y)
+            EXPECT_FALSE(inked(x, y)) << "a tall letter, not the full stop, ends the line at " << x << "," << y;
 }
 
 TEST_F(Toasts, EntersFromTheLeftAndFadesIn)

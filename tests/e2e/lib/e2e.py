@@ -87,6 +87,15 @@ class Program:
     def _said(self):
         return "the program said:\n  " + "\n  ".join(self.log[-30:])
 
+    def drain(self, quiet=0.5):
+        """Forgets what the program printed so far, once it has been silent for `quiet` seconds:
+        the next report is then one of what comes after."""
+        while True:
+            try:
+                self.lines.get(timeout=quiet)
+            except queue.Empty:
+                return
+
     def wait_for_line(self, text, timeout=STEP_TIMEOUT):
         """Waits until the program prints a line that is exactly `text`."""
         deadline = time.monotonic() + timeout
@@ -189,6 +198,19 @@ class Run:
                                timeout=STEP_TIMEOUT).stdout.split()[0]
         self.x("windowfocus", "--sync", found)
         return found
+
+    def windows(self, window_class="tavlino"):
+        """{id: (x, y, width, height)} of the program's visible windows, popups included."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", window_class], env=self.x_env,
+                               capture_output=True, text=True, timeout=STEP_TIMEOUT).stdout.split()
+        out = {}
+        for window in found:
+            shown = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=self.x_env,
+                                   capture_output=True, text=True, timeout=STEP_TIMEOUT).stdout
+            values = dict(line.split("=", 1) for line in shown.split())
+            if "WIDTH" in values:
+                out[window] = (int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"]))
+        return out
 
     def shot(self, name):
         time.sleep(0.4)  # let fades and repaints finish

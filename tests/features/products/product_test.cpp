@@ -1,4 +1,5 @@
 #include "features/products/data/product.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,6 @@ Product product(const char *jsonText)
     return Product(Json::parseObject(QByteArray(jsonText)));
 }
 
-QString u8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 } // namespace
 

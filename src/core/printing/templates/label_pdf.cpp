@@ -5,6 +5,7 @@
 #include "core/printing/templates/label_pdf_p.h"
 #include "core/printing/pdf_brand.h"
 #include "core/printing/pdf_document.h"
+#include "core/printing/templates/template_text.h"
 #include "core/utils/fmt.h"
 
 #include <QPainter>
@@ -14,6 +15,8 @@
 using namespace Pdf;
 
 namespace {
+
+using TemplateText::hasArabic;
 
 // Sticker sizes are written for a 30 mm high sticker and scale with the height.
 constexpr double kDesignHeightMm = 30;
@@ -28,16 +31,12 @@ constexpr double kBadgeHeightMm = 54;
 constexpr double kBadgeMarginMm = 3;
 constexpr double kBadgeQrSide = 70;
 
-bool hasArabic(const QString &text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; });
-}
 
 // What one sticker is drawn from.
 struct Sticker
 {
     const PdfBrand &brand;
-    const LabelPdf::Layout &settings;
+    const LabelSettings &settings;
     const QString &currency;
     double scale;
     // Room for the bars across the sticker, in millimetres.
@@ -104,7 +103,7 @@ NodePtr barcodeBlock(const Sticker &sticker, const LabelItem &item, double baseH
 
 std::vector<NodePtr> standardLines(const Sticker &sticker, const LabelItem &item)
 {
-    const LabelPdf::Layout &settings = sticker.settings;
+    const LabelSettings &settings = sticker.settings;
     std::vector<NodePtr> lines;
     if (settings.showStore)
         lines.push_back(textLine(sticker, sticker.brand.storeName(), 7, false));
@@ -125,7 +124,7 @@ std::vector<NodePtr> standardLines(const Sticker &sticker, const LabelItem &item
 
 std::vector<NodePtr> priceLines(const Sticker &sticker, const LabelItem &item)
 {
-    const LabelPdf::Layout &settings = sticker.settings;
+    const LabelSettings &settings = sticker.settings;
     std::vector<NodePtr> lines;
     if (settings.showStore)
         lines.push_back(textLine(sticker, sticker.brand.storeName(), 6.5, false));
@@ -142,7 +141,7 @@ std::vector<NodePtr> priceLines(const Sticker &sticker, const LabelItem &item)
 
 std::vector<NodePtr> minimalLines(const Sticker &sticker, const LabelItem &item)
 {
-    const LabelPdf::Layout &settings = sticker.settings;
+    const LabelSettings &settings = sticker.settings;
     std::vector<NodePtr> lines{barcodeBlock(sticker, item, 22), space(sticker.scale)};
     QStringList parts;
     if (settings.showName)
@@ -162,18 +161,18 @@ namespace LabelPdf {
 
 namespace {
 
-Sticker stickerOf(const PdfBrand &brand, const QString &currency, const Layout &layout, double leftMm)
+Sticker stickerOf(const PdfBrand &brand, const QString &currency, const LabelSettings &settings, double leftMm)
 {
-    return Sticker{brand, layout, currency, layout.heightMm / kDesignHeightMm, layout.widthMm - 2 * kInsetMm - leftMm};
+    return Sticker{brand, settings, currency, settings.heightMm / kDesignHeightMm, settings.widthMm - 2 * kInsetMm - leftMm};
 }
 
 } // namespace
 
-std::vector<NodePtr> lines(const PdfBrand &brand, const LabelItem &item, const QString &currency, const Layout &layout,
+std::vector<NodePtr> lines(const PdfBrand &brand, const LabelItem &item, const QString &currency, const LabelSettings &settings,
                            double leftMm)
 {
-    const Sticker sticker = stickerOf(brand, currency, layout, leftMm);
-    switch (layout.labelTemplate) {
+    const Sticker sticker = stickerOf(brand, currency, settings, leftMm);
+    switch (settings.template_) {
     case LabelTemplate::price: return priceLines(sticker, item);
     case LabelTemplate::minimal: return minimalLines(sticker, item);
     case LabelTemplate::standard: break;
@@ -181,32 +180,18 @@ std::vector<NodePtr> lines(const PdfBrand &brand, const LabelItem &item, const Q
     return standardLines(sticker, item);
 }
 
-QByteArray build(const PdfBrand &brand, const std::vector<LabelItem> &items, const QString &currency, const Layout &layout,
-                 double leftMm)
-{
-    std::vector<NodePtr> pages;
-    for (const LabelItem &item : items)
-        for (int copy = 0; copy < item.copies; ++copy)
-            pages.push_back(column(lines(brand, item, currency, layout, leftMm)));
-    const QMarginsF inset(mm(leftMm + kInsetMm), mm(kInsetMm), mm(kInsetMm), mm(kInsetMm));
-    return fixedPages(brand.theme(), Direction::ltr, QSizeF(mm(layout.widthMm), mm(layout.heightMm)), inset, pages,
-                      VAlign::centre);
-}
-
 } // namespace LabelPdf
 
 QByteArray buildLabelsPdf(const PdfBrand &brand, const std::vector<LabelItem> &items, const QString &currency,
                           const LabelSettings &settings, double leftMm)
 {
-    return LabelPdf::build(brand, items, currency,
-                           LabelPdf::Layout{.labelTemplate = settings.template_,
-                                            .widthMm = settings.widthMm,
-                                            .heightMm = settings.heightMm,
-                                            .showStore = settings.showStore,
-                                            .showName = settings.showName,
-                                            .showPrice = settings.showPrice,
-                                            .showSku = settings.showSku},
-                           leftMm);
+    std::vector<NodePtr> pages;
+    for (const LabelItem &item : items)
+        for (int copy = 0; copy < item.copies; ++copy)
+            pages.push_back(column(LabelPdf::lines(brand, item, currency, settings, leftMm)));
+    const QMarginsF inset(mm(leftMm + kInsetMm), mm(kInsetMm), mm(kInsetMm), mm(kInsetMm));
+    return fixedPages(brand.theme(), Direction::ltr, QSizeF(mm(settings.widthMm), mm(settings.heightMm)), inset, pages,
+                      VAlign::centre);
 }
 
 QByteArray buildBadgePdf(const PdfBrand &brand, const QString &code, const std::optional<QString> &jobTitle,

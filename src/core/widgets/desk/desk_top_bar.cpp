@@ -79,6 +79,11 @@ void DeskTopBar::setTitle(const QString &title)
     m_title->setText(title);
 }
 
+std::optional<QString> DeskTopBar::subtitle() const
+{
+    return m_subtitle->isHidden() ? std::nullopt : std::optional(m_subtitle->text());
+}
+
 void DeskTopBar::setSubtitle(const std::optional<QString> &subtitle)
 {
     m_subtitle->setText(subtitle.value_or(QString()));

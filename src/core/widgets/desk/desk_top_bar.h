@@ -34,6 +34,8 @@ public:
     QString title() const;
     void setTitle(const QString &title);
     void setSubtitle(const std::optional<QString> &subtitle);
+    // None when the bar has no subtitle line.
+    std::optional<QString> subtitle() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -38,9 +38,22 @@ void ChoiceChip::setSelected(bool selected)
     update();
 }
 
+void ChoiceChip::setCheckMark(bool shown)
+{
+    m_checkMark = shown;
+    updateGeometry();
+    update();
+}
+
+void ChoiceChip::setIconColor(const QColor &color)
+{
+    m_iconColor = color;
+    update();
+}
+
 QSize ChoiceChip::sizeHint() const
 {
-    const int leading = (m_selected || m_icon) ? kIconSize + kGap : 0;
+    const int leading = ((m_selected && m_checkMark) || m_icon) ? kIconSize + kGap : 0;
     return {kPadding * 2 + leading + fontMetrics().horizontalAdvance(text()), kHeight};
 }
 
@@ -59,11 +72,12 @@ void ChoiceChip::paintEvent(QPaintEvent *)
     const QColor ink = m_selected ? AppColors::deepTeal : AppColors::slate;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     QRect content = rect().adjusted(kPadding, 0, -kPadding, 0);
-    const char16_t glyph = m_selected ? kCheck : m_icon;
+    const bool checked = m_selected && m_checkMark;
+    const char16_t glyph = checked ? kCheck : m_icon;
     if (glyph) {
         const QRect iconBox = rtl ? QRect(content.right() - kIconSize + 1, (height() - kIconSize) / 2, kIconSize, kIconSize)
                                   : QRect(content.left(), (height() - kIconSize) / 2, kIconSize, kIconSize);
-        AppIcons::icon(glyph, ink).paint(&p, iconBox);
+        AppIcons::icon(glyph, !checked && m_iconColor.isValid() ? m_iconColor : ink).paint(&p, iconBox);
         content = rtl ? content.adjusted(0, 0, -(kIconSize + kGap), 0) : content.adjusted(kIconSize + kGap, 0, 0, 0);
     }
     p.setPen(ink);

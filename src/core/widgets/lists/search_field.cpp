@@ -6,7 +6,6 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_text.h"
-#include "core/theme/radii.h"
 #include "core/widgets/context.h"
 #include "core/widgets/kbd.h"
 #include "core/widgets/key_bindings.h"
@@ -18,8 +17,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
 #include <QToolButton>
 
@@ -204,18 +201,10 @@ void SearchField::showEvent(QShowEvent *event)
 
 void SearchField::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(box, Radii::controlR, Radii::controlR);
-    p.fillPath(path, AppColors::white);
     // The same outline as every text field, quiet inside a desk toolbar strip.
     FieldState state;
     state.focused = m_edit->hasFocus();
     state.hovered = underMouse();
     state.quiet = AppStyle::inQuietStrip(this);
-    const FieldOutline outline = fieldOutline(state);
-    p.setPen(QPen(outline.color, outline.width));
-    p.drawPath(path);
+    paintFieldBox(this, state);
 }

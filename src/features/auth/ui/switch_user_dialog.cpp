@@ -80,10 +80,14 @@ SwitchDialog::SwitchDialog(QList<json::object> users, SessionCubit &session, Ove
     m_pin->setAlignment(Qt::AlignCenter);
     m_pin->setEchoMode(QLineEdit::Password);
     m_pin->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; }").arg(kBullet));
-    // 24 pt at the 96 dpi the interface is designed for.
-    QFont pinFont = AppText::font(32, 600);
+    // Large, in the interface's pixels like every size of the sign-in screens; read as points it
+    // made an oversized box of the field.
+    QFont pinFont = AppText::font(kPinTextPx, 600);
     pinFont.setLetterSpacing(QFont::AbsoluteSpacing, 8);
     m_pin->setFont(pinFont);
+    // The font's line box is made for Arabic's tall letters; digits and bullets need far less,
+    // so the field keeps the height of the dialog's other controls instead of a tall empty box.
+    m_pin->setFixedHeight(kPinFieldHeight);
     m_pin->setMaxLength(kPinLength);
     m_pin->setValidator(new NumberInputValidator(0, false, m_pin));
     m_pin->setInputMethodHints(Qt::ImhDigitsOnly);

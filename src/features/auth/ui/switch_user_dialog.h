@@ -28,6 +28,8 @@ class SwitchDialog final : public QWidget
 public:
     static constexpr int kWidth = 360;
     static constexpr int kPinLength = 6;
+    static constexpr int kPinTextPx = 24;
+    static constexpr int kPinFieldHeight = 52;
     static constexpr const char *kIdKey = "id";
     static constexpr const char *kNameKey = "name";
 

@@ -309,6 +309,14 @@ QString CartCubit::beginCheckout()
     return id;
 }
 
+bool CartCubit::undoTo(const CartState &kept)
+{
+    if (isClosed() || kept.lastInvoice() != state().lastInvoice())
+        return false;
+    emit(kept);
+    return true;
+}
+
 bool CartCubit::restore(const CartState &draft)
 {
     if (isClosed() || !state().lines().isEmpty() || !state().held().isEmpty())

@@ -89,6 +89,12 @@ public:
     // The id of the checkout in progress, made now when the cart has none.
     QString beginCheckout();
 
+    // Brings back a state kept before a removal or a clearing (the toasts' "Undo"): every
+    // change since is dropped. Refused, returning false, once a sale or purchase has completed
+    // since `kept` was taken: its lines (or a held cart sold meanwhile) would come back ready
+    // to be sold twice, and the last invoice would be lost.
+    bool undoTo(const CartState &kept);
+
     // Puts a restored draft in place when the cart is still untouched (no lines, no held
     // carts) and open; returns whether it did. What the user began meanwhile wins.
     bool restore(const CartState &draft);

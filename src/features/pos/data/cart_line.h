@@ -43,16 +43,17 @@ public:
     double total() const;
     bool needsSerials() const;
 
-    // The values to change; empty members keep the line's own. Batch and expiry therefore
-    // cannot be cleared here, and the product is never replaced.
+    // The values to change; empty members keep the line's own, and the product is never
+    // replaced. Batch and expiry may be given as none, which clears them (the payload then
+    // leaves their keys out): the line editor empties them that way.
     struct Changes
     {
         std::optional<double> quantity{};
         std::optional<double> unitPrice{};
         std::optional<double> discount{};
         std::optional<QStringList> serials{};
-        std::optional<QString> batchNo{};
-        std::optional<QString> expiresAt{};
+        std::optional<std::optional<QString>> batchNo{};
+        std::optional<std::optional<QString>> expiresAt{};
     };
     CartLine withValues(const Changes &changes) const;
 

@@ -14,7 +14,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcPosCatalog, "tavlino.pos.catalog")
 
-constexpr std::string_view kCategoryId = "id";
+constexpr std::string_view kCategoryRowId = "id";
 constexpr std::string_view kCategoryName = "name";
 constexpr std::string_view kCategoryIcon = "icon";
 
@@ -199,7 +199,7 @@ const QList<CatalogTile> &PosCatalogState::tiles() const
         if (id)
             ++perCategory[*id];
     for (const json::object &category : c.categories) {
-        const qint64 id = Fmt::toInt(Json::find(category, kCategoryId));
+        const qint64 id = Fmt::toInt(Json::find(category, kCategoryRowId));
         const json::value *icon = Json::find(category, kCategoryIcon);
         tiles.append({id, Json::text(category, kCategoryName), perCategory.value(id), icon ? *icon : json::value(nullptr)});
     }

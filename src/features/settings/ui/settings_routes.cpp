@@ -1,26 +1,77 @@
 #include "features/settings/ui/settings_routes.h"
 
+#include "core/auth/auth_repository.h"
+#include "core/auth/session_cubit.h"
 #include "core/routing/paths.h"
+#include "core/services/app_services.h"
+#include "core/sync/sync_service.h"
+#include "core/widgets/app_scope.h"
 #include "core/widgets/placeholder_page.h"
+#include "features/settings/ui/account_page.h"
+#include "features/settings/ui/settings_page.h"
+#include "features/settings/ui/support_audit_pages.h"
+#include "features/settings/ui/sync_center_page.h"
 
 namespace SettingsRoutes {
+
+namespace {
+
+RouteDef page(const char *path, const char *screen, PageBuilder build)
+{
+    return {Paths::of(path), QString::fromLatin1(screen), std::move(build)};
+}
+
+// Whether the scope carries what the pages below need; a router made without services (some
+// tests) shows the not-found page instead.
+bool equipped(const AppScope &scope)
+{
+    return scope.services() && scope.services()->api && scope.services()->sync && scope.sessionCubit()
+           && scope.syncCubit();
+}
+
+} // namespace
 
 RouteDef section()
 {
     using Placeholder::route;
-    return route(Paths::kSettings, "SettingsPage",
-                 {
-                     route(Paths::kAccount, "AccountPage"),
-                     route(Paths::kPrinting, "PrintingPage"),
-                     route(Paths::kReceiptDesign, "ReceiptDesignPage"),
-                     route(Paths::kLabels, "LabelSettingsPage"),
-                     route(Paths::kSyncCenter, "SyncCenterPage"),
-                     route(Paths::kStoreProfile, "StoreProfilePage"),
-                     route(Paths::kPaymentMethods, "PaymentMethodsPage"),
-                     route(Paths::kBranches, "BranchesPage"),
-                     route(Paths::kSupport, "SupportPage"),
-                     route(Paths::kAudit, "AuditPage"),
-                 });
+    RouteDef hub = page(Paths::kSettings, "SettingsPage", [](AppScope &scope, const RouteState &) -> QWidget * {
+        const std::optional<Session> session =
+            scope.sessionCubit() ? scope.sessionCubit()->session() : std::nullopt;
+        return session ? new SettingsPage(*session) : nullptr;
+    });
+    hub.routes = {
+        page(Paths::kAccount, "AccountPage",
+             [](AppScope &scope, const RouteState &) -> QWidget * {
+                 if (!equipped(scope))
+                     return nullptr;
+                 return new AccountPage(AuthRepository(*scope.services()->api), *scope.sessionCubit());
+             }),
+        route(Paths::kPrinting, "PrintingPage"),
+        route(Paths::kReceiptDesign, "ReceiptDesignPage"),
+        route(Paths::kLabels, "LabelSettingsPage"),
+        page(Paths::kSyncCenter, "SyncCenterPage",
+             [](AppScope &scope, const RouteState &) -> QWidget * {
+                 if (!equipped(scope))
+                     return nullptr;
+                 return new SyncCenterPage(*scope.services()->sync, *scope.syncCubit());
+             }),
+        route(Paths::kStoreProfile, "StoreProfilePage"),
+        route(Paths::kPaymentMethods, "PaymentMethodsPage"),
+        route(Paths::kBranches, "BranchesPage"),
+        page(Paths::kSupport, "SupportPage",
+             [](AppScope &scope, const RouteState &) -> QWidget * {
+                 if (!equipped(scope))
+                     return nullptr;
+                 return new SupportPage(*scope.services()->api, scope.services()->clock.get());
+             }),
+        page(Paths::kAudit, "AuditPage",
+             [](AppScope &scope, const RouteState &) -> QWidget * {
+                 if (!equipped(scope))
+                     return nullptr;
+                 return new AuditPage(*scope.services()->api, scope.services()->clock.get());
+             }),
+    };
+    return hub;
 }
 
 } // namespace SettingsRoutes

@@ -53,7 +53,9 @@ TEST_F(ResetScreen, TwoStepsThenBackToSignInWhereTheNewPasswordWorks)
     EXPECT_TRUE(page->codeField()->isVisible());
     EXPECT_TRUE(page->codeField()->text().isEmpty());
     EXPECT_TRUE(page->newPasswordField()->text().isEmpty());
-    EXPECT_EQ(toasts(ToastKind::success), QStringList{QStringLiteral("If that address has an account, a reset code is on its way.")});
+    // The screen is in Arabic (nothing chosen yet), so the service answers in Arabic.
+    EXPECT_EQ(toasts(ToastKind::success),
+              QStringList{QString::fromUtf8("إذا كان لهذا العنوان حساب، فإن رمز إعادة التعيين في طريقه إليه.")});
     EXPECT_EQ(login.count(), 0);
 
     const QString password = QStringLiteral(" fresh pass 99");
@@ -68,7 +70,7 @@ TEST_F(ResetScreen, TwoStepsThenBackToSignInWhereTheNewPasswordWorks)
     EXPECT_EQ(Json::text(body, "code"), code);
     EXPECT_EQ(Json::text(body, "password"), password);
     EXPECT_EQ(login.count(), 1);
-    EXPECT_TRUE(toasts(ToastKind::success).contains(QStringLiteral("Your password has been reset.")));
+    EXPECT_TRUE(toasts(ToastKind::success).contains(QString::fromUtf8("تمت إعادة تعيين كلمة المرور.")));
 
     TestSupport::await(cubit->login(SeedUsers::ownerEmail, password));
     EXPECT_EQ(activeUserId(), 1);

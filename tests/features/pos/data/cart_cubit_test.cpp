@@ -438,3 +438,47 @@ TEST_F(CartCubitTest, RestoreAppliesOnlyToAnUntouchedOpenCart)
     cart->close();
     EXPECT_FALSE(cart->restore(CartState(draft)));
 }
+
+namespace {
+
+TEST_F(CartCubitTest, UndoBringsBackTheKeptCartAndDropsLaterChanges)
+{
+    cart->add(item(1, 10, 5), 1);
+    cart->add(item(2, 20, 5), 2);
+    const CartState kept = state();
+    cart->remove(0);
+    cart->add(item(3, 30, 5), 1);
+    const size_t before = persisted.size();
+
+    EXPECT_TRUE(cart->undoTo(kept));
+    EXPECT_EQ(quantities(), (QList<double>{2, 1}));
+    EXPECT_EQ(state().lines()[0].product().id(), 2) << "the removed line is back at its place";
+    EXPECT_EQ(persisted.size(), before + 1) << "the draft follows the restored cart";
+}
+
+TEST_F(CartCubitTest, UndoIsRefusedOnceASaleCompletedSinceTheKeptCart)
+{
+    // A held cart that is resumed and sold must not come back either.
+    cart->add(item(1, 10, 5), 1);
+    cart->hold();
+    cart->add(item(2, 20, 5), 1);
+    cart->add(item(3, 30, 5), 1);
+    const CartState kept = state();
+    cart->remove(0);
+    cart->completed(json::object{{"id", 900}});
+
+    EXPECT_FALSE(cart->undoTo(kept));
+    EXPECT_TRUE(state().lines().isEmpty());
+    ASSERT_TRUE(state().lastInvoice());
+    EXPECT_EQ(state().lastInvoice()->at("id").as_int64(), 900) << "the last invoice is kept";
+    EXPECT_EQ(state().held().size(), 1);
+
+    // Kept after that sale, the same undo works again.
+    cart->resume(0, {});
+    const CartState keptAfter = state();
+    cart->clear();
+    EXPECT_TRUE(cart->undoTo(keptAfter));
+    EXPECT_EQ(quantities(), QList<double>{1});
+}
+
+} // namespace

@@ -119,3 +119,14 @@ TEST(CartLine, PayloadAndReceiptKeysInOrder)
         EXPECT_EQ(Json::write(c.line.toReceiptItem()), QByteArray(c.receipt));
     }
 }
+
+TEST(CartLine, BatchAndExpiryGivenAsNoneAreClearedAndLeaveThePayload)
+{
+    const CartLine line(Product(json::object{{"id", 5}}),
+                        {.quantity = 2, .unitPrice = 10, .batchNo = "B1", .expiresAt = "2026-01-31"});
+    const CartLine cleared = line.withValues({.batchNo = std::optional<QString>{}, .expiresAt = std::optional<QString>{}});
+    EXPECT_FALSE(cleared.batchNo());
+    EXPECT_FALSE(cleared.expiresAt());
+    EXPECT_EQ(Json::write(cleared.toPayload()), QByteArray(R"({"product_id":5,"quantity":2,"unit_price":10})"));
+    EXPECT_EQ(line.withValues({.quantity = 3}).batchNo(), QStringLiteral("B1")) << "not given: kept";
+}

@@ -22,7 +22,7 @@ using TestSupport::await;
 
 namespace {
 
-constexpr qint64 kWarehouse = 1;
+constexpr qint64 kSubmitWarehouse = 1;
 constexpr qint64 kTea = 10;     // tracks stock, 14 % tax
 constexpr qint64 kCoffee = 11;  // tracks stock
 constexpr qint64 kWashing = 12; // a service
@@ -51,10 +51,10 @@ protected:
         clock.setNow(QDateTime(QDate(2024, 5, 1), QTime(9, 30, 0, 125), Qt::UTC));
         FakeApi::State state;
         state.table("users") = json::array{json::object{{"id", 1}, {"name", "Sara"}}};
-        state.table("warehouses") = json::array{json::object{{"id", kWarehouse}, {"branch_id", 1}}};
+        state.table("warehouses") = json::array{json::object{{"id", kSubmitWarehouse}, {"branch_id", 1}}};
         state.table("products") = catalogue();
         state.table("contacts") = json::array{json::object{{"id", 5}, {"name", "Mona"}}};
-        state.table("stock") = json::array{json::object{{"product_id", kTea}, {"warehouse_id", kWarehouse}, {"quantity", 20}}};
+        state.table("stock") = json::array{json::object{{"product_id", kTea}, {"warehouse_id", kSubmitWarehouse}, {"quantity", 20}}};
         server = std::make_unique<FakeApi::Server>(std::move(state));
         server->start();
         client = std::make_unique<ApiClient>(server->origin());
@@ -64,7 +64,7 @@ protected:
         for (const json::value &product : catalogue())
             db->putRow(LocalDb::products, product.as_object());
         for (qint64 id : {kTea, kCoffee, kWashing, kBag})
-            db->put(LocalDb::stock, LocalDb::stockKey(id, kWarehouse), LocalDb::stockRecord(20));
+            db->put(LocalDb::stock, LocalDb::stockKey(id, kSubmitWarehouse), LocalDb::stockRecord(20));
         sync = std::make_unique<SyncService>(*client, *db, clock);
         catalog = std::make_unique<CatalogStore>(*db);
         submitter = makeSubmitter(*client);
@@ -114,10 +114,10 @@ protected:
     json::object submit(const CartState &state, QList<json::object> payments, SubmitOptions options,
                         const QString &type = QStringLiteral("sale"))
     {
-        return await(submitter->submit(state, std::move(payments), session, type, kWarehouse, std::move(options)));
+        return await(submitter->submit(state, std::move(payments), session, type, kSubmitWarehouse, std::move(options)));
     }
 
-    double localStock(qint64 id) const { return await(catalog->stock(id, kWarehouse)); }
+    double localStock(qint64 id) const { return await(catalog->stock(id, kSubmitWarehouse)); }
     qint64 outboxCount() const { return db->count(LocalDb::outbox); }
     qint64 offlineCount() const { return db->count(LocalDb::offlineInvoices); }
     qsizetype serverInvoices() { return qsizetype(FakeApi::InvoiceControl::invoices(server->state()).size()); }
@@ -385,7 +385,7 @@ TEST_F(InvoiceSubmitterTest, StockMovesBySignOfTheInvoiceType)
 TEST_F(InvoiceSubmitterTest, AcceptedSaleCompletesEvenWhenTheLocalStockCannotMove)
 {
     // A stock record that does not read: moving it fails after the server took the sale.
-    db->put(LocalDb::stock, LocalDb::stockKey(kTea, kWarehouse), json::value(5));
+    db->put(LocalDb::stock, LocalDb::stockKey(kTea, kSubmitWarehouse), json::value(5));
     json::object invoice;
     ASSERT_NO_THROW(invoice = submit(cartOf({line(kTea, 1)}), cash(28.5), {.change = 1.5, .uuid = "u-ok"}));
     EXPECT_EQ(Json::text(invoice, "uuid"), "u-ok");

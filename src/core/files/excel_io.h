@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+// One cell of an exported table: nothing, a text, a whole number, a real number or a moment.
+using ExcelValue = std::variant<std::monostate, QString, qint64, double, QDateTime>;
+using ExcelRow = std::vector<ExcelValue>;
+
+// What an exported workbook shows around its table.
+struct ExcelSheet
+{
+    QStringList headers{};
+    std::vector<ExcelRow> rows{};
+    bool rightToLeft = false;
+    QString storeName{};
+    QString subtitle{};
+    QString title{};
+    std::optional<ExcelRow> totals{};
+};
+
+class FileSelector;
+
+// Lists and reports as a styled one-sheet workbook.
+namespace ExcelIO {
+
+// The workbook's bytes. Throws FileSystemError when the writer cannot write its parts and
+// ArchiveFormatError when its package cannot be read back.
+QByteArray build(const ExcelSheet &sheet);
+
+// Builds the workbook, asks where to save it under `baseName` made safe with ".xlsx", and
+// writes it there; nothing is written when the user cancels. Completes with the path written.
+QCoro::Task<std::optional<QString>> save(FileSelector &files, QString baseName, ExcelSheet sheet);
+
+// Characters a file name cannot hold (\ / : * ? " < > |) become blanks, blank runs one
+// blank, the ends trimmed.
+QString safeName(const QString &text);
+
+// The name the sheet gets from the title: brackets blanked, made safe, its first 31 code
+// points; empty when nothing is left.
+QString sheetName(const QString &title);
+
+} // namespace ExcelIO

@@ -1,0 +1,32 @@
+#include "core/files/file_output.h"
+
+#include "core/errors/platform_errors.h"
+#include "core/platform/file_selector.h"
+
+#include <QSaveFile>
+
+void writeWholeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        const QString why = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        if (file.error() == QFileDevice::PermissionsError)
+            throw FileAccessDeniedError(why);
+        throw FileSystemError(why);
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw FileSystemError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+}
+
+QCoro::Task<std::optional<QString>> saveThroughDialog(FileSelector &files, QString fileName, FileKind kind,
+                                                      QByteArray bytes)
+{
+    FileSelector::Request request;
+    request.title = fileName;
+    request.kinds.append(std::move(kind));
+    request.suggestedName = fileName;
+    const std::optional<QString> path = co_await files.saveFile(std::move(request));
+    if (path)
+        writeWholeFile(*path, bytes);
+    co_return path;
+}

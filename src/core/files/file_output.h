@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class FileSelector;
+struct FileKind;
+
+// Writes a whole file the user chose: the old content stays until the new one is complete
+// on disk. Throws FileSystemError (FileAccessDeniedError when the folder refuses it).
+void writeWholeFile(const QString &path, const QByteArray &bytes);
+
+// Asks where to save `bytes`, offering `fileName` as the kind of file given, and writes them
+// there. Completes with the path written, none when the user cancelled (nothing is written).
+QCoro::Task<std::optional<QString>> saveThroughDialog(FileSelector &files, QString fileName, FileKind kind,
+                                                      QByteArray bytes);

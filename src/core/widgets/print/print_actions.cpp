@@ -1,0 +1,235 @@
+#include "core/widgets/print/print_actions.h"
+
+#include "core/auth/session.h"
+#include "core/errors/friendly_error.h"
+#include "core/errors/uncaught.h"
+#include "core/files/file_output.h"
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/arabic_check.h"
+#include "core/platform/file_selector.h"
+#include "core/platform/url_launcher.h"
+#include "core/printing/invoice_print_data.h"
+#include "core/printing/pdf_brand.h"
+#include "core/printing/printer_service.h"
+#include "core/printing/templates/invoice_a4.h"
+#include "core/printing/templates/receipt_pdf.h"
+#include "core/services/app_services.h"
+#include "core/theme/app_icons.h"
+#include "core/utils/clock.h"
+#include "core/widgets/context.h"
+#include "core/widgets/print/texts.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace {
+
+AppServices &servicesOf(const QWidget *context)
+{
+    AppScope *scope = context ? scopeOf(context) : nullptr;
+    if (!scope || !scope->services())
+        throw std::logic_error("a print action was asked outside the application's screens");
+    return *scope->services();
+}
+
+// A desktop has no share sheet: the document is offered through the save dialog under its
+// name. Completes with none, so a shared document shows no toast.
+QCoro::Task<std::optional<QString>> offer(FileSelector &files, QString fileName, QByteArray pdf)
+{
+    FileKind kind{QStringLiteral("PDF"), QStringList{QStringLiteral("*.pdf")}};
+    co_await saveThroughDialog(files, fileName, std::move(kind), pdf);
+    co_return std::nullopt;
+}
+
+// What every job needs, taken while the screen is there: a job runs on after it is gone.
+struct JobContext
+{
+    AppServices *services;
+    Session session;
+    const AppLocalizations *texts;
+};
+
+JobContext contextOf(const QPointer<QWidget> &context)
+{
+    return {&servicesOf(context), sessionOf(context), &l10nOf(context)};
+}
+
+} // namespace
+
+PrinterServiceAccess::PrinterServiceAccess(QWidget *context) : m_context(context) {}
+
+AppServices &PrinterServiceAccess::services() const { return servicesOf(m_context); }
+
+PrinterService &PrinterServiceAccess::service() const { return *services().printer; }
+
+QCoro::Task<void> PrinterServiceAccess::run(Job job) const
+{
+    // Copied before the first wait: the caller's access may be a temporary gone by then.
+    const PrinterServiceAccess self = *this;
+    const QPointer<QWidget> context = m_context;
+    std::optional<QString> saved;
+    std::exception_ptr failure;
+    try {
+        saved = co_await job();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!context)
+        co_return;
+    const WidgetsPrintTexts words(l10nOf(context));
+    if (failure) {
+        // The failure's own text only: nothing of the document or the session goes to the log.
+        qDebug().noquote() << QStringLiteral("Print failed: ") + errorText(failure);
+        const PrinterServiceAccess again = self;
+        toast(context, friendlyError(l10nOf(context), failure),
+              {ToastAction(words.printTryAgain(), [again, job] { Uncaught::detach(again.run(job)); }, AppIcons::refresh)},
+              true);
+        co_return;
+    }
+    if (!saved)
+        co_return;
+    std::shared_ptr<UrlLauncher> launcher;
+    try {
+        launcher = self.services().urlLauncher;
+    } catch (const std::logic_error &) {
+    }
+    const QString path = *saved;
+    QList<ToastAction> actions;
+    if (launcher)
+        actions << ToastAction(words.printOpenFile(), [launcher, path] { launcher->openFile(path); }, AppIcons::openInNew);
+    toast(context, words.printSavedPdf(QFileInfo(path).fileName()), actions);
+}
+
+PrintActions::PrintActions(QWidget *context) : m_context(context), m_access(context) {}
+
+// Each job is a coroutine of its own over copies of its inputs, so "Try again" runs it anew
+// from them; the callable handed to `run` only makes that call.
+namespace {
+
+QCoro::Task<std::optional<QString>> a4Job(QPointer<QWidget> context, QString title, A4Section section, bool share)
+{
+    const JobContext job = contextOf(context);
+    const PdfBrand brand = co_await PdfBrand::of(job.session);
+    const QByteArray pdf = buildA4Pdf(brand, *job.texts, section, title);
+    if (share)
+        co_return co_await offer(*job.services->files, title + QStringLiteral(".pdf"), pdf);
+    co_return co_await job.services->printer->printPdf(pdf, title, false);
+}
+
+QCoro::Task<std::optional<QString>> invoiceJob(QPointer<QWidget> context, json::object invoice, bool forceA4)
+{
+    const JobContext job = contextOf(context);
+    PrinterService &printer = *job.services->printer;
+    const PrintSettings settings = co_await printer.settings();
+    const PdfBrand brand = co_await PdfBrand::of(job.session);
+    const InvoicePrintData data(invoice, job.services->clock.get());
+    const bool a4 = forceA4 || settings.paper == PaperSize::a4;
+    ReceiptPdfOptions margins;
+    margins.leftMm = settings.leftMm;
+    const QByteArray pdf = a4 ? buildInvoiceA4(brand, data, *job.texts)
+                              : buildReceiptPdf(brand, data, *job.texts, settings.printWidthMm(), margins);
+    co_return co_await printer.printPdf(pdf, QStringLiteral("invoice-") + data.number(), !a4);
+}
+
+QCoro::Task<std::optional<QString>> shareJob(QPointer<QWidget> context, json::object invoice)
+{
+    const JobContext job = contextOf(context);
+    const PdfBrand brand = co_await PdfBrand::of(job.session);
+    const InvoicePrintData data(invoice, job.services->clock.get());
+    const QByteArray pdf = buildInvoiceA4(brand, data, *job.texts);
+    co_return co_await offer(*job.services->files, QStringLiteral("invoice-") + data.number() + QStringLiteral(".pdf"),
+                             pdf);
+}
+
+QCoro::Task<std::optional<QString>> labelsJob(QPointer<QWidget> context, std::vector<LabelItem> items,
+                                              std::optional<LabelSettings> settings)
+{
+    const JobContext job = contextOf(context);
+    PrinterService &printer = *job.services->printer;
+    LabelSettings labels;
+    if (settings)
+        labels = *settings;
+    else
+        labels = co_await printer.labelSettings();
+    const PrintSettings receipt = co_await printer.settings();
+    const std::optional<QString> printerName = labels.printerName ? labels.printerName : receipt.printerName;
+    LabelSettings::Changes resolve;
+    resolve.direct = labels.direct.resolve(printerName);
+    const LabelSettings resolved = labels.copyWith(resolve);
+    // A label printer's head starts at the sticker's edge; a driver prints like the receipts.
+    const bool direct = resolved.direct != LabelDirect::driver;
+    const PdfBrand brand = co_await PdfBrand::of(job.session);
+    const QByteArray pdf = buildLabelsPdf(brand, items, WidgetsPrintTexts(*job.texts).printCurrency(), resolved,
+                                          direct ? 0 : receipt.leftMm);
+    if (direct) {
+        co_await printer.printLabelsDirect(pdf, resolved);
+        co_return std::nullopt;
+    }
+    PrintJobOptions once;
+    once.copies = 1;
+    once.printer = resolved.printerName;
+    co_return co_await printer.printPdf(pdf, QStringLiteral("labels"), false, once);
+}
+
+QCoro::Task<std::optional<QString>> calibrationJob(QPointer<QWidget> context, LabelSettings settings)
+{
+    co_await servicesOf(context).printer->calibrateLabels(settings);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> badgeJob(QPointer<QWidget> context, QString code, std::optional<QString> jobTitle,
+                                             QString name)
+{
+    const JobContext job = contextOf(context);
+    const PdfBrand brand = co_await PdfBrand::of(job.session);
+    const QByteArray pdf = buildBadgePdf(brand, code, jobTitle, name);
+    co_return co_await job.services->printer->printPdf(pdf, QStringLiteral("badge"), false);
+}
+
+} // namespace
+
+QCoro::Task<void> PrintActions::printA4(QString title, A4Section section, bool share) const
+{
+    PrinterServiceAccess::Job job = [context = m_context, title, section, share] {
+        return a4Job(context, title, section, share);
+    };
+    co_await m_access.run(std::move(job));
+}
+
+QCoro::Task<void> PrintActions::printInvoice(json::object invoice, bool forceA4) const
+{
+    PrinterServiceAccess::Job job = [context = m_context, invoice, forceA4] {
+        return invoiceJob(context, invoice, forceA4);
+    };
+    co_await m_access.run(std::move(job));
+}
+
+QCoro::Task<void> PrintActions::shareInvoice(json::object invoice) const
+{
+    PrinterServiceAccess::Job job = [context = m_context, invoice] { return shareJob(context, invoice); };
+    co_await m_access.run(std::move(job));
+}
+
+QCoro::Task<void> PrintActions::printLabels(std::vector<LabelItem> items, std::optional<LabelSettings> settings) const
+{
+    PrinterServiceAccess::Job job = [context = m_context, items, settings] {
+        return labelsJob(context, items, settings);
+    };
+    co_await m_access.run(std::move(job));
+}
+
+QCoro::Task<void> PrintActions::calibrateLabels(LabelSettings settings) const
+{
+    PrinterServiceAccess::Job job = [context = m_context, settings] { return calibrationJob(context, settings); };
+    co_await m_access.run(std::move(job));
+}
+
+QCoro::Task<void> PrintActions::printBadge(QString code, std::optional<QString> jobTitle, QString name) const
+{
+    PrinterServiceAccess::Job job = [context = m_context, code, jobTitle, name] {
+        return badgeJob(context, code, jobTitle, name);
+    };
+    co_await m_access.run(std::move(job));
+}

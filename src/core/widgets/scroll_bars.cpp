@@ -1,0 +1,87 @@
+#include "core/widgets/scroll_bars.h"
+
+#include "core/theme/app_colors.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace {
+
+constexpr int kThickness = 6;
+
+// Turns the wheel of a sideways strip into sideways scrolling and follows the focus inside it.
+class SidewaysWheel final : public QObject
+{
+public:
+    explicit SidewaysWheel(QAbstractScrollArea *area) : QObject(area), m_area(area)
+    {
+        area->viewport()->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { reveal(now); });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        const QPoint pixels = wheel->pixelDelta();
+        const QPoint angle = wheel->angleDelta();
+        // A sideways wheel already speaks the strip's direction; an upright one is turned.
+        const int delta = !pixels.isNull() ? (pixels.x() != 0 ? pixels.x() : pixels.y())
+                                           : (angle.x() != 0 ? angle.x() : angle.y()) / 2;
+        QScrollBar *bar = m_area->horizontalScrollBar();
+        if (bar->maximum() <= bar->minimum())
+            return false;
+        // Turned towards the user, the wheel moves on towards the strip's end, as it moves down a
+        // list; the bar counts from the start side in either direction.
+        bar->setValue(bar->value() - delta);
+        return true;
+    }
+
+private:
+    void reveal(QWidget *focused)
+    {
+        auto *scroll = qobject_cast<QScrollArea *>(m_area);
+        if (scroll && focused && scroll->widget() && scroll->widget()->isAncestorOf(focused))
+            scroll->ensureWidgetVisible(focused, 0, 0);
+    }
+
+    QAbstractScrollArea *m_area;
+};
+
+} // namespace
+
+namespace ScrollBars {
+
+void slim(QAbstractScrollArea *area)
+{
+    const QString sheet = QStringLiteral(
+                              "QScrollBar { background: transparent; border: none; margin: 0px; }"
+                              "QScrollBar:vertical { width: %1px; }"
+                              "QScrollBar:horizontal { height: %1px; }"
+                              "QScrollBar::handle { background: %2; border-radius: %3px; }"
+                              "QScrollBar::handle:hover { background: %4; }"
+                              "QScrollBar::handle:vertical { min-height: 24px; }"
+                              "QScrollBar::handle:horizontal { min-width: 24px; }"
+                              "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; }"
+                              "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+                              .arg(kThickness)
+                              .arg(AppColors::css(AppColors::borderHover))
+                              .arg(kThickness / 2)
+                              .arg(AppColors::css(AppColors::faint));
+    area->verticalScrollBar()->setStyleSheet(sheet);
+    area->horizontalScrollBar()->setStyleSheet(sheet);
+}
+
+void hiddenSideways(QAbstractScrollArea *area)
+{
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    new SidewaysWheel(area);
+}
+
+} // namespace ScrollBars

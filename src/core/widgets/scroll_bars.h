@@ -1,0 +1,18 @@
+#pragma once
+
+class QAbstractScrollArea;
+
+// Scroll bars for areas that sit on a card or a bar (navigation, strips of pills), where the
+// platform's bar with its arrow buttons would look like a control of its own.
+namespace ScrollBars {
+
+// Thin rounded bars without arrow buttons on a clear track; they still show only when the
+// content does not fit.
+void slim(QAbstractScrollArea *area);
+
+// No bar at all for a one-line strip that scrolls sideways: the bar would take height the strip
+// does not have. The mouse wheel scrolls it sideways instead, and a child that takes the focus
+// is scrolled into view.
+void hiddenSideways(QAbstractScrollArea *area);
+
+} // namespace ScrollBars

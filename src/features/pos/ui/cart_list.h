@@ -1,0 +1,73 @@
+#pragma once
+
+#include "features/pos/data/cart_line.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class CartCubit;
+class EmptyState;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class FitLabel;
+
+// The quantity of a line with a minus and a plus: one piece, or 0.25 kg of a weighed product.
+// It does not limit the value: the cart removes the line at 0 and keeps within the stock.
+class QtyStepper final : public QWidget
+{
+    Q_OBJECT
+public:
+    QtyStepper(const CartLine &line, std::function<void(double)> onChanged, std::function<void()> onTap,
+               QWidget *parent = nullptr);
+
+    QToolButton *minus() const { return m_minus; }
+    QToolButton *plus() const { return m_plus; }
+    FitLabel *figure() const { return m_figure; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<void()> m_onTap;
+    QToolButton *m_minus = nullptr;
+    QToolButton *m_plus = nullptr;
+    FitLabel *m_figure = nullptr;
+};
+
+// The lines of the open cart, newest on top, each with its price, quantity stepper, warnings,
+// total and delete button; a tap opens the line editor. Reused as it is by the purchase screen.
+class CartList final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CartList(CartCubit &cart, QWidget *parent = nullptr);
+
+    // Opens the line editor; the default opens the editor sheet over the screen.
+    std::function<void(qsizetype index, const CartLine &line, bool focusPrice)> onEdit;
+
+    // The rows now shown, in the cart's order.
+    QList<QWidget *> rows() const;
+    EmptyState *emptyView() const { return m_empty; }
+
+    // The delete button of a row: removes the line and offers to undo it.
+    void removeWithUndo(qsizetype index);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void render();
+    void edit(qsizetype index, bool focusPrice);
+
+    CartCubit &m_cart;
+    EmptyState *m_empty = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_column = nullptr;
+    QList<QPointer<QWidget>> m_rows;
+    QList<QPointer<QWidget>> m_dividers;
+};

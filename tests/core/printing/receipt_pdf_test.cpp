@@ -1,0 +1,367 @@
+#include "core/errors/print_errors.h"
+#include "core/l10n/app_localizations.h"
+#include "core/printing/escpos_encoder.h"
+#include "core/printing/invoice_print_data.h"
+#include "core/printing/pdf_brand.h"
+#include "core/printing/receipt_options.h"
+#include "core/printing/templates/receipt_pdf.h"
+#include "support/await_task.h"
+#include "support/escpos_decoder.h"
+#include "support/fake_clock.h"
+#include "support/pdf_tools.h"
+#include "support/widget_helpers.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const AppLocalizations &english() { return AppLocalizations::forLocale(TestUi::english()); }
+const AppLocalizations &egyptian() { return AppLocalizations::forLocale(TestUi::egyptian()); }
+
+// A store with the facts a receipt header prints, its settings given per test.
+PdfBrand brandOf(json::object settings = {}, std::optional<QImage> logo = std::nullopt, bool taxed = true)
+{
+    json::object tenant{{"name", "Nile Mart"},
+                        {"address", "12 Tahrir St"},
+                        {"phone", "0223456789"},
+                        {"settings", std::move(settings)}};
+    if (taxed) {
+        tenant["tax_number"] = "123-456-789";
+        tenant["commercial_register"] = "CR 9/2024";
+    }
+    const Session session(json::object{{"user", json::object{{"name", "Mona"}}}, {"tenant", std::move(tenant)}});
+    const PdfBrand made = TestSupport::await(PdfBrandCache().brandFor(session));
+    return PdfBrand(made.theme(), std::move(logo), session, made.mark());
+}
+
+json::object invoice(const char *extra = "{}")
+{
+    json::object map = Json::parseObject(QByteArray(R"({
+        "number":"S-1024","type":"sale","issued_at":"2026-02-03T18:05:00",
+        "user":{"name":"Mona"},"contact":{"name":"Karim","phone":"01011112222"},
+        "items":[{"name":"Denim shirt","quantity":1,"unit_price":750,"total":750},
+                 {"name":"Cotton T-shirt","quantity":2,"unit_price":350,"total":700,"discount":20,
+                  "serials":["A1","A2"]}],
+        "subtotal":1450,"total":1450,"paid":1450,
+        "payments":[{"method":"cash","amount":450},{"method":"instapay","amount":1000}]})"));
+    for (const auto &entry : Json::parseObject(QByteArray(extra)))
+        map[entry.key()] = entry.value();
+    return map;
+}
+
+QByteArray receipt(const PdfBrand &brand, const json::object &map, const ReceiptOptions &options, int widthMm = 72,
+                   const AppLocalizations &texts = english())
+{
+    static FakeClock clock;
+    return buildReceiptPdf(brand, InvoicePrintData(map, &clock), texts, widthMm, {.options = &options});
+}
+
+ReceiptOptions design(ReceiptTemplate value) { return ReceiptOptions{}.withTemplate(value); }
+
+void saveRender(const QImage &image, const QString &name)
+{
+    const QString folder = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/printing");
+    QDir().mkpath(folder);
+    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// The height of the first word that reads `text`, in points; Poppler's word boxes grow in
+// proportion to the font size.
+double wordHeight(const QByteArray &pdf, const QString &text)
+{
+    for (const PdfTools::Word &word : PdfTools::words(pdf))
+        if (word.text == text)
+            return word.box.height();
+    ADD_FAILURE() << "no word " << text.toStdString();
+    return 0;
+}
+
+std::optional<QRectF> wordBox(const QByteArray &pdf, const QString &text)
+{
+    for (const PdfTools::Word &word : PdfTools::words(pdf))
+        if (word.text == text)
+            return word.box;
+    return std::nullopt;
+}
+
+bool dark(QRgb pixel) { return qGray(pixel) < 128; }
+
+// The page's text line by line as it is seen: words whose middles sit at one height, left to
+// right. (The reader's own order puts a row's label and its far value in separate blocks.)
+QString seenLines(const QByteArray &pdf)
+{
+    QList<PdfTools::Word> words = PdfTools::words(pdf);
+    std::sort(words.begin(), words.end(), [](const auto &a, const auto &b) {
+        return a.box.center().y() < b.box.center().y();
+    });
+    std::vector<QList<PdfTools::Word>> rows;
+    for (const PdfTools::Word &word : words) {
+        if (rows.empty() || std::abs(rows.back().front().box.center().y() - word.box.center().y()) > 2.5)
+            rows.emplace_back();
+        rows.back().append(word);
+    }
+    QStringList out;
+    for (QList<PdfTools::Word> &row : rows) {
+        std::sort(row.begin(), row.end(), [](const auto &a, const auto &b) { return a.box.left() < b.box.left(); });
+        QStringList texts;
+        for (const PdfTools::Word &word : row)
+            texts << word.text;
+        out << texts.join(QLatin1Char(' '));
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+TEST(ReceiptPdf, SizesFollowWidthAndDesign)
+{
+    const PdfBrand brand = brandOf();
+    const json::object map = invoice();
+    // Classic at 72 mm writes its rows at 9 points: the yardstick for the others. The reader
+    // gives word boxes in whole points, hence the loose bound.
+    const QByteArray yardstick = receipt(brand, map, design(ReceiptTemplate::classic), 72);
+    const double nine = wordHeight(yardstick, QStringLiteral("Subtotal")) / 9;
+    struct Case
+    {
+        int widthMm;
+        ReceiptTemplate design;
+        double base;
+    };
+    const Case cases[] = {{48, ReceiptTemplate::classic, 7.5}, {58, ReceiptTemplate::classic, 7.5},
+                          {60, ReceiptTemplate::classic, 9},   {72, ReceiptTemplate::elegant, 9},
+                          {48, ReceiptTemplate::compact, 6.5}, {72, ReceiptTemplate::compact, 8}};
+    for (const Case &c : cases) {
+        const QByteArray pdf = receipt(brand, map, design(c.design), c.widthMm);
+        EXPECT_NEAR(PdfTools::pageSize(pdf).width(), Pdf::mm(c.widthMm), 0.01);
+        EXPECT_NEAR(wordHeight(pdf, QStringLiteral("Subtotal")) / nine, c.base, 0.6) << c.widthMm;
+        // The address is written one point smaller.
+        EXPECT_NEAR(wordHeight(pdf, QStringLiteral("Tahrir")) / nine, c.base - 1, 0.6) << c.widthMm;
+    }
+}
+
+TEST(ReceiptPdf, LogoAndQrSizes)
+{
+    QImage logo(80, 40, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    const PdfBrand brand = brandOf({}, logo);
+    const json::object map = invoice();
+    constexpr double kDpi = 288; // four pixels a point
+    const auto redRows = [](const QImage &page) {
+        int rows = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c(page.pixel(x, y));
+                if (c.red() > 200 && c.green() < 60 && c.blue() < 60) {
+                    ++rows;
+                    break;
+                }
+            }
+        return rows / 4.0;
+    };
+    struct Case
+    {
+        int widthMm;
+        ReceiptTemplate design;
+        double logo;
+    };
+    const Case cases[] = {{48, ReceiptTemplate::classic, 36}, {48, ReceiptTemplate::elegant, 36},
+                          {72, ReceiptTemplate::classic, 48}, {72, ReceiptTemplate::elegant, 56}};
+    for (const Case &c : cases) {
+        const QImage page = PdfTools::render(receipt(brand, map, design(c.design), c.widthMm), kDpi);
+        EXPECT_NEAR(redRows(page), c.logo, 0.75) << c.widthMm << " " << int(c.design);
+    }
+
+    // The QR code is the last thing on a receipt without the mark: its dark span at the foot.
+    const ReceiptOptions bare = design(ReceiptTemplate::classic).with(QStringLiteral("signature"), false);
+    // Its top finder patterns span the whole code, so the widest dark run over the lowest 85 %
+    // of its side is the code's width.
+    const auto qrSpan = [&](int widthMm, double sidePoints) {
+        const QImage page = PdfTools::render(receipt(brand, map, bare, widthMm), kDpi);
+        const auto rowDark = [&](int y) {
+            for (int x = 0; x < page.width(); ++x)
+                if (dark(page.pixel(x, y)))
+                    return true;
+            return false;
+        };
+        int bottom = page.height() - 1;
+        while (bottom > 0 && !rowDark(bottom))
+            --bottom;
+        int left = page.width(), right = 0;
+        for (int y = bottom; y > bottom - int(sidePoints * 0.85 * 4) && y >= 0; --y)
+            for (int x = 0; x < page.width(); ++x)
+                if (dark(page.pixel(x, y))) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return right - left + 1;
+    };
+    EXPECT_NEAR(double(qrSpan(48, 56)) / qrSpan(72, 66), 56.0 / 66.0, 0.03);
+}
+
+TEST(ReceiptPdf, WhatEachInvoicePrints)
+{
+    const PdfBrand brand = brandOf(json::object{{"default_tax_rate", 14}});
+    const PdfBrand untaxed = brandOf({}, std::nullopt, false);
+    const ReceiptOptions classic = design(ReceiptTemplate::classic);
+    const ReceiptOptions elegant = design(ReceiptTemplate::elegant);
+    struct Case
+    {
+        const char *name;
+        const PdfBrand *brand;
+        const ReceiptOptions *options;
+        const char *extra;
+        std::vector<const char16_t *> shown;
+        std::vector<const char16_t *> absent;
+    };
+    const Case cases[] = {
+        {"classic paid", &brand, &classic, "{}",
+         {u"Invoice # S-1024", u"Date 03/02/2026 18:05", u"Cashier Mona", u"Customer Karim", u"Mobile 01011112222",
+          u"1 × 750 750", u"Discount -20", u"SN: A1, A2", u"Paid 1,450", u"Cash 450", u"InstaPay 1,000",
+          u"VAT 14% 0", u"Total 1,450 EGP", u"Tax number: 123-456-789", u"Commercial register: CR 9/2024"},
+         {u"Due", u"Credit balance", u"Payment method", u"Created offline", u"VOID"}},
+        {"elegant paid", &brand, &elegant, "{}", {u"Payment method", u"Cash 450", u"InstaPay 1,000"},
+         {u"Paid"}},
+        {"untaxed store", &untaxed, &classic, "{}", {u"Subtotal"}, {u"VAT", u"Tax number"}},
+        {"offline", &brand, &classic, R"({"number":null,"local_number":"L-7"})",
+         {u"Created offline", u"Invoice # L-7"}, {}},
+        {"cancelled", &brand, &classic, R"({"status":"cancelled"})", {u"VOID — not valid"}, {}},
+        {"owing", &brand, &classic, R"({"paid":1000,"payments":[{"method":"m_x","amount":1000}]})",
+         {u"Due 450", u"Other method 1,000"}, {u"Credit balance"}},
+        {"credit", &brand, &classic, R"({"returns":[{"number":"R-1","total":100}]})",
+         {u"Returns R-1 -100", u"Net after returns 1,350 EGP", u"Credit balance 100"}, {u"Due"}},
+        {"blank customer", &brand, &classic, R"({"contact":{"name":"  ","phone":" "}})", {}, {u"Customer", u"Mobile"}},
+        {"taxed lines", &brand, &classic,
+         R"({"tax_total":20,"items":[{"name":"A","quantity":1,"unit_price":1,"total":1,"tax_rate":14,"tax_amount":14},
+                                     {"name":"B","quantity":1,"unit_price":1,"total":1,"tax_rate":5,"tax_amount":5}]})",
+         {u"VAT 14% 14.74", u"VAT 5% 5.26"}, {u"VAT 0%"}},
+    };
+    for (const Case &c : cases) {
+        const json::object map = invoice(c.extra);
+        const QString text = seenLines(receipt(*c.brand, map, *c.options));
+        for (const char16_t *wanted : c.shown)
+            EXPECT_TRUE(text.contains(QString::fromUtf16(wanted)))
+                << c.name << ": " << QString::fromUtf16(wanted).toStdString() << "\n" << text.toStdString();
+        for (const char16_t *unwanted : c.absent)
+            EXPECT_FALSE(text.contains(QString::fromUtf16(unwanted)))
+                << c.name << ": " << QString::fromUtf16(unwanted).toStdString() << "\n" << text.toStdString();
+        if (QByteArray(c.name) == "cancelled") {
+            EXPECT_EQ(text.count(QStringLiteral("VOID — not valid")), 2);
+        }
+    }
+}
+
+// The elegant item titles sit over fixed shares of the width; a title wider than its share
+// gets smaller instead of breaking mid-word, and stays on the titles' line.
+TEST(ReceiptPdf, ElegantColumnTitlesStayWhole)
+{
+    const PdfBrand brand = brandOf();
+    const json::object map = invoice();
+    for (const int widthMm : {48, 72}) {
+        const QByteArray pdf = receipt(brand, map, design(ReceiptTemplate::elegant), widthMm);
+        EXPECT_TRUE(seenLines(pdf).contains(QStringLiteral("Item Quantity Price Total")))
+            << widthMm << "\n" << seenLines(pdf).toStdString();
+        const std::optional<QRectF> quantity = wordBox(pdf, QStringLiteral("Quantity"));
+        const std::optional<QRectF> price = wordBox(pdf, QStringLiteral("Price"));
+        ASSERT_TRUE(quantity && price) << widthMm;
+        EXPECT_LT(quantity->right(), price->left()) << widthMm;
+    }
+}
+
+TEST(ReceiptPdf, QrCarriesThePayloadOrTheLink)
+{
+    const PdfBrand brand = brandOf();
+    const json::object map = invoice();
+    const ReceiptOptions plain = design(ReceiptTemplate::classic);
+    const ReceiptOptions linked = plain.withQr(QStringLiteral("https://nile.example/r"), QStringLiteral("Rate us"));
+    EXPECT_EQ(PdfTools::zbar(PdfTools::render(receipt(brand, map, plain, 48), 203)),
+              QStringList{QStringLiteral("QR-Code:TAVLINO:sale:S-1024")});
+    const QByteArray withLink = receipt(brand, map, linked, 72);
+    EXPECT_EQ(PdfTools::zbar(PdfTools::render(withLink, 203)), QStringList{QStringLiteral("QR-Code:https://nile.example/r")});
+    EXPECT_TRUE(PdfTools::text(withLink).contains(QStringLiteral("Rate us")));
+
+    // Offline: no code and no caption, whatever the design says.
+    const json::object offline = invoice(R"({"created_offline":true})");
+    const QByteArray none = receipt(brand, offline, linked, 72);
+    EXPECT_TRUE(PdfTools::zbar(PdfTools::render(none, 203)).isEmpty());
+    EXPECT_FALSE(PdfTools::text(none).contains(QStringLiteral("Rate us")));
+}
+
+TEST(ReceiptPdf, ArabicRunsRightToLeft)
+{
+    const PdfBrand brand = brandOf();
+    const json::object map = invoice();
+    const QByteArray pdf = receipt(brand, map, design(ReceiptTemplate::classic), 72, egyptian());
+    const QString text = PdfTools::text(pdf);
+    for (const char16_t *wanted : {u"فاتورة", u"الإجمالي", u"كاش", u"انستاباي", u"ج.م"})
+        EXPECT_TRUE(text.contains(PdfTools::normalised(QString::fromUtf16(wanted)))) << QString::fromUtf16(wanted).toStdString();
+    // The tax number keeps its groups in order; the amounts sit at the left edge.
+    EXPECT_TRUE(text.contains(QStringLiteral("123-456-789"))) << text.toStdString();
+    const std::optional<QRectF> subtotal = wordBox(pdf, QStringLiteral("1,450"));
+    ASSERT_TRUE(subtotal);
+    EXPECT_LT(subtotal->left(), PdfTools::pageSize(pdf).width() / 3);
+    const QByteArray englishPdf = receipt(brand, map, design(ReceiptTemplate::classic), 72);
+    EXPECT_GT(wordBox(englishPdf, QStringLiteral("1,450"))->left(), PdfTools::pageSize(pdf).width() / 2);
+}
+
+TEST(ReceiptPdf, WidthWithoutRoomIsRefused)
+{
+    const PdfBrand brand = brandOf();
+    const json::object map = invoice();
+    for (const auto &[width, left] : {std::pair{3, 0.0}, std::pair{48, 30.0}, std::pair{0, 0.0}, std::pair{-10, 0.0}}) {
+        FakeClock clock;
+        EXPECT_THROW(buildReceiptPdf(brand, InvoicePrintData(map, &clock), english(), width, {.leftMm = left}),
+                     ReceiptWidthError)
+            << width << " " << left;
+    }
+}
+
+// What the receipt printer gets is what Poppler draws of the same page.
+TEST(ReceiptPdf, EscPosJobMatchesTheRendering)
+{
+    const PdfBrand brand = brandOf();
+    const json::object map = invoice();
+    const QByteArray pdf = receipt(brand, map, design(ReceiptTemplate::classic), 72);
+    const QImage printed = EscPosDecoder::decode(EscPosEncoder::fromPdf(pdf, PaperSize::mm80, 72)).paper();
+    const QImage drawn = PdfTools::render(pdf, 203);
+    ASSERT_LE(std::abs(printed.height() - drawn.height()), 1);
+    const int offset = (printed.width() - drawn.width()) / 2;
+    qint64 same = 0, all = 0;
+    for (int y = 0; y < std::min(printed.height(), drawn.height()); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (x + offset < 0 || x + offset >= printed.width())
+                continue;
+            ++all;
+            same += dark(printed.pixel(x + offset, y)) == dark(drawn.pixel(x, y));
+        }
+    EXPECT_GE(double(same) / all, 0.95);
+    QImage paper = printed.convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(PdfTools::zbar(paper), QStringList{QStringLiteral("QR-Code:TAVLINO:sale:S-1024")});
+}
+
+// Renders of every design on both papers in both languages, for the eye.
+TEST(ReceiptPdf, RendersForReview)
+{
+    QImage logo(120, 60, QImage::Format_RGB32);
+    logo.fill(QColor(0x13, 0x92, 0x8C));
+    const PdfBrand brand = brandOf(json::object{{"receipt_header", "Welcome {customer}"},
+                                                {"receipt_footer", "Thank you {customer}, visit us again"},
+                                                {"return_policy", "Returns within 14 days with this receipt"}},
+                                   logo);
+    const json::object map = invoice(R"({"discount_total":20,"paid":1500,"change":70})");
+    const std::pair<ReceiptTemplate, const char *> designs[] = {
+        {ReceiptTemplate::classic, "classic"}, {ReceiptTemplate::compact, "compact"}, {ReceiptTemplate::elegant, "elegant"}};
+    for (const auto &[value, name] : designs)
+        for (const auto &[widthMm, paper] : {std::pair{48, "58mm"}, std::pair{72, "80mm"}})
+            for (const auto &[texts, language] : {std::pair{&english(), "en"}, std::pair{&egyptian(), "ar"}}) {
+                const QByteArray pdf = receipt(brand, map, design(value), widthMm, *texts);
+                ASSERT_EQ(PdfTools::pageCount(pdf), 1);
+                saveRender(PdfTools::render(pdf, 203),
+                           QStringLiteral("receipt_%1_%2_%3").arg(QLatin1String(name), QLatin1String(paper),
+                                                                   QLatin1String(language)));
+            }
+}
+
+} // namespace
