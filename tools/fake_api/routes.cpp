@@ -13,6 +13,7 @@ void installRoutes(Server &server)
     installInvoiceRoutes(server);
     installListRoutes(server);
     installSupportRoutes(server);
+    installReportRoutes(server);
 }
 
 void installHealthRoutes(Server &server)

@@ -15,5 +15,6 @@ void installProductRoutes(Server &server);
 void installInvoiceRoutes(Server &server);
 void installListRoutes(Server &server);
 void installSupportRoutes(Server &server);
+void installReportRoutes(Server &server);
 
 } // namespace FakeApi

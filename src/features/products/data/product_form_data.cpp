@@ -42,7 +42,7 @@ std::optional<double> decimal(const QString &text)
     return ok && std::isfinite(value) ? std::optional(value) : std::nullopt;
 }
 
-QString shortest(double value)
+QString formShortest(double value)
 {
     QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
     if (!text.contains(QLatin1Char('.')))
@@ -54,7 +54,7 @@ QString shortest(double value)
 QString storedText(const json::value &value)
 {
     switch (value.kind()) {
-    case json::kind::double_: return shortest(value.get_double());
+    case json::kind::double_: return formShortest(value.get_double());
     case json::kind::null: return {};
     default: return Json::text(value);
     }
@@ -122,7 +122,7 @@ QCoro::Task<QString> BarcodeEditor::generateUnused(CatalogStore &catalog, QRando
 QString ProductFormData::numberText(const json::value *value)
 {
     const double number = Fmt::toDouble(value);
-    return number == 0 ? QString() : shortest(number);
+    return number == 0 ? QString() : formShortest(number);
 }
 
 ProductFormData::ProductFormData(const Product *product, std::optional<qint64> parent, std::optional<QString> defaultTax)

@@ -15,7 +15,7 @@
 
 namespace {
 constexpr int kIconPx = 18;
-constexpr int kIconGap = 8;
+constexpr int kDropdownIconGap = 8;
 } // namespace
 
 LookupDropdown::LookupDropdown(Params params, QWidget *parent) : QWidget(parent), m_params(std::move(params))
@@ -104,7 +104,7 @@ QWidget *LookupDropdown::itemChild(const json::object &item, QWidget *parent)
         glyph->setPixmap(icon.pixmap(kIconPx, kIconPx));
         glyph->setFixedSize(kIconPx, kIconPx);
         layout->addWidget(glyph);
-        layout->addSpacing(kIconGap);
+        layout->addSpacing(kDropdownIconGap);
     }
     layout->addWidget(new ElidedLabel(Json::text(item, "name"), row), 1);
     return row;

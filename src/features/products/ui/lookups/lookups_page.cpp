@@ -61,7 +61,7 @@ private:
     QIcon m_icon;
 };
 
-void syncSoon(const QWidget *widget)
+void lookupsSyncSoon(const QWidget *widget)
 {
     if (AppScope *scope = scopeOf(widget); scope && scope->syncCubit())
         scope->syncCubit()->syncNow();
@@ -221,7 +221,7 @@ QCoro::Task<> LookupList::edit(json::object entry)
     }
     if (!self)
         co_return;
-    syncSoon(this);
+    lookupsSyncSoon(this);
     co_await load();
 }
 
