@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kBarChartAnimationMs = 150;
-constexpr QColor kBarChartAxisText = QColor::fromRgb(0x475569);
+const QColor kBarChartAxisText = QColor(QRgb(0x475569));
 constexpr QChar kBarChartUniqueMark = QChar(0x200B); // keeps equal labels apart for the axis
 
 QFont barChartAxisFont()

@@ -72,11 +72,11 @@ QCoro::Task<> DashboardCubit::load()
 
 namespace {
 
-constexpr QColor kDashTeal = QColor::fromRgb(0x13928C);
-constexpr QColor kDashGreen = QColor::fromRgb(0x16A34A);
-constexpr QColor kDashRed = QColor::fromRgb(0xDC2626);
-constexpr QColor kDashAmber = QColor::fromRgb(0xD97706);
-constexpr QColor kDashGrey = QColor::fromRgb(0x94A3B8);
+const QColor kDashTeal = QColor(QRgb(0x13928C));
+const QColor kDashGreen = QColor(QRgb(0x16A34A));
+const QColor kDashRed = QColor(QRgb(0xDC2626));
+const QColor kDashAmber = QColor(QRgb(0xD97706));
+const QColor kDashGrey = QColor(QRgb(0x94A3B8));
 
 // A figure's text parsed as a number; missing or unreadable counts as 0.
 bool dashPositive(const json::object &map, std::string_view key)
