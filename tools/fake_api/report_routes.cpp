@@ -464,7 +464,7 @@ Response lowStock(const State &state, const ReportQuery &q)
     std::vector<json::object> rows;
     for (const json::value &row : state.rows("products")) {
         const json::object *product = row.if_object();
-        if (!product || product->if_contains("track_stock") && product->at("track_stock") == false)
+        if (!product || (product->if_contains("track_stock") && product->at("track_stock") == false))
             continue;
         const double level = numberIn(*product, "reorder_level");
         const double quantity = quantities.value(qint64(numberIn(*product, "id")));
@@ -670,7 +670,9 @@ DashboardFigures dashboardFigures(const State &state, const std::optional<qint64
                         sums.second += numberIn(*line, "total");
                     }
     }
-    std::vector<std::pair<QString, std::pair<double, double>>> top(week.cbegin(), week.cend());
+    std::vector<std::pair<QString, std::pair<double, double>>> top;
+    for (auto it = week.cbegin(); it != week.cend(); ++it)
+        top.emplace_back(it.key(), it.value());
     std::sort(top.begin(), top.end(), [](const auto &a, const auto &b) {
         return a.second.second != b.second.second ? a.second.second > b.second.second : a.first < b.first;
     });

@@ -7,6 +7,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QCursor>
 #include <QStackedBarSeries>
 #include <QToolTip>
 #include <QValueAxis>

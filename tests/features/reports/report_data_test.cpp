@@ -320,7 +320,7 @@ TEST(ReportViewModelTest, ChartsTheFirstTwelveRowsOfTheValueColumn)
 {
     ReportState state;
     for (int i = 0; i < 30; ++i)
-        state.rows.push_back(json::object{{"label", "2026-03-" + std::to_string(10 + i % 20)}, {"total", i}});
+        state.rows.push_back(json::object{{"label", Json::jstr(QStringLiteral("2026-03-%1").arg(10 + i % 20))}, {"total", i}});
     const auto bars = reportChartBars(*reportByKey(QStringLiteral("sales")), state);
     ASSERT_TRUE(bars);
     EXPECT_EQ(bars->values.size(), 12u);

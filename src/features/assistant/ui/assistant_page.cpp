@@ -14,6 +14,8 @@
 #include "features/assistant/texts.h"
 
 #include <QEasingCurve>
+
+#include <algorithm>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -72,7 +74,7 @@ ChatInput::ChatInput(QWidget *parent) : QPlainTextEdit(parent)
 void ChatInput::keyPressEvent(QKeyEvent *event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
     if (enter && mods == Qt::NoModifier) {
         Q_EMIT submitted();
         return;

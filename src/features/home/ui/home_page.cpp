@@ -2,6 +2,7 @@
 
 #include "core/auth/session.h"
 #include "core/auth/session_cubit.h"
+#include "core/errors/uncaught.h"
 #include "core/store/store_profile.h"
 #include "core/theme/app_buttons.h"
 #include "core/theme/app_colors.h"
@@ -122,7 +123,7 @@ HomePage::HomePage(ApiClient &api, SessionCubit &session, Clock *clock, QWidget 
     refresh->setObjectName(QStringLiteral("homeRefresh"));
     refresh->setIcon(AppIcons::icon(AppIcons::refresh, AppColors::slate));
     AppButtons::icon(refresh);
-    connect(refresh, &QToolButton::clicked, this, [this] { m_cubit->load(); });
+    connect(refresh, &QToolButton::clicked, this, [this] { Uncaught::detach(m_cubit->load()); });
     m_topBar = new DeskTopBar({AppIcons::dashboard, {}, std::nullopt, {refresh}, false});
     m_layout->addWidget(m_topBar);
 
@@ -130,9 +131,9 @@ HomePage::HomePage(ApiClient &api, SessionCubit &session, Clock *clock, QWidget 
     auto *areaLayout = new QVBoxLayout(m_area);
     areaLayout->setContentsMargins(0, 0, 0, 0);
     // Coming back to the section, or a write elsewhere while it shows, loads the figures again.
-    m_layout->addWidget(new OnShown(m_area, [this] { m_cubit->load(); }, m_clock), 1);
+    m_layout->addWidget(new OnShown(m_area, [this] { Uncaught::detach(m_cubit->load()); }, m_clock), 1);
 
-    m_cubit->load();
+    Uncaught::detach(m_cubit->load());
     watch(m_cubit, this, [this](const DashboardState &) { render(false); });
     watch(&m_session, this, [this](const auto &) { render(true); });
 }
@@ -199,7 +200,7 @@ void HomePage::render(bool rebuild)
     if (state.data)
         next = dashboardColumn(*session);
     else if (state.error)
-        next = new ErrorState(state.error, [this] { m_cubit->load(); });
+        next = new ErrorState(state.error, [this] { Uncaught::detach(m_cubit->load()); });
     else
         next = new SkeletonRows(6);
     if (m_body) {

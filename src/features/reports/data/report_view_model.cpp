@@ -28,7 +28,8 @@ ReportViewModel ReportViewModel::of(const ReportState &state, const ReportsTexts
         QStringList text;
         ExcelRow cells;
         for (const QString &key : model.columns) {
-            const json::value *cell = Json::find(row, Json::jstr(key));
+            const json::string name = Json::jstr(key);
+            const json::value *cell = Json::find(row, Json::sv(name));
             text << reportCell(key, cell, texts);
             cells.push_back(reportExportCell(key, cell, texts));
         }
@@ -45,7 +46,8 @@ ReportViewModel ReportViewModel::of(const ReportState &state, const ReportsTexts
         ExcelRow totals;
         for (int i = 0; i < model.columns.size(); ++i) {
             const QString &key = model.columns.at(i);
-            if (const json::value *value = Json::find(state.summary, Json::jstr(key)))
+            const json::string name = Json::jstr(key);
+            if (const json::value *value = Json::find(state.summary, Json::sv(name)))
                 totals.push_back(reportExportCell(key, value, texts));
             else
                 totals.push_back(i == 0 ? texts.totalRow() : QString());
@@ -78,7 +80,7 @@ std::optional<ReportChartBars> reportChartBars(const ReportDef &def, const Repor
     const json::string valueKey = Json::jstr(bars.valueColumn);
     for (size_t i = 0; i < count; ++i) {
         const json::object &row = state.rows[i].get_object();
-        const json::value *value = Json::find(row, valueKey);
+        const json::value *value = Json::find(row, Json::sv(valueKey));
         bars.values.push_back(value ? Fmt::toDouble(*value) : 0);
         const json::value *label = Json::find(row, "label");
         bars.labels << ChartModel::shortBarLabel(label ? Json::text(*label) : QString());

@@ -256,7 +256,7 @@ void ReportPage::render(bool rebuildFilters)
             auto *oldBar = old->findChild<DateRangeBar *>();
             auto *freshBar = fresh->findChild<DateRangeBar *>();
             if (oldBar && freshBar) {
-                fresh->layout()->replaceWidget(freshBar, oldBar);
+                delete fresh->layout()->replaceWidget(freshBar, oldBar);
                 oldBar->setParent(fresh);
                 freshBar->deleteLater();
             }
@@ -328,7 +328,7 @@ QCoro::Task<> ReportPage::print()
         section.meta = {{texts.period(), model.period}};
     section.headers = model.headers;
     section.rows = model.textRows;
-    section.extra = {model.summaryTexts.begin(), model.summaryTexts.end()};
+    section.extra = model.summaryTexts;
     co_await PrintActions(this).printA4(m_def.title(texts), std::move(section));
 }
 

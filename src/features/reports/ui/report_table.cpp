@@ -61,7 +61,7 @@ QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, 
     if (role == Qt::DisplayRole)
         return m_headers.value(section);
     if (role == Qt::FontRole)
-        return AppText::font(13, 700);
+        return QVariant::fromValue(AppText::font(13, 700));
     if (role == Qt::TextAlignmentRole)
         return int((m_numeric.value(section) ? Qt::AlignTrailing : Qt::AlignLeading) | Qt::AlignVCenter);
     return {};
@@ -71,7 +71,6 @@ ReportTable::ReportTable(const ReportDef &def, const ReportState &state, const R
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("reportTable"));
-    const ReportsTexts texts(l10nOf(parent ? parent : this));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(12, 12, 12, 12);
@@ -108,7 +107,8 @@ ReportTable::ReportTable(const ReportDef &def, const ReportState &state, const R
         QList<bool> numeric;
         const json::object &first = state.rows.front().get_object();
         for (const QString &key : model.columns) {
-            const json::value *value = Json::find(first, Json::jstr(key));
+            const json::string name = Json::jstr(key);
+            const json::value *value = Json::find(first, Json::sv(name));
             numeric << (value && value->is_number());
         }
         m_model->setRows(model.headers, model.textRows, numeric);
