@@ -93,10 +93,11 @@ TEST_F(FakeReportRoutesTest, EveryReportAnswersInItsShape)
 {
     record("sale", 1, 1, 100, 60);
     record("purchase", 3, 5, 20, 100);
+    enum Shape { List, Lines, ByCategory };
     const struct
     {
         const char *key;
-        enum { List, Lines, ByCategory } shape;
+        Shape shape;
     } cases[] = {{"sales", List},       {"purchases", List},      {"profit", Lines},   {"trial_balance", Lines},
                  {"cash", List},        {"expenses", List},       {"balances", List},  {"stock_value", ByCategory},
                  {"low_stock", List},   {"dead_stock", List},     {"movements", List}, {"attendance", List},
@@ -105,15 +106,15 @@ TEST_F(FakeReportRoutesTest, EveryReportAnswersInItsShape)
         const json::object reply = report(c.key);
         const json::value &data = reply.at("data");
         switch (c.shape) {
-        case decltype(c.shape)::List:
+        case List:
             EXPECT_TRUE(data.is_array()) << c.key;
             EXPECT_TRUE(reply.contains("summary")) << c.key;
             EXPECT_TRUE(reply.contains("meta")) << c.key;
             break;
-        case decltype(c.shape)::Lines:
+        case Lines:
             EXPECT_TRUE(data.as_object().at("lines").is_array()) << c.key;
             break;
-        case decltype(c.shape)::ByCategory:
+        case ByCategory:
             EXPECT_TRUE(data.as_object().at("by_category").is_array()) << c.key;
             break;
         }

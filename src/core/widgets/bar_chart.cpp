@@ -8,6 +8,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QCursor>
+#include <QEasingCurve>
+#include <QGraphicsLayout>
 #include <QStackedBarSeries>
 #include <QToolTip>
 #include <QValueAxis>

@@ -65,13 +65,13 @@ TEST(AssistantChatTest, SendsTheQuestionWithTheTenMessagesBeforeIt)
 
     ScriptedAssistant server;
     AssistantChat chat(server.post());
-    QCoro::Task<std::exception_ptr> first = chat.ask(QStringLiteral("  How are sales?  "));
+    QCoro::Task<AssistantChat::Outcome> first = chat.ask(QStringLiteral("  How are sales?  "));
     ASSERT_EQ(server.bodies.size(), 1u);
     EXPECT_EQ(Json::writeStd(server.bodies[0]), R"({"message":"How are sales?","history":[]})");
     EXPECT_TRUE(chat.state().busy);
     EXPECT_FALSE(chat.accepts(QStringLiteral("another"))) << "one question at a time";
     server.answer(0, "Fine.");
-    EXPECT_FALSE(TestSupport::await(std::move(first)));
+    EXPECT_FALSE(TestSupport::await(std::move(first)).failure);
     EXPECT_FALSE(chat.state().busy);
     EXPECT_EQ(chat.state().messages, (std::vector<ChatMessage>{{"user", "How are sales?"}, {"model", "Fine."}}));
 }
@@ -80,12 +80,12 @@ TEST(AssistantChatTest, BlankOrBusyQuestionsAreNotSent)
 {
     ScriptedAssistant server;
     AssistantChat chat(server.post());
-    EXPECT_FALSE(TestSupport::await(chat.ask(QStringLiteral("   \n"))));
+    EXPECT_FALSE(TestSupport::await(chat.ask(QStringLiteral("   \n"))).failure);
     EXPECT_TRUE(server.bodies.empty());
     EXPECT_TRUE(chat.state().messages.empty());
 
-    QCoro::Task<std::exception_ptr> pending = chat.ask(QStringLiteral("one"));
-    EXPECT_FALSE(TestSupport::await(chat.ask(QStringLiteral("two"))));
+    QCoro::Task<AssistantChat::Outcome> pending = chat.ask(QStringLiteral("one"));
+    EXPECT_FALSE(TestSupport::await(chat.ask(QStringLiteral("two"))).failure);
     EXPECT_EQ(server.bodies.size(), 1u);
     server.answer(0, "ok");
     TestSupport::await(std::move(pending));
@@ -95,14 +95,14 @@ TEST(AssistantChatTest, AFailedQuestionStaysAndGoesIntoTheNextHistory)
 {
     ScriptedAssistant server;
     AssistantChat chat(server.post());
-    QCoro::Task<std::exception_ptr> failing = chat.ask(QStringLiteral("first"));
+    QCoro::Task<AssistantChat::Outcome> failing = chat.ask(QStringLiteral("first"));
     server.fail(0);
-    const std::exception_ptr failure = TestSupport::await(std::move(failing));
+    const std::exception_ptr failure = TestSupport::await(std::move(failing)).failure;
     ASSERT_TRUE(failure);
     EXPECT_FALSE(chat.state().busy);
     EXPECT_EQ(chat.state().messages, (std::vector<ChatMessage>{{"user", "first"}}));
 
-    QCoro::Task<std::exception_ptr> next = chat.ask(QStringLiteral("second"));
+    QCoro::Task<AssistantChat::Outcome> next = chat.ask(QStringLiteral("second"));
     EXPECT_EQ(texts(server.bodies[1].as_object().at("history").as_array()), QStringList{"first"});
     server.answer(1, "answer");
     TestSupport::await(std::move(next));

@@ -29,11 +29,11 @@ json::array AssistantChat::historyOf(const std::vector<ChatMessage> &messages)
     return history;
 }
 
-QCoro::Task<std::exception_ptr> AssistantChat::ask(QString text)
+QCoro::Task<AssistantChat::Outcome> AssistantChat::ask(QString text)
 {
     const QString question = text.trimmed();
     if (!accepts(question))
-        co_return nullptr;
+        co_return Outcome{};
     json::object body;
     body["message"] = Json::jstr(question);
     body["history"] = historyOf(state().messages);
@@ -56,11 +56,11 @@ QCoro::Task<std::exception_ptr> AssistantChat::ask(QString text)
         failure = std::current_exception();
     }
     if (!alive || isClosed())
-        co_return failure;
+        co_return Outcome{failure};
     AssistantState next = state();
     if (!failure)
         next.messages.push_back({QStringLiteral("model"), answer});
     next.busy = false;
     emit(std::move(next));
-    co_return failure;
+    co_return Outcome{failure};
 }

@@ -41,10 +41,14 @@ public:
     // Whether `text` would be sent now: not blank and no question on its way.
     bool accepts(const QString &text) const;
 
-    // Sends a question with the last messages before it as history. Returns the failure, if
-    // any (the question then stays without an answer); none after an answer or when the
-    // question was not taken.
-    QCoro::Task<std::exception_ptr> ask(QString text);
+    // How a question ended: its failure, if any (the question then stays without an answer);
+    // none after an answer or when the question was not taken.
+    struct Outcome
+    {
+        std::exception_ptr failure;
+    };
+    // Sends a question with the last messages before it as history.
+    QCoro::Task<Outcome> ask(QString text);
 
     // The history sent with the next question: the last ten messages, oldest first.
     static json::array historyOf(const std::vector<ChatMessage> &messages);

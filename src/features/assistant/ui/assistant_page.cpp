@@ -130,7 +130,7 @@ QCoro::Task<> AssistantPage::send()
         co_return;
     QPointer<AssistantPage> self(this);
     m_input->clear();
-    const std::exception_ptr failure = co_await m_chat->ask(text);
+    const std::exception_ptr failure = (co_await m_chat->ask(text)).failure;
     if (!self)
         co_return;
     if (failure)

@@ -17,7 +17,7 @@
 
 namespace {
 
-Product product(const char *jsonText)
+Product sectionsProduct(const char *jsonText)
 {
     return Product(Json::parseObject(QByteArray(jsonText)));
 }
@@ -98,7 +98,7 @@ TEST(ProductFormSections, WhatShowsFollowsProfileRightsAgeAndType)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<Product> loaded = c.product ? std::optional(product(c.product)) : std::nullopt;
+        const std::optional<Product> loaded = c.product ? std::optional(sectionsProduct(c.product)) : std::nullopt;
         ProductFormData data(loaded ? &*loaded : nullptr, std::nullopt);
         const auto shown = show(data, c.profile, !loaded, c.canViewCost);
         EXPECT_EQ(segmentValues(*shown->sections), c.segments);
@@ -274,7 +274,7 @@ TEST(VariantMatrixEditor, CellsReadWholeQuantitiesAndKeepThemWhenAColourComesBac
 TEST(VariantMatrixEditor, ExistingCellsShowStockAndLockTheirColourAndSize)
 {
     auto e = editorOver(TestUi::english());
-    e->matrix.load({product(R"({"id":5,"specs":{"color":"Red","size":"M"},"stock":{"1":3,"2":1.5}})")});
+    e->matrix.load({sectionsProduct(R"({"id":5,"specs":{"color":"Red","size":"M"},"stock":{"1":3,"2":1.5}})")});
     e->editor->add(false, {QStringLiteral("L")});
     TestUi::settle();
     EXPECT_EQ(e->editor->cellField("Red", "M"), nullptr);
