@@ -167,6 +167,10 @@ void BarChart::rebuild()
         y->setLabelFormat(QStringLiteral("%.0f"));
         c->addAxis(y, Qt::AlignLeft);
         m_series->attachAxis(y);
+        double top = 0;
+        for (const Bar &bar : std::as_const(m_bars))
+            top = std::max(top, bar.value);
+        y->setRange(0, top > 0 ? top : 1);
         y->applyNiceNumbers();
     }
 

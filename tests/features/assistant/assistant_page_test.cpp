@@ -56,12 +56,13 @@ TEST_F(AssistantPageTest, BusyBlocksEnterAndTheButtonUntilTheAnswer)
     QTest::keyClicks(page->input(), QStringLiteral("again"));
     QTest::keyClick(page->input(), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(page->input()->toPlainText(), QStringLiteral("again")) << "Enter does nothing while busy";
-    EXPECT_EQ(server->requestsTo(QStringLiteral("POST"), QStringLiteral("/assistant")).size(), 1);
 
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->heldCount() == 1; }, 5000));
     server->releaseHeld();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->chat()->state().busy; }, 5000));
     TestUi::settle();
     EXPECT_EQ(page->chat()->state().messages.size(), 2u);
+    EXPECT_EQ(server->requestsTo(QStringLiteral("POST"), QStringLiteral("/assistant")).size(), 1);
     EXPECT_TRUE(page->sendButton()->isEnabled());
     EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("chatSpinner")));
 
