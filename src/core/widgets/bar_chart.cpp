@@ -42,7 +42,8 @@ BarChart::BarChart(Params params, QWidget *parent) : QWidget(parent), m_params(s
     c->setBackgroundVisible(false);
     c->setPlotAreaBackgroundVisible(false);
     c->legend()->hide();
-    c->setMargins(QMargins(0, 4, 0, 0));
+    // Room at the end for the last day's label, which is centred under the last bar.
+    c->setMargins(QMargins(0, 4, 16, 0));
     c->layout()->setContentsMargins(0, 0, 0, 0);
     c->setBackgroundRoundness(0);
     c->setAnimationOptions(QChart::SeriesAnimations);

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
-#include <QToolButton>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include "core/widgets/context.h"
 #include "core/widgets/desk/desk_top_bar.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/scroll_bars.h"
 #include "core/widgets/spinner.h"
 #include "features/assistant/data/assistant_chat.h"
 #include "features/assistant/texts.h"
@@ -25,7 +26,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QToolButton>
+#include <QFontMetrics>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,6 +51,13 @@ QWidget *chatBubble(const ChatMessage &message)
                               : QStringLiteral("QLabel { background: white; color: #0F172A; border-radius: 12px; padding: 14px;"
                                                " border: 1px solid rgba(0, 0, 0, 15); }"));
     label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    // A wrapping label asks for little width: give a short message its own width, a long one
+    // the whole bubble.
+    const int padding = 2 * 14 + 2;
+    int widest = 0;
+    for (const QString &line : message.text.split(u'\n'))
+        widest = std::max(widest, QFontMetrics(label->font()).horizontalAdvance(line));
+    label->setMinimumWidth(std::min(kBubbleMaxWidth, widest + padding));
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 10);
@@ -109,7 +118,7 @@ AssistantPage::AssistantPage(ApiClient &api, QWidget *parent) : QWidget(parent),
     row->setSpacing(8);
     m_input = new ChatInput;
     row->addWidget(m_input, 1);
-    m_send = new QToolButton;
+    m_send = new QPushButton;
     m_send->setObjectName(QStringLiteral("chatSend"));
     m_send->setIcon(AppIcons::icon(AppIcons::send, AppColors::white));
     m_send->setIconSize(QSize(20, 20));
@@ -118,7 +127,7 @@ AssistantPage::AssistantPage(ApiClient &api, QWidget *parent) : QWidget(parent),
     row->addWidget(m_send, 0, Qt::AlignBottom);
     m_layout->addWidget(inputRow);
 
-    connect(m_send, &QToolButton::clicked, this, [this] { Uncaught::detach(send()); });
+    connect(m_send, &QPushButton::clicked, this, [this] { Uncaught::detach(send()); });
     connect(m_input, &ChatInput::submitted, this, [this] { Uncaught::detach(send()); });
     watch(m_chat, this, [this](const AssistantState &) { render(); });
 }
@@ -189,6 +198,7 @@ void AssistantPage::render()
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->viewport()->setAutoFillBackground(false);
         m_scroll->setWidget(column);
+        ScrollBars::slim(m_scroll);
         next = m_scroll;
     }
     // Keep the reader where they were while the list is rebuilt; a new message scrolls

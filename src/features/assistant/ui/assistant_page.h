@@ -8,7 +8,7 @@ class ApiClient;
 class AssistantChat;
 class DeskTopBar;
 class QScrollArea;
-class QToolButton;
+class QPushButton;
 class QVBoxLayout;
 
 // The question field of the chat: Enter sends, Shift+Enter breaks the line; it grows from one
@@ -38,7 +38,7 @@ public:
 
     AssistantChat *chat() const { return m_chat; }
     ChatInput *input() const { return m_input; }
-    QToolButton *sendButton() const { return m_send; }
+    QPushButton *sendButton() const { return m_send; }
     QScrollArea *list() const { return m_scroll; }
 
     // Sends the field's question; does nothing for a blank one or while one is on its way.
@@ -58,5 +58,5 @@ private:
     QWidget *m_body = nullptr;
     QScrollArea *m_scroll = nullptr;
     ChatInput *m_input = nullptr;
-    QToolButton *m_send = nullptr;
+    QPushButton *m_send = nullptr;
 };

@@ -7,15 +7,18 @@
 #include "core/theme/app_buttons.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
+#include "core/theme/app_text.h"
 #include "core/utils/clock.h"
 #include "core/utils/fmt.h"
 #include "core/utils/watch.h"
 #include "core/widgets/context.h"
 #include "core/widgets/desk/desk_stat.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/desk/desk_top_bar.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/lists/on_shown.h"
 #include "core/widgets/navigation.h"
+#include "core/widgets/scroll_bars.h"
 #include "core/widgets/section_card.h"
 #include "core/widgets/skeleton_rows.h"
 #include "features/home/data/dashboard_cubit.h"
@@ -23,7 +26,9 @@
 #include "features/home/ui/sales_chart.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -91,19 +96,40 @@ QuickActions::QuickActions(const Session &session, QWidget *parent) : QWidget(pa
     bool first = true;
     for (const QuickAction &action :
          quickActions([&session](const QString &key) { return session.can(key); }, texts, profile.add(arabic))) {
-        auto *button = new QPushButton(action.label);
+        // The icon and the one-line label sit together in the middle in both directions, and
+        // a long label is cut with an ellipsis rather than pushing the icon out.
+        auto *button = new QPushButton;
         button->setObjectName(QStringLiteral("quick:") + action.route);
+        button->setAccessibleName(action.label);
+        button->setToolTip(action.label);
         button->setMinimumHeight(48);
         button->setMaximumHeight(48);
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        if (first) {
+        const QColor ink = first ? AppColors::white : AppColors::text;
+        if (first)
             AppButtons::confirm(button);
-            button->setIcon(AppIcons::icon(actionGlyph(action.icon), AppColors::white));
-        } else {
+        else
             AppButtons::secondary(button);
-            button->setIcon(AppIcons::icon(actionGlyph(action.icon), AppColors::brand));
-        }
-        button->setIconSize(QSize(20, 20));
+        auto *inside = new QHBoxLayout(button);
+        inside->setContentsMargins(12, 0, 12, 0);
+        inside->setSpacing(8);
+        auto *glyph = new QLabel;
+        glyph->setPixmap(AppIcons::pixmap(actionGlyph(action.icon), 20, first ? AppColors::white : AppColors::brand,
+                                          button->devicePixelRatioF()));
+        auto *label = new ElidedLabel(action.label);
+        label->setObjectName(QStringLiteral("quickLabel"));
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, ink);
+        label->setPalette(palette);
+        label->setFont(AppText::font(14, 600));
+        for (QWidget *part : {static_cast<QWidget *>(glyph), static_cast<QWidget *>(label)})
+            part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        label->setMaximumWidth(QFontMetrics(label->font()).horizontalAdvance(action.label) + 2);
+        inside->addStretch(1);
+        inside->addWidget(glyph);
+        inside->addWidget(label, 100); // up to its whole text; the rest centres it
+        inside->addStretch(1);
         const QString route = action.route;
         QObject::connect(button, &QPushButton::clicked, button, [button, route] { Nav::go(button, route); });
         row->addWidget(button, 1);
@@ -176,6 +202,7 @@ QWidget *HomePage::dashboardColumn(const Session &session)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(content);
+    ScrollBars::slim(scroll);
     return scroll;
 }
 
@@ -189,7 +216,9 @@ void HomePage::render(bool rebuild)
 
     const QDate today = m_clock ? m_clock->now().date() : QDate::currentDate();
     m_topBar->setTitle(texts.greeting(session->userName()));
-    m_topBar->setSubtitle(session->storeName() + QStringLiteral(" • ") + Fmt::date(today));
+    // The store's name keeps its own direction inside the line, whatever the language.
+    m_topBar->setSubtitle(QChar(0x2068) + session->storeName() + QChar(0x2069) + QStringLiteral(" • ")
+                          + Fmt::date(today));
     for (QToolButton *button : m_topBar->findChildren<QToolButton *>(QStringLiteral("homeRefresh")))
         button->setToolTip(texts.tryAgain());
 

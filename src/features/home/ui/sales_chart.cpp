@@ -10,6 +10,7 @@
 #include "core/widgets/can.h"
 #include "core/widgets/context.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/scroll_bars.h"
 #include "core/widgets/section_card.h"
 #include "features/home/texts.h"
 
@@ -95,6 +96,7 @@ QWidget *inOwnScroll(QWidget *card)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(card);
+    ScrollBars::slim(scroll);
     return scroll;
 }
 

@@ -16,6 +16,7 @@
 #include "core/widgets/lists/on_shown.h"
 #include "core/widgets/pagination_bar.h"
 #include "core/widgets/print/print_actions.h"
+#include "core/widgets/scroll_bars.h"
 #include "core/widgets/progress_line.h"
 #include "core/widgets/segmented_choice.h"
 #include "features/reports/data/report_catalog.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -43,14 +45,11 @@ QString reportFilterText(const json::object &filters, std::string_view key, cons
 }
 
 // A button that opens a menu of choices and names the current one.
-QToolButton *reportMenuButton(const QString &name, const QString &shown,
+QPushButton *reportMenuButton(const QString &name, const QString &shown,
                               const QList<std::pair<QString, QString>> &items, std::function<void(QString)> choose)
 {
-    auto *button = new QToolButton;
+    auto *button = new QPushButton(shown);
     button->setObjectName(name);
-    button->setText(shown);
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     AppButtons::secondary(button);
     button->setMinimumHeight(36);
     auto *menu = new QMenu(button);
@@ -218,6 +217,7 @@ QWidget *ReportPage::filters()
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        ScrollBars::hiddenSideways(scroll);
         scroll->viewport()->setAutoFillBackground(false);
         scroll->setWidget(strip);
         scroll->setFixedHeight(strip->sizeHint().height() + 4);

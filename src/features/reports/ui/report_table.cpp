@@ -9,6 +9,7 @@
 #include "core/widgets/context.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/scroll_bars.h"
 #include "core/widgets/section_card.h"
 #include "core/widgets/stat_card.h"
 #include "features/reports/data/report_catalog.h"
@@ -129,6 +130,7 @@ ReportTable::ReportTable(const ReportDef &def, const ReportState &state, const R
         m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
         m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         m_table->setFrameShape(QFrame::NoFrame);
+        ScrollBars::slim(m_table);
         column->addWidget(new SectionCard(std::nullopt, m_table));
     } else if (!state.loading) {
         auto *empty = new EmptyState({AppIcons::insights, std::nullopt, std::nullopt, nullptr});
@@ -142,6 +144,7 @@ ReportTable::ReportTable(const ReportDef &def, const ReportState &state, const R
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(content);
+    ScrollBars::slim(scroll);
     m_scroll = scroll;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
