@@ -278,18 +278,23 @@ void ReportPage::render(bool rebuildFilters)
 
     m_progress->setVisible(state.loading);
 
-    const ReportViewModel model = ReportViewModel::of(state, texts);
-    QWidget *next = nullptr;
-    if (state.error && state.rows.empty())
-        next = new ErrorState(state.error, [this] { Uncaught::detach(m_cubit->load()); });
-    else
-        next = new ReportTable(m_def, state, model, this);
-    if (m_body) {
-        m_body->hide();
-        m_body->deleteLater();
+    // A load under way leaves the rows on screen (the progress line says it runs); the
+    // answer replaces them once.
+    const bool keepRows = state.loading && !rebuildFilters && table() && !state.rows.empty();
+    if (!keepRows) {
+        const ReportViewModel model = ReportViewModel::of(state, texts);
+        QWidget *next = nullptr;
+        if (state.error && state.rows.empty())
+            next = new ErrorState(state.error, [this] { Uncaught::detach(m_cubit->load()); });
+        else
+            next = new ReportTable(m_def, state, model, this);
+        if (m_body) {
+            m_body->hide();
+            m_body->deleteLater();
+        }
+        m_body = next;
+        m_area->layout()->addWidget(m_body);
     }
-    m_body = next;
-    m_area->layout()->addWidget(m_body);
 
     auto *pager = static_cast<PaginationBar *>(m_pager);
     if (state.meta) {
