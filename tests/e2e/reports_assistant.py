@@ -4,7 +4,7 @@ the demo server.
 
 A few sales are recorded on the server first. The cashier finds neither Reports nor the
 assistant among the sections. The owner lands on the home screen and follows a shortcut, opens
-the reports hub and the sales report, prints it with no printer (the A4 document is saved and
+the reports hub and the sales report, exports it (read back by openpyxl), prints it with no printer (the A4 document is saved and
 read back by pdftotext), switches the balances report to the other side, asks the assistant a
 question, and with the server stopped asks again and gets the error toast. Pictures of each
 step go under <build>/screenshots/e2e as reports_*.png.
@@ -25,6 +25,11 @@ import e2e  # noqa: E402
 from e2e import Failure  # noqa: E402
 
 SIGNED_OUT = ("/login", "/splash", "/language")
+READ_BOOK = """
+import json, sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1]).active
+print(json.dumps([[c.value for c in row] for row in sheet.iter_rows()], default=str))
+"""
 
 
 def call(api, method, path, body=None, token=None):
@@ -111,6 +116,31 @@ def scenario(run):
     widgets = go(program, run, widgets, "/reports/sales", "/reports/sales")
     time.sleep(1.5)
     run.shot("reports_03_sales")
+
+    # Export through the save dialog, read back by openpyxl: headers, a number as a number,
+    # the period as the subtitle and the totals row.
+    run.click(widgets, "reportExport")
+    time.sleep(2.0)
+    book = os.path.join(run.scratch, "sales.xlsx")
+    run.x("key", "ctrl+a")
+    run.x("type", "--delay", "20", book)
+    run.x("key", "Return")
+    deadline = time.monotonic() + 20
+    while not os.path.exists(book) and time.monotonic() < deadline:
+        time.sleep(0.3)
+    if not os.path.exists(book):
+        run.shot("reports_03_export_failed")
+        raise Failure("the export saved nothing at " + book)
+    time.sleep(0.5)
+    cells = json.loads(subprocess.run(["/usr/bin/python3", "-c", READ_BOOK, book], capture_output=True, text=True,
+                                      check=True).stdout)
+    values = [v for row in cells for v in row if v is not None]
+    if not any(isinstance(v, str) and v.startswith("Period: ") for v in values):
+        raise Failure(f"the workbook has no period line: {values[:12]}")
+    if "Name" not in values or "Total" not in values:
+        raise Failure(f"the workbook lacks its headers: {values[:20]}")
+    if not any(isinstance(v, (int, float)) and v > 0 for v in values):
+        raise Failure(f"the workbook holds no numbers: {values}")
     run.click(widgets, "reportPrint")
     home = glob.glob(os.path.join(run.scratch, "home-*"))[0]
     saved = os.path.join(home, "Documents", "Tavlino", "Sales.pdf")
@@ -136,6 +166,7 @@ def scenario(run):
 
     # 5. The assistant answers from the store's figures; with the server gone, a toast.
     widgets = go(program, run, widgets, "nav:AI_assistant", "/assistant")
+    time.sleep(1.0)  # the section fades in; keys typed before it takes focus go nowhere
     run.click(widgets, "chatInput")
     run.x("type", "--delay", "20", "How are sales today?")
     run.x("key", "Return")

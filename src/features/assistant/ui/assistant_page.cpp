@@ -53,7 +53,7 @@ QWidget *chatBubble(const ChatMessage &message)
     label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     // A wrapping label asks for little width: give a short message its own width, a long one
     // the whole bubble.
-    const int padding = 2 * 14 + 2;
+    const int padding = 2 * 14 + 2 + 12; // inner margins, border and the label's own frame
     int widest = 0;
     for (const QString &line : message.text.split(u'\n'))
         widest = std::max(widest, QFontMetrics(label->font()).horizontalAdvance(line));
