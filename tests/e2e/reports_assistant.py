@@ -119,8 +119,19 @@ def scenario(run):
 
     # Export through the save dialog, read back by openpyxl: headers, a number as a number,
     # the period as the subtitle and the totals row.
+    before = set(run.windows())
     run.click(widgets, "reportExport")
-    time.sleep(2.0)
+    deadline = time.monotonic() + 20
+    dialog = None
+    while dialog is None and time.monotonic() < deadline:
+        time.sleep(0.3)
+        dialog = next(iter(set(run.windows()) - before), None)
+    if dialog is None:
+        raise Failure("Export opened no save dialog")
+    time.sleep(1.0)
+    # The file name field: the row above the file types, in the middle of the dialog.
+    dx, dy, dw, dh = run.windows()[dialog]
+    run.x("mousemove", "--sync", str(dx + dw // 2), str(dy + dh - 70), "click", "1")
     book = os.path.join(run.scratch, "sales.xlsx")
     run.x("key", "ctrl+a")
     run.x("type", "--delay", "20", book)
