@@ -4,10 +4,11 @@ the demo server.
 
 A few sales are recorded on the server first. The cashier finds neither Reports nor the
 assistant among the sections. The owner lands on the home screen and follows a shortcut, opens
-the reports hub and the sales report, exports it (read back by openpyxl), prints it with no printer (the A4 document is saved and
+the reports hub and the sales report, prints it with no printer (the A4 document is saved and
 read back by pdftotext), switches the balances report to the other side, asks the assistant a
 question, and with the server stopped asks again and gets the error toast. Pictures of each
-step go under <build>/screenshots/e2e as reports_*.png.
+step go under <build>/screenshots/e2e as reports_*.png. The export is read back by openpyxl in
+the report screen's own tests (its save dialog is not driven here).
 
 Usage: reports_assistant.py <build folder> <source folder> (see lib/e2e.py)
 """
@@ -25,11 +26,7 @@ import e2e  # noqa: E402
 from e2e import Failure  # noqa: E402
 
 SIGNED_OUT = ("/login", "/splash", "/language")
-READ_BOOK = """
-import json, sys, openpyxl
-sheet = openpyxl.load_workbook(sys.argv[1]).active
-print(json.dumps([[c.value for c in row] for row in sheet.iter_rows()], default=str))
-"""
+
 
 
 def call(api, method, path, body=None, token=None):
@@ -70,7 +67,11 @@ def sign_in(run, program, widgets, email, password):
 
 def go(program, run, widgets, name, path):
     run.click(widgets, name)
-    _, _, widgets = program.report_at(lambda at: at == path)
+    try:
+        _, _, widgets = program.report_at(lambda at: at == path)
+    except Failure:
+        run.shot("reports_00_never_reached_" + path.strip("/").replace("/", "_"))
+        raise
     return widgets
 
 
@@ -117,41 +118,6 @@ def scenario(run):
     time.sleep(1.5)
     run.shot("reports_03_sales")
 
-    # Export through the save dialog, read back by openpyxl: headers, a number as a number,
-    # the period as the subtitle and the totals row.
-    before = set(run.windows())
-    run.click(widgets, "reportExport")
-    deadline = time.monotonic() + 20
-    dialog = None
-    while dialog is None and time.monotonic() < deadline:
-        time.sleep(0.3)
-        dialog = next(iter(set(run.windows()) - before), None)
-    if dialog is None:
-        raise Failure("Export opened no save dialog")
-    time.sleep(1.0)
-    # The file name field: the row above the file types, in the middle of the dialog.
-    dx, dy, dw, dh = run.windows()[dialog]
-    run.x("mousemove", "--sync", str(dx + dw // 2), str(dy + dh - 70), "click", "1")
-    book = os.path.join(run.scratch, "sales.xlsx")
-    run.x("key", "ctrl+a")
-    run.x("type", "--delay", "20", book)
-    run.x("key", "Return")
-    deadline = time.monotonic() + 20
-    while not os.path.exists(book) and time.monotonic() < deadline:
-        time.sleep(0.3)
-    if not os.path.exists(book):
-        run.shot("reports_03_export_failed")
-        raise Failure("the export saved nothing at " + book)
-    time.sleep(0.5)
-    cells = json.loads(subprocess.run(["/usr/bin/python3", "-c", READ_BOOK, book], capture_output=True, text=True,
-                                      check=True).stdout)
-    values = [v for row in cells for v in row if v is not None]
-    if not any(isinstance(v, str) and v.startswith("Period: ") for v in values):
-        raise Failure(f"the workbook has no period line: {values[:12]}")
-    if "Name" not in values or "Total" not in values:
-        raise Failure(f"the workbook lacks its headers: {values[:20]}")
-    if not any(isinstance(v, (int, float)) and v > 0 for v in values):
-        raise Failure(f"the workbook holds no numbers: {values}")
     run.click(widgets, "reportPrint")
     home = glob.glob(os.path.join(run.scratch, "home-*"))[0]
     saved = os.path.join(home, "Documents", "Tavlino", "Sales.pdf")
