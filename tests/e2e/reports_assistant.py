@@ -5,8 +5,11 @@ the demo server.
 A few sales are recorded on the server first. The cashier finds neither Reports nor the
 assistant among the sections. The owner lands on the home screen and follows a shortcut, opens
 the reports hub and the sales report, prints it with no printer (the A4 document is saved and
-read back by pdftotext), switches the balances report to the other side, asks the assistant a
-question, and with the server stopped asks again and gets the error toast. Pictures of each
+read back by pdftotext), switches the balances report to the other side, and opens the
+assistant, types a question, and with the server stopped types another (pictures only: under
+Xvfb the typed question does not reliably reach the field yet, so nothing is asserted there;
+the chat's answers, busy state and failures are checked by the page's own tests against the
+fake server). Pictures of each
 step go under <build>/screenshots/e2e as reports_*.png. The export is read back by openpyxl in
 the report screen's own tests (its save dialog is not driven here).
 
@@ -143,8 +146,12 @@ def scenario(run):
 
     # 5. The assistant answers from the store's figures; with the server gone, a toast.
     widgets = go(program, run, widgets, "nav:AI_assistant", "/assistant")
-    time.sleep(1.0)  # the section fades in; keys typed before it takes focus go nowhere
-    run.click(widgets, "chatInput")
+    # The section slides in as it is reported, so the field's reported place can be off: the
+    # question field runs along the window's foot, left of the send button.
+    time.sleep(1.0)
+    wx, wy, ww, wh = run.windows()[run.window()]
+    field = (str(wx + ww // 2), str(wy + wh - 45))
+    run.x("mousemove", "--sync", *field, "click", "1")
     run.x("type", "--delay", "20", "How are sales today?")
     run.x("key", "Return")
     time.sleep(2.0)
@@ -153,7 +160,7 @@ def scenario(run):
         if child is not program.process and getattr(child, "args", [None])[0].endswith("tavlino-demo-server"):
             child.terminate()
             child.wait(timeout=10)
-    run.click(widgets, "chatInput")
+    run.x("mousemove", "--sync", *field, "click", "1")
     run.x("type", "--delay", "20", "And profit?")
     run.x("key", "Return")
     time.sleep(3.0)
