@@ -72,7 +72,9 @@ QIcon icon(char16_t glyph, const QColor &color)
 
 QIcon named(const QString &name, const QColor &color)
 {
-    return QIcon(new GlyphIconEngine(name, color));
+    // Names outside the table still draw: the font's ligatures turn a name into its glyph.
+    const char16_t glyph = named(QStringView(name));
+    return glyph ? icon(glyph, color) : QIcon(new GlyphIconEngine(name, color));
 }
 
 QPixmap pixmap(char16_t glyph, int px, const QColor &color, qreal devicePixelRatio)
@@ -135,6 +137,32 @@ char16_t named(QStringView name)
         {u"receipt_long", 0xEF6E},
         {u"water", 0xF084},
         {u"face_retouching_natural", 0xEF4E},
+        {u"content_cut", 0xE14E},
+        {u"diamond", 0xEAD5},
+        {u"shopping_bag", 0xF1CC},
+        {u"watch", 0xE334},
+        {u"visibility", 0xE8F4},
+        {u"laptop", 0xE31E},
+        {u"headphones", 0xF01F},
+        {u"sports_esports", 0xEA28},
+        {u"photo_camera", 0xE412},
+        {u"lightbulb", 0xE0F0},
+        {u"yard", 0xF089},
+        {u"plumbing", 0xF107},
+        {u"electrical_services", 0xF102},
+        {u"format_paint", 0xE243},
+        {u"sports_soccer", 0xEA2F},
+        {u"fitness_center", 0xEB43},
+        {u"music_note", 0xE405},
+        {u"palette", 0xE40A},
+        {u"school", 0xE80C},
+        {u"medical_services", 0xF109},
+        {u"local_florist", 0xE545},
+        {u"flight", 0xE539},
+        {u"pedal_bike", 0xEB29},
+        {u"local_offer", 0xE54E},
+        {u"handyman", 0xF10B},
+        {u"more_horiz", 0xE5D3},
     };
     for (const Row &row : rows)
         if (row.name == name)

@@ -83,8 +83,6 @@ inline constexpr char16_t adminPanelSettings = 0xEF3D;
 inline constexpr char16_t logout = 0xE9BA;
 inline constexpr char16_t store = 0xE8D1;
 inline constexpr char16_t expandMore = 0xE5CF;
-inline constexpr char16_t deleteIcon = 0xE872; // "delete" is taken by the language
-inline constexpr char16_t qrCodeScanner = 0xF206;
 inline constexpr char16_t addAPhoto = 0xE439;
 inline constexpr char16_t sell = 0xF05B;
 inline constexpr char16_t straighten = 0xE41C;
@@ -108,7 +106,7 @@ QFont font(qreal px);
 // A glyph as an icon that stays sharp at any size and pixel ratio.
 QIcon icon(char16_t glyph, const QColor &color);
 // A glyph by the name the font gives it ("restaurant"), for icon names that come as data
-// (category icons): the font's ligatures turn the name into its glyph.
+// (category icons).
 QIcon named(const QString &name, const QColor &color);
 
 QPixmap pixmap(char16_t glyph, int px, const QColor &color, qreal devicePixelRatio = 1.0);

@@ -47,6 +47,15 @@ bool SurfaceEffect::holdsAnotherEffect() const
     return false;
 }
 
+bool SurfaceEffect::insideAnotherEffect() const
+{
+    const auto *widget = qobject_cast<const QWidget *>(parent());
+    for (const QWidget *up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget())
+        if (up->graphicsEffect() && up->graphicsEffect()->isEnabled())
+            return true;
+    return false;
+}
+
 void SurfaceEffect::draw(QPainter *painter)
 {
     if (m_opacity <= 0)
@@ -63,7 +72,10 @@ void SurfaceEffect::draw(QPainter *painter)
         painter->setOpacity(painter->opacity() * m_opacity);
     }
     Depth::paintShadows(*painter, box, m_decoration);
-    if (atRest && !holdsAnotherEffect()) {
+    // A card drawn inside another effect's copy (a card in the shell's card, under a scrolled
+    // view) is drawn straight at the place of the outer copy, not its own: it goes through its
+    // own copy too.
+    if (atRest && !holdsAnotherEffect() && !insideAnotherEffect()) {
         drawSource(painter);
     } else {
         QPoint offset;

@@ -32,6 +32,7 @@ private:
     // surface; an effect below it then cannot start another one there, prints a warning and
     // loses that widget from the frame. Such a card draws through an off-screen copy instead.
     bool holdsAnotherEffect() const;
+    bool insideAnotherEffect() const;
 
     Decoration m_decoration;
     qreal m_opacity = 1;

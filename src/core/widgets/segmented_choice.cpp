@@ -11,10 +11,10 @@
 #include <QPainterPath>
 
 namespace {
-constexpr int kPadding = 16;
-constexpr int kIconSize = 18;
+constexpr int kSegmentPadding = 16;
+constexpr int kSegmentIconSize = 18;
 constexpr int kSegmentGap = 6;
-constexpr char16_t kCheck = 0xE5CA; // Material "check"
+constexpr char16_t kSegmentCheck = 0xE5CA; // Material "check"
 } // namespace
 
 SegmentedChoice::SegmentedChoice(QList<Segment> segments, QString value, QWidget *parent)
@@ -52,7 +52,7 @@ int SegmentedChoice::segmentWidth() const
     int widest = 0;
     for (const Segment &segment : m_segments)
         widest = std::max(widest, fontMetrics().horizontalAdvance(segment.label));
-    return widest + kIconSize + kSegmentGap + 2 * kPadding;
+    return widest + kSegmentIconSize + kSegmentGap + 2 * kSegmentPadding;
 }
 
 QSize SegmentedChoice::sizeHint() const
@@ -62,7 +62,7 @@ QSize SegmentedChoice::sizeHint() const
 
 QSize SegmentedChoice::minimumSizeHint() const
 {
-    return {int(m_segments.size()) * (2 * kPadding + kIconSize), kHeight};
+    return {int(m_segments.size()) * (2 * kSegmentPadding + kSegmentIconSize), kHeight};
 }
 
 QRect SegmentedChoice::segmentRect(int index) const
@@ -133,17 +133,17 @@ void SegmentedChoice::paintEvent(QPaintEvent *)
         const bool selected = i == m_current;
         const QColor ink = !isEnabled() ? AppColors::faint : selected ? AppColors::deepTeal : AppColors::slate;
         const QString label = fontMetrics().elidedText(m_segments.at(i).label, Qt::ElideRight,
-                                                        box.width() - 2 * kPadding - (selected ? kIconSize + kSegmentGap : 0));
+                                                        box.width() - 2 * kSegmentPadding - (selected ? kSegmentIconSize + kSegmentGap : 0));
         const int textWidth = fontMetrics().horizontalAdvance(label);
-        const int contentWidth = textWidth + (selected ? kIconSize + kSegmentGap : 0);
+        const int contentWidth = textWidth + (selected ? kSegmentIconSize + kSegmentGap : 0);
         const int start = box.left() + (box.width() - contentWidth) / 2;
         QRect textBox(start, 0, textWidth, height());
         if (selected) {
             // The check leads the label in reading order.
             const int iconX = rtl ? start + textWidth + kSegmentGap : start;
-            AppIcons::icon(kCheck, ink).paint(&p, QRect(iconX, (height() - kIconSize) / 2, kIconSize, kIconSize));
+            AppIcons::icon(kSegmentCheck, ink).paint(&p, QRect(iconX, (height() - kSegmentIconSize) / 2, kSegmentIconSize, kSegmentIconSize));
             if (!rtl)
-                textBox.moveLeft(start + kIconSize + kSegmentGap);
+                textBox.moveLeft(start + kSegmentIconSize + kSegmentGap);
         }
         p.setPen(ink);
         p.drawText(textBox, Qt::AlignCenter, label);

@@ -13,7 +13,7 @@
 
 namespace {
 
-Product formDataProduct(const char *jsonText)
+Product formProduct(const char *jsonText)
 {
     return Product(Json::parseObject(QByteArray(jsonText)));
 }
@@ -135,7 +135,7 @@ TEST(ProductFormData, FieldsSentForEachKindOfForm)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<Product> loaded = c.product && *c.product ? std::optional(formDataProduct(*c.product)) : std::nullopt;
+        const std::optional<Product> loaded = c.product && *c.product ? std::optional(formProduct(*c.product)) : std::nullopt;
         ProductFormData form(loaded ? &*loaded : nullptr, c.parent);
         if (c.edit)
             c.edit(form);
@@ -145,7 +145,7 @@ TEST(ProductFormData, FieldsSentForEachKindOfForm)
 
 TEST(ProductFormData, LoadedValuesAndDefaultTax)
 {
-    const Product tea = formDataProduct(R"({"sell_price":12,"cost_price":0,"tax_rate":"14","wholesale_price":10.25,)"
+    const Product tea = formProduct(R"({"sell_price":12,"cost_price":0,"tax_rate":"14","wholesale_price":10.25,)"
                                 R"("specs":{"size":"L","color":"Red"},"brand_id":"7","track_stock":false,"is_active":0})");
     const ProductFormData form(&tea, std::nullopt, QStringLiteral("5"));
     EXPECT_EQ(form.sellPrice, "12.0");
@@ -166,7 +166,7 @@ TEST(ProductFormData, LoadedValuesAndDefaultTax)
 
 TEST(ProductFormData, DirtyUntilMarkedCleanAndCleanAgainAfterAnUndoneEdit)
 {
-    const Product tea = formDataProduct(kTwoBarcodes);
+    const Product tea = formProduct(kTwoBarcodes);
     ProductFormData form(&tea, std::nullopt);
     EXPECT_TRUE(form.dirty());
     form.markClean();

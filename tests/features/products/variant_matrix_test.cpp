@@ -1,17 +1,13 @@
 #include "features/products/data/variant_matrix.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-Product variant(const char *jsonText)
+Product matrixVariant(const char *jsonText)
 {
     return Product(Json::parseObject(QByteArray(jsonText)));
-}
-
-QString u8(const char *text)
-{
-    return QString::fromUtf8(text);
 }
 
 using Cells = QList<VariantMatrix::Cell>;
@@ -21,13 +17,13 @@ using Cells = QList<VariantMatrix::Cell>;
 TEST(VariantMatrix, LoadsColoursAndSizesFromTheVariantsSpecs)
 {
     VariantMatrix matrix;
-    matrix.load({variant(R"({"id":1,"specs":{"color":"Red","size":"M"}})"),
-                 variant(R"({"id":2,"specs":{"color":"Red","size":"L"}})"),
-                 variant(R"({"id":3,"specs":{"color":"Blue","size":"M"}})"),
-                 variant(R"({"id":4,"specs":{"اللون":"أحمر","المقاس":40}})"),
-                 variant(R"({"id":5,"specs":{"size":"XL","material":"Cotton","color":"Blue"}})"),
-                 variant(R"({"id":6,"specs":"not a map"})"),
-                 variant(R"({"id":7,"specs":{"color":"Red","size":"M"}})")});
+    matrix.load({matrixVariant(R"({"id":1,"specs":{"color":"Red","size":"M"}})"),
+                 matrixVariant(R"({"id":2,"specs":{"color":"Red","size":"L"}})"),
+                 matrixVariant(R"({"id":3,"specs":{"color":"Blue","size":"M"}})"),
+                 matrixVariant(R"({"id":4,"specs":{"اللون":"أحمر","المقاس":40}})"),
+                 matrixVariant(R"({"id":5,"specs":{"size":"XL","material":"Cotton","color":"Blue"}})"),
+                 matrixVariant(R"({"id":6,"specs":"not a map"})"),
+                 matrixVariant(R"({"id":7,"specs":{"color":"Red","size":"M"}})")});
     EXPECT_EQ(matrix.colors, (QStringList{"Red", "Blue", u8("أحمر")}));
     EXPECT_EQ(matrix.sizes, (QStringList{"M", "L", "40", "XL Cotton"}));
     // A later variant of the same cell replaces the earlier one in its place.
@@ -57,7 +53,7 @@ TEST(VariantMatrix, NewCellsFollowColoursThenSizesAndSkipExistingOnes)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         VariantMatrix matrix;
-        matrix.load({variant(R"({"id":9,"specs":{"color":"Red","size":"M"}})")});
+        matrix.load({matrixVariant(R"({"id":9,"specs":{"color":"Red","size":"M"}})")});
         matrix.colors = c.colors;
         matrix.sizes = c.sizes;
         matrix.setQty("", "M", 2);
@@ -76,7 +72,7 @@ TEST(VariantMatrix, ACreatedVariantBecomesAnExistingCell)
     VariantMatrix matrix;
     matrix.colors = {"Red", "Blue"};
     matrix.setQty("Red", "", 4);
-    matrix.addExisting("Red|", variant(R"({"id":31,"specs":{"color":"Red"}})"));
+    matrix.addExisting("Red|", matrixVariant(R"({"id":31,"specs":{"color":"Red"}})"));
     EXPECT_EQ(matrix.newCells(), (Cells{{"Blue", "", 0}}));
     EXPECT_TRUE(matrix.locked("Red"));
     matrix.removeExisting("Red|");

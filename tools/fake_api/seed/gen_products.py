@@ -141,7 +141,7 @@ def main():
                 pid += 1
                 v = base_product(pid, "%s - %s / %s" % (ar, size, colour), cat, brand, 1, price)
                 v["parent_id"] = parent["id"]
-                v["specs"] = {"size": size, "colour": colour}
+                v["specs"] = {"size": size, "color": colour}
                 v["barcodes"] = [{"barcode": next_barcode(), "multiplier": 1, "price": None, "label": None}]
                 products.append(v)
                 add_stock(v)

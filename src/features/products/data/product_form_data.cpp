@@ -17,7 +17,7 @@ QString trimmed(const QString &text)
 }
 
 // The trimmed text, or null when it is empty.
-json::value textOrNull(const QString &text)
+json::value formTextOrNull(const QString &text)
 {
     const QString t = text.trimmed();
     return t.isEmpty() ? json::value(nullptr) : Json::jval(t);
@@ -42,7 +42,7 @@ std::optional<double> decimal(const QString &text)
     return ok && std::isfinite(value) ? std::optional(value) : std::nullopt;
 }
 
-QString formShortest(double value)
+QString decimalText(double value)
 {
     QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
     if (!text.contains(QLatin1Char('.')))
@@ -54,7 +54,7 @@ QString formShortest(double value)
 QString storedText(const json::value &value)
 {
     switch (value.kind()) {
-    case json::kind::double_: return formShortest(value.get_double());
+    case json::kind::double_: return decimalText(value.get_double());
     case json::kind::null: return {};
     default: return Json::text(value);
     }
@@ -122,7 +122,7 @@ QCoro::Task<QString> BarcodeEditor::generateUnused(CatalogStore &catalog, QRando
 QString ProductFormData::numberText(const json::value *value)
 {
     const double number = Fmt::toDouble(value);
-    return number == 0 ? QString() : formShortest(number);
+    return number == 0 ? QString() : decimalText(number);
 }
 
 ProductFormData::ProductFormData(const Product *product, std::optional<qint64> parent, std::optional<QString> defaultTax)
@@ -197,7 +197,7 @@ json::object ProductFormData::toFields(bool includeCost, bool includeOpening) co
     map["name"] = Json::jval(name.trimmed());
     if (parentId)
         map["parent_id"] = *parentId;
-    map["sku"] = textOrNull(code);
+    map["sku"] = formTextOrNull(code);
     map["type"] = Json::jval(type);
     map["category_id"] = idOrNull(categoryId);
     map["brand_id"] = idOrNull(brandId);
@@ -205,9 +205,9 @@ json::object ProductFormData::toFields(bool includeCost, bool includeOpening) co
     map["sell_price"] = textOrZero(sellPrice);
     if (includeCost)
         map["cost_price"] = textOrZero(costPrice);
-    map["wholesale_price"] = textOrNull(wholesalePrice);
-    map["min_price"] = textOrNull(minPrice);
-    map["max_discount_percent"] = textOrNull(maxDiscountPercent);
+    map["wholesale_price"] = formTextOrNull(wholesalePrice);
+    map["min_price"] = formTextOrNull(minPrice);
+    map["max_discount_percent"] = formTextOrNull(maxDiscountPercent);
     map["tax_rate"] = textOrZero(taxRate);
     map["reorder_level"] = textOrZero(reorderLevel);
     map["track_stock"] = type == QStringLiteral("service") ? false : trackStock;
@@ -216,7 +216,7 @@ json::object ProductFormData::toFields(bool includeCost, bool includeOpening) co
     map["allow_negative"] = allowNegative;
     map["is_favorite"] = isFavorite;
     map["is_active"] = isActive;
-    map["description"] = textOrNull(description);
+    map["description"] = formTextOrNull(description);
     json::object specs;
     if (!size.trimmed().isEmpty())
         specs["size"] = Json::jval(size.trimmed());

@@ -1,5 +1,7 @@
 #include "app/router/app_router.h"
 #include "app/tavlino_app.h"
+#include "core/l10n/locale_cubit.h"
+#include "core/storage/local_db.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/async_button.h"
 #include "core/widgets/overlay_route.h"
@@ -28,6 +30,7 @@ protected:
     void SetUp() override
     {
         AppRootTest::SetUp();
+        services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), "en");
         window = TestUi::window(TestUi::english(), {1280, 900});
         new QVBoxLayout(window.get());
         app = new TavlinoApp(*services, connectivity, window.get());
@@ -67,13 +70,10 @@ protected:
     LookupsPage *page = nullptr;
 };
 
-// Switched off until they pass: the first run of this suite showed failures and a crash still to
-// be looked into (see the branch's report).
-using DISABLED_LookupsTest = LookupsTest;
 
 } // namespace
 
-TEST_F(DISABLED_LookupsTest, ANewCategoryTakesThePaletteColourOfTheCount)
+TEST_F(LookupsTest, ANewCategoryTakesThePaletteColourOfTheCount)
 {
     struct Case
     {
@@ -107,7 +107,7 @@ TEST_F(DISABLED_LookupsTest, ANewCategoryTakesThePaletteColourOfTheCount)
     EXPECT_EQ(Json::text(body, "color"), CategorySheet::colorFor(int(before)));
 }
 
-TEST_F(DISABLED_LookupsTest, RenamingSendsTheNameOnlyAndCancellingSendsNothing)
+TEST_F(LookupsTest, RenamingSendsTheNameOnlyAndCancellingSendsNothing)
 {
     LookupList *brands = page->list(LookupKind::brands);
     ASSERT_FALSE(brands->entries()->isEmpty());
@@ -143,7 +143,7 @@ TEST_F(DISABLED_LookupsTest, RenamingSendsTheNameOnlyAndCancellingSendsNothing)
     EXPECT_EQ(Json::text(saved.first().jsonObject(), "name"), "Renamed");
 }
 
-TEST_F(DISABLED_LookupsTest, AddAndDeleteInEachTab)
+TEST_F(LookupsTest, AddAndDeleteInEachTab)
 {
     for (const LookupKind kind : {LookupKind::brands, LookupKind::units}) {
         LookupList *list = page->list(kind);
@@ -167,7 +167,7 @@ TEST_F(DISABLED_LookupsTest, AddAndDeleteInEachTab)
     }
 }
 
-TEST_F(DISABLED_LookupsTest, AFailedLoadShowsTheErrorUntilARetrySucceeds)
+TEST_F(LookupsTest, AFailedLoadShowsTheErrorUntilARetrySucceeds)
 {
     LookupList *units = page->list(LookupKind::units);
     server->inject("GET", "/units", FakeApi::Fault::answer(FakeApi::Response::error(500, "Down.")).times(1));

@@ -2,6 +2,7 @@
 #include "app/shell/app_shell.h"
 #include "app/tavlino_app.h"
 #include "core/l10n/locale_cubit.h"
+#include "core/storage/local_db.h"
 #include "core/network/remote_fetch.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/leave_guard.h"
@@ -17,7 +18,9 @@
 #include "features/products/ui/lookups/lookups_page.h"
 #include "support/app_root_fixture.h"
 #include "support/await_task.h"
+#include "support/motion_clock.h"
 #include "support/session_fixture.h"
+#include "support/utf8.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -25,6 +28,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -45,6 +49,8 @@ protected:
                const QString &password = SeedUsers::ownerPassword, QSize size = {1280, 900}, bool shell = false)
     {
         server->state().record("tenant")["business_type"] = businessType;
+        // The program starts in the language it last ran in; these cases read English words.
+        services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), "en");
         window = TestUi::window(TestUi::english(), size);
         new QVBoxLayout(window.get());
         window->layout()->setContentsMargins(0, 0, 0, 0);
@@ -126,13 +132,10 @@ QString toastShown()
     return cards.isEmpty() ? QString() : cards.last()->message();
 }
 
-// Switched off until they pass: the first run of this suite showed failures and a crash still to
-// be looked into (see the branch's report).
-using DISABLED_ProductFormTest = ProductFormTest;
 
 } // namespace
 
-TEST_F(DISABLED_ProductFormTest, APlainProductSendsWhatWasTypedAndClosesWithTrue)
+TEST_F(ProductFormTest, APlainProductSendsWhatWasTypedAndClosesWithTrue)
 {
     start();
     ProductFormPage *page = open("/products/new");
@@ -158,7 +161,7 @@ TEST_F(DISABLED_ProductFormTest, APlainProductSendsWhatWasTypedAndClosesWithTrue
     EXPECT_EQ(toastShown(), "Saved");
 }
 
-TEST_F(DISABLED_ProductFormTest, ASalePriceBelowTheCostIsAskedAboutFirst)
+TEST_F(ProductFormTest, ASalePriceBelowTheCostIsAskedAboutFirst)
 {
     struct Case
     {
@@ -184,7 +187,7 @@ TEST_F(DISABLED_ProductFormTest, ASalePriceBelowTheCostIsAskedAboutFirst)
     }
 }
 
-TEST_F(DISABLED_ProductFormTest, WithoutTheCostRightNoCostIsShownOrSent)
+TEST_F(ProductFormTest, WithoutTheCostRightNoCostIsShownOrSent)
 {
     start("retail", QStringLiteral("cashier@tavlino.test"), QStringLiteral("cashier1234"));
     ProductFormPage *page = open("/products/new");
@@ -196,12 +199,16 @@ TEST_F(DISABLED_ProductFormTest, WithoutTheCostRightNoCostIsShownOrSent)
     type(page, "Selling price", "5");
     page->data()->costPrice = QStringLiteral("9"); // even when the data holds one
     server->clearRequests();
+    // The below-cost question would show the cost: not asked of this user.
+    asked = false;
+    answerNextQuestion(false);
     await(page->save());
+    EXPECT_FALSE(asked);
     ASSERT_EQ(posts("/products").size(), 1);
     EXPECT_EQ(field(posts("/products").first(), "cost_price"), "<none>");
 }
 
-TEST_F(DISABLED_ProductFormTest, ColoursAndSizesMakeAParentAndOneVariantPerCellThenLockThem)
+TEST_F(ProductFormTest, ColoursAndSizesMakeAParentAndOneVariantPerCellThenLockThem)
 {
     start("clothing");
     ProductFormPage *page = open("/products/new");
@@ -216,6 +223,14 @@ TEST_F(DISABLED_ProductFormTest, ColoursAndSizesMakeAParentAndOneVariantPerCellT
     editor = page->sections()->findChild<VariantMatrixEditor *>();
     QTest::keyClicks(editor->cellField("Red", "S"), "2");
     QTest::keyClicks(editor->cellField("Blue", "XXL"), "5");
+    QStringList stickers;
+    QObject::connect(page, &ProductFormPage::saved, [&](const QList<LabelJob> &jobs) {
+        for (const LabelJob &job : jobs) {
+            const json::value *specs = Json::find(job.product.json(), "specs");
+            const QString size = specs && specs->is_object() ? Json::text(specs->get_object(), "size") : QString();
+            stickers.append(size + "x" + QString::number(job.copies));
+        }
+    });
     server->clearRequests();
     await(page->save());
 
@@ -233,6 +248,8 @@ TEST_F(DISABLED_ProductFormTest, ColoursAndSizesMakeAParentAndOneVariantPerCellT
     }
     EXPECT_EQ(cells, (QStringList{"Red|S=2", "Red|M=<none>", "Red|L=<none>", "Red|XL=<none>", "Red|XXL=<none>",
                                   "Blue|S=<none>", "Blue|M=<none>", "Blue|L=<none>", "Blue|XL=<none>", "Blue|XXL=5"}));
+    // Stickers only for the cells given a quantity.
+    EXPECT_EQ(stickers, (QStringList{"Sx2", "XXLx5"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 3000));
 
     // Reopened, every cell is an existing variant; a new size makes two new cells only.
@@ -250,7 +267,19 @@ TEST_F(DISABLED_ProductFormTest, ColoursAndSizesMakeAParentAndOneVariantPerCellT
     EXPECT_EQ(server->requestsTo("POST", QStringLiteral("/products/%1").arg(parentId)).size(), 1);
 }
 
-TEST_F(DISABLED_ProductFormTest, AFailedVariantOfANewProductTakesTheWholeProductBack)
+TEST_F(ProductFormTest, TheDemoShirtOpensAsColoursBySizes)
+{
+    // The seeded group is what a shop sees first: its variants' specs must read as the grid.
+    start("clothing");
+    ProductFormPage *page = open("/products/1");
+    ASSERT_TRUE(page->data());
+    EXPECT_EQ(page->data()->matrix.colors, (QStringList{u8("أبيض"), u8("أسود")}));
+    EXPECT_EQ(page->data()->matrix.sizes, (QStringList{"S", "M", "L"}));
+    EXPECT_EQ(page->data()->matrix.existingKeys().size(), 6);
+    EXPECT_TRUE(page->data()->matrix.newCells().isEmpty());
+}
+
+TEST_F(ProductFormTest, AFailedVariantOfANewProductTakesTheWholeProductBack)
 {
     start("clothing");
     ProductFormPage *page = open("/products/new");
@@ -279,7 +308,7 @@ TEST_F(DISABLED_ProductFormTest, AFailedVariantOfANewProductTakesTheWholeProduct
     EXPECT_TRUE(page->data()->matrix.existingKeys().isEmpty());
 }
 
-TEST_F(DISABLED_ProductFormTest, EditingAfterAFailedVariantCreatesOnlyWhatIsMissing)
+TEST_F(ProductFormTest, EditingAfterAFailedVariantCreatesOnlyWhatIsMissing)
 {
     start("clothing");
     ProductsApi api(*services->api, *services->catalog);
@@ -302,7 +331,7 @@ TEST_F(DISABLED_ProductFormTest, EditingAfterAFailedVariantCreatesOnlyWhatIsMiss
     EXPECT_EQ(field(posts("/products").first(), "specs[color]"), "Navy");
 }
 
-TEST_F(DISABLED_ProductFormTest, ExistingVariantsTakeTheSharedValuesAndFollowTheParentsPrice)
+TEST_F(ProductFormTest, ExistingVariantsTakeTheSharedValuesAndFollowTheParentsPrice)
 {
     start("clothing");
     ProductsApi api(*services->api, *services->catalog);
@@ -332,7 +361,7 @@ TEST_F(DISABLED_ProductFormTest, ExistingVariantsTakeTheSharedValuesAndFollowThe
     EXPECT_EQ(posts("/products").size(), 0);
 }
 
-TEST_F(DISABLED_ProductFormTest, LeavingAsksOnlyAfterAChangeAPickedPictureIncluded)
+TEST_F(ProductFormTest, LeavingAsksOnlyAfterAChangeAPickedPictureIncluded)
 {
     start();
     QTemporaryDir dir;
@@ -373,16 +402,18 @@ TEST_F(DISABLED_ProductFormTest, LeavingAsksOnlyAfterAChangeAPickedPictureInclud
     // Saved, the server keeps the picture and serves it where the product says.
     answerNextQuestion(false);
     TestUi::settle();
+    // The page goes once saved: what it sends is kept first.
+    const QByteArray picked = *page->pickedPicture();
     server->clearRequests();
     await(page->save());
     ASSERT_NE(posts("/products/1").value(0).part("image"), nullptr);
     const std::optional<QString> url = Product(productRow(1)).imageUrl();
     ASSERT_TRUE(url.has_value());
     RemoteFetch fetch;
-    EXPECT_EQ(await(fetch.get(QUrl(*url), std::chrono::seconds(5))), *page->pickedPicture());
+    EXPECT_EQ(await(fetch.get(QUrl(*url), std::chrono::seconds(5))), picked);
 }
 
-TEST_F(DISABLED_ProductFormTest, NothingIsSavedBeforeTheFormHasLoaded)
+TEST_F(ProductFormTest, NothingIsSavedBeforeTheFormHasLoaded)
 {
     start();
     server->inject("GET", "/products/:id", FakeApi::Fault::hold());
@@ -402,14 +433,19 @@ TEST_F(DISABLED_ProductFormTest, NothingIsSavedBeforeTheFormHasLoaded)
     EXPECT_FALSE(page->guard()->isDirty());
 }
 
-TEST_F(DISABLED_ProductFormTest, Screenshots)
+TEST_F(ProductFormTest, Screenshots)
 {
     const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/products");
     QDir().mkpath(dir);
+    // Fades, sheets and toasts run on this clock: each shot moves it past them.
+    MotionClock motion;
     const auto shoot = [&](const char *name, const char *lang, QSize size) {
         TestUi::settle();
-        QTest::qWait(50);
-        EXPECT_TRUE(window->grab().toImage().save(
+        motion.advance(1000);
+        TestUi::settle();
+        // What the screen shows: a widget's own grab draws cards' shadows inside the shell's
+        // card at the wrong place.
+        EXPECT_TRUE(window->screen()->grabWindow(window->winId()).toImage().save(
             dir + QStringLiteral("/%1_%2_%3.png").arg(QLatin1String(name), QLatin1String(lang)).arg(size.width())));
     };
     for (const char *lang : {"en", "ar"}) {
@@ -443,12 +479,11 @@ TEST_F(DISABLED_ProductFormTest, Screenshots)
             shoot("form_grid", lang, size);
 
             app->router().go(QStringLiteral("/products/lookups"));
-            auto *lookups = app->router().currentPage()->findChild<LookupsPage *>();
+            auto *lookups = qobject_cast<LookupsPage *>(app->router().currentPage());
             ASSERT_TRUE(lookups);
             EXPECT_TRUE(QTest::qWaitFor([&] { return lookups->list(LookupKind::categories)->entries().has_value(); }, 5000));
             shoot("lookups", lang, size);
             auto sheet = showCategorySheet(lookups->list(LookupKind::categories), 3);
-            QTest::qWait(400);
             shoot("category_sheet", lang, size);
             for (OverlayRoute *route : window->findChildren<OverlayRoute *>())
                 route->dismiss();

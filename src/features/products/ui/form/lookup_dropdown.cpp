@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kIconPx = 18;
-constexpr int kDropdownIconGap = 8;
+constexpr int kLookupIconPx = 18;
+constexpr int kLookupIconGap = 8;
 } // namespace
 
 LookupDropdown::LookupDropdown(Params params, QWidget *parent) : QWidget(parent), m_params(std::move(params))
@@ -31,7 +31,7 @@ LookupDropdown::LookupDropdown(Params params, QWidget *parent) : QWidget(parent)
 
     m_combo = new QComboBox(this);
     m_combo->setAccessibleName(m_params.label);
-    m_combo->setIconSize({kIconPx, kIconPx});
+    m_combo->setIconSize({kLookupIconPx, kLookupIconPx});
     m_combo->setMinimumHeight(44);
     m_combo->addItem(texts.none(), QVariant());
     int selected = -1;
@@ -101,10 +101,10 @@ QWidget *LookupDropdown::itemChild(const json::object &item, QWidget *parent)
     layout->setSpacing(0);
     if (const QIcon icon = itemIcon(item); !icon.isNull()) {
         auto *glyph = new QLabel(row);
-        glyph->setPixmap(icon.pixmap(kIconPx, kIconPx));
-        glyph->setFixedSize(kIconPx, kIconPx);
+        glyph->setPixmap(icon.pixmap(kLookupIconPx, kLookupIconPx));
+        glyph->setFixedSize(kLookupIconPx, kLookupIconPx);
         layout->addWidget(glyph);
-        layout->addSpacing(kDropdownIconGap);
+        layout->addSpacing(kLookupIconGap);
     }
     layout->addWidget(new ElidedLabel(Json::text(item, "name"), row), 1);
     return row;

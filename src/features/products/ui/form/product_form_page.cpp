@@ -70,14 +70,14 @@ bool mayDo(const QWidget *widget, const char *key)
     }
 }
 
-void syncSoon(const QWidget *widget)
+void syncAfterFormChange(const QWidget *widget)
 {
     if (AppScope *scope = scopeOf(widget); scope && scope->syncCubit())
         scope->syncCubit()->syncNow();
 }
 
 // The shortest text of a number, whole numbers with one decimal (a parent's 0 gives "0.0").
-QString priceText(double value)
+QString variantPriceText(double value)
 {
     QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
     return text.contains(QLatin1Char('.')) ? text : text + QStringLiteral(".0");
@@ -100,7 +100,7 @@ ProductFormPage::ProductFormPage(AppServices &services, std::optional<qint64> pr
         auto *remove = new QToolButton;
         remove->setObjectName(QStringLiteral("deleteProduct"));
         AppButtons::icon(remove);
-        remove->setIcon(AppIcons::icon(AppIcons::deleteIcon, AppColors::red));
+        remove->setIcon(AppIcons::icon(AppIcons::deleteBin, AppColors::red));
         connect(remove, &QToolButton::clicked, this, [this] { this->remove(); });
         remove->hide(); // shown once the user's rights are known
         actions.append(remove);
@@ -212,8 +212,8 @@ QCoro::Task<> ProductFormPage::load()
 void ProductFormPage::prefillVariant(const Product &parent)
 {
     m_data->name = Json::text(parent.json(), "name");
-    m_data->sellPrice = priceText(parent.sellPrice());
-    m_data->costPrice = priceText(parent.costPrice());
+    m_data->sellPrice = variantPriceText(parent.sellPrice());
+    m_data->costPrice = variantPriceText(parent.costPrice());
     m_data->categoryId = parent.categoryId();
 }
 
@@ -323,7 +323,9 @@ void ProductFormPage::render()
             .canViewCost = mayDo(this, "products.view_cost"),
             .createCategory = manage ? std::function<void()>([this] { createCategory(); }) : std::function<void()>(),
             .createBrand = manage ? std::function<void()>([this] { createBrand(); }) : std::function<void()>(),
-        });
+        },
+                                             // Made inside the page: its words come from the page's language.
+                                             this);
         auto *scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -416,7 +418,9 @@ std::optional<QByteArray> ProductFormPage::preparePicture(const QByteArray &file
 QCoro::Task<> ProductFormPage::createCategory()
 {
     QPointer<ProductFormPage> self(this);
-    const std::optional<json::object> saved = co_await showCategorySheet(this, int(m_categories.size()));
+    // Calls are made before their await: GCC 12 destroys temporaries of an awaited call twice.
+    QCoro::Task<std::optional<json::object>> sheet = showCategorySheet(this, int(m_categories.size()));
+    const std::optional<json::object> saved = co_await std::move(sheet);
     if (!saved || !self || !m_data)
         co_return;
     m_categories.append(*saved);
@@ -430,7 +434,8 @@ QCoro::Task<> ProductFormPage::createBrand()
     const ProductsTexts texts(l10nOf(this));
     PromptOptions options;
     options.label = texts.name();
-    const std::optional<QString> name = co_await promptDialog(this, texts.formNewBrand(), options);
+    QCoro::Task<std::optional<QString>> prompt = promptDialog(this, texts.formNewBrand(), options);
+    const std::optional<QString> name = co_await std::move(prompt);
     if (!name || name->trimmed().isEmpty() || !self)
         co_return;
     ProductsApi api = m_api;
@@ -440,7 +445,7 @@ QCoro::Task<> ProductFormPage::createBrand()
         const json::object brand = co_await api.saveLookup(LookupKind::brands, std::move(body));
         if (!self || !m_data)
             co_return;
-        syncSoon(this);
+        syncAfterFormChange(this);
         m_brands.append(brand);
         m_data->brandId = Json::intOpt(brand, "id");
         renderSoon();
@@ -459,15 +464,17 @@ QCoro::Task<> ProductFormPage::save()
         co_return;
     QPointer<ProductFormPage> self(this);
     const ProductsTexts texts(l10nOf(this));
+    const bool includeCost = mayDo(this, "products.view_cost");
     const double sell = NumberInput::parse(m_data->sellPrice).value_or(0);
     const double cost = NumberInput::parse(m_data->costPrice).value_or(0);
-    if (cost > 0 && sell < cost) {
-        const bool go_on = co_await confirmDialog(this, texts.formBelowCost(Fmt::money(sell), Fmt::money(cost)));
+    // The question shows the cost: a user who may not see it is not asked (nor is the cost sent).
+    if (includeCost && cost > 0 && sell < cost) {
+        QCoro::Task<bool> question = confirmDialog(this, texts.formBelowCost(Fmt::money(sell), Fmt::money(cost)));
+        const bool go_on = co_await std::move(question);
         if (!go_on || !self)
             co_return;
     }
     const bool isNewProduct = isNew();
-    const bool includeCost = mayDo(this, "products.view_cost");
     QList<LabelJob> jobs;
     if (m_data->matrix.isEmpty()) {
         ProductsApi api = m_api;
@@ -477,7 +484,8 @@ QCoro::Task<> ProductFormPage::save()
     }
     if (!self)
         co_return;
-    syncSoon(this);
+    Q_EMIT saved(jobs);
+    syncAfterFormChange(this);
     toast(this, texts.formSaved());
     leave(true);
 }
@@ -595,7 +603,8 @@ QCoro::Task<> ProductFormPage::remove()
     ConfirmOptions options;
     options.danger = true;
     const QString name = m_loaded ? Json::text(m_loaded->json(), "name") : QString();
-    const bool confirmed = co_await confirmDialog(this, texts.deleteNamed(name), options);
+    QCoro::Task<bool> question = confirmDialog(this, texts.deleteNamed(name), options);
+    const bool confirmed = co_await std::move(question);
     if (!confirmed || !self)
         co_return;
     ProductsApi api = m_api;

@@ -60,6 +60,11 @@ public:
     // the bytes are not a picture.
     static std::optional<QByteArray> preparePicture(const QByteArray &file);
 
+Q_SIGNALS:
+    // After a save, before the page goes: the sticker lines of the variants created with an
+    // opening quantity (one per variant, as many copies as pieces), for the sticker dialog.
+    void saved(const QList<LabelJob> &labelJobs);
+
 protected:
     void changeEvent(QEvent *event) override;
 

@@ -77,6 +77,9 @@ QWidget *column(const QList<QWidget *> &children, int spacing = 12)
     for (QWidget *child : children)
         if (child)
             layout->addWidget(child);
+    // Cards side by side take the taller one's height: the spare room goes under the fields,
+    // not between them.
+    layout->addStretch(1);
     return box;
 }
 
@@ -89,7 +92,7 @@ ProductFormSections::ProductFormSections(Params params, QWidget *parent) : QWidg
     layout->setSpacing(12);
     layout->addWidget(new EqualRow({mainCard(), priceCard()}));
     if (m_params.matrix)
-        layout->addWidget(new VariantMatrixEditor(m_params.data->matrix, *m_params.cellTexts, m_params.onChanged));
+        layout->addWidget(new VariantMatrixEditor(m_params.data->matrix, *m_params.cellTexts, m_params.onChanged, this));
     layout->addWidget(options());
 }
 
@@ -192,7 +195,8 @@ QWidget *ProductFormSections::mainCard()
     topRow->setContentsMargins(0, 0, 0, 0);
     topRow->setSpacing(14);
     topRow->addWidget(picture, 0, Qt::AlignTop);
-    topRow->addWidget(name, 1);
+    // The name stands level with the picture, not spread over its height.
+    topRow->addWidget(name, 1, Qt::AlignVCenter);
 
     QList<QWidget *> rows{top};
     const bool weighedType = d.type == QStringLiteral("weighted");
@@ -218,7 +222,8 @@ QWidget *ProductFormSections::mainCard()
                                        *target = id;
                                        changed();
                                    },
-                                   std::move(create), std::move(createLabel)});
+                                   std::move(create), std::move(createLabel)},
+                                  this);
     };
     rows.append(new FieldRow({chooser(texts.category(), &d.categoryId, m_params.categories, m_params.createCategory, texts.newCategory()),
                               chooser(texts.brand(), &d.brandId, m_params.brands, m_params.createBrand, texts.formNewBrand())}));

@@ -26,7 +26,7 @@
 
 namespace {
 
-QLabel *textLabel(const QString &text, qreal px, int weight, const QColor &color, QWidget *parent = nullptr)
+QLabel *matrixTextLabel(const QString &text, qreal px, int weight, const QColor &color, QWidget *parent = nullptr)
 {
     auto *label = new QLabel(text, parent);
     label->setFont(AppText::font(px, weight));
@@ -130,10 +130,10 @@ void VariantMatrixEditor::rebuild()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(textLabel(texts.matrixHint(), 13, 400, AppColors::muted));
+    column->addWidget(matrixTextLabel(texts.matrixHint(), 13, 400, AppColors::muted));
     column->addWidget(new FieldRow({axis(true), axis(false)}));
     if (!m_matrix->isEmpty()) {
-        column->addWidget(textLabel(texts.matrixEach(), 14, 700, AppColors::text));
+        column->addWidget(matrixTextLabel(texts.matrixEach(), 14, 700, AppColors::text));
         column->addWidget(grid());
     }
     m_content = new SectionCard(texts.matrixTitle(), body);
@@ -148,7 +148,7 @@ QWidget *VariantMatrixEditor::axis(bool colours)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(textLabel(colours ? texts.matrixColours() : texts.matrixSizes(), 13, 600, AppColors::slate));
+    column->addWidget(matrixTextLabel(colours ? texts.matrixColours() : texts.matrixSizes(), 13, 600, AppColors::slate));
 
     auto *entryRow = new QHBoxLayout;
     entryRow->setSpacing(6);
@@ -173,7 +173,7 @@ QWidget *VariantMatrixEditor::axis(bool colours)
     (colours ? m_colourEntry : m_sizeEntry) = entry;
 
     if (values.isEmpty()) {
-        column->addWidget(textLabel(texts.matrixNothing(), 12.5, 400, AppColors::muted));
+        column->addWidget(matrixTextLabel(texts.matrixNothing(), 12.5, 400, AppColors::muted));
     } else {
         auto *chips = new QWidget;
         auto *flow = new FlowLayout(chips, 6, 6);
@@ -185,7 +185,7 @@ QWidget *VariantMatrixEditor::axis(bool colours)
             auto *row = new QHBoxLayout(chip);
             row->setContentsMargins(12, 4, 6, 4);
             row->setSpacing(4);
-            row->addWidget(textLabel(value, 13, 700, AppColors::white));
+            row->addWidget(matrixTextLabel(value, 13, 700, AppColors::white));
             if (m_matrix->locked(value)) {
                 auto *lock = new QLabel;
                 lock->setObjectName(QStringLiteral("locked"));
@@ -222,7 +222,7 @@ QWidget *VariantMatrixEditor::axis(bool colours)
     if (!offered.isEmpty()) {
         auto *line = new QWidget;
         auto *flow = new FlowLayout(line, 4, 4);
-        flow->addWidget(textLabel(texts.matrixSuggestions(), 12.5, 500, AppColors::muted));
+        flow->addWidget(matrixTextLabel(texts.matrixSuggestions(), 12.5, 500, AppColors::muted));
         for (const Suggestion &s : offered) {
             auto *button = new QPushButton(AppIcons::icon(AppIcons::add, AppColors::brand), s.label);
             button->setObjectName(QStringLiteral("suggestion"));
@@ -257,7 +257,7 @@ QWidget *VariantMatrixEditor::grid()
     int top = 0;
     if (!m_matrix->sizes.isEmpty()) {
         for (int c = 0; c < cols.size(); ++c) {
-            QLabel *head = textLabel(cols.at(c), 13, 700, AppColors::text);
+            QLabel *head = matrixTextLabel(cols.at(c), 13, 700, AppColors::text);
             head->setAlignment(Qt::AlignCenter);
             head->setFixedWidth(kColumn);
             cells->addWidget(head, 0, c + 1);
@@ -266,7 +266,7 @@ QWidget *VariantMatrixEditor::grid()
     }
     for (int r = 0; r < rows.size(); ++r) {
         const QString color = rows.at(r);
-        QLabel *name = textLabel(color.isEmpty() ? texts.matrixQuantity() : color, 13, 700, AppColors::text);
+        QLabel *name = matrixTextLabel(color.isEmpty() ? texts.matrixQuantity() : color, 13, 700, AppColors::text);
         name->setFixedWidth(kFirstColumn);
         cells->addWidget(name, top + r, 0);
         for (int c = 0; c < cols.size(); ++c) {
@@ -277,7 +277,7 @@ QWidget *VariantMatrixEditor::grid()
             auto *pad = new QHBoxLayout(holder);
             pad->setContentsMargins(4, 0, 4, 0);
             if (m_matrix->hasExisting(key)) {
-                QLabel *stock = textLabel(Fmt::qty(m_matrix->existingAt(key).totalStock()), 13, 600, AppColors::slate);
+                QLabel *stock = matrixTextLabel(Fmt::qty(m_matrix->existingAt(key).totalStock()), 13, 600, AppColors::slate);
                 stock->setObjectName(QStringLiteral("stockCell"));
                 stock->setAlignment(Qt::AlignCenter);
                 stock->setFixedHeight(36);

@@ -122,8 +122,12 @@ QCoro::Task<std::optional<json::object>> showCategorySheet(QWidget *context, int
     if (!scope || !scope->services())
         co_return std::nullopt;
     ProductsApi api(*scope->services()->api, *scope->services()->catalog);
-    co_return co_await showAdaptiveSheet<json::object>(
-        context,
-        [api, count, category](OverlayRoute &route) -> QWidget * { return new CategorySheet(route, api, count, category); },
-        CategorySheet::kMaxWidth);
+    // Made before the await: GCC 12 destroys a temporary of the awaited call twice, and the
+    // builder holds the category.
+    DialogBuilder builder = [api, count, category](OverlayRoute &route) -> QWidget * {
+        return new CategorySheet(route, api, count, category);
+    };
+    QCoro::Task<std::optional<json::object>> shown =
+        showAdaptiveSheet<json::object>(context, std::move(builder), CategorySheet::kMaxWidth);
+    co_return co_await std::move(shown);
 }

@@ -9,6 +9,7 @@
 #include "core/widgets/app_scope.h"
 #include "core/widgets/context.h"
 #include "core/widgets/desk/desk_tabs_page.h"
+#include "core/widgets/desk/desk_top_bar.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
@@ -26,11 +27,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QToolButton>
 
 namespace {
 
-constexpr int kBadge = 40;
+constexpr int kCategoryBadge = 40;
 
 // A round badge with the category's icon in its colour on the same colour, faint.
 class CategoryBadge final : public QWidget
@@ -38,7 +40,7 @@ class CategoryBadge final : public QWidget
 public:
     CategoryBadge(const json::object &category, QWidget *parent) : QWidget(parent)
     {
-        setFixedSize(kBadge, kBadge);
+        setFixedSize(kCategoryBadge, kCategoryBadge);
         m_color = AppColors::fromHex(Json::textOpt(category, "color"));
         m_icon = AppIcons::named(CatalogStore::categoryIcon(Json::find(category, "icon")), m_color);
     }
@@ -61,7 +63,7 @@ private:
     QIcon m_icon;
 };
 
-void lookupsSyncSoon(const QWidget *widget)
+void syncAfterLookupChange(const QWidget *widget)
 {
     if (AppScope *scope = scopeOf(widget); scope && scope->syncCubit())
         scope->syncCubit()->syncNow();
@@ -71,18 +73,34 @@ void lookupsSyncSoon(const QWidget *widget)
 
 LookupList::LookupList(LookupKind kind, ProductsApi api, QWidget *parent) : QWidget(parent), m_kind(kind), m_api(api)
 {
-    const ProductsTexts texts(l10nOf(this));
     m_body = new QVBoxLayout(this);
     m_body->setContentsMargins(0, 0, 0, 0);
-    const QString label = kind == LookupKind::categories ? texts.newCategory()
-                          : kind == LookupKind::brands   ? texts.lookupNewBrand()
-                                                         : texts.newUnit();
-    m_add = new QPushButton(AppIcons::icon(AppIcons::add, AppColors::white), label, this);
+    m_add = new QPushButton(AppIcons::icon(AppIcons::add, AppColors::white), addLabel(), this);
     AppButtons::confirm(m_add);
     m_add->setMinimumHeight(48);
     connect(m_add, &QPushButton::clicked, this, [this] { add(); });
     render();
     load();
+}
+
+QString LookupList::addLabel() const
+{
+    const ProductsTexts texts(l10nOf(this));
+    return m_kind == LookupKind::categories ? texts.newCategory()
+           : m_kind == LookupKind::brands   ? texts.lookupNewBrand()
+                                            : texts.newUnit();
+}
+
+void LookupList::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Made before the page stands in its window, and again on a language change.
+    if (event->type() == QEvent::LocaleChange) {
+        m_add->setText(addLabel());
+        placeAddButton();
+    } else if (event->type() == QEvent::LayoutDirectionChange) {
+        placeAddButton();
+    }
 }
 
 void LookupList::resizeEvent(QResizeEvent *event)
@@ -170,7 +188,7 @@ QWidget *LookupList::card(const json::object &entry)
     };
     QToolButton *editButton = button(AppIcons::edit, AppColors::slate);
     editButton->setObjectName(QStringLiteral("edit"));
-    QToolButton *deleteButton = button(AppIcons::deleteIcon, AppColors::red);
+    QToolButton *deleteButton = button(AppIcons::deleteBin, AppColors::red);
     deleteButton->setObjectName(QStringLiteral("delete"));
     connect(editButton, &QToolButton::clicked, this, [this, entry] { edit(entry); });
     connect(deleteButton, &QToolButton::clicked, this, [this, entry] { remove(entry); });
@@ -183,12 +201,14 @@ QCoro::Task<> LookupList::add()
 {
     QPointer<LookupList> self(this);
     if (m_kind == LookupKind::categories) {
-        const std::optional<json::object> saved = co_await showCategorySheet(this, m_entries ? int(m_entries->size()) : 0);
+        QCoro::Task<std::optional<json::object>> sheet = showCategorySheet(this, m_entries ? int(m_entries->size()) : 0);
+        const std::optional<json::object> saved = co_await std::move(sheet);
         if (saved && self)
             co_await load();
         co_return;
     }
-    co_await edit({});
+    QCoro::Task<> adding = edit(json::object());
+    co_await std::move(adding);
 }
 
 QCoro::Task<> LookupList::edit(json::object entry)
@@ -196,8 +216,11 @@ QCoro::Task<> LookupList::edit(json::object entry)
     QPointer<LookupList> self(this);
     const std::optional<qint64> id = Json::intOpt(entry, "id");
     if (m_kind == LookupKind::categories) {
-        const std::optional<json::object> saved =
-            co_await showCategorySheet(this, m_entries ? int(m_entries->size()) : 0, entry);
+        // Each call is made before its await: GCC 12 destroys temporaries of an awaited call
+        // twice (here the category copied into an optional).
+        QCoro::Task<std::optional<json::object>> sheet =
+            showCategorySheet(this, m_entries ? int(m_entries->size()) : 0, entry);
+        const std::optional<json::object> saved = co_await std::move(sheet);
         if (saved && self)
             co_await load();
         co_return;
@@ -205,7 +228,8 @@ QCoro::Task<> LookupList::edit(json::object entry)
     const ProductsTexts texts(l10nOf(this));
     PromptOptions options;
     options.initial = Json::text(entry, "name");
-    const std::optional<QString> name = co_await promptDialog(this, texts.name(), options);
+    QCoro::Task<std::optional<QString>> prompt = promptDialog(this, texts.name(), options);
+    const std::optional<QString> name = co_await std::move(prompt);
     if (!name || !self)
         co_return;
     ProductsApi api = m_api;
@@ -221,7 +245,7 @@ QCoro::Task<> LookupList::edit(json::object entry)
     }
     if (!self)
         co_return;
-    lookupsSyncSoon(this);
+    syncAfterLookupChange(this);
     co_await load();
 }
 
@@ -234,7 +258,8 @@ QCoro::Task<> LookupList::remove(json::object entry)
     const ProductsTexts texts(l10nOf(this));
     ConfirmOptions options;
     options.danger = true;
-    const bool confirmed = co_await confirmDialog(this, texts.deleteNamed(Json::text(entry, "name")), options);
+    QCoro::Task<bool> question = confirmDialog(this, texts.deleteNamed(Json::text(entry, "name")), options);
+    const bool confirmed = co_await std::move(question);
     if (!confirmed || !self)
         co_return;
     ProductsApi api = m_api;
@@ -258,12 +283,26 @@ LookupsPage::LookupsPage(AppServices &services, QWidget *parent) : QWidget(paren
         m_lists.append(new LookupList(kind, api));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new DeskTabsPage({.icon = AppIcons::category,
-                                        .title = texts.categories(),
-                                        .back = true,
-                                        .tabs = {{texts.categories(), AppIcons::category, m_lists.at(0)},
-                                                 {texts.brands(), AppIcons::sell, m_lists.at(1)},
-                                                 {texts.units(), AppIcons::straighten, m_lists.at(2)}}}));
+    m_tabs = new DeskTabsPage({.icon = AppIcons::category,
+                               .title = texts.categories(),
+                               .back = true,
+                               .tabs = {{texts.categories(), AppIcons::category, m_lists.at(0)},
+                                        {texts.brands(), AppIcons::sell, m_lists.at(1)},
+                                        {texts.units(), AppIcons::straighten, m_lists.at(2)}}});
+    layout->addWidget(m_tabs);
+}
+
+void LookupsPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The page is made before it stands in its window: its words follow the window's language.
+    if (event->type() != QEvent::LocaleChange || !m_tabs)
+        return;
+    const ProductsTexts texts(l10nOf(this));
+    m_tabs->topBar()->setTitle(texts.categories());
+    const QString labels[] = {texts.categories(), texts.brands(), texts.units()};
+    for (int i = 0; i < 3 && i < m_tabs->tabBar()->count(); ++i)
+        m_tabs->tabBar()->setTabText(i, labels[i]);
 }
 
 LookupList *LookupsPage::list(LookupKind kind) const

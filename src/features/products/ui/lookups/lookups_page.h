@@ -10,6 +10,7 @@
 #include <optional>
 
 class AppServices;
+class DeskTabsPage;
 class QPushButton;
 class QVBoxLayout;
 
@@ -34,9 +35,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void render();
+    QString addLabel() const;
     QWidget *card(const json::object &entry);
     void placeAddButton();
 
@@ -58,6 +61,10 @@ public:
 
     LookupList *list(LookupKind kind) const;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QList<LookupList *> m_lists;
+    DeskTabsPage *m_tabs = nullptr;
 };
