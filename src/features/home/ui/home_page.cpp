@@ -25,6 +25,7 @@
 #include "features/home/texts.h"
 #include "features/home/ui/sales_chart.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -233,6 +234,10 @@ void HomePage::render(bool rebuild)
     else
         next = new SkeletonRows(6);
     if (m_body) {
+        // Focus inside the old body would move on to the next control in the window (a
+        // navigation pill, scrolling its strip); it stays with the page instead.
+        if (m_body->isAncestorOf(QApplication::focusWidget()))
+            setFocus(Qt::OtherFocusReason);
         m_body->hide();
         m_body->deleteLater();
     }

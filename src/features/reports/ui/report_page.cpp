@@ -25,6 +25,7 @@
 #include "features/reports/texts.h"
 #include "features/reports/ui/report_table.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -289,6 +290,9 @@ void ReportPage::render(bool rebuildFilters)
         else
             next = new ReportTable(m_def, state, model, this);
         if (m_body) {
+            // Focus inside the old body stays with the page rather than moving on to the shell.
+            if (m_body->isAncestorOf(QApplication::focusWidget()))
+                setFocus(Qt::OtherFocusReason);
             m_body->hide();
             m_body->deleteLater();
         }
