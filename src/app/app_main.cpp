@@ -58,13 +58,15 @@ class RouteReporter final : public QObject
 {
 public:
     // The controls a script presses, by name; and the name prefixes of rows and links it
-    // tells apart (settings links by path, languages by code, support messages by id).
-    static inline const QStringList kReportedNames{QStringLiteral("userMenu"), QStringLiteral("loginEmail"),
-                                                   QStringLiteral("loginPassword"), QStringLiteral("loginSubmit"),
-                                                   QStringLiteral("newMessage"), QStringLiteral("syncNow"),
-                                                   QStringLiteral("newExpense"), QStringLiteral("transfer"),
-                                                   QStringLiteral("promptField")};
-    static constexpr std::array<const char *, 3> kReportedPrefixes{"/", "language:", "ticket:"};
+    // tells apart (settings and report links by path, languages by code, support messages by
+    // id, the home screen's shortcuts by route, a report screen's and the chat's controls).
+    static inline const QStringList kReportedNames{
+        QStringLiteral("userMenu"),   QStringLiteral("loginEmail"), QStringLiteral("loginPassword"),
+        QStringLiteral("loginSubmit"), QStringLiteral("newMessage"), QStringLiteral("syncNow"),
+        QStringLiteral("homeRefresh"), QStringLiteral("allBranches"), QStringLiteral("balanceSide"),
+        QStringLiteral("chatInput"),  QStringLiteral("chatSend"),    QStringLiteral("newExpense"),
+        QStringLiteral("transfer"),   QStringLiteral("promptField")};
+    static constexpr std::array<const char *, 5> kReportedPrefixes{"/", "language:", "ticket:", "quick:", "report"};
     static constexpr int kSettleMs = 200;
     static constexpr int kWatchMs = 300;
 

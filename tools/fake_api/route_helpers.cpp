@@ -39,3 +39,24 @@ Response invalid(std::string_view field, const QString &message)
 }
 
 } // namespace FakeApi
+
+#include "fake_state.h"
+
+namespace FakeApi {
+
+bool userCan(const State &state, std::optional<qint64> userId, std::string_view permission)
+{
+    const json::object *user = userId ? state.find("users", *userId) : nullptr;
+    const json::value *roleId = user ? user->if_contains("role_id") : nullptr;
+    const std::optional<double> role = numberOf(roleId);
+    const json::object *row = role ? state.find("roles", qint64(*role)) : nullptr;
+    const json::value *keys = row ? row->if_contains("permissions") : nullptr;
+    if (!keys || !keys->is_array())
+        return false;
+    for (const json::value &key : keys->get_array())
+        if (key.is_string() && key.get_string() == jkey(permission))
+            return true;
+    return false;
+}
+
+} // namespace FakeApi

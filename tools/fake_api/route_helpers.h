@@ -39,3 +39,12 @@ std::optional<double> numberOf(const json::value *value);
 Response invalid(std::string_view field, const QString &message);
 
 } // namespace FakeApi
+
+namespace FakeApi {
+
+class State;
+
+// Whether the signed-in user's role holds a permission key.
+bool userCan(const State &state, std::optional<qint64> userId, std::string_view permission);
+
+} // namespace FakeApi

@@ -14,6 +14,7 @@ void installRoutes(Server &server)
     installListRoutes(server);
     installSupportRoutes(server);
     installFinanceRoutes(server);
+    installReportRoutes(server);
 }
 
 void installHealthRoutes(Server &server)

@@ -16,5 +16,6 @@ void installInvoiceRoutes(Server &server);
 void installListRoutes(Server &server);
 void installSupportRoutes(Server &server);
 void installFinanceRoutes(Server &server);
+void installReportRoutes(Server &server);
 
 } // namespace FakeApi

@@ -3,6 +3,7 @@
 #include "app/router/nav_items.h"
 #include "core/routing/location.h"
 #include "core/routing/paths.h"
+#include "features/reports/data/report_catalog.h"
 #include "features/settings/data/settings_access.h"
 
 namespace {
@@ -52,6 +53,12 @@ std::optional<QString> activeRedirect(const Session &session, const QString &mat
     // restored must not show them either. The hub itself is open to everyone.
     if (const std::optional<QString> needed = SettingsAccess::permissionFor(matchedPath); needed && !session.can(*needed))
         return Paths::of(Paths::kSettings);
+    // A report opens only for a user its hub tile is shown to, however the location came.
+    if (const QString reports = Paths::of(Paths::kReports) + u'/'; matchedPath.startsWith(reports)) {
+        const QString key = matchedPath.mid(reports.size());
+        if (reportByKey(key) && !reportAllowed(key, [&session](const QString &k) { return session.can(k); }))
+            return Paths::of(Paths::kReports);
+    }
     return std::nullopt;
 }
 

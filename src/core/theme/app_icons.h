@@ -90,6 +90,19 @@ inline constexpr char16_t localShipping = 0xE558;
 inline constexpr char16_t addAPhoto = 0xE439;
 inline constexpr char16_t sell = 0xF05B;
 inline constexpr char16_t straighten = 0xE41C;
+inline constexpr char16_t dashboard = 0xE871;
+inline constexpr char16_t calendarMonth = 0xEBCC;
+inline constexpr char16_t eventBusy = 0xE615;
+inline constexpr char16_t callReceived = 0xE0B5;
+inline constexpr char16_t callMade = 0xE0B2;
+inline constexpr char16_t localShipping = 0xE558;
+inline constexpr char16_t addBox = 0xE146;
+inline constexpr char16_t requestQuote = 0xF1B6;
+inline constexpr char16_t wallet = 0xE850;
+inline constexpr char16_t insights = 0xF092;
+inline constexpr char16_t autoAwesome = 0xE65F;
+inline constexpr char16_t send = 0xE163;
+inline constexpr char16_t tableView = 0xF1BE;
 
 // The icon font at `px` logical pixels.
 QFont font(qreal px);

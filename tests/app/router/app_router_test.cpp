@@ -197,7 +197,6 @@ TEST_F(RouterTest, EachLocationOpensItsScreen)
         {"/contacts/import?type=supplier", "ImportWizardPage"},
         {"/inventory/document", "StockDocumentPage"},
         {"/invoices/find?code=S%2F12&return=1", "FindInvoicePage"},
-        {"/reports/sales-by-day", "ReportPage"},
         {"/hr/employees/new", "EmployeeFormPage"},
         {"/hr/employees/4", "PersonProfilePage"},
         {"/hr/employees/4/edit", "EmployeeFormPage"},
@@ -207,6 +206,8 @@ TEST_F(RouterTest, EachLocationOpensItsScreen)
         {"/invoices/abc/return", "NotFound", "ReturnPage"},
         {"/contacts/x", "NotFound", "ContactProfilePage"},
         {"/hr/employees/x", "NotFound", "PersonProfilePage"},
+        // A report key the catalogue does not hold.
+        {"/reports/sales-by-day", "NotFound", "ReportPage"},
         {"/nowhere", "NotFound"},
     };
     for (const Case &c : cases) {

@@ -1,13 +1,21 @@
 #include "features/assistant/ui/assistant_routes.h"
 
 #include "core/routing/paths.h"
-#include "core/widgets/placeholder_page.h"
+#include "core/services/app_services.h"
+#include "core/widgets/app_scope.h"
+#include "features/assistant/ui/assistant_page.h"
 
 namespace AssistantRoutes {
 
 RouteDef section()
 {
-    return Placeholder::route(Paths::kAssistant, "AssistantPage");
+    return {Paths::of(Paths::kAssistant), QStringLiteral("AssistantPage"),
+            [](AppScope &scope, const RouteState &) -> QWidget * {
+                AppServices *services = scope.services();
+                if (!services || !services->api)
+                    return nullptr;
+                return new AssistantPage(*services->api);
+            }};
 }
 
 } // namespace AssistantRoutes

@@ -1,21 +1,35 @@
 #include "features/reports/ui/reports_routes.h"
 
+#include "core/auth/session_cubit.h"
 #include "core/routing/paths.h"
-#include "core/widgets/placeholder_page.h"
+#include "core/services/app_services.h"
+#include "core/widgets/app_scope.h"
+#include "features/reports/data/report_catalog.h"
+#include "features/reports/ui/report_page.h"
+#include "features/reports/ui/reports_hub_page.h"
 
 namespace ReportsRoutes {
 
 RouteDef section()
 {
-    using Given = PlaceholderPage::Given;
-    using Placeholder::route;
-    return route(Paths::kReports, "ReportsHubPage",
-                 {
-                     route(Paths::kReport, "ReportPage",
-                           [](const RouteState &s) -> std::optional<Given> {
-                               return Given{{QStringLiteral("key"), reportKey(s)}};
-                           }),
-                 });
+    RouteDef hub{Paths::of(Paths::kReports), QStringLiteral("ReportsHubPage"),
+                 [](AppScope &scope, const RouteState &) -> QWidget * {
+                     const std::optional<Session> session =
+                         scope.sessionCubit() ? scope.sessionCubit()->session() : std::nullopt;
+                     return session ? new ReportsHubPage(*session) : nullptr;
+                 }};
+    hub.routes = {
+        {Paths::of(Paths::kReport), QStringLiteral("ReportPage"),
+         [](AppScope &scope, const RouteState &state) -> QWidget * {
+             // A key that names no report gets the not-found page.
+             const ReportDef *def = reportByKey(reportKey(state));
+             AppServices *services = scope.services();
+             if (!def || !services || !services->api || !scope.sessionCubit())
+                 return nullptr;
+             return new ReportPage(*services->api, *scope.sessionCubit(), *def, services->clock.get());
+         }},
+    };
+    return hub;
 }
 
 QString reportKey(const RouteState &state)

@@ -1,5 +1,6 @@
 #include "features/products/ui/lookups/category_sheet.h"
 
+#include "core/charts/chart_model.h"
 #include "core/services/app_services.h"
 #include "core/sync/sync_cubit.h"
 #include "core/theme/app_colors.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr const char *kPalette[] = {"#13928c", "#0b6863", "#3baea7", "#475569", "#a5dcd7", "#ef4b45", "#94a3b8", "#0f7f7a"};
 const QColor kTileFill = QColor(0xF2F5F7);
 const QColor kChosenFill = QColor(0xD2EEEB);
 
@@ -31,8 +31,8 @@ const QColor kChosenFill = QColor(0xD2EEEB);
 
 QString CategorySheet::colorFor(int count)
 {
-    const int n = std::size(kPalette);
-    return QString::fromLatin1(kPalette[((count % n) + n) % n]);
+    // New categories take the charts' colours in turn, so a category keeps its colour there.
+    return ChartModel::chartPaletteName(count);
 }
 
 CategorySheet::CategorySheet(OverlayRoute &route, ProductsApi api, int count, std::optional<json::object> category,

@@ -1,0 +1,250 @@
+#include "core/errors/uncaught.h"
+#include "core/l10n/locale_cubit.h"
+#include "core/utils/fmt.h"
+#include "core/printing/printer_service.h"
+#include "core/services/app_services.h"
+#include "core/widgets/app_scope.h"
+#include "core/widgets/bar_chart.h"
+#include "core/widgets/desk/desk_tile_group.h"
+#include "core/widgets/error_state.h"
+#include "core/widgets/pagination_bar.h"
+#include "core/widgets/segmented_choice.h"
+#include "features/reports/data/report_catalog.h"
+#include "features/reports/data/report_cubit.h"
+#include "features/reports/ui/report_page.h"
+#include "features/reports/ui/report_table.h"
+#include "features/reports/ui/reports_hub_page.h"
+#include "support/fake_clock.h"
+#include "support/fake_file_selector.h"
+#include "support/fake_printers.h"
+#include "support/fake_url_launcher.h"
+#include "support/pdf_tools.h"
+#include "support/session_fixture.h"
+#include "support/widget_helpers.h"
+#include "support/xlsx_tools.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QJsonObject>
+#include <QTableView>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TestPrinters::FakePrinting;
+using TestPrinters::FakeSpooler;
+using TestSupport::await;
+
+QString reportQueryValue(const QList<std::pair<QString, QString>> &query, const char *key)
+{
+    for (const auto &[k, v] : query)
+        if (k == QLatin1String(key))
+            return v;
+    return QStringLiteral("<absent>");
+}
+
+// A signed-in owner's report screen over the fake service, with the test's save dialog and
+// no printer at all.
+class ReportPageTest : public SessionTest
+{
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        ASSERT_TRUE(home.isValid());
+        await(cubit->login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
+        locale = std::make_unique<LocaleCubit>(*db, *client);
+        PrinterService::Transports transports;
+        transports.spooler = std::make_shared<FakeSpooler>();
+        transports.bluetooth = std::make_shared<NoBluetoothPrinting>();
+        transports.printing = std::make_shared<FakePrinting>();
+        transports.documentsFolder = home.filePath(QStringLiteral("Documents"));
+        clock->setNow(QDateTime(QDate::currentDate(), QTime(10, 0)));
+        services.clock = clock;
+        services.printer = std::make_unique<PrinterService>(*db, transports);
+        services.files = files;
+        services.urlLauncher = launcher;
+        window = TestUi::window(TestUi::english(), {1280, 800});
+        (new QVBoxLayout(window.get()))->setContentsMargins(0, 0, 0, 0);
+        new AppScope(window.get(), &services, cubit.get(), nullptr, locale.get());
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        TestUi::settle();
+        services.printer.reset();
+        SessionTest::TearDown();
+    }
+
+    void sell(qint64 productId, double quantity, double price)
+    {
+        json::object body{{"uuid", Json::jstr(QUuid::createUuid().toString(QUuid::WithoutBraces))},
+                          {"type", "sale"},
+                          {"warehouse_id", 1},
+                          {"items", json::array{json::object{{"product_id", productId}, {"quantity", quantity}, {"unit_price", price}}}},
+                          {"payments", json::array{json::object{{"method", "cash"}, {"amount", quantity * price * 2}}}}};
+        await(client->post(QStringLiteral("/invoices"), json::value(body)));
+    }
+
+    ReportPage *open(const char *key)
+    {
+        auto *page = new ReportPage(*client, *cubit, *reportByKey(QString::fromLatin1(key)), clock.get());
+        window->layout()->addWidget(page);
+        window->show();
+        settle(page);
+        return page;
+    }
+
+    static void settle(ReportPage *page)
+    {
+        TestUi::settle();
+        EXPECT_TRUE(QTest::qWaitFor([page] { return !page->cubit()->state().loading; }, 5000));
+        TestUi::settle();
+    }
+
+    QList<std::pair<QString, QString>> lastReportQuery()
+    {
+        for (qsizetype i = server->requests().size() - 1; i >= 0; --i)
+            if (server->requests().at(i).path.startsWith(QStringLiteral("/reports/")))
+                return server->requests().at(i).query;
+        return {};
+    }
+
+    QTemporaryDir home;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<FakeFileSelector> files = std::make_shared<FakeFileSelector>();
+    std::shared_ptr<FakeUrlLauncher> launcher = std::make_shared<FakeUrlLauncher>();
+    AppServices services;
+    std::unique_ptr<LocaleCubit> locale;
+    std::unique_ptr<QWidget> window;
+};
+
+} // namespace
+
+TEST(ReportOpening, DatedReportsOpenOnThisMonthSoFar)
+{
+    const json::object sales = ReportPage::openingPatch(*reportByKey(QStringLiteral("sales")), QDate(2026, 3, 2));
+    EXPECT_EQ(Json::writeStd(sales), R"({"from":"2026-03-01","to":"2026-03-02"})");
+    EXPECT_TRUE(ReportPage::openingPatch(*reportByKey(QStringLiteral("balances")), QDate(2026, 3, 2)).empty());
+}
+
+TEST_F(ReportPageTest, SalesOpensOnDaysOfThisMonthAndPagesBack)
+{
+    for (int i = 0; i < 12; ++i)
+        sell(1 + i, 1, 10 + i);
+    ReportPage *page = open("sales");
+    const auto query = lastReportQuery();
+    QStringList keys;
+    for (const auto &[k, v] : query)
+        keys << k;
+    EXPECT_EQ(keys, (QStringList{"per_page", "group", "from", "to"}));
+    EXPECT_EQ(reportQueryValue(query, "group"), QStringLiteral("day"));
+    EXPECT_EQ(reportQueryValue(query, "from"), Fmt::apiDate(QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1)));
+    EXPECT_FALSE(page->allBranches()->isHidden()) << "the seeded store has two branches";
+
+    // By product: twelve rows, two pages of ten, a chart of the page's rows.
+    Uncaught::detach(page->cubit()->load(json::object{{"group", "product"}, {"page", 1}}));
+    settle(page);
+    ASSERT_TRUE(page->table());
+    EXPECT_EQ(page->table()->table()->model()->rowCount(), 10);
+    ASSERT_TRUE(page->table()->chart());
+    EXPECT_EQ(page->table()->chart()->bars().size(), 10);
+    auto *pager = page->findChild<PaginationBar *>();
+    ASSERT_TRUE(pager && pager->isVisible());
+
+    Uncaught::detach(page->cubit()->load(json::object{{"page", 2}}));
+    settle(page);
+    EXPECT_EQ(page->table()->table()->model()->rowCount(), 2);
+    EXPECT_EQ(reportQueryValue(lastReportQuery(), "page"), QStringLiteral("2"));
+
+    // A failed reload keeps the rows on screen and shows no error view.
+    server->inject(QStringLiteral("GET"), QStringLiteral("/reports/sales"),
+                   FakeApi::Fault::answer(FakeApi::Response::error(500, QStringLiteral("Boom"))).times(1));
+    Uncaught::detach(page->cubit()->load());
+    settle(page);
+    EXPECT_TRUE(page->cubit()->state().error);
+    EXPECT_FALSE(page->findChild<ErrorState *>());
+    EXPECT_EQ(page->table()->table()->model()->rowCount(), 2);
+}
+
+TEST_F(ReportPageTest, ExportAndPrintCarryHeadersRowsAndTotals)
+{
+    sell(1, 2, 100);
+    sell(2, 1, 50);
+    ReportPage *page = open("sales");
+    ASSERT_TRUE(page->exportButton()->isEnabled());
+
+    const QString chosen = home.filePath(QStringLiteral("sales.xlsx"));
+    files->answers = {chosen};
+    await(page->exportSheet());
+    QFile file(chosen);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject cells = XlsxTools::read(file.readAll())[QStringLiteral("cells")].toObject();
+    QStringList texts;
+    for (auto it = cells.begin(); it != cells.end(); ++it)
+        texts << it.value().toObject()[QStringLiteral("value")].toVariant().toString();
+    const QString period = QStringLiteral("Period: ") + Json::text(page->cubit()->state().filters, "from")
+                           + QStringLiteral(" → ") + Json::text(page->cubit()->state().filters, "to");
+    EXPECT_TRUE(texts.contains(period)) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Name")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Total")));
+    // The day's total is a number, not text; the totals row holds the summary's count.
+    bool numeric = false;
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        const QJsonObject cell = it.value().toObject();
+        if (cell[QStringLiteral("value")].isDouble() && cell[QStringLiteral("type")].toString() == u"n")
+            numeric = true;
+    }
+    EXPECT_TRUE(numeric);
+
+    await(page->print());
+    QFile pdf(home.filePath(QStringLiteral("Documents/Tavlino/Sales.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << "no printer: the A4 document is saved";
+    const QString printed = PdfTools::text(pdf.readAll());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Sales")));
+    EXPECT_TRUE(printed.contains(QDate::currentDate().toString(Qt::ISODate)));
+}
+
+TEST_F(ReportPageTest, BalancesSendsOnlyThePageSizeAndSwitchesSides)
+{
+    ReportPage *page = open("balances");
+    QStringList keys;
+    for (const auto &[k, v] : lastReportQuery())
+        keys << k;
+    EXPECT_EQ(keys, QStringList{"per_page"});
+    auto *side = page->findChild<SegmentedChoice *>(QStringLiteral("balanceSide"));
+    ASSERT_TRUE(side);
+    EXPECT_EQ(side->value(), QStringLiteral("debtors"));
+    EXPECT_EQ(page->table()->table()->model()->rowCount(), 4);
+
+    Q_EMIT side->chosen(QStringLiteral("creditors"));
+    settle(page);
+    EXPECT_EQ(reportQueryValue(lastReportQuery(), "side"), QStringLiteral("creditors"));
+    EXPECT_EQ(reportQueryValue(lastReportQuery(), "page"), QStringLiteral("1"));
+    EXPECT_EQ(page->table()->table()->model()->rowCount(), 3);
+    EXPECT_FALSE(page->table()->chart()) << "balances draw no chart";
+}
+
+TEST_F(ReportPageTest, NoRowsDisableExportButNotPrint)
+{
+    ReportPage *page = open("expenses");
+    EXPECT_TRUE(page->cubit()->state().rows.empty());
+    EXPECT_FALSE(page->exportButton()->isEnabled());
+    EXPECT_TRUE(page->printButton()->isEnabled());
+}
+
+TEST_F(ReportPageTest, HubShowsTheOwnersFourGroups)
+{
+    auto *hub = new ReportsHubPage(*cubit->session());
+    window->layout()->addWidget(hub);
+    TestUi::settle();
+    QList<int> counts;
+    for (DeskTileGroup *group : hub->groups())
+        counts << group->tileCount();
+    EXPECT_EQ(counts, (QList<int>{3, 4, 4, 2}));
+}
