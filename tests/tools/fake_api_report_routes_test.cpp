@@ -165,3 +165,22 @@ TEST_F(FakeReportRoutesTest, DashboardAndAssistantReadTheSameFigures)
               }),
               422);
 }
+
+// The money reports read the same books the treasury screens write: the chart's cash boxes and
+// the expenses booked against their types.
+TEST_F(FakeReportRoutesTest, MoneyReportsReadTheTreasurysBooks)
+{
+    const QStringList boxes = column(report("cash").at("data").as_array(), "name");
+    EXPECT_TRUE(boxes.contains(QStringLiteral("Card terminal"))) << boxes.join(QLatin1Char(',')).toStdString();
+
+    await(client->post(QStringLiteral("/expenses"),
+                       json::value(json::object{{"uuid", Json::jstr(QUuid::createUuid().toString(QUuid::WithoutBraces))},
+                                                {"expense_account_id", 104},
+                                                {"paid_from_account_id", 2},
+                                                {"amount", 75}})));
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const json::array rows = report("expenses", {{"from", Json::jstr(today)}, {"to", Json::jstr(today)}}).at("data").as_array();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(Json::text(rows[0].as_object(), "label"), QStringLiteral("Transport"));
+    EXPECT_EQ(Json::num(rows[0].as_object(), "amount"), 75);
+}

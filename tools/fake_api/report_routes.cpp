@@ -1,4 +1,5 @@
 #include "fake_server.h"
+#include "finance_routes.h"
 #include "messages.h"
 #include "route_helpers.h"
 #include "routes.h"
@@ -19,6 +20,20 @@
 namespace FakeApi {
 
 namespace {
+
+// The seeded store keeps its money in a chart of accounts; other stores keep their session lists.
+json::array cashBoxesOf(const State &state)
+{
+    return FinanceControl::hasChart(state) ? FinanceControl::cashAccounts(state) : state.rows("cash_accounts");
+}
+
+// Expenses booked through the money screens carry "spent_at" and their type's account; those
+// pushed from older clients "date" and "account_id".
+QString expenseDayOf(const json::object &expense)
+{
+    const QString spent = textOf(expense, "spent_at");
+    return (spent.isEmpty() ? textOf(expense, "date") : spent).left(10);
+}
 
 constexpr std::string_view kSale = "sale";
 constexpr std::string_view kPurchase = "purchase";
@@ -236,7 +251,7 @@ double expensesIn(const State &state, const ReportQuery &q)
     double sum = 0;
     for (const json::value &row : state.rows("expenses"))
         if (const json::object *expense = row.if_object())
-            if (q.inPeriod(QDate::fromString(textOf(*expense, "date").left(10), Qt::ISODate)))
+            if (q.inPeriod(QDate::fromString(expenseDayOf(*expense), Qt::ISODate)))
                 sum += numberIn(*expense, "amount");
     return sum;
 }
@@ -302,7 +317,7 @@ Response cashReport(const State &state, const ReportQuery &q)
     std::vector<json::object> rows;
     double in = 0, out = 0;
     QSet<QString> counted;
-    for (const json::value &row : state.rows("cash_accounts")) {
+    for (const json::value &row : cashBoxesOf(state)) {
         const json::object *account = row.if_object();
         if (!account)
             continue;
@@ -374,9 +389,15 @@ Response expensesReport(const State &state, const ReportQuery &q)
     double total = 0;
     for (const json::value &row : state.rows("expenses")) {
         const json::object *expense = row.if_object();
-        if (!expense || !q.inPeriod(QDate::fromString(textOf(*expense, "date").left(10), Qt::ISODate)))
+        if (!expense || !q.inPeriod(QDate::fromString(expenseDayOf(*expense), Qt::ISODate)))
             continue;
-        QString label = nameOf(state, "expense_accounts", expense->if_contains("account_id"));
+        QString label;
+        if (const json::value *type = expense->if_contains("expense_account"); type && type->is_object())
+            label = textOf(type->get_object(), "name");
+        if (label.isEmpty())
+            label = nameOf(state, "accounts", expense->if_contains("expense_account_id"));
+        if (label.isEmpty())
+            label = nameOf(state, "expense_accounts", expense->if_contains("account_id"));
         if (label.isEmpty())
             label = textOf(*expense, "description");
         auto &[count, amount] = byAccount[label];
@@ -707,7 +728,7 @@ Response dashboard(const Request &request, State &state)
     const QHash<QString, CashFlow> flows = cashFlows(state, all);
     json::array cash;
     QSet<QString> counted;
-    for (const json::value &row : state.rows("cash_accounts"))
+    for (const json::value &row : cashBoxesOf(state))
         if (const json::object *account = row.if_object()) {
             const QString key = cashKeyOf(*account);
             const CashFlow flow = counted.contains(key) ? CashFlow{} : flows.value(key);

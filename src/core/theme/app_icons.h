@@ -95,7 +95,6 @@ inline constexpr char16_t calendarMonth = 0xEBCC;
 inline constexpr char16_t eventBusy = 0xE615;
 inline constexpr char16_t callReceived = 0xE0B5;
 inline constexpr char16_t callMade = 0xE0B2;
-inline constexpr char16_t localShipping = 0xE558;
 inline constexpr char16_t addBox = 0xE146;
 inline constexpr char16_t requestQuote = 0xF1B6;
 inline constexpr char16_t wallet = 0xE850;

@@ -232,6 +232,7 @@ TEST_F(ReportPageTest, BalancesSendsOnlyThePageSizeAndSwitchesSides)
 
 TEST_F(ReportPageTest, NoRowsDisableExportButNotPrint)
 {
+    server->state().table("expenses").clear();
     ReportPage *page = open("expenses");
     EXPECT_TRUE(page->cubit()->state().rows.empty());
     EXPECT_FALSE(page->exportButton()->isEnabled());
