@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using TestSupport::await;
@@ -48,6 +50,11 @@ protected:
     }
 
     void signIn() { await(app->sessionCubit().login(SeedUsers::ownerEmail, SeedUsers::ownerPassword)); }
+
+    // Made where a case starts to drive the motions itself. Every widget made from then on keeps
+    // timers on it until the widget goes, so it must outlive the app: a fixture member is
+    // destroyed only after TearDown has deleted the app and the window.
+    std::optional<MotionClock> motions;
 };
 
 TEST_F(TavlinoAppTest, OpensOnTheSplashThenAsksANewDeviceForItsLanguage)
@@ -128,7 +135,7 @@ TEST_F(TavlinoAppTest, ALanguageChangeKeepsTheLocationAndTheSections)
     QPointer<QWidget> finder = router.currentPage();
     QPointer<QWidget> shell = router.shell();
 
-    MotionClock clock;
+    MotionClock &clock = motions.emplace();
     await(app->localeCubit().set("en"));
     TestUi::settle();
     // The old look fades out over the new one, then goes, taking no clicks meanwhile.

@@ -14,7 +14,6 @@
 
 #include <QLabel>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -104,7 +103,7 @@ SideNav::SideNav(const Session &session, const QString &location, QWidget *paren
     // A list that does not fit (a low window with the sync strip) still shows where the user is.
     for (NavPill *pill : std::as_const(m_pills)) {
         if (pill->selected()) {
-            QTimer::singleShot(0, scroll, [scroll, pill] { scroll->ensureWidgetVisible(pill, 0, 0); });
+            ScrollBars::keepInView(scroll, pill);
             break;
         }
     }

@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -144,7 +143,7 @@ TitleBar::TitleBar(const Session &session, const QString &location, bool compact
         // once the strip has its width.
         for (NavPill *pill : std::as_const(m_pills)) {
             if (pill->selected()) {
-                QTimer::singleShot(0, scroll, [scroll, pill] { scroll->ensureWidgetVisible(pill, 0, 0); });
+                ScrollBars::keepInView(scroll, pill);
                 break;
             }
         }

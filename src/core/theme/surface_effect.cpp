@@ -36,21 +36,14 @@ QRectF SurfaceEffect::boundingRectFor(const QRectF &rect) const
     return rect.marginsAdded(Depth::shadowExtent(m_decoration));
 }
 
-bool SurfaceEffect::holdsAnotherEffect() const
+bool SurfaceEffect::needsOwnCopy(const QWidget *widget)
 {
-    const auto *widget = qobject_cast<const QWidget *>(parent());
     if (!widget)
         return false;
     for (const QWidget *child : widget->findChildren<QWidget *>())
         if (child->isVisible() && child->graphicsEffect() && child->graphicsEffect()->isEnabled())
             return true;
-    return false;
-}
-
-bool SurfaceEffect::insideAnotherEffect() const
-{
-    const auto *widget = qobject_cast<const QWidget *>(parent());
-    for (const QWidget *up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget())
+    for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget())
         if (up->graphicsEffect() && up->graphicsEffect()->isEnabled())
             return true;
     return false;
@@ -75,7 +68,7 @@ void SurfaceEffect::draw(QPainter *painter)
     // A card drawn inside another effect's copy (a card in the shell's card, under a scrolled
     // view) is drawn straight at the place of the outer copy, not its own: it goes through its
     // own copy too.
-    if (atRest && !holdsAnotherEffect() && !insideAnotherEffect()) {
+    if (atRest && !needsOwnCopy(qobject_cast<const QWidget *>(parent()))) {
         drawSource(painter);
     } else {
         QPoint offset;

@@ -4,6 +4,8 @@
 
 #include <QGraphicsEffect>
 
+class QWidget;
+
 // Draws a card's shadows outside its widget and, while it animates, its opacity and scale.
 // A widget holds one graphics effect, so shadow, fade and zoom share this one. At rest
 // (opaque, unscaled) the widget paints straight through without an off-screen copy.
@@ -24,16 +26,16 @@ public:
 
     QRectF boundingRectFor(const QRectF &rect) const override;
 
+    // Qt draws a widget straight through its effect with a painter of its own on the window's
+    // surface; an effect below it then cannot start another one there, prints a warning and
+    // loses that widget from the frame, and one drawn inside another effect's copy lands at
+    // that copy's place. Such a widget draws through an off-screen copy of its own instead.
+    static bool needsOwnCopy(const QWidget *widget);
+
 protected:
     void draw(QPainter *painter) override;
 
 private:
-    // Qt draws a widget straight through its effect with a painter of its own on the window's
-    // surface; an effect below it then cannot start another one there, prints a warning and
-    // loses that widget from the frame. Such a card draws through an off-screen copy instead.
-    bool holdsAnotherEffect() const;
-    bool insideAnotherEffect() const;
-
     Decoration m_decoration;
     qreal m_opacity = 1;
     qreal m_scale = 1;

@@ -1,6 +1,7 @@
 #include "core/widgets/hover_lift.h"
 
 #include "core/theme/depth.h"
+#include "core/theme/surface_effect.h"
 #include "core/widgets/tween.h"
 
 #include <QGraphicsEffect>
@@ -36,7 +37,7 @@ protected:
     {
         const QRectF box = sourceBoundingRect(Qt::LogicalCoordinates);
         painter->save();
-        if (m_rise <= 0) {
+        if (m_rise <= 0 && !SurfaceEffect::needsOwnCopy(qobject_cast<const QWidget *>(parent()))) {
             Depth::paintShadows(*painter, box, m_rest);
             painter->restore();
             drawSource(painter);

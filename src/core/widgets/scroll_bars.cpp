@@ -4,6 +4,8 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -53,6 +55,53 @@ private:
     QAbstractScrollArea *m_area;
 };
 
+// Sizes reach a newly built area in more than one pass: a window drawn through a graphics
+// effect sends its pending resizes to every widget in it, shown or not, so a bar still waiting
+// to be shown is laid out at its first default width before it gets its real one. A single
+// look once the event loop turns would act on whichever pass came first; this looks after
+// each of them, once they have settled.
+class KeepInView final : public QObject
+{
+public:
+    KeepInView(QScrollArea *area, QWidget *child) : QObject(area), m_area(area), m_child(child)
+    {
+        area->viewport()->installEventFilter(this);
+        if (QWidget *content = area->widget())
+            content->installEventFilter(this);
+        schedule();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            schedule();
+        return false;
+    }
+
+private:
+    void schedule()
+    {
+        if (m_scheduled)
+            return;
+        m_scheduled = true;
+        // After the pass under way has placed the content too: a resize of the viewport comes
+        // before the content and its children have their new geometry.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_scheduled = false;
+                if (m_child)
+                    m_area->ensureWidgetVisible(m_child, 0, 0);
+            },
+            Qt::QueuedConnection);
+    }
+
+    QScrollArea *m_area;
+    QPointer<QWidget> m_child;
+    bool m_scheduled = false;
+};
+
 } // namespace
 
 namespace ScrollBars {
@@ -82,6 +131,11 @@ void hiddenSideways(QAbstractScrollArea *area)
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     new SidewaysWheel(area);
+}
+
+void keepInView(QScrollArea *area, QWidget *child)
+{
+    new KeepInView(area, child);
 }
 
 } // namespace ScrollBars

@@ -1,6 +1,8 @@
 #pragma once
 
 class QAbstractScrollArea;
+class QScrollArea;
+class QWidget;
 
 // Scroll bars for areas that sit on a card or a bar (navigation, strips of pills), where the
 // platform's bar with its arrow buttons would look like a control of its own.
@@ -14,5 +16,10 @@ void slim(QAbstractScrollArea *area);
 // does not have. The mouse wheel scrolls it sideways instead, and a child that takes the focus
 // is scrolled into view.
 void hiddenSideways(QAbstractScrollArea *area);
+
+// Brings `child` (the current section's entry) into view once the area has its size, and again
+// whenever the area or its content is resized, whatever the order in which the window lays
+// them out.
+void keepInView(QScrollArea *area, QWidget *child);
 
 } // namespace ScrollBars

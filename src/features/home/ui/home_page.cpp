@@ -245,24 +245,9 @@ void HomePage::render(bool rebuild)
     m_area->layout()->addWidget(m_body);
 }
 
-void HomePage::showEvent(QShowEvent *event)
-{
-    if (m_stale) {
-        m_stale = false;
-        render(true);
-    }
-    QWidget::showEvent(event);
-}
-
 void HomePage::changeEvent(QEvent *event)
 {
-    // A hidden section is told again only when it comes back: its figures are rebuilt once,
-    // in the language then in force.
-    if (event->type() == QEvent::LocaleChange && m_area) {
-        if (isVisible())
-            render(true);
-        else
-            m_stale = true;
-    }
+    if (event->type() == QEvent::LocaleChange && m_area)
+        render(true);
     QWidget::changeEvent(event);
 }

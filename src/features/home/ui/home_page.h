@@ -24,7 +24,6 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void render(bool rebuild);
@@ -37,7 +36,6 @@ private:
     DeskTopBar *m_topBar = nullptr;
     QWidget *m_area = nullptr; // inside the reloading frame; holds the body
     QWidget *m_body = nullptr;
-    bool m_stale = false;
 };
 
 // The row of shortcut buttons the user's permissions allow, the first one filled.
