@@ -183,4 +183,12 @@ TEST_F(FakeReportRoutesTest, MoneyReportsReadTheTreasurysBooks)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(Json::text(rows[0].as_object(), "label"), QStringLiteral("Transport"));
     EXPECT_EQ(Json::num(rows[0].as_object(), "amount"), 75);
+
+    // The home screen's boxes start from the booked balances the treasury shows.
+    const json::object dashboard = await(client->get(QStringLiteral("/dashboard"))).at("data").as_object();
+    double bank = -1;
+    for (const json::value &box : dashboard.at("cash").as_array())
+        if (Json::text(box.as_object(), "name") == QLatin1String("Bank account (CIB)"))
+            bank = Json::num(box.as_object(), "balance");
+    EXPECT_GE(bank, 48250.5);
 }

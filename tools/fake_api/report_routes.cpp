@@ -733,8 +733,10 @@ Response dashboard(const Request &request, State &state)
             const QString key = cashKeyOf(*account);
             const CashFlow flow = counted.contains(key) ? CashFlow{} : flows.value(key);
             counted.insert(key);
+            // What the box holds: its booked balance (opening money, expenses, transfers) and
+            // the till's takings on top, which the books here do not post.
             cash.push_back(json::object{{"name", account->if_contains("name") ? account->at("name") : json::value("")},
-                                        {"balance", reportRound(flow.in - flow.out)}});
+                                        {"balance", reportRound(numberIn(*account, "balance") + flow.in - flow.out)}});
         }
     json::object today{{"net_sales", reportRound(f.todaySales)}, {"count", f.todayCount}};
     if (userCan(state, request.userId, "reports.profit"))
