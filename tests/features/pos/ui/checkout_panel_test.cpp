@@ -1,6 +1,7 @@
 #include "checkout_fixture.h"
 
 #include "core/storage/local_db.h"
+#include "core/utils/fmt.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/async_button.h"
 #include "core/widgets/empty_state.h"
