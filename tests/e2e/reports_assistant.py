@@ -35,6 +35,12 @@ import e2e  # noqa: E402
 from e2e import Failure  # noqa: E402
 
 SIGNED_OUT = ("/login", "/splash", "/language")
+# Debian's python3 carries openpyxl; the workbook's cells as JSON rows.
+READ_BOOK = """
+import json, sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1]).active
+print(json.dumps([list(row) for row in sheet.iter_rows(values_only=True)], default=str))
+"""
 
 
 
@@ -188,7 +194,8 @@ def scenario(run):
     api = run.start_demo_server()
     record_sales(api)
     relay = Relay(api)
-    program = run.start_program(api=relay.origin)
+    # The save dialog opens in the working folder: the scratch folder, so the export lands there.
+    program = run.start_program(api=relay.origin, cwd=run.scratch)
     first, _, _ = program.report_at(lambda path: True)
     if first.split("?")[0] != "/language":
         program.report_at(lambda path: path == "/language")
@@ -262,6 +269,43 @@ def scenario(run):
     relay.wait_for("page 2 of the sales by product", sales_by("product", "2"), since=asked)
     time.sleep(1.5)
     run.shot("reports_04c_sales_by_product_page_2")
+
+    # 3c. The export, saved under the name the dialog proposes, read back by openpyxl.
+    before = set(run.windows())
+    run.click(widgets, "reportExport")
+    deadline = time.monotonic() + 20
+    dialog = None
+    while dialog is None and time.monotonic() < deadline:
+        time.sleep(0.3)
+        dialog = next(iter(set(run.windows()) - before), None)
+    if dialog is None:
+        run.shot("reports_00_no_save_dialog")
+        raise Failure("exporting opened no save dialog")
+    time.sleep(1.0)
+    run.shot("reports_04d_export_dialog")
+    run.x("windowfocus", "--sync", dialog)
+    run.x("key", "Return")
+    deadline = time.monotonic() + 20
+    books = []
+    while not books and time.monotonic() < deadline:
+        time.sleep(0.3)
+        books = glob.glob(os.path.join(run.scratch, "*.xlsx"))
+    if not books:
+        run.shot("reports_00_no_workbook")
+        raise Failure("the export saved no workbook in " + run.scratch)
+    time.sleep(0.5)
+    cells = json.loads(subprocess.run(
+        ["/usr/bin/python3", "-c", READ_BOOK, books[0]], capture_output=True, text=True, check=True).stdout)
+    texts = [value for row in cells for value in row if isinstance(value, str)]
+    if not any(text.startswith("Period: ") for text in texts):
+        raise Failure(f"the workbook lacks its period: {cells[:6]}")
+    header = next((i for i, row in enumerate(cells) if "Name" in row and "Total" in row), None)
+    if header is None:
+        raise Failure(f"the workbook lacks its headers: {cells[:8]}")
+    total = cells[header].index("Total")
+    rows = [row for row in cells[header + 1:] if isinstance(row[total], (int, float))]
+    if len(rows) < 10:
+        raise Failure(f"the workbook's totals are not numbers, or too few rows: {cells[header:header + 4]}")
 
     # 4. Balances, switched to what the store owes.
     run.x("key", "alt+Left")
