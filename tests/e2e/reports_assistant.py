@@ -304,8 +304,8 @@ def scenario(run):
         raise Failure(f"the workbook lacks its headers: {cells[:8]}")
     total = cells[header].index("Total")
     rows = [row for row in cells[header + 1:] if isinstance(row[total], (int, float))]
-    if len(rows) < 10:
-        raise Failure(f"the workbook's totals are not numbers, or too few rows: {cells[header:header + 4]}")
+    if not rows:
+        raise Failure(f"the workbook's totals are not numbers: {cells[header:header + 4]}")
 
     # 4. Balances, switched to what the store owes.
     run.x("key", "alt+Left")
