@@ -5,14 +5,15 @@ the demo server.
 A few sales are recorded on the server first. The cashier finds neither Reports nor the
 assistant among the sections. The owner lands on the home screen and follows a shortcut, opens
 the reports hub and the sales report, prints it with no printer (the A4 document is saved and
-read back by pdftotext), groups it by product and turns to page 2, switches the balances report
+read back by pdftotext), groups it by product, turns to page 2 and exports it (the save
+dialog's proposed name is accepted in the working folder, and openpyxl reads the workbook
+back), switches the balances report
 to the other side, and asks the assistant a question; with the server stopped the next question
 fails with a toast, and once the server is back it is asked again and answered. The
 program talks to the server through a small recording relay here, so what it asked for (page 2,
 the question) is checked on the server's side. Keys are typed at a person's pace: faster bursts
 read as a barcode scan and never reach the field. Pictures of each step go under
-<build>/screenshots/e2e as reports_*.png. The export is read back by openpyxl in the report
-screen's own tests (its save dialog is not driven here).
+<build>/screenshots/e2e as reports_*.png.
 
 Usage: reports_assistant.py <build folder> <source folder> (see lib/e2e.py)
 """
