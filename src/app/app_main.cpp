@@ -59,14 +59,18 @@ class RouteReporter final : public QObject
 public:
     // The controls a script presses, by name; and the name prefixes of rows and links it
     // tells apart (settings and report links by path, languages by code, support messages by
-    // id, the home screen's shortcuts by route, a report screen's and the chat's controls).
+    // id, the home screen's shortcuts by route, a report screen's and the chat's controls, the
+    // chat's bubbles by who spoke); a list's next page and a toast's close button tell a
+    // script that the next page is there to ask for and that a failure was shown.
     static inline const QStringList kReportedNames{
         QStringLiteral("userMenu"),   QStringLiteral("loginEmail"), QStringLiteral("loginPassword"),
         QStringLiteral("loginSubmit"), QStringLiteral("newMessage"), QStringLiteral("syncNow"),
         QStringLiteral("homeRefresh"), QStringLiteral("allBranches"), QStringLiteral("balanceSide"),
         QStringLiteral("chatInput"),  QStringLiteral("chatSend"),    QStringLiteral("newExpense"),
-        QStringLiteral("transfer"),   QStringLiteral("promptField")};
-    static constexpr std::array<const char *, 5> kReportedPrefixes{"/", "language:", "ticket:", "quick:", "report"};
+        QStringLiteral("transfer"),   QStringLiteral("promptField"), QStringLiteral("pageNext"),
+        QStringLiteral("toastClose")};
+    static constexpr std::array<const char *, 6> kReportedPrefixes{"/",      "language:", "ticket:",
+                                                                   "quick:", "report",    "bubble:"};
     static constexpr int kSettleMs = 200;
     static constexpr int kWatchMs = 300;
 

@@ -5,22 +5,29 @@ the demo server.
 A few sales are recorded on the server first. The cashier finds neither Reports nor the
 assistant among the sections. The owner lands on the home screen and follows a shortcut, opens
 the reports hub and the sales report, prints it with no printer (the A4 document is saved and
-read back by pdftotext), switches the balances report to the other side, and opens the
-assistant, types a question, and with the server stopped types another (pictures only: under
-Xvfb the typed question does not reliably reach the field yet, so nothing is asserted there;
-the chat's answers, busy state and failures are checked by the page's own tests against the
-fake server). Pictures of each
-step go under <build>/screenshots/e2e as reports_*.png. The export is read back by openpyxl in
-the report screen's own tests (its save dialog is not driven here).
+read back by pdftotext), groups it by product, turns to page 2 and exports it (the save
+dialog's proposed name is accepted in the working folder, and openpyxl reads the workbook
+back), switches the balances report
+to the other side, and asks the assistant a question; with the server stopped the next question
+fails with a toast, and once the server is back it is asked again and answered. The
+program talks to the server through a small recording relay here, so what it asked for (page 2,
+the question) is checked on the server's side. Keys are typed at a person's pace: faster bursts
+read as a barcode scan and never reach the field. Pictures of each step go under
+<build>/screenshots/e2e as reports_*.png.
 
 Usage: reports_assistant.py <build folder> <source folder> (see lib/e2e.py)
 """
 import glob
+import http.client
+import http.server
 import json
 import os
 import subprocess
 import sys
+import threading
 import time
+import urllib.error
+import urllib.parse
 import urllib.request
 import uuid
 
@@ -29,6 +36,12 @@ import e2e  # noqa: E402
 from e2e import Failure  # noqa: E402
 
 SIGNED_OUT = ("/login", "/splash", "/language")
+# Debian's python3 carries openpyxl; the workbook's cells as JSON rows.
+READ_BOOK = """
+import json, sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1]).active
+print(json.dumps([list(row) for row in sheet.iter_rows(values_only=True)], default=str))
+"""
 
 
 
@@ -45,11 +58,111 @@ def call(api, method, path, body=None, token=None):
 def record_sales(api):
     token = call(api, "POST", "/auth/login", {"email": "owner@tavlino.test", "password": "owner1234",
                                               "device_name": "e2e"})["data"]["token"]
-    for product, quantity, price in ((1, 2, 180), (2, 1, 95), (3, 3, 40), (1, 1, 180)):
+
+    def sell(product, quantity, price):
         call(api, "POST", "/invoices", {
             "uuid": str(uuid.uuid4()), "type": "sale", "warehouse_id": 1,
             "items": [{"product_id": product, "quantity": quantity, "unit_price": price}],
             "payments": [{"method": "cash", "amount": quantity * price * 1.14}]}, token)
+
+    for product, quantity, price in ((1, 2, 180), (2, 1, 95), (3, 3, 40), (1, 1, 180)):
+        sell(product, quantity, price)
+    # Enough different products that the sales by product run past one page of ten.
+    sold = 3
+    for product in range(4, 60):
+        if sold >= 14:
+            break
+        try:
+            sell(product, 1, 50)
+            sold += 1
+        except urllib.error.HTTPError:
+            continue  # a product with nothing in stock, or one sold by its variants
+    if sold < 12:
+        raise Failure(f"only {sold} products could be sold on the demo server")
+
+
+class Relay:
+    """Passes the program's requests on to the demo server and keeps what was asked and what
+    came back; with the server gone it drops the connection, as a dead host would."""
+
+    def __init__(self, upstream):
+        self.upstream = upstream
+        self.seen = []  # (method, path with query, status or None, request body)
+        relay = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def forward(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                body = self.rfile.read(length) if length else None
+                target = urllib.parse.urlsplit(relay.upstream)
+                headers = {k: v for k, v in self.headers.items() if k.lower() not in ("host", "connection")}
+                try:
+                    upstream = http.client.HTTPConnection(target.hostname, target.port, timeout=20)
+                    upstream.request(self.command, self.path, body=body, headers=headers)
+                    reply = upstream.getresponse()
+                    data = reply.read()
+                except OSError:
+                    relay.seen.append((self.command, self.path, None, body))
+                    self.close_connection = True
+                    return
+                relay.seen.append((self.command, self.path, reply.status, body))
+                self.send_response(reply.status)
+                for key, value in reply.getheaders():
+                    if key.lower() not in ("transfer-encoding", "connection", "content-length"):
+                        self.send_header(key, value)
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            do_GET = do_POST = do_PUT = do_PATCH = do_DELETE = forward
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.origin = f"http://127.0.0.1:{self.server.server_address[1]}"
+
+    def wait_for(self, what, test, since=0, timeout=20):
+        """The first request from the `since`th on that `test` accepts, waiting for it to come."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for seen in self.seen[since:]:
+                if test(*seen):
+                    return seen
+            time.sleep(0.2)
+        raise Failure(f"the server never saw {what}; it saw " +
+                      "; ".join(f"{m} {p} {s}" for m, p, s, _ in self.seen[-12:]))
+
+
+def query_of(path):
+    parts = urllib.parse.urlsplit(path)
+    return parts.path, dict(urllib.parse.parse_qsl(parts.query))
+
+
+def settled_widgets(program, path, quiet=1.5):
+    """The last report at `path` once the program has told nothing new for `quiet` seconds."""
+    last = None
+    while True:
+        try:
+            _, _, widgets = program.report_at(lambda at: at == path, timeout=quiet)
+            last = widgets
+        except Failure:
+            if last is None:
+                raise
+            return last
+
+
+def wait_for_widget(program, name, path, timeout=20):
+    """The next report at `path` that names `name` (the screen is told again as it fills)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        _, _, widgets = program.report_at(lambda at: at == path, timeout=max(0.5, deadline - time.monotonic()))
+        if name in widgets:
+            return widgets
 
 
 def sign_in(run, program, widgets, email, password):
@@ -81,7 +194,9 @@ def go(program, run, widgets, name, path):
 def scenario(run):
     api = run.start_demo_server()
     record_sales(api)
-    program = run.start_program(api=api)
+    relay = Relay(api)
+    # The save dialog opens in the working folder: the scratch folder, so the export lands there.
+    program = run.start_program(api=relay.origin, cwd=run.scratch)
     first, _, _ = program.report_at(lambda path: True)
     if first.split("?")[0] != "/language":
         program.report_at(lambda path: path == "/language")
@@ -135,6 +250,64 @@ def scenario(run):
         raise Failure("the printed report lacks its title or period: " + text[:300])
     run.shot("reports_04_printed")
 
+    # 3b. Grouped by product the sales run to a second page, which is asked for by number.
+    asked = len(relay.seen)
+    run.click(widgets, "reportGroup")
+    time.sleep(0.5)
+    run.x("key", "--delay", "200", "Down", "Down", "Return")
+
+    def sales_by(group, page=None):
+        def test(method, path, status, _):
+            where, query = query_of(path)
+            return (method == "GET" and where.endswith("/reports/sales") and status == 200
+                    and query.get("group") == group and (page is None or query.get("page") == page))
+        return test
+
+    relay.wait_for("the sales by product", sales_by("product"), since=asked)
+    widgets = settled_widgets(program, "/reports/sales")
+    run.shot("reports_04b_sales_by_product")
+    run.click(widgets, "pageNext")
+    relay.wait_for("page 2 of the sales by product", sales_by("product", "2"), since=asked)
+    time.sleep(1.5)
+    run.shot("reports_04c_sales_by_product_page_2")
+
+    # 3c. The export, saved under the name the dialog proposes, read back by openpyxl.
+    before = set(run.windows())
+    run.click(widgets, "reportExport")
+    deadline = time.monotonic() + 20
+    dialog = None
+    while dialog is None and time.monotonic() < deadline:
+        time.sleep(0.3)
+        dialog = next(iter(set(run.windows()) - before), None)
+    if dialog is None:
+        run.shot("reports_00_no_save_dialog")
+        raise Failure("exporting opened no save dialog")
+    time.sleep(1.0)
+    run.shot("reports_04d_export_dialog")
+    run.x("windowfocus", "--sync", dialog)
+    run.x("key", "Return")
+    deadline = time.monotonic() + 20
+    books = []
+    while not books and time.monotonic() < deadline:
+        time.sleep(0.3)
+        books = glob.glob(os.path.join(run.scratch, "*.xlsx"))
+    if not books:
+        run.shot("reports_00_no_workbook")
+        raise Failure("the export saved no workbook in " + run.scratch)
+    time.sleep(0.5)
+    cells = json.loads(subprocess.run(
+        ["/usr/bin/python3", "-c", READ_BOOK, books[0]], capture_output=True, text=True, check=True).stdout)
+    texts = [value for row in cells for value in row if isinstance(value, str)]
+    if not any(text.startswith("Period: ") for text in texts):
+        raise Failure(f"the workbook lacks its period: {cells[:6]}")
+    header = next((i for i, row in enumerate(cells) if "Name" in row and "Total" in row), None)
+    if header is None:
+        raise Failure(f"the workbook lacks its headers: {cells[:8]}")
+    total = cells[header].index("Total")
+    rows = [row for row in cells[header + 1:] if isinstance(row[total], (int, float))]
+    if not rows:
+        raise Failure(f"the workbook's totals are not numbers: {cells[header:header + 4]}")
+
     # 4. Balances, switched to what the store owes.
     run.x("key", "alt+Left")
     _, _, widgets = program.report_at(lambda at: at == "/reports")
@@ -152,19 +325,43 @@ def scenario(run):
     wx, wy, ww, wh = run.windows()[run.window()]
     field = (str(wx + ww // 2), str(wy + wh - 45))
     run.x("mousemove", "--sync", *field, "click", "1")
-    run.x("type", "--delay", "20", "How are sales today?")
+    run.x("type", "--delay", "150", "How are sales today?")
     run.x("key", "Return")
-    time.sleep(2.0)
+
+    def asked_assistant(question, answered):
+        def test(method, path, status, body):
+            if method != "POST" or not path.endswith("/assistant") or (status == 200) != answered:
+                return False
+            return json.loads(body or b"{}").get("message") == question
+        return test
+
+    relay.wait_for("the question", asked_assistant("How are sales today?", True))
+    wait_for_widget(program, "bubble:model", "/assistant")
     run.shot("reports_06_assistant")
-    for child in list(run.children):
-        if child is not program.process and getattr(child, "args", [None])[0].endswith("tavlino-demo-server"):
-            child.terminate()
-            child.wait(timeout=10)
+
+    server = next(child for child in run.children
+                  if child is not program.process and getattr(child, "args", [""])[0].endswith("tavlino-demo-server"))
+    server.terminate()
+    server.wait(timeout=10)
     run.x("mousemove", "--sync", *field, "click", "1")
-    run.x("type", "--delay", "20", "And profit?")
+    run.x("key", "ctrl+a")
+    run.x("type", "--delay", "150", "And profit?")
     run.x("key", "Return")
-    time.sleep(3.0)
+    relay.wait_for("the question that failed", asked_assistant("And profit?", False))
+    wait_for_widget(program, "toastClose", "/assistant")
     run.shot("reports_07_assistant_offline")
+
+    # The server back on its own port and data: the same question, asked again, is answered.
+    asked = len(relay.seen)
+    again = subprocess.Popen(server.args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    run.children.append(again)
+    e2e.wait_for_port(urllib.parse.urlsplit(api).port)
+    run.x("mousemove", "--sync", *field, "click", "1")
+    run.x("type", "--delay", "150", "And profit?")
+    run.x("key", "Return")
+    relay.wait_for("the failed question asked again", asked_assistant("And profit?", True), since=asked)
+    time.sleep(1.0)
+    run.shot("reports_08_assistant_back")
     print(f"reports passed; screenshots in {run.shots}")
 
 

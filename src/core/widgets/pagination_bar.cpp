@@ -61,6 +61,7 @@ PaginationBar::PaginationBar(Params params, QWidget *parent) : QWidget(parent), 
     row->addWidget(m_pageText);
 
     m_next = new QToolButton(this);
+    m_next->setObjectName(QStringLiteral("pageNext"));
     AppButtons::icon(m_next);
     row->addWidget(m_next);
     connect(m_next, &QToolButton::clicked, this, [this] {
