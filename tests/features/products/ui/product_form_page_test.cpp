@@ -423,7 +423,9 @@ TEST_F(ProductFormTest, NothingIsSavedBeforeTheFormHasLoaded)
     if (!page)
         page = qobject_cast<ProductFormPage *>(app->router().currentPage());
     ASSERT_TRUE(page);
-    TestUi::settle();
+    // Released before the request has reached the server, the hold would catch it later and
+    // never let go.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->heldCount() == 1; }, 5000));
     server->clearRequests();
     await(page->save());
     EXPECT_TRUE(posts("/products/1").isEmpty());
