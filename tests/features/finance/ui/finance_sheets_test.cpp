@@ -317,6 +317,8 @@ TEST_F(FinanceSheetsTest, TheFreshListKeepsThePicksAndOneBoxAsksForTheOther)
     pick(transfer->from(), kSmallBox);
     pick(transfer->to(), kBank);
     EXPECT_EQ(transfer->figures().sourceBalance, 100) << "the session's balance until the fresh list arrives";
+    // A release before the request arrives would leave it held for good.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->heldCount() == 1; }, 5000));
     server->releaseHeld();
     ASSERT_TRUE(QTest::qWaitFor([&] { return transfer->figures().sourceBalance == 70; }, 5000));
     EXPECT_EQ(transfer->from()->value(), kSmallBox);
