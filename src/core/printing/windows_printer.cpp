@@ -1,5 +1,6 @@
 #include "core/printing/windows_printer.h"
 
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -56,11 +57,29 @@ void spoolRawJob(RawSpooler &spooler, const QString &printerName, const QByteArr
 
 } // namespace WindowsPrinter
 
+namespace {
+
+// A spool call blocks for as long as the driver or a stuck queue likes. Qt's shared pool also
+// fills large areas while the window paints, so a job waiting there could freeze the screen on
+// a one- or two-core till; jobs get threads of their own. Never destroyed: a driver that hangs
+// must not hold up the program's exit as well.
+QThreadPool &spoolJobThreads()
+{
+    static QThreadPool *const pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(4);
+        return threads;
+    }();
+    return *pool;
+}
+
+} // namespace
+
 QCoro::Task<void> sendToWindowsPrinter(std::shared_ptr<RawSpooler> spooler, QString printerName, QByteArray bytes)
 {
     // The worker owns its own copies; the failure crosses the thread as an exception_ptr so
     // that the caller sees the printer's own failure, not a generic worker error.
-    QFuture<std::exception_ptr> job = QtConcurrent::run([spooler, printerName, bytes]() -> std::exception_ptr {
+    QFuture<std::exception_ptr> job = QtConcurrent::run(&spoolJobThreads(), [spooler, printerName, bytes]() -> std::exception_ptr {
         try {
             WindowsPrinter::spoolRawJob(*spooler, printerName, bytes);
             return nullptr;

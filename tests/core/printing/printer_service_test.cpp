@@ -10,6 +10,9 @@
 #include "support/fake_printers.h"
 
 #include <QDir>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -269,6 +272,36 @@ TEST(WindowsPrinter, RawJobFailuresNameThePrinter)
 
     await(sendToWindowsPrinter(spooler, QStringLiteral("Unknown status"), QByteArray("12345")));
     EXPECT_EQ(spooler->written.last(), "12345");
+}
+
+// A job stuck at the queue's door must not take a thread of Qt's shared pool: painting fills
+// large areas through it, so on a one-core till the window would wait for the printer.
+TEST(WindowsPrinter, AStuckJobLeavesTheSharedPoolFree)
+{
+    class StuckSpooler final : public RawSpooler
+    {
+    public:
+        std::unique_ptr<RawPrinterHandle> open(const QString &) override
+        {
+            entered.release();
+            gate.acquire();
+            return nullptr;
+        }
+        QSemaphore entered;
+        QSemaphore gate;
+    };
+    QThreadPool *shared = QThreadPool::globalInstance();
+    const int threads = shared->maxThreadCount();
+    shared->setMaxThreadCount(1);
+    auto spooler = std::make_shared<StuckSpooler>();
+    QCoro::Task<void> job = sendToWindowsPrinter(spooler, QStringLiteral("Counter"), "x");
+    ASSERT_TRUE(spooler->entered.tryAcquire(1, 5000));
+    QFuture<int> other = QtConcurrent::run(shared, [] { return 7; });
+    const bool ran = QTest::qWaitFor([&] { return other.isFinished(); }, 5000);
+    spooler->gate.release();
+    EXPECT_EQ(kindOf([&] { await(std::move(job)); }), AppError::printerNotFound);
+    shared->setMaxThreadCount(threads);
+    EXPECT_TRUE(ran);
 }
 
 TEST(FileSinkSpooler, WritesJobsForPrintersThatExistAndNothingElse)
