@@ -169,7 +169,13 @@ QCoro::Task<json::object> InvoiceSubmitter::submit(CartState state, QList<json::
         }
     } else {
         m_sync.enqueue(QLatin1String(kInvoiceEntity), invoiceBody, uuid);
-        co_await moveStock(type, state, warehouseId);
+        try {
+            co_await moveStock(type, state, warehouseId);
+        } catch (const std::exception &error) {
+            // The sale is queued and will reach the server: a failure now would have the cashier
+            // sell the same cart again. The next pull puts the cached stock right.
+            qCWarning(lcSubmit) << "sale" << uuid << "queued, local stock not moved:" << error.what();
+        }
     }
     json::object record = offlineRecord(invoiceBody, state, payments, session, options);
     m_db.put(LocalDb::offlineInvoices, uuid, record);

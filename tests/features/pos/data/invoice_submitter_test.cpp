@@ -86,7 +86,9 @@ protected:
     {
         auto made = std::make_unique<InvoiceSubmitter>(
             through, *sync, *db, *catalog, clock, [this] { return QStringLiteral("pay-%1").arg(++ids); });
-        made->setPostTimeout(std::chrono::milliseconds(150));
+        // Generous, so that a slow machine never turns an answered post into an offline sale;
+        // the stall cases shorten it.
+        made->setPostTimeout(std::chrono::milliseconds(10000));
         return made;
     }
 
@@ -208,6 +210,8 @@ TEST_F(InvoiceSubmitterTest, OutcomeOfEachKindOfReply)
         TearDown();
         SetUp();
         c.arrange(*server);
+        if (std::string_view(c.name).starts_with("stalled"))
+            submitter->setPostTimeout(std::chrono::milliseconds(150));
         const CartState state = cartOf({line(kTea, 2), line(kWashing, 1)});
         std::optional<json::object> invoice;
         int raised = -1;
@@ -303,6 +307,7 @@ TEST_F(InvoiceSubmitterTest, RetryAfterQueueingButBeforeTheRecordWritesOnlyTheRe
     const CartState state = cartOf({line(kTea, 2)});
     sync->enqueue("invoice", json::object{{"uuid", "u-cut"}}, QStringLiteral("u-cut"));
     server->inject("POST", "/invoices", FakeApi::Fault::stall());
+    submitter->setPostTimeout(std::chrono::milliseconds(150));
     const json::object invoice = submit(state, cash(57), {.uuid = "u-cut"});
     EXPECT_EQ(Json::text(invoice, "local_number"), "OFF-U-CUT");
     EXPECT_EQ(offlineCount(), 1);
@@ -390,6 +395,21 @@ TEST_F(InvoiceSubmitterTest, AcceptedSaleCompletesEvenWhenTheLocalStockCannotMov
     // A retry (the cashier did not see the result) is the same sale, never a second one.
     submit(cartOf({line(kTea, 1)}), cash(28.5), {.uuid = "u-ok"});
     EXPECT_EQ(serverInvoices(), 1);
+}
+
+// Queued for the server, the sale is made: a local stock record that does not read must not
+// turn it into a failure the cashier answers by selling the cart again.
+TEST_F(InvoiceSubmitterTest, OfflineSaleIsKeptEvenWhenTheLocalStockCannotMove)
+{
+    db->put(LocalDb::stock, LocalDb::stockKey(kTea, kSubmitWarehouse), json::value(5));
+    server->inject("POST", "/invoices", FakeApi::Fault::answer(FakeApi::Response::error(503, "Busy")));
+    json::object invoice;
+    ASSERT_NO_THROW(invoice = submit(cartOf({line(kTea, 1)}), cash(28.5), {.uuid = "u-off"}));
+    EXPECT_EQ(invoice.at("created_offline"), true);
+    EXPECT_EQ(outboxCount(), 1);
+    EXPECT_EQ(offlineCount(), 1);
+    submit(cartOf({line(kTea, 1)}), cash(28.5), {.uuid = "u-off"});
+    EXPECT_EQ(outboxCount(), 1) << "the retry is the same sale";
 }
 
 TEST_F(InvoiceSubmitterTest, PostAfterAnEarlierOfflineAttemptDoesNotMoveStockTwice)
