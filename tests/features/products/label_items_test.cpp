@@ -126,15 +126,17 @@ TEST_F(LabelItemsTest, WhatAProductWithoutBarcodeIsGiven)
         const json::object &stored = *server->state().find("products", product.id());
         const std::optional<QString> code = Product(stored).mainBarcode();
         ASSERT_TRUE(code);
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(*code, *c.expected);
-        else
+        } else {
             EXPECT_TRUE(inStoreCode(*code)) << code->toStdString();
+        }
         EXPECT_EQ(items[0].barcode, *code);
         ASSERT_EQ(saves().size(), 1);
         EXPECT_EQ(saves()[0].field(QStringLiteral("barcodes[0][multiplier]")), QStringLiteral("1"));
-        if (c.keptSku)
+        if (c.keptSku) {
             EXPECT_EQ(Json::text(stored, "sku"), *c.keptSku);
+        }
     }
 }
 

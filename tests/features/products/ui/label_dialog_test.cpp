@@ -53,12 +53,12 @@ protected:
         services = AppServices::create(options);
     }
 
-    void start(const QString &printer = QStringLiteral("Labels"))
+    void start(const QString &printer = QStringLiteral("Labels"), LabelDirect direct = LabelDirect::driver)
     {
         services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), "en");
         LabelSettings labels;
         labels.printerName = printer;
-        labels.direct = LabelDirect::driver;
+        labels.direct = direct;
         await(services->printer->saveLabelSettings(labels));
         window = TestUi::window(TestUi::english(), {1280, 900});
         new QVBoxLayout(window.get());
@@ -163,7 +163,8 @@ TEST_F(LabelDialogTest, CopiesTotalAndAnotherSizeRow)
 
 TEST_F(LabelDialogTest, PrintStoresTheSettingsEvenWhenThePrinterFails)
 {
-    start(QStringLiteral("Gone"));
+    // Raw stickers to a printer the system does not have.
+    start(QStringLiteral("Gone"), LabelDirect::tspl);
     const Product cup = add({{"name", "Cup"}, {"barcodes", json::array{json::object{{"barcode", "6221000000017"}}}}});
     LabelDialog *dialog = open({{cup, 1}});
     ASSERT_TRUE(dialog);
@@ -176,6 +177,7 @@ TEST_F(LabelDialogTest, PrintStoresTheSettingsEvenWhenThePrinterFails)
     EXPECT_FALSE(settings.showStore);
     EXPECT_TRUE(printing->log.isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Toaster::shown().isEmpty(); }, 5000));
+    EXPECT_EQ(Toaster::shown().last()->kind(), ToastKind::error);
 }
 
 TEST_F(LabelDialogTest, AFailedCodeSaveKeepsTheDialogOpenAndTheSettingsUnstored)

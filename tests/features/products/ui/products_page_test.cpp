@@ -45,10 +45,10 @@ class ProductsPageTest : public AppRootTest
 {
 protected:
     void start(const QString &email = SeedUsers::ownerEmail, const QString &password = SeedUsers::ownerPassword,
-               QSize size = {1280, 900})
+               QSize size = {1280, 900}, bool arabic = false)
     {
-        services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), "en");
-        window = TestUi::window(TestUi::english(), size);
+        services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), arabic ? "ar" : "en");
+        window = TestUi::window(arabic ? TestUi::egyptian() : TestUi::english(), size);
         new QVBoxLayout(window.get());
         window->layout()->setContentsMargins(0, 0, 0, 0);
         app = new TavlinoApp(*services, connectivity, window.get());
@@ -204,8 +204,9 @@ TEST_F(ProductsPageTest, StatsAskForTheStockValueOnlyWithTheCostRightAndKeepFigu
         ASSERT_TRUE(QTest::qWaitFor([&] { return stats->lowStock().has_value(); }, 5000));
         EXPECT_EQ(stats->values().size(), c.cards);
         const bool costs = c.cards == 4;
-        if (costs)
+        if (costs) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return stats->costValue().has_value(); }, 5000));
+        }
         EXPECT_EQ(server->requestsTo("GET", "/reports/stock_value").isEmpty(), !costs);
         const QList<FakeApi::Request> low = server->requestsTo("GET", "/products");
         bool askedLow = false;
@@ -340,4 +341,65 @@ TEST_F(ProductsPageTest, AnExportThatCannotReachTheServiceSavesNothing)
     await(pageView()->menu()->exportAll());
     EXPECT_TRUE(files->asked.isEmpty());
     ASSERT_FALSE(Toaster::shown().isEmpty());
+}
+
+// Pictures of the page with its panel and of the sticker dialog, for looking at.
+TEST_F(ProductsPageTest, Screenshots)
+{
+    const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/products");
+    QDir().mkpath(dir);
+    for (const bool arabic : {false, true}) {
+        for (const QSize size : {QSize(1024, 768), QSize(1440, 900)}) {
+            start(SeedUsers::ownerEmail, SeedUsers::ownerPassword, size, arabic);
+            const QString suffix = QStringLiteral("_%1_%2.png").arg(arabic ? "ar" : "en").arg(size.width());
+            ProductsView *view = pageView();
+            const QList<Product> rows = cubit().state().page->data;
+            ASSERT_FALSE(rows.isEmpty());
+            view->select(rows.first());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->desk()->slotWidth() == view->desk()->panelWidth(); }, 5000));
+            QTest::qWait(300);
+            TestUi::settle();
+            EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/page_panel") + suffix));
+            // The page fits the window it was given, and the panel is as wide as the window asks.
+            EXPECT_EQ(window->size(), size);
+            EXPECT_EQ(view->desk()->panelWidth(), size.width() >= DeskPage::wideWindow ? DeskPage::widePanel : DeskPage::narrowPanel);
+            EXPECT_EQ(qobject_cast<ProductPanel *>(view->desk()->panel())->header()->height(), ProductPanelHeader::kHeight);
+
+            QList<LabelJob> jobs;
+            for (const Product &p : rows.mid(0, 4))
+                jobs.append(LabelJob{p, 1});
+            [](QWidget *screen, QList<LabelJob> j) -> QCoro::Task<> { co_await showLabelDialog(screen, std::move(j)); }(
+                view, jobs);
+            LabelDialog *dialog = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window->findChild<LabelDialog *>()); }, 5000));
+            QTest::qWait(400);
+            TestUi::settle();
+            EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/label_dialog") + suffix));
+            EXPECT_EQ(dialog->width(), LabelDialog::kWidth);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            TestUi::settle();
+            delete app;
+            window.reset();
+            TestUi::settle();
+        }
+    }
+}
+
+TEST_F(ProductsPageTest, OfflineTheLocalCatalogueAnswersWithSearchAndCategoryOnly)
+{
+    start();
+    // The catalogue the sign-in's sync stored on this machine.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !await(services->catalog->products(10, std::nullopt, QStringLiteral("Potatoes"))).isEmpty(); },
+        10000));
+    server->inject("GET", "/products", Fault::drop());
+    pageView()->toolbar()->chooseSegment(QStringLiteral("inactive"));
+    await(cubit().setFilter(QStringLiteral("search"), "Potatoes"));
+    ASSERT_TRUE(cubit().state().page.has_value());
+    const QList<Product> rows = cubit().state().page->data;
+    ASSERT_FALSE(rows.isEmpty());
+    for (const Product &p : rows) {
+        EXPECT_TRUE(p.name().contains("Potatoes")) << p.name().toStdString();
+        EXPECT_TRUE(p.isActive()) << "the segment has no effect offline";
+    }
 }

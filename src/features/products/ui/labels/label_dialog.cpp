@@ -88,7 +88,10 @@ LabelDialog::LabelDialog(Params params, OverlayRoute *route, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     auto *listHost = new QWidget;
+    listHost->setAutoFillBackground(false);
     m_list = new QVBoxLayout(listHost);
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(4);

@@ -26,6 +26,7 @@ ProductsMenu::ProductsMenu(PagedCubit<Product> &cubit, ProductsApi api, QWidget 
     setCursor(Qt::PointingHandCursor);
     setPopupMode(QToolButton::InstantPopup);
     setMenu(m_menu);
+    setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     connect(m_menu, &QMenu::aboutToShow, this, [this] { rebuild(); });
 }
 

@@ -37,6 +37,7 @@
 #include "features/products/ui/product_thumb.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -46,6 +47,8 @@
 namespace {
 
 constexpr int kCategoryWidth = 200;
+constexpr int kSearchMinWidth = 220;
+constexpr int kTableMinHeight = 240;
 constexpr int kThumbSize = 36;
 constexpr QColor kTeal = AppColors::rgb(0x13928C);
 
@@ -82,15 +85,16 @@ ProductsToolbar::ProductsToolbar(PagedCubit<Product> &cubit, CatalogStore &catal
     : QWidget(parent), m_cubit(cubit)
 {
     const ProductsListTexts t(l10nOf(parent ? parent : this));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    m_grid = new QGridLayout(this);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setHorizontalSpacing(12);
+    m_grid->setVerticalSpacing(8);
 
     m_search = new SearchField({.onChanged = [this](const QString &text) { Uncaught::detach(m_cubit.setFilter(QStringLiteral("search"), Json::jval(text))); },
                                 .hint = t.listSearchHint(),
                                 .autofocus = false,
                                 .clock = clock});
-    row->addWidget(m_search, 3);
+    m_search->setMinimumWidth(kSearchMinWidth);
 
     m_categories = new QComboBox;
     m_categories->setObjectName(QStringLiteral("categoryFilter"));
@@ -102,7 +106,6 @@ ProductsToolbar::ProductsToolbar(PagedCubit<Product> &cubit, CatalogStore &catal
         const QVariant id = m_categories->itemData(index);
         Uncaught::detach(m_cubit.setFilter(QStringLiteral("category_id"), id.isValid() ? json::value(id.toLongLong()) : json::value(nullptr)));
     });
-    row->addWidget(m_categories);
     Uncaught::detach(loadCategories(catalog));
 
     m_segments = new SegmentedChoice({{QStringLiteral("all"), t.listAll()},
@@ -111,8 +114,8 @@ ProductsToolbar::ProductsToolbar(PagedCubit<Product> &cubit, CatalogStore &catal
                                       {QStringLiteral("inactive"), t.listInactive()}},
                                      m_segment);
     m_segments->setObjectName(QStringLiteral("segments"));
+    m_segments->setCheckMark(false);
     connect(m_segments, &SegmentedChoice::chosen, this, [this](const QString &value) { chooseSegment(value); });
-    row->addWidget(m_segments, 2);
 
     m_sort = new QToolButton;
     m_sort->setObjectName(QStringLiteral("sortMenu"));
@@ -132,7 +135,43 @@ ProductsToolbar::ProductsToolbar(PagedCubit<Product> &cubit, CatalogStore &catal
         connect(action, &QAction::triggered, this, [this, value] { chooseSort(value); });
     }
     m_sort->setMenu(menu);
-    row->addWidget(m_sort);
+    m_sort->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    arrange();
+}
+
+void ProductsToolbar::arrange()
+{
+    // One row while everything fits at its natural width; else the segments take a row of
+    // their own under the search, so that neither is cut to a few letters.
+    const int oneRow = kSearchMinWidth + kCategoryWidth + m_segments->sizeHint().width() + m_sort->sizeHint().width()
+                       + 3 * m_grid->horizontalSpacing();
+    const bool wrap = width() > 0 && width() < oneRow;
+    if (m_wrapped.has_value() && *m_wrapped == wrap)
+        return;
+    m_wrapped = wrap;
+    for (QWidget *w : {static_cast<QWidget *>(m_search), static_cast<QWidget *>(m_categories),
+                       static_cast<QWidget *>(m_segments), static_cast<QWidget *>(m_sort)})
+        m_grid->removeWidget(w);
+    for (int c = 0; c < 4; ++c)
+        m_grid->setColumnStretch(c, 0);
+    m_grid->addWidget(m_search, 0, 0);
+    m_grid->addWidget(m_categories, 0, 1);
+    if (wrap) {
+        m_grid->addWidget(m_sort, 0, 2);
+        m_grid->addWidget(m_segments, 1, 0, 1, 3);
+        m_grid->setColumnStretch(0, 1);
+    } else {
+        m_grid->addWidget(m_segments, 0, 2);
+        m_grid->addWidget(m_sort, 0, 3);
+        m_grid->setColumnStretch(0, 3);
+        m_grid->setColumnStretch(2, 2);
+    }
+}
+
+void ProductsToolbar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
 }
 
 QCoro::Task<> ProductsToolbar::loadCategories(CatalogStore &catalog)
@@ -375,6 +414,8 @@ ProductsView::ProductsView(AppServices &services, PagedCubit<Product> &cubit, Pr
                             }
                     }});
 
+    // The rows scroll: a short window keeps its size and shows fewer of them.
+    m_table->setMinimumHeight(kTableMinHeight);
     m_toolbar = new ProductsToolbar(cubit, *services.catalog, services.clock.get(), this);
     m_stats = new ProductsStats(cubit, *services.api, seesCost, context);
     m_statsHolder = new OnShown(m_stats, [this] { m_stats->load(); }, services.clock.get());

@@ -20,6 +20,7 @@ class HardwareScannerListener;
 class OnShown;
 class ProductsMenu;
 class QComboBox;
+class QGridLayout;
 class QToolButton;
 class SearchField;
 class SegmentedChoice;
@@ -44,10 +45,16 @@ public:
     // One of the sort menu's values ("name:asc", ...).
     void chooseSort(const QString &value);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QCoro::Task<> loadCategories(CatalogStore &catalog);
+    void arrange();
 
     PagedCubit<Product> &m_cubit;
+    QGridLayout *m_grid;
+    std::optional<bool> m_wrapped;
     SearchField *m_search;
     QComboBox *m_categories;
     SegmentedChoice *m_segments;
