@@ -234,3 +234,24 @@ TEST_F(LabelDialogTest, ClosingWhileBusyPrintsNothingButKeepsWhatWasSaved)
     EXPECT_TRUE(printing->log.isEmpty());
     EXPECT_TRUE(Product(*server->state().find("products", cup.id())).mainBarcode());
 }
+
+TEST_F(LabelDialogTest, PrintingAtOnceUsesTheStoredSettingsAndShowsAFailureInstead)
+{
+    start();
+    const Product cup = add({{"name", "Cup"}, {"sell_price", 15}});
+    QWidget *screen = app->router().currentPage();
+    await(printStickersNow(screen, {{cup, 3}}));
+    ASSERT_EQ(printing->log.size(), 1);
+    EXPECT_TRUE(printing->log.first().startsWith("print Labels"));
+
+    // Nothing to print: no job reaches the printer.
+    await(printStickersNow(screen, {{cup, 0}}));
+    EXPECT_EQ(printing->log.size(), 1);
+
+    const Product mug = add({{"name", "Mug"}});
+    server->inject("POST", "/products/:id", Fault::answer(FakeApi::Response::error(422, "Refused.")));
+    await(printStickersNow(screen, {{mug, 1}}));
+    EXPECT_EQ(printing->log.size(), 1);
+    ASSERT_FALSE(Toaster::shown().isEmpty());
+    EXPECT_EQ(Toaster::shown().last()->kind(), ToastKind::error);
+}

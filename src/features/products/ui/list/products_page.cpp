@@ -154,6 +154,8 @@ void ProductsToolbar::arrange()
         m_grid->removeWidget(w);
     for (int c = 0; c < 4; ++c)
         m_grid->setColumnStretch(c, 0);
+    // On one row the segments keep their natural width: the search takes what is left.
+    m_segments->setMinimumWidth(wrap ? 0 : m_segments->sizeHint().width());
     m_grid->addWidget(m_search, 0, 0);
     m_grid->addWidget(m_categories, 0, 1);
     if (wrap) {
