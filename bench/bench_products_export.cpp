@@ -8,7 +8,7 @@
 #include "features/products/data/products_list_rules.h"
 #include "fake_server.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <QCoroTask>
@@ -89,6 +89,6 @@ BENCHMARK(BM_ExportTenThousandProductsToXlsx)->Unit(benchmark::kMillisecond)->It
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     return runBenchmarks(argc, argv);
 }
