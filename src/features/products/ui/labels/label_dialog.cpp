@@ -88,10 +88,12 @@ LabelDialog::LabelDialog(Params params, OverlayRoute *route, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
+    // The lines sit on the dialog's white, not on the page grey of a scrolled view.
     auto *listHost = new QWidget;
-    listHost->setAutoFillBackground(false);
+    listHost->setObjectName(QStringLiteral("labelJobsList"));
+    const QString white = AppColors::css(AppColors::white);
+    scroll->viewport()->setStyleSheet(QStringLiteral("background: %1;").arg(white));
+    listHost->setStyleSheet(QStringLiteral("#labelJobsList { background: %1; }").arg(white));
     m_list = new QVBoxLayout(listHost);
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(4);
