@@ -123,14 +123,14 @@ TEST_F(FakeAuthRoutesTest, RegistrationOpensANewStoreThatNeedsOnboarding)
     EXPECT_EQ(rejectedField("/auth/register", json::object{{"store_name", "x"}}), QStringLiteral("name"));
     const json::object data = post("/auth/register", form).at("data").as_object();
     const json::object &tenant = data.at("tenant").as_object();
-    EXPECT_EQ(Json::integer(tenant, "id"), 3) << "after the two seeded stores";
+    EXPECT_EQ(Json::integer(tenant, "id"), 4) << "after the three seeded stores";
     EXPECT_EQ(Json::text(tenant, "name"), QStringLiteral("Corner"));
     EXPECT_TRUE(data.at("needs_onboarding").as_bool());
     EXPECT_EQ(data.at("permissions").as_array().size(), 50u);
 
     client->setToken(Json::text(data, "token"));
     const json::object refreshed = await(client->get(QStringLiteral("/bootstrap"))).at("data").as_object();
-    EXPECT_EQ(Json::integer(refreshed.at("tenant").as_object(), "id"), 3);
+    EXPECT_EQ(Json::integer(refreshed.at("tenant").as_object(), "id"), 4);
     EXPECT_EQ(rejectedField("/auth/register", form), QStringLiteral("email")) << "the address is taken now";
 }
 

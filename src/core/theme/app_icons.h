@@ -102,6 +102,12 @@ inline constexpr char16_t insights = 0xF092;
 inline constexpr char16_t autoAwesome = 0xE65F;
 inline constexpr char16_t send = 0xE163;
 inline constexpr char16_t tableView = 0xF1BE;
+inline constexpr char16_t warning = 0xE002;
+inline constexpr char16_t savings = 0xE2EB;
+inline constexpr char16_t moreVert = 0xE5D4;
+inline constexpr char16_t sort = 0xE164;
+inline constexpr char16_t uploadFile = 0xE9FC;
+inline constexpr char16_t fileDownload = 0xE2C4;
 
 // The icon font at `px` logical pixels.
 QFont font(qreal px);

@@ -52,7 +52,14 @@ int SegmentedChoice::segmentWidth() const
     int widest = 0;
     for (const Segment &segment : m_segments)
         widest = std::max(widest, fontMetrics().horizontalAdvance(segment.label));
-    return widest + kSegmentIconSize + kSegmentGap + 2 * kSegmentPadding;
+    return widest + (m_checkMark ? kSegmentIconSize + kSegmentGap : 0) + 2 * kSegmentPadding;
+}
+
+void SegmentedChoice::setCheckMark(bool shown)
+{
+    m_checkMark = shown;
+    updateGeometry();
+    update();
 }
 
 QSize SegmentedChoice::sizeHint() const
@@ -131,14 +138,15 @@ void SegmentedChoice::paintEvent(QPaintEvent *)
     for (int i = 0; i < int(m_segments.size()); ++i) {
         const QRect box = segmentRect(i);
         const bool selected = i == m_current;
+        const bool checked = selected && m_checkMark;
         const QColor ink = !isEnabled() ? AppColors::faint : selected ? AppColors::deepTeal : AppColors::slate;
         const QString label = fontMetrics().elidedText(m_segments.at(i).label, Qt::ElideRight,
-                                                        box.width() - 2 * kSegmentPadding - (selected ? kSegmentIconSize + kSegmentGap : 0));
+                                                        box.width() - 2 * kSegmentPadding - (checked ? kSegmentIconSize + kSegmentGap : 0));
         const int textWidth = fontMetrics().horizontalAdvance(label);
-        const int contentWidth = textWidth + (selected ? kSegmentIconSize + kSegmentGap : 0);
+        const int contentWidth = textWidth + (checked ? kSegmentIconSize + kSegmentGap : 0);
         const int start = box.left() + (box.width() - contentWidth) / 2;
         QRect textBox(start, 0, textWidth, height());
-        if (selected) {
+        if (checked) {
             // The check leads the label in reading order.
             const int iconX = rtl ? start + textWidth + kSegmentGap : start;
             AppIcons::icon(kSegmentCheck, ink).paint(&p, QRect(iconX, (height() - kSegmentIconSize) / 2, kSegmentIconSize, kSegmentIconSize));

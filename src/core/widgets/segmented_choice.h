@@ -26,6 +26,8 @@ public:
     QString value() const;
     // Shows `value` as chosen without reporting it; a value no segment has chooses none.
     void setValue(const QString &value);
+    // A bar that marks the chosen segment by its tint alone leaves out the check (and its room).
+    void setCheckMark(bool shown);
     // The segment under `point` (in this widget's coordinates), -1 outside them.
     int segmentAt(const QPoint &point) const;
     QRect segmentRect(int index) const;
@@ -51,6 +53,7 @@ private:
 
     QList<Segment> m_segments;
     int m_current = -1;
+    bool m_checkMark = true;
     int m_pressed = -1;
     int m_hovered = -1;
 };

@@ -19,6 +19,7 @@
 #include "support/widget_helpers.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QTest>
 #include <QUuid>
 #include <QVBoxLayout>

@@ -4,6 +4,7 @@
 #include "core/services/app_services.h"
 #include "core/widgets/app_scope.h"
 #include "features/products/ui/form/product_form_page.h"
+#include "features/products/ui/list/products_page.h"
 #include "features/products/ui/lookups/lookups_page.h"
 #include "core/widgets/placeholder_page.h"
 
@@ -32,7 +33,12 @@ RouteDef section()
 {
     using Given = PlaceholderPage::Given;
     using Placeholder::route;
-    return route(Paths::kProducts, "ProductsPage",
+    return {Paths::of(Paths::kProducts), QStringLiteral("ProductsPage"),
+            [](AppScope &scope, const RouteState &) -> QWidget * {
+                if (!scope.services())
+                    return new PlaceholderPage(QStringLiteral("ProductsPage"), QString(), {});
+                return new ProductsPage(*scope.services());
+            },
                  {
                      {Paths::of(Paths::kProductNew), QStringLiteral("ProductFormPage"),
                       [](AppScope &scope, const RouteState &s) -> QWidget * { return formPage(scope, newFormArgs(s)); }},
@@ -48,7 +54,7 @@ RouteDef section()
                       }},
                      {Paths::of(Paths::kProduct), QStringLiteral("ProductFormPage"),
                       [](AppScope &scope, const RouteState &s) -> QWidget * { return formPage(scope, editFormArgs(s)); }},
-                 });
+                 }};
 }
 
 FormArgs newFormArgs(const RouteState &state)

@@ -14,6 +14,7 @@
 #include "features/products/ui/form/product_form_page.h"
 #include "features/products/ui/form/product_form_sections.h"
 #include "features/products/ui/form/variant_matrix_editor.h"
+#include "features/products/ui/labels/label_dialog.h"
 #include "features/products/ui/lookups/category_sheet.h"
 #include "features/products/ui/lookups/lookups_page.h"
 #include "support/app_root_fixture.h"
@@ -27,6 +28,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QScrollArea>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -251,6 +253,20 @@ TEST_F(ProductFormTest, ColoursAndSizesMakeAParentAndOneVariantPerCellThenLockTh
     // Stickers only for the cells given a quantity.
     EXPECT_EQ(stickers, (QStringList{"Sx2", "XXLx5"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 3000));
+    // The toast's action opens the sticker dialog with those cells, after the form has gone.
+    QToolButton *printLabels = nullptr;
+    for (ToastCard *card : Toaster::shown())
+        for (QToolButton *button : card->findChildren<QToolButton *>())
+            if (button->text() == "Print barcode labels")
+                printLabels = button;
+    ASSERT_TRUE(printLabels);
+    printLabels->click();
+    LabelDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window->findChild<LabelDialog *>()); }, 5000));
+    EXPECT_EQ(dialog->jobs().size(), 2);
+    EXPECT_EQ(dialog->total(), 7);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    TestUi::settle();
 
     // Reopened, every cell is an existing variant; a new size makes two new cells only.
     page = open(QStringLiteral("/products/%1").arg(parentId));

@@ -1,6 +1,7 @@
 #include "features/products/ui/form/product_form_page.h"
 
 #include "core/auth/session.h"
+#include "core/errors/uncaught.h"
 #include "core/l10n/arabic_check.h"
 #include "core/network/remote_fetch.h"
 #include "core/platform/file_selector.h"
@@ -26,6 +27,7 @@
 #include "features/products/data/product_form_data.h"
 #include "features/products/texts.h"
 #include "features/products/ui/form/product_form_sections.h"
+#include "features/products/ui/labels/label_dialog.h"
 #include "features/products/ui/lookups/category_sheet.h"
 
 #include "core/widgets/desk/desk_top_bar.h"
@@ -486,7 +488,17 @@ QCoro::Task<> ProductFormPage::save()
         co_return;
     Q_EMIT saved(jobs);
     syncAfterFormChange(this);
-    toast(this, texts.formSaved());
+    QList<ToastAction> actions;
+    if (!jobs.isEmpty()) {
+        // The page leaves now: the dialog opens over the application's root, which stays.
+        AppScope *scope = scopeOf(this);
+        QPointer<QWidget> root = scope ? qobject_cast<QWidget *>(scope->parent()) : nullptr;
+        actions.append(ToastAction(texts.formPrintLabels(), [root, jobs] {
+            if (root)
+                Uncaught::detach(showLabelDialog(root, jobs));
+        }, AppIcons::qrCode));
+    }
+    toast(this, texts.formSaved(), actions);
     leave(true);
 }
 
