@@ -102,6 +102,10 @@ inline constexpr char16_t insights = 0xF092;
 inline constexpr char16_t autoAwesome = 0xE65F;
 inline constexpr char16_t send = 0xE163;
 inline constexpr char16_t tableView = 0xF1BE;
+inline constexpr char16_t homeWork = 0xEA09;
+inline constexpr char16_t warehouse = 0xEBB8;
+inline constexpr char16_t addBusiness = 0xE729;
+inline constexpr char16_t moreVert = 0xE5D4;
 
 // The icon font at `px` logical pixels.
 QFont font(qreal px);

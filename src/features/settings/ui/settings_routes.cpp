@@ -9,6 +9,9 @@
 #include "core/widgets/placeholder_page.h"
 #include "features/settings/ui/account_page.h"
 #include "features/settings/ui/settings_page.h"
+#include "features/settings/ui/store/branches_page.h"
+#include "features/settings/ui/store/payment_methods_page.h"
+#include "features/settings/ui/store/store_profile_page.h"
 #include "features/settings/ui/support_audit_pages.h"
 #include "features/settings/ui/sync_center_page.h"
 
@@ -55,9 +58,25 @@ RouteDef section()
                      return nullptr;
                  return new SyncCenterPage(*scope.services()->sync, *scope.syncCubit());
              }),
-        route(Paths::kStoreProfile, "StoreProfilePage"),
-        route(Paths::kPaymentMethods, "PaymentMethodsPage"),
-        route(Paths::kBranches, "BranchesPage"),
+        page(Paths::kStoreProfile, "StoreProfilePage",
+             [](AppScope &scope, const RouteState &) -> QWidget * {
+                 if (!equipped(scope))
+                     return nullptr;
+                 return new StoreProfilePage(*scope.services()->api, *scope.sessionCubit(), scope.services()->files);
+             }),
+        page(Paths::kPaymentMethods, "PaymentMethodsPage",
+             [](AppScope &scope, const RouteState &) -> QWidget * {
+                 if (!equipped(scope))
+                     return nullptr;
+                 return new PaymentMethodsPage(*scope.services()->api, *scope.sessionCubit(),
+                                               scope.services()->clock);
+             }),
+        page(Paths::kBranches, "BranchesPage",
+             [](AppScope &scope, const RouteState &) -> QWidget * {
+                 if (!equipped(scope))
+                     return nullptr;
+                 return new BranchesPage(*scope.services()->api, *scope.sessionCubit());
+             }),
         page(Paths::kSupport, "SupportPage",
              [](AppScope &scope, const RouteState &) -> QWidget * {
                  if (!equipped(scope))
