@@ -122,7 +122,7 @@ QCoro::Task<std::optional<json::object>> showBranchForm(QWidget *context, ApiCli
             }
 
             auto *cancel = new QPushButton(texts.cancel());
-            cancel->setObjectName(QStringLiteral("cancel"));
+            cancel->setObjectName(QStringLiteral("branchCancel"));
             AppButtons::ghost(cancel);
             QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.pop(false); });
             OverlayRoute *routePointer = &route;
@@ -131,7 +131,7 @@ QCoro::Task<std::optional<json::object>> showBranchForm(QWidget *context, ApiCli
                                               return saveBranchForm(state, api, session, routePointer);
                                           },
                                           .expand = false});
-            save->setObjectName(QStringLiteral("save"));
+            save->setObjectName(QStringLiteral("branchSave"));
             route.setInitialFocus(state->name->editor());
             return Dialogs::alertContent(state->branch ? texts.edit() : texts.newBranch(), form, {cancel, save});
         });

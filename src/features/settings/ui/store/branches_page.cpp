@@ -129,26 +129,35 @@ QCoro::Task<> BranchesPage::addWarehouse(json::object branch)
 {
     QPointer<BranchesPage> self(this);
     const SettingsStoreTexts texts(l10nOf(this));
-    QCoro::Task<std::optional<QString>> asking = promptDialog(this, texts.newWarehouse(), {.label = texts.name()});
+    PromptOptions options;
+    options.label = texts.name();
+    QCoro::Task<std::optional<QString>> asking = promptDialog(this, texts.newWarehouse(), std::move(options));
     const std::optional<QString> name = co_await std::move(asking);
     if (!self || !name || name->trimmed().isEmpty())
         co_return;
-    co_await run(QStringLiteral("POST"), QString::fromLatin1(BranchRules::kWarehousesPath),
-                 json::value(json::object{{"name", Json::jstr(name->trimmed())}, {"branch_id", Json::integer(branch, "id")}}));
+    json::object body;
+    body["name"] = Json::jstr(name->trimmed());
+    body["branch_id"] = Json::integer(branch, "id");
+    // Made before the await: GCC 12 mishandles a braced list inside an awaited call.
+    QCoro::Task<> adding = run(QStringLiteral("POST"), QString::fromLatin1(BranchRules::kWarehousesPath), json::value(std::move(body)));
+    co_await std::move(adding);
 }
 
 QCoro::Task<> BranchesPage::remove(json::object branch)
 {
     QPointer<BranchesPage> self(this);
     const SettingsStoreTexts texts(l10nOf(this));
-    QCoro::Task<bool> asking = confirmDialog(this, texts.deleteBranch(Json::text(branch, "name")),
-                                             {.confirmLabel = texts.deleteTip(), .danger = true});
+    ConfirmOptions options;
+    options.confirmLabel = texts.deleteTip();
+    options.danger = true;
+    QCoro::Task<bool> asking = confirmDialog(this, texts.deleteBranch(Json::text(branch, "name")), std::move(options));
     const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed)
         co_return;
-    co_await run(QStringLiteral("DELETE"),
-                 QStringLiteral("%1/%2").arg(QString::fromLatin1(BranchRules::kBranchesPath)).arg(Json::integer(branch, "id")),
-                 std::nullopt);
+    QCoro::Task<> deleting = run(QStringLiteral("DELETE"),
+                                 QStringLiteral("%1/%2").arg(QString::fromLatin1(BranchRules::kBranchesPath)).arg(Json::integer(branch, "id")),
+                                 std::nullopt);
+    co_await std::move(deleting);
 }
 
 QCoro::Task<> BranchesPage::run(QString method, QString path, std::optional<json::value> body)

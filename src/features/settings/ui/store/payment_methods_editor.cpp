@@ -242,7 +242,7 @@ QWidget *PaymentMethodsEditor::makeCard(int index)
     header->setSpacing(8);
     QToolButton *icon = methodIconButton(paymentIcon(key, rule.icon), rule.enabled ? AppColors::brand : AppColors::slate,
                                          texts.chooseIcon());
-    icon->setObjectName(QStringLiteral("icon"));
+    icon->setObjectName(QStringLiteral("icon:") + key);
     connect(icon, &QToolButton::clicked, this, [this, key] { chooseIcon(key); });
     header->addWidget(icon);
     if (custom) {
@@ -333,7 +333,7 @@ QCoro::Task<std::optional<QString>> pickPaymentIcon(QWidget *context, std::optio
             for (const PaymentIcons::Entry &entry : PaymentIcons::table()) {
                 auto *tile = new QToolButton;
                 const QString key = entry.key.toString();
-                tile->setObjectName(QStringLiteral("icon_") + key);
+                tile->setObjectName(QStringLiteral("iconTile:") + key);
                 tile->setFixedSize(kIconTile, kIconTile);
                 tile->setIcon(AppIcons::icon(entry.glyph, AppColors::slate));
                 tile->setIconSize(QSize(24, 24));

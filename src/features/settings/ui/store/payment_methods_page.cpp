@@ -71,8 +71,9 @@ QCoro::Task<> PaymentMethodsPage::save()
         co_return;
     }
     QPointer<PaymentMethodsPage> self(this);
-    QCoro::Task<void> saving =
-        saveStoreSettings(this, m_api, m_session, json::object{{PaymentRules::kPaymentMethods, m_map}});
+    json::object settings;
+    settings[PaymentRules::kPaymentMethods] = m_map;
+    QCoro::Task<void> saving = saveStoreSettings(this, m_api, m_session, std::move(settings));
     co_await std::move(saving);
     if (self)
         toast(self, SettingsStoreTexts(l10nOf(self)).paymentMethodsSaved());

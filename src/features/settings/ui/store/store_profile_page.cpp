@@ -55,14 +55,6 @@ bool profileArabic(const QWidget *widget)
     return l10nOf(widget).language() != AppLocalizations::Language::English;
 }
 
-QLabel *profileCardTitle(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setFont(AppText::font(15, 700));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::text)));
-    return label;
-}
-
 QLabel *profileHelp(const QString &text)
 {
     auto *label = new QLabel(text);
