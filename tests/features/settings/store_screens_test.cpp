@@ -192,7 +192,7 @@ TEST_F(StoreScreensTest, EditorCardsAddAndDelete)
 
 TEST_F(StoreScreensTest, SavedMethodsReachTheSession)
 {
-    auto *page = place(new PaymentMethodsPage(*services->api, *session, std::make_shared<FakeClock>()));
+    auto *page = place(new PaymentMethodsPage(*services->api, *session, "en", std::make_shared<FakeClock>()));
     PaymentMethodsEditor *editor = page->editor();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->lastMap().empty(); }, 5000));
     editor->addMethod();
@@ -205,15 +205,16 @@ TEST_F(StoreScreensTest, SavedMethodsReachTheSession)
     EXPECT_EQ(toasts(ToastKind::error), QStringList{"Give every new payment method a name"});
 
     type(editor->card(key)->findChild<AppField *>("name"), QStringLiteral("Fawry"));
-    QCoro::Task<std::optional<QString>> picking = pickPaymentIcon(editor, std::nullopt);
+    QTest::mouseClick(editor->card(key)->findChild<QToolButton *>("icon:" + key), Qt::LeftButton);
     OverlayRoute *dialog = top();
     ASSERT_TRUE(dialog);
-    EXPECT_TRUE(dialog->findChildren<QToolButton *>().size() >= 58);
+    EXPECT_GE(dialog->findChildren<QToolButton *>().size(), 58);
     for (QToolButton *tile : dialog->findChildren<QToolButton *>())
         EXPECT_FALSE(tile->property("chosen").toBool()) << "no stored icon, nothing highlighted";
     QTest::mouseClick(dialog->findChild<QToolButton *>("iconTile:qr"), Qt::LeftButton);
     motion.advance(300);
-    EXPECT_EQ(TestSupport::await(std::move(picking)), QStringLiteral("qr"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->rules().last().rule.icon == QStringLiteral("qr"); }, 5000));
+    EXPECT_EQ(Json::text(page->lastMap().at(Json::jstr(key)).as_object(), "icon"), "qr");
 
     // The wallet's cash box goes back to the automatic choice.
     pick(editor->card("wallet")->findChild<AppDropdown *>("account"), std::nullopt);
@@ -222,6 +223,7 @@ TEST_F(StoreScreensTest, SavedMethodsReachTheSession)
     EXPECT_EQ(toasts(ToastKind::success), QStringList{"Payment methods saved"});
     const json::object stored = session->session()->settings().at("payment_methods").as_object();
     EXPECT_EQ(Json::text(stored.at(Json::jstr(key)).as_object(), "name"), "Fawry");
+    EXPECT_EQ(Json::text(stored.at(Json::jstr(key)).as_object(), "icon"), "qr");
     EXPECT_FALSE(stored.at("wallet").as_object().contains("account_id"));
     EXPECT_EQ(PaymentRules::ruleFor(*session->session(), "wallet").accountId, std::nullopt);
 }

@@ -61,12 +61,12 @@ TEST_F(StoreScreenshots, ProfileMethodsAndBranches)
 {
     auto files = std::make_shared<FakeFileSelector>();
     shoot("store_profile", [&] { return new StoreProfilePage(*services->api, *session, files); });
-    shoot("payment_methods", [&] { return new PaymentMethodsPage(*services->api, *session, std::make_shared<FakeClock>()); },
+    shoot("payment_methods", [&] { return new PaymentMethodsPage(*services->api, *session, "en", std::make_shared<FakeClock>()); },
           {}, {{1024, 768}, {1600, 1000}});
     shoot("payment_methods_narrow",
-          [&] { return new PaymentMethodsPage(*services->api, *session, std::make_shared<FakeClock>()); }, {},
+          [&] { return new PaymentMethodsPage(*services->api, *session, "en", std::make_shared<FakeClock>()); }, {},
           {{700, 900}});
-    shoot("icon_picker", [&] { return new PaymentMethodsPage(*services->api, *session, std::make_shared<FakeClock>()); },
+    shoot("icon_picker", [&] { return new PaymentMethodsPage(*services->api, *session, "en", std::make_shared<FakeClock>()); },
           [&](QWidget *page) {
               auto *editor = static_cast<PaymentMethodsPage *>(page)->editor();
               editor->addMethod();

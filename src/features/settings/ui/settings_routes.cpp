@@ -2,6 +2,7 @@
 
 #include "core/auth/auth_repository.h"
 #include "core/auth/session_cubit.h"
+#include "core/l10n/locale_cubit.h"
 #include "core/routing/paths.h"
 #include "core/services/app_services.h"
 #include "core/sync/sync_service.h"
@@ -68,7 +69,9 @@ RouteDef section()
              [](AppScope &scope, const RouteState &) -> QWidget * {
                  if (!equipped(scope))
                      return nullptr;
-                 return new PaymentMethodsPage(*scope.services()->api, *scope.sessionCubit(),
+                 const QString language =
+                     scope.localeCubit() ? scope.localeCubit()->language().code : QStringLiteral("ar");
+                 return new PaymentMethodsPage(*scope.services()->api, *scope.sessionCubit(), language,
                                                scope.services()->clock);
              }),
         page(Paths::kBranches, "BranchesPage",

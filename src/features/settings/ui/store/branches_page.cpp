@@ -10,20 +10,20 @@
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/error_state.h"
-#include "core/widgets/page_scaffold.h"
 #include "core/widgets/skeleton_rows.h"
 #include "core/widgets/status_chip.h"
 #include "core/widgets/surface_card.h"
 #include "features/settings/data/branch_rules.h"
 #include "features/settings/ui/store/branch_form.h"
+#include "features/settings/ui/store/store_page_frame.h"
 #include "features/settings/ui/store/texts.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -43,20 +43,31 @@ BranchesPage::BranchesPage(ApiClient &api, SessionCubit &session, QWidget *paren
     : QWidget(parent), m_api(api), m_session(session)
 {
     setObjectName(QStringLiteral("branchesPage"));
+    m_root = new QVBoxLayout(this);
+    m_root->setContentsMargins(0, 0, 0, 0);
+    build();
+    reload();
+}
+
+void BranchesPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange && m_frame && l10nOf(this).language() != m_language)
+        build();
+}
+
+void BranchesPage::build()
+{
+    m_language = l10nOf(this).language();
     const SettingsStoreTexts texts(l10nOf(this));
     auto *content = new QWidget;
-    content->setAutoFillBackground(false);
     m_list = new QVBoxLayout(content);
     m_list->setContentsMargins(16, 16, 16, 88);
     m_list->setSpacing(12);
+    m_shown = nullptr;
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-
-    const std::optional<Session> signedIn = session.session();
+    m_new = nullptr;
+    const std::optional<Session> signedIn = m_session.session();
     if (signedIn && BranchRules::mayCreate(signedIn->permissions())) {
         m_new = new QPushButton(texts.newBranch());
         m_new->setObjectName(QStringLiteral("newBranch"));
@@ -65,18 +76,8 @@ BranchesPage::BranchesPage(ApiClient &api, SessionCubit &session, QWidget *paren
         AppButtons::confirm(m_new);
         connect(m_new, &QPushButton::clicked, this, [this] { create(); });
     }
-
-    PageScaffold::Params frame;
-    frame.title = texts.branches();
-    frame.icon = AppIcons::article;
-    frame.body = scroll;
-    frame.floatingButton = m_new;
-    frame.maxWidth = kMaxWidth;
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PageScaffold(std::move(frame), this));
+    replaceStorePageFrame(m_root, m_frame, storePageFrame(texts.branches(), AppIcons::article, content, kMaxWidth, nullptr, m_new));
     render();
-    reload();
 }
 
 QPushButton *BranchesPage::menuButton(qint64 branchId) const

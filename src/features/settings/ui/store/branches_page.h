@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/l10n/app_localizations.h"
 #include "core/utils/json.h"
 
 #include <QList>
@@ -36,7 +37,11 @@ public:
     QCoro::Task<> addWarehouse(json::object branch);
     QCoro::Task<> remove(json::object branch);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void build();
     QCoro::Task<> run(QString method, QString path, std::optional<json::value> body);
     void render();
     QWidget *branchCard(const json::object &branch);
@@ -48,4 +53,7 @@ private:
     QVBoxLayout *m_list = nullptr;
     QWidget *m_shown = nullptr;
     QPushButton *m_new = nullptr;
+    QVBoxLayout *m_root = nullptr;
+    QWidget *m_frame = nullptr;
+    AppLocalizations::Language m_language = AppLocalizations::Language::English;
 };

@@ -18,6 +18,7 @@
 #include "features/settings/data/payment_icons.h"
 #include "features/settings/ui/store/texts.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -160,6 +161,13 @@ QCoro::Task<> PaymentMethodsEditor::chooseIcon(QString key)
     change(key, {.icon = *chosen});
 }
 
+void PaymentMethodsEditor::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange && m_board && l10nOf(this).language() != m_language)
+        render();
+}
+
 void PaymentMethodsEditor::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -169,6 +177,7 @@ void PaymentMethodsEditor::resizeEvent(QResizeEvent *event)
 
 void PaymentMethodsEditor::render()
 {
+    m_language = l10nOf(this).language();
     const SettingsStoreTexts texts(l10nOf(this));
     m_columns = Model::columnsFor(width());
     QStringList keys;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/l10n/app_localizations.h"
 #include "core/utils/json.h"
 #include "features/settings/data/payment_methods_model.h"
 
@@ -44,6 +45,7 @@ public:
     void addMethod();
 
 protected:
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -64,6 +66,7 @@ private:
     std::optional<QSet<QString>> m_used;
     QString m_focusKey;
     int m_columns = 0;
+    AppLocalizations::Language m_language = AppLocalizations::Language::English;
     QPushButton *m_add = nullptr;
     QHBoxLayout *m_row = nullptr;
     QWidget *m_board = nullptr;

@@ -7,24 +7,41 @@
 #include "core/theme/app_text.h"
 #include "core/widgets/async_button.h"
 #include "core/widgets/context.h"
-#include "core/widgets/page_scaffold.h"
 #include "features/settings/data/settings_saver.h"
 #include "features/settings/ui/store/payment_methods_editor.h"
+#include "features/settings/ui/store/store_page_frame.h"
 #include "features/settings/ui/store/texts.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
-PaymentMethodsPage::PaymentMethodsPage(ApiClient &api, SessionCubit &session, std::shared_ptr<Clock> clock,
-                                       QWidget *parent)
+PaymentMethodsPage::PaymentMethodsPage(ApiClient &api, SessionCubit &session, const QString &languageCode,
+                                       std::shared_ptr<Clock> clock, QWidget *parent)
     : QWidget(parent), m_api(api), m_session(session)
 {
     setObjectName(QStringLiteral("paymentMethodsPage"));
+    m_root = new QVBoxLayout(this);
+    m_root->setContentsMargins(0, 0, 0, 0);
+    const std::optional<Session> signedIn = session.session();
+    m_editor = new PaymentMethodsEditor(api, signedIn.value_or(Session()), languageCode, std::move(clock),
+                                        [this](const json::object &map) { m_map = map; });
+    build();
+}
+
+void PaymentMethodsPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange && m_frame && l10nOf(this).language() != m_language)
+        build();
+}
+
+void PaymentMethodsPage::build()
+{
+    m_language = l10nOf(this).language();
     const SettingsStoreTexts texts(l10nOf(this));
     auto *content = new QWidget;
-    content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 24);
     column->setSpacing(14);
@@ -33,17 +50,9 @@ PaymentMethodsPage::PaymentMethodsPage(ApiClient &api, SessionCubit &session, st
     intro->setFont(AppText::font(13));
     intro->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::muted)));
     column->addWidget(intro);
-    const std::optional<Session> signedIn = session.session();
-    m_editor = new PaymentMethodsEditor(api, signedIn.value_or(Session()), l10nOf(this).localeName(), std::move(clock),
-                                        [this](const json::object &map) { m_map = map; });
+    // The editor and its rules outlive a rebuild of the frame around them.
     column->addWidget(m_editor);
     column->addStretch(1);
-
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
 
     AsyncButton::Params save;
     save.label = texts.save();
@@ -51,16 +60,7 @@ PaymentMethodsPage::PaymentMethodsPage(ApiClient &api, SessionCubit &session, st
     save.onPressed = [this] { return this->save(); };
     m_save = new AsyncButton(std::move(save));
     m_save->setObjectName(QStringLiteral("saveMethods"));
-
-    PageScaffold::Params frame;
-    frame.title = texts.paymentMethods();
-    frame.icon = AppIcons::payments;
-    frame.body = scroll;
-    frame.bottomBar = m_save;
-    frame.maxWidth = kMaxWidth;
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PageScaffold(std::move(frame), this));
+    replaceStorePageFrame(m_root, m_frame, storePageFrame(texts.paymentMethods(), AppIcons::payments, content, kMaxWidth, m_save));
 }
 
 QCoro::Task<> PaymentMethodsPage::save()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/l10n/app_localizations.h"
 #include "core/utils/json.h"
 
 #include <QWidget>
@@ -12,6 +13,7 @@ class ApiClient;
 class AsyncButton;
 class Clock;
 class PaymentMethodsEditor;
+class QVBoxLayout;
 class SessionCubit;
 
 // The payment methods screen: the editor over the session's rules and a Save that writes the
@@ -22,7 +24,9 @@ class PaymentMethodsPage final : public QWidget
 public:
     static constexpr int kMaxWidth = 1100;
 
-    PaymentMethodsPage(ApiClient &api, SessionCubit &session, std::shared_ptr<Clock> clock, QWidget *parent = nullptr);
+    // `languageCode` ("ar", "ar_SA", "en") decides which methods start on when none are stored.
+    PaymentMethodsPage(ApiClient &api, SessionCubit &session, const QString &languageCode, std::shared_ptr<Clock> clock,
+                       QWidget *parent = nullptr);
 
     PaymentMethodsEditor *editor() const { return m_editor; }
     AsyncButton *saveButton() const { return m_save; }
@@ -30,10 +34,18 @@ public:
 
     QCoro::Task<> save();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void build();
+
     ApiClient &m_api;
     SessionCubit &m_session;
     json::object m_map;
     PaymentMethodsEditor *m_editor = nullptr;
     AsyncButton *m_save = nullptr;
+    QVBoxLayout *m_root = nullptr;
+    QWidget *m_frame = nullptr;
+    AppLocalizations::Language m_language = AppLocalizations::Language::English;
 };

@@ -14,11 +14,11 @@
 #include <QVBoxLayout>
 
 ScaleSettings::ScaleSettings(AppField *prefix, const QString &mode, std::function<void(const QString &)> onMode,
-                             QWidget *parent)
+                             const AppLocalizations &l10n, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("scaleSettings"));
-    const SettingsStoreTexts texts(l10nOf(this));
+    const SettingsStoreTexts texts(l10n);
     m_help = new QLabel(texts.scaleHelp());
     m_help->setWordWrap(true);
     m_help->setFont(AppText::font(12));

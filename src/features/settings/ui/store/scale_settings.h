@@ -6,6 +6,7 @@
 #include <functional>
 
 class AppField;
+class AppLocalizations;
 class QLabel;
 class SegmentedChoice;
 
@@ -16,7 +17,7 @@ class ScaleSettings final : public QWidget
     Q_OBJECT
 public:
     ScaleSettings(AppField *prefix, const QString &mode, std::function<void(const QString &)> onMode,
-                  QWidget *parent = nullptr);
+                  const AppLocalizations &l10n, QWidget *parent = nullptr);
 
     SegmentedChoice *modeChoice() const { return m_mode; }
 

@@ -20,10 +20,10 @@
 #include "core/widgets/context.h"
 #include "core/widgets/field_row.h"
 #include "core/widgets/navigation.h"
-#include "core/widgets/page_scaffold.h"
 #include "core/widgets/section_card.h"
 #include "features/settings/data/store_profile_form.h"
 #include "features/settings/ui/store/scale_settings.h"
+#include "features/settings/ui/store/store_page_frame.h"
 #include "features/settings/ui/store/texts.h"
 
 #include <QEvent>
@@ -48,11 +48,6 @@ constexpr qint64 kMaxLogoFile = 20 * 1024 * 1024;
 QString profileKey(std::string_view key)
 {
     return QString::fromLatin1(key.data(), qsizetype(key.size()));
-}
-
-bool profileArabic(const QWidget *widget)
-{
-    return l10nOf(widget).language() != AppLocalizations::Language::English;
 }
 
 QLabel *profileHelp(const QString &text)
@@ -97,10 +92,12 @@ QPixmap roundedLogo(const QPixmap &source, int size, qreal ratio)
 
 } // namespace
 
-TypeCard::TypeCard(const json::object &tenant, const json::object &settings, QWidget *parent) : QWidget(parent)
+TypeCard::TypeCard(const json::object &tenant, const json::object &settings, const AppLocalizations &l10n,
+                   QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("typeCard"));
-    const SettingsStoreTexts texts(l10nOf(parent ? parent : this));
+    const SettingsStoreTexts texts(l10n);
     const StoreProfile &profile = StoreProfile::of(Json::textOpt(tenant, StoreProfile::kBusinessType));
     const bool locked = Form::typeLocked(settings);
     const QColor color = QColor::fromRgb(profile.color);
@@ -113,7 +110,7 @@ TypeCard::TypeCard(const json::object &tenant, const json::object &settings, QWi
     avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 22px;").arg(tint.name(QColor::HexArgb)));
     avatar->setPixmap(AppIcons::named(profile.icon, color).pixmap(24, 24));
 
-    const bool arabic = profileArabic(parent ? parent : this);
+    const bool arabic = l10n.language() != AppLocalizations::Language::English;
     auto *name = new QLabel(arabic ? profile.nameAr : profile.nameEn);
     name->setObjectName(QStringLiteral("typeName"));
     name->setFont(AppText::font(15, 700));
@@ -158,6 +155,30 @@ StoreProfilePage::StoreProfilePage(ApiClient &api, SessionCubit &session, std::s
         m_stored = signedIn->settings();
     }
     m_working = m_stored;
+    m_root = new QVBoxLayout(this);
+    m_root->setContentsMargins(0, 0, 0, 0);
+    build();
+    const QString logoUrl = Json::text(m_tenant, "logo_url");
+    if (!logoUrl.isEmpty())
+        fetchLogo(logoUrl);
+}
+
+void StoreProfilePage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Built before it joined the window, the screen speaks the window's language once there.
+    if (event->type() == QEvent::LocaleChange && m_frame && l10nOf(this).language() != m_language)
+        build();
+}
+
+void StoreProfilePage::build()
+{
+    // What was typed survives the rebuild; the first build shows the stored values.
+    for (auto it = m_fields.constBegin(); it != m_fields.constEnd(); ++it)
+        m_typed.insert(it.key(), it.value()->text());
+    m_fields.clear();
+    m_switches.clear();
+    m_language = l10nOf(this).language();
     const SettingsStoreTexts texts(l10nOf(this));
 
     auto *content = new QWidget;
@@ -166,8 +187,8 @@ StoreProfilePage::StoreProfilePage(ApiClient &api, SessionCubit &session, std::s
     column->setContentsMargins(16, 16, 16, 24);
     column->setSpacing(12);
 
-    column->addWidget(storeCard(content));
-    m_typeCard = new TypeCard(m_tenant, m_stored, this);
+    column->addWidget(storeCard());
+    m_typeCard = new TypeCard(m_tenant, m_stored, l10nOf(this));
     column->addWidget(m_typeCard);
 
     const auto addSwitch = [this](std::string_view key, const QString &title, const QString &subtitle) {
@@ -184,7 +205,7 @@ StoreProfilePage::StoreProfilePage(ApiClient &api, SessionCubit &session, std::s
                                                                 texts.askSupplierRefHelp())}));
 
     const auto textField = [this](std::string_view key, AppField::Params params) {
-        params.text = Form::initialText(m_stored, key);
+        params.text = m_typed.value(profileKey(key), Form::initialText(m_stored, key));
         auto *field = new AppField(std::move(params));
         field->setObjectName(QStringLiteral("field_") + profileKey(key));
         m_fields.insert(profileKey(key), field);
@@ -216,7 +237,8 @@ StoreProfilePage::StoreProfilePage(ApiClient &api, SessionCubit &session, std::s
     m_scale = new ScaleSettings(textField("scale_barcode_prefix", std::move(prefix)), Form::scaleMode(m_working),
                                 [this](const QString &mode) {
                                     m_working[Json::jstr(profileKey(Form::kScaleMode))] = Json::jstr(mode);
-                                });
+                                },
+                                l10nOf(this));
     column->addWidget(m_scale);
 
     QList<AppDropdown::Item> steps;
@@ -244,42 +266,23 @@ StoreProfilePage::StoreProfilePage(ApiClient &api, SessionCubit &session, std::s
     column->addWidget(profileCard({}, {m_rounding, m_roundingHelp}));
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-
     AsyncButton::Params save;
     save.label = texts.save();
     save.icon = AppIcons::save;
     save.onPressed = [this] { return this->save(); };
     m_save = new AsyncButton(std::move(save));
     m_save->setObjectName(QStringLiteral("saveProfile"));
-
-    PageScaffold::Params frame;
-    frame.title = texts.storeProfile();
-    frame.icon = AppIcons::article;
-    frame.body = scroll;
-    frame.bottomBar = m_save;
-    frame.maxWidth = kMaxWidth;
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PageScaffold(std::move(frame), this));
-
-    const QString logoUrl = Json::text(m_tenant, "logo_url");
+    replaceStorePageFrame(m_root, m_frame, storePageFrame(texts.storeProfile(), AppIcons::article, content, kMaxWidth, m_save));
     showLogo();
-    if (!logoUrl.isEmpty())
-        fetchLogo(logoUrl);
 }
 
 StoreProfilePage::~StoreProfilePage() = default;
 
-QWidget *StoreProfilePage::storeCard(QWidget *parent)
+QWidget *StoreProfilePage::storeCard()
 {
-    const SettingsStoreTexts texts(l10nOf(parent));
+    const SettingsStoreTexts texts(l10nOf(this));
     const auto tenantField = [this](std::string_view key, AppField::Params params) {
-        params.text = Form::initialText(m_tenant, key);
+        params.text = m_typed.value(profileKey(key), Form::initialText(m_tenant, key));
         auto *field = new AppField(std::move(params));
         field->setObjectName(QStringLiteral("field_") + profileKey(key));
         m_fields.insert(profileKey(key), field);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/l10n/app_localizations.h"
 #include "core/utils/json.h"
 
 #include <QByteArray>
@@ -20,6 +21,7 @@ class AsyncButton;
 class FileSelector;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class ScaleSettings;
 class SessionCubit;
 class SwitchRow;
@@ -30,7 +32,8 @@ class TypeCard final : public QWidget
 {
     Q_OBJECT
 public:
-    TypeCard(const json::object &tenant, const json::object &settings, QWidget *parent = nullptr);
+    TypeCard(const json::object &tenant, const json::object &settings, const AppLocalizations &l10n,
+             QWidget *parent = nullptr);
 
     QPushButton *chooseButton() const { return m_choose; }
 
@@ -65,8 +68,12 @@ public:
     QCoro::Task<> save();
     QCoro::Task<> pickLogo();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
-    QWidget *storeCard(QWidget *parent);
+    void build();
+    QWidget *storeCard();
     void showLogo();
     QCoro::Task<> fetchLogo(QString url);
 
@@ -79,6 +86,10 @@ private:
     std::optional<QByteArray> m_pickedLogo;
     QPixmap m_storedLogo;
 
+    QVBoxLayout *m_root = nullptr;
+    QWidget *m_frame = nullptr;
+    AppLocalizations::Language m_language = AppLocalizations::Language::English;
+    QHash<QString, QString> m_typed;
     QHash<QString, AppField *> m_fields;
     QHash<QString, SwitchRow *> m_switches;
     QList<QLabel *> m_cardTitles;
