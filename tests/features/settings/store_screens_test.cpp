@@ -287,14 +287,14 @@ TEST_F(StoreScreensTest, AnEditSendsTheCashOnlyWhenChangedAndAFailedCashChangeRe
     ASSERT_TRUE(route);
     EXPECT_EQ(route->findChild<AppField *>("branchCash")->text(), "100");
     ASSERT_TRUE(route->findChild<SwitchRow *>("branchActive"));
-    type(route->findChild<AppField *>("branchCash"), QStringLiteral("100.00"));
+    type(route->findChild<AppField *>("branchCash"), QStringLiteral("150.5"));
     server->inject(QStringLiteral("PUT"), QStringLiteral("/branches/:id/opening-cash"),
                    FakeApi::Fault::answer(FakeApi::Response::error(422, QStringLiteral("Money has moved."))).times(1));
     press(route->findChild<AsyncButton *>("branchSave"));
     EXPECT_EQ(server->requestsTo(QStringLiteral("PUT"), QStringLiteral("/branches/2")).size(), 1);
     const QList<FakeApi::Request> cash = server->requestsTo(QStringLiteral("PUT"), QStringLiteral("/branches/2/opening-cash"));
     ASSERT_EQ(cash.size(), 1);
-    EXPECT_EQ(Json::num(cash.last().jsonObject(), "amount"), 100);
+    EXPECT_EQ(Json::num(cash.last().jsonObject(), "amount"), 150.5);
     EXPECT_EQ(bootstraps(), 0);
     EXPECT_EQ(toasts(ToastKind::error), QStringList{"Money has moved."});
     EXPECT_EQ(Layers::openOn(window.get()).size(), 1);

@@ -74,12 +74,12 @@ TEST_F(StoreScreenshots, ProfileMethodsAndBranches)
           });
     shoot("branches", [&] { return new BranchesPage(*services->api, *session); },
           [&](QWidget *page) {
-              QTest::qWaitFor([page] { return static_cast<BranchesPage *>(page)->branches().has_value(); }, 5000);
+              EXPECT_TRUE(QTest::qWaitFor([page] { return static_cast<BranchesPage *>(page)->branches().has_value(); }, 5000));
           });
     shoot("branch_dialog", [&] { return new BranchesPage(*services->api, *session); },
           [&](QWidget *page) {
               auto *branches = static_cast<BranchesPage *>(page);
-              QTest::qWaitFor([branches] { return branches->branches().has_value(); }, 5000);
+              EXPECT_TRUE(QTest::qWaitFor([branches] { return branches->branches().has_value(); }, 5000));
               dialogs.push_back(showBranchForm(page, *services->api, *session, branches->branches()->at(1)));
           });
 }
