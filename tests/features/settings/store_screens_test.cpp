@@ -236,7 +236,7 @@ TEST_F(StoreScreensTest, BranchMenusFollowPermissionsAndTheMainBranch)
     ASSERT_TRUE(page->newBranchButton());
     const auto entries = [&](qint64 id) {
         QStringList names;
-        if (QPushButton *menu = page->menuButton(id))
+        if (QToolButton *menu = page->menuButton(id))
             for (QAction *action : menu->menu()->actions())
                 names << action->objectName();
         return names;

@@ -65,7 +65,7 @@ TEST_F(StoreScreenshots, ProfileMethodsAndBranches)
           {}, {{1024, 768}, {1600, 1000}});
     shoot("payment_methods_narrow",
           [&] { return new PaymentMethodsPage(*services->api, *session, "en", std::make_shared<FakeClock>()); }, {},
-          {{700, 900}});
+          {{540, 900}});
     shoot("icon_picker", [&] { return new PaymentMethodsPage(*services->api, *session, "en", std::make_shared<FakeClock>()); },
           [&](QWidget *page) {
               auto *editor = static_cast<PaymentMethodsPage *>(page)->editor();

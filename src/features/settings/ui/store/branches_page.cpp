@@ -24,13 +24,16 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
-QLabel *branchLine(const QString &text, int px = 13, int weight = 400, const QColor &color = AppColors::slate)
+QLabel *branchLine(const QString &text, bool rtl, int px = 13, int weight = 400, const QColor &color = AppColors::slate)
 {
     auto *label = new QLabel(text);
+    // Names and addresses in the other script still start at the screen's start edge.
+    label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft));
     label->setFont(AppText::font(px, weight));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(color)));
     label->setWordWrap(true);
@@ -80,9 +83,9 @@ void BranchesPage::build()
     render();
 }
 
-QPushButton *BranchesPage::menuButton(qint64 branchId) const
+QToolButton *BranchesPage::menuButton(qint64 branchId) const
 {
-    return findChild<QPushButton *>(QStringLiteral("branchMenu_%1").arg(branchId));
+    return findChild<QToolButton *>(QStringLiteral("branchMenu_%1").arg(branchId));
 }
 
 QCoro::Task<> BranchesPage::reload()
@@ -220,6 +223,7 @@ QWidget *BranchesPage::branchCard(const json::object &branch)
     const qint64 id = Json::integer(branch, "id");
     const bool main = BranchRules::isMain(branch);
     const bool active = BranchRules::isActive(branch);
+    const bool rtl = l10nOf(this).language() != AppLocalizations::Language::English;
 
     auto *card = new SurfaceCard;
     card->setObjectName(QStringLiteral("branch_%1").arg(id));
@@ -238,7 +242,7 @@ QWidget *BranchesPage::branchCard(const json::object &branch)
     words->setSpacing(3);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    auto *title = branchLine(Json::text(branch, "name"), 15, 700, AppColors::text);
+    auto *title = branchLine(Json::text(branch, "name"), rtl, 15, 700, AppColors::text);
     title->setObjectName(QStringLiteral("branchTitle"));
     title->setWordWrap(false);
     titleRow->addWidget(title);
@@ -267,11 +271,11 @@ QWidget *BranchesPage::branchCard(const json::object &branch)
             lines << QChar(0x2066) + phone + QChar(0x2069);
     }
     for (const QString &line : lines) {
-        auto *label = branchLine(line);
+        auto *label = branchLine(line, rtl);
         label->setObjectName(QStringLiteral("branchDetail"));
         words->addWidget(label);
     }
-    auto *cash = branchLine(texts.cashBox() + QStringLiteral(": ") + Fmt::money(BranchRules::cashBalance(branch)), 13, 600,
+    auto *cash = branchLine(texts.cashBox() + QStringLiteral(": ") + Fmt::money(BranchRules::cashBalance(branch)), rtl, 13, 600,
                             AppColors::text);
     cash->setObjectName(QStringLiteral("branchCash"));
     words->addWidget(cash);
@@ -281,11 +285,15 @@ QWidget *BranchesPage::branchCard(const json::object &branch)
     const QList<BranchRules::MenuEntry> entries =
         signedIn ? BranchRules::menuFor(signedIn->permissions(), branch) : QList<BranchRules::MenuEntry>();
     if (!entries.isEmpty()) {
-        auto *more = new QPushButton;
+        auto *more = new QToolButton;
         more->setObjectName(QStringLiteral("branchMenu_%1").arg(id));
         more->setIcon(AppIcons::icon(AppIcons::moreVert, AppColors::slate));
+        more->setIconSize(QSize(22, 22));
         more->setFixedSize(36, 36);
-        AppButtons::ghost(more);
+        more->setAutoRaise(true);
+        more->setCursor(Qt::PointingHandCursor);
+        more->setPopupMode(QToolButton::InstantPopup);
+        more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
         auto *menu = new QMenu(more);
         for (const BranchRules::MenuEntry entry : entries) {
             QAction *action = nullptr;
@@ -323,7 +331,7 @@ QWidget *BranchesPage::branchCard(const json::object &branch)
             auto *icon = new QLabel;
             icon->setPixmap(AppIcons::pixmap(AppIcons::warehouse, 18, AppColors::slate, devicePixelRatioF()));
             row->addWidget(icon);
-            auto *name = branchLine(Json::text(warehouse, "name"), 13, 400, AppColors::text);
+            auto *name = branchLine(Json::text(warehouse, "name"), rtl, 13, 400, AppColors::text);
             name->setObjectName(QStringLiteral("warehouseName"));
             row->addWidget(name, 1);
             const json::value *isDefault = Json::find(warehouse, "is_default");

@@ -13,6 +13,7 @@
 
 class ApiClient;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 class SessionCubit;
 
@@ -29,7 +30,7 @@ public:
     const std::optional<QList<json::object>> &branches() const { return m_branches; }
     QPushButton *newBranchButton() const { return m_new; }
     // The row menu of a branch (none when the user may not change anything).
-    QPushButton *menuButton(qint64 branchId) const;
+    QToolButton *menuButton(qint64 branchId) const;
 
     QCoro::Task<> reload();
     QCoro::Task<> create();

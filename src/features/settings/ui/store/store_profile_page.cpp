@@ -309,7 +309,8 @@ QWidget *StoreProfilePage::storeCard()
     m_logo->setIconSize(QSize(kLogoSize, kLogoSize));
     m_logo->setCursor(Qt::PointingHandCursor);
     m_logo->setToolTip(texts.logoTitle());
-    m_logo->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 14px; }"
+    m_logo->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 14px;"
+                                         " min-width: 94px; max-width: 94px; min-height: 94px; max-height: 94px; padding: 0; }"
                                          "QPushButton:hover { border-color: %3; }")
                               .arg(AppColors::css(AppColors::tealTrack), AppColors::css(AppColors::border),
                                    AppColors::css(AppColors::brand)));
