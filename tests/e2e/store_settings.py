@@ -81,7 +81,11 @@ def sign_in(run, program, widgets, email, password):
     run.click(widgets, "loginPassword")
     run.x("type", "--delay", "20", password)
     run.x("key", "Return")
-    location, sections, widgets = program.report_at(lambda path: path not in SIGNED_OUT)
+    try:
+        location, sections, widgets = program.report_at(lambda path: path not in SIGNED_OUT)
+    except Failure:
+        run.shot("store_00_sign_in_failed")
+        raise
     if sections is None:
         raise Failure(f"signed in to {location} outside the window shell")
     return widgets
@@ -94,7 +98,9 @@ def scenario(run):
     logo = os.path.join(run.scratch, "logo.png")
     png_file(logo)
 
-    program = run.start_program(api=origin)
+    # The file dialog opens in the working folder, where the logo waits: a bare file name is
+    # typed, as a full path races the dialog's completer.
+    program = run.start_program(api=origin, cwd=run.scratch)
     first, _, _ = program.report_at(lambda path: True)
     if first.split("?")[0] != "/language":
         program.report_at(lambda path: path == "/language")
@@ -110,18 +116,25 @@ def scenario(run):
     run.click(widgets, "/settings/store")
     widgets = next_with(program, "/settings/store", lambda seen: "field_receipt_header" in seen, "the profile")
     time.sleep(1.0)
-    run.click(widgets, "field_receipt_header")
-    run.x("key", "ctrl+a", "BackSpace")
     before = set(run.windows())
     run.click(widgets, "logoTile")
     dialog = eventually("the file dialog", lambda: next(iter(set(run.windows()) - before), None))
     time.sleep(1.0)
     run.x("windowfocus", "--sync", dialog)
-    run.x("type", "--delay", "60", logo)
+    run.x("type", "--delay", "120", "logo.png")
+    run.shot("store_01a_file_dialog")
     run.x("key", "Return")
-    eventually("the file dialog closing", lambda: dialog not in run.windows())
+    try:
+        eventually("the file dialog closing", lambda: dialog not in run.windows())
+    except Failure:
+        run.shot("store_00_file_dialog_open")
+        raise
     time.sleep(1.0)
     run.window()
+    # The header sits below the fold: tabbing from the logo tile brings it into view (name,
+    # mobile, email, address, tax number, register, the purchases switch, then the header).
+    run.x("key", "--delay", "150", *(["Tab"] * 8))
+    run.x("key", "--delay", "150", "ctrl+a", "BackSpace")
     run.shot("store_01_profile_logo")
     run.click(widgets, "saveProfile")
     tenant = eventually("the cleared header and the logo in /bootstrap", lambda: (
@@ -208,4 +221,4 @@ def scenario(run):
 
 
 if __name__ == "__main__":
-    e2e.main(scenario)
+    sys.exit(e2e.main(scenario))
