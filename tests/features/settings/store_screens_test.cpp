@@ -244,6 +244,17 @@ TEST_F(StoreScreensTest, BranchMenusFollowPermissionsAndTheMainBranch)
     EXPECT_EQ(entries(1), (QStringList{"edit", "warehouse"}));
     EXPECT_EQ(entries(2), (QStringList{"edit", "warehouse", "delete"}));
     EXPECT_TRUE(page->findChild<QWidget *>("branch_1")->findChild<StatusChip *>("mainChip"));
+
+    // The main branch's dialog offers no "Active" switch; cancelling sends nothing.
+    QCoro::Task<std::optional<json::object>> dialog = showBranchForm(page, *services->api, *session, page->branches()->at(0));
+    OverlayRoute *route = top();
+    ASSERT_TRUE(route);
+    EXPECT_FALSE(route->findChild<SwitchRow *>("branchActive"));
+    EXPECT_EQ(route->findChild<AppField *>("branchCash")->text(), "12500");
+    QTest::mouseClick(route->findChild<QPushButton *>("branchCancel"), Qt::LeftButton);
+    motion.advance(300);
+    EXPECT_EQ(TestSupport::await(std::move(dialog)), std::nullopt);
+    EXPECT_TRUE(server->requestsTo(QStringLiteral("PUT"), QStringLiteral("/branches/1")).isEmpty());
 }
 
 TEST_F(StoreScreensTest, AFailedBranchSaveKeepsTheDialogOpen)
