@@ -68,9 +68,12 @@ public:
         QStringLiteral("homeRefresh"), QStringLiteral("allBranches"), QStringLiteral("balanceSide"),
         QStringLiteral("chatInput"),  QStringLiteral("chatSend"),    QStringLiteral("newExpense"),
         QStringLiteral("transfer"),   QStringLiteral("promptField"), QStringLiteral("pageNext"),
-        QStringLiteral("toastClose")};
-    static constexpr std::array<const char *, 6> kReportedPrefixes{"/",      "language:", "ticket:",
-                                                                   "quick:", "report",    "bubble:"};
+        QStringLiteral("toastClose"), QStringLiteral("logoTile"), QStringLiteral("saveProfile"),
+        QStringLiteral("field_receipt_header"), QStringLiteral("addMethod"), QStringLiteral("saveMethods"),
+        QStringLiteral("newBranch"), QStringLiteral("branchName"), QStringLiteral("branchCash"),
+        QStringLiteral("branchSave")};
+    static constexpr std::array<const char *, 9> kReportedPrefixes{
+        "/", "language:", "ticket:", "quick:", "report", "bubble:", "icon:", "iconTile:", "branchMenu_"};
     static constexpr int kSettleMs = 200;
     static constexpr int kWatchMs = 300;
 

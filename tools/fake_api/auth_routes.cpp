@@ -2,6 +2,7 @@
 #include "finance_routes.h"
 #include "route_helpers.h"
 #include "routes.h"
+#include "store_access.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -324,6 +325,48 @@ Response bootstrap(const Request &request, State &state)
 }
 
 } // namespace
+
+namespace StoreAccess {
+
+namespace {
+
+json::object *ownStore(State &state, qint64 userId)
+{
+    const json::object *user = state.find("users", userId);
+    const qint64 tenantId = user ? tenantOf(state, *user) : seededTenantId(state);
+    return tenantId == seededTenantId(state) ? nullptr : storeById(state, tenantId);
+}
+
+} // namespace
+
+bool isSeeded(State &state, qint64 userId)
+{
+    return ownStore(state, userId) == nullptr;
+}
+
+json::object &tenant(State &state, qint64 userId)
+{
+    json::object *store = ownStore(state, userId);
+    if (!store)
+        return state.record("tenant");
+    json::value &member = (*store)["tenant"];
+    if (!member.is_object())
+        member = json::object();
+    return member.get_object();
+}
+
+json::array &rows(State &state, qint64 userId, std::string_view table)
+{
+    json::object *store = ownStore(state, userId);
+    if (!store)
+        return state.table(table);
+    json::value &member = (*store)[jkey(table)];
+    if (!member.is_array())
+        member = json::array();
+    return member.get_array();
+}
+
+} // namespace StoreAccess
 
 void installAuthRoutes(Server &server)
 {

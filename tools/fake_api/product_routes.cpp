@@ -380,54 +380,10 @@ json::value typedField(std::string_view key, const QString &text)
     return jstr(text);
 }
 
-// Maps whose keys are all 0, 1, 2, ... become lists in that order ("barcodes[0][barcode]").
-json::value listsFromIndexes(json::value value)
+// The form fields of a multipart save, each field's text typed the way products store it.
+json::object productFields(const Request &request)
 {
-    json::object *map = value.if_object();
-    if (!map)
-        return value;
-    for (auto &entry : *map)
-        entry.value() = listsFromIndexes(std::move(entry.value()));
-    std::vector<std::pair<qint64, json::value>> items;
-    for (auto &entry : *map) {
-        bool ok = false;
-        const qint64 index = qstr(entry.key()).toLongLong(&ok);
-        if (!ok || index < 0)
-            return value;
-        items.emplace_back(index, entry.value());
-    }
-    if (items.empty())
-        return value;
-    std::sort(items.begin(), items.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    json::array list;
-    for (auto &item : items)
-        list.push_back(std::move(item.second));
-    return list;
-}
-
-// The form fields of a multipart save, bracketed names made nested again ("specs[size]").
-json::object formFields(const Request &request)
-{
-    static const QRegularExpression segment(QStringLiteral("\\[([^\\]]*)\\]"));
-    json::object fields;
-    for (const FormPart &part : request.parts) {
-        if (part.fileName)
-            continue;
-        const qsizetype bracket = part.name.indexOf(QLatin1Char('['));
-        const QString base = bracket < 0 ? part.name : part.name.left(bracket);
-        QStringList path{base};
-        for (auto it = segment.globalMatch(part.name, bracket < 0 ? part.name.size() : bracket); it.hasNext();)
-            path << it.next().captured(1);
-        json::value *at = &fields[jstr(path.front())];
-        for (qsizetype i = 1; i < path.size(); ++i) {
-            if (!at->is_object())
-                *at = json::object();
-            at = &at->get_object()[jstr(path[i])];
-        }
-        *at = typedField(path.last().toStdString(), QString::fromUtf8(part.data));
-    }
-    for (auto &entry : fields)
-        entry.value() = listsFromIndexes(std::move(entry.value()));
+    json::object fields = formFields(request, typedField);
     if (json::value *specs = fields.if_contains(kSpecs); specs && !specs->is_object())
         *specs = json::object();
     return fields;
@@ -568,7 +524,7 @@ Response save(const Request &request, State &state)
         existingAt = *place;
         existing = &state.rows(kProductsTable)[existingAt].get_object();
     }
-    json::object fields = formFields(request);
+    json::object fields = productFields(request);
     const json::value opening = fields.contains(kOpeningStock) ? fields.at(kOpeningStock) : json::value(nullptr);
     fields.erase(kOpeningStock);
     fields.erase(kOpeningExpiresAt);

@@ -35,6 +35,12 @@ inline QString stringOf(const json::object &object, std::string_view key)
 // A number, or a string that holds one ("12.5", " 7 "), as form fields send them.
 std::optional<double> numberOf(const json::value *value);
 
+// The text fields of a multipart body, bracketed names made nested again ("specs[size]",
+// "settings[payment_methods][cash][enabled]"); maps whose keys are all 0, 1, 2, ... become
+// lists in that order. `typed` turns a field's text into the stored value of its last key.
+using FieldTyper = json::value (*)(std::string_view key, const QString &text);
+json::object formFields(const Request &request, FieldTyper typed);
+
 // The 422 answer of a refused body, with the message under the field it is about.
 Response invalid(std::string_view field, const QString &message);
 

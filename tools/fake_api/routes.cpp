@@ -15,6 +15,8 @@ void installRoutes(Server &server)
     installSupportRoutes(server);
     installFinanceRoutes(server);
     installReportRoutes(server);
+    installSettingsRoutes(server);
+    installBranchRoutes(server);
 }
 
 void installHealthRoutes(Server &server)

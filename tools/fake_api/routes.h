@@ -17,5 +17,7 @@ void installListRoutes(Server &server);
 void installSupportRoutes(Server &server);
 void installFinanceRoutes(Server &server);
 void installReportRoutes(Server &server);
+void installSettingsRoutes(Server &server);
+void installBranchRoutes(Server &server);
 
 } // namespace FakeApi

@@ -108,6 +108,9 @@ inline constexpr char16_t moreVert = 0xE5D4;
 inline constexpr char16_t sort = 0xE164;
 inline constexpr char16_t uploadFile = 0xE9FC;
 inline constexpr char16_t fileDownload = 0xE2C4;
+inline constexpr char16_t homeWork = 0xEA09;
+inline constexpr char16_t warehouse = 0xEBB8;
+inline constexpr char16_t addBusiness = 0xE729;
 
 // The icon font at `px` logical pixels.
 QFont font(qreal px);

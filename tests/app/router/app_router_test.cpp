@@ -200,7 +200,8 @@ TEST_F(RouterTest, EachLocationOpensItsScreen)
         {"/hr/employees/new", "EmployeeFormPage"},
         {"/hr/employees/4", "PersonProfilePage"},
         {"/hr/employees/4/edit", "EmployeeFormPage"},
-        {"/settings/payment-methods", "PaymentMethodsPage"},
+        // A screen that writes to the service, in a router made without services.
+        {"/settings/payment-methods", "NotFound", "PaymentMethodsPage"},
         // Ids the screens cannot do without.
         {"/invoices/abc", "NotFound", "InvoiceDetailsPage"},
         {"/invoices/abc/return", "NotFound", "ReturnPage"},

@@ -21,8 +21,8 @@
 #include <QToolButton>
 
 namespace {
-constexpr int kHeight = 40;
-constexpr int kIconSize = 18;
+constexpr int kSearchFieldHeight = 40;
+constexpr int kSearchIconSize = 18;
 } // namespace
 
 SearchField::SearchField(Params params, QWidget *parent) : QWidget(parent), m_params(std::move(params))
@@ -31,7 +31,7 @@ SearchField::SearchField(Params params, QWidget *parent) : QWidget(parent), m_pa
     m_timer = clock.timer();
 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(kHeight);
+    setFixedHeight(kSearchFieldHeight);
     // Repainted as the pointer comes and goes: the outline follows it.
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
@@ -41,7 +41,7 @@ SearchField::SearchField(Params params, QWidget *parent) : QWidget(parent), m_pa
     row->setSpacing(8);
 
     m_icon = new QLabel(this);
-    m_icon->setPixmap(AppIcons::icon(AppIcons::search, AppColors::muted).pixmap(kIconSize, kIconSize));
+    m_icon->setPixmap(AppIcons::icon(AppIcons::search, AppColors::muted).pixmap(kSearchIconSize, kSearchIconSize));
     row->addWidget(m_icon);
 
     m_edit = new QLineEdit(this);
@@ -173,7 +173,7 @@ void SearchField::retranslate()
 
 QSize SearchField::sizeHint() const
 {
-    return {320, kHeight};
+    return {320, kSearchFieldHeight};
 }
 
 void SearchField::resizeEvent(QResizeEvent *event)

@@ -2,6 +2,7 @@
 
 #include "core/auth/auth_repository.h"
 #include "core/auth/session_cubit.h"
+#include "core/l10n/locale_cubit.h"
 #include "core/routing/paths.h"
 #include "core/services/app_services.h"
 #include "core/sync/sync_service.h"
@@ -9,6 +10,9 @@
 #include "core/widgets/placeholder_page.h"
 #include "features/settings/ui/account_page.h"
 #include "features/settings/ui/settings_page.h"
+#include "features/settings/ui/store/branches_page.h"
+#include "features/settings/ui/store/payment_methods_page.h"
+#include "features/settings/ui/store/store_profile_page.h"
 #include "features/settings/ui/support_audit_pages.h"
 #include "features/settings/ui/sync_center_page.h"
 
@@ -55,9 +59,27 @@ RouteDef section()
                      return nullptr;
                  return new SyncCenterPage(*scope.services()->sync, *scope.syncCubit());
              }),
-        route(Paths::kStoreProfile, "StoreProfilePage"),
-        route(Paths::kPaymentMethods, "PaymentMethodsPage"),
-        route(Paths::kBranches, "BranchesPage"),
+        page(Paths::kStoreProfile, "StoreProfilePage",
+             [](AppScope &scope, const RouteState &) -> QWidget * {
+                 if (!equipped(scope))
+                     return nullptr;
+                 return new StoreProfilePage(*scope.services()->api, *scope.sessionCubit(), scope.services()->files);
+             }),
+        page(Paths::kPaymentMethods, "PaymentMethodsPage",
+             [](AppScope &scope, const RouteState &) -> QWidget * {
+                 if (!equipped(scope))
+                     return nullptr;
+                 const QString language =
+                     scope.localeCubit() ? scope.localeCubit()->language().code : QStringLiteral("ar");
+                 return new PaymentMethodsPage(*scope.services()->api, *scope.sessionCubit(), language,
+                                               scope.services()->clock);
+             }),
+        page(Paths::kBranches, "BranchesPage",
+             [](AppScope &scope, const RouteState &) -> QWidget * {
+                 if (!equipped(scope))
+                     return nullptr;
+                 return new BranchesPage(*scope.services()->api, *scope.sessionCubit());
+             }),
         page(Paths::kSupport, "SupportPage",
              [](AppScope &scope, const RouteState &) -> QWidget * {
                  if (!equipped(scope))

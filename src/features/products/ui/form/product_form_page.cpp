@@ -3,6 +3,7 @@
 #include "core/auth/session.h"
 #include "core/errors/uncaught.h"
 #include "core/l10n/arabic_check.h"
+#include "core/files/picked_image.h"
 #include "core/network/remote_fetch.h"
 #include "core/platform/file_selector.h"
 #include "core/services/app_services.h"
@@ -35,7 +36,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
-#include <QImageReader>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -391,17 +391,10 @@ QCoro::Task<> ProductFormPage::pickPicture()
 
 std::optional<QByteArray> ProductFormPage::preparePicture(const QByteArray &file)
 {
-    QBuffer source;
-    source.setData(file);
-    source.open(QIODevice::ReadOnly);
-    QImageReader reader(&source);
-    // Phone photos keep their orientation in a tag; the saved copy stands upright instead.
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull())
+    const std::optional<QImage> read = PickedImage::read(file, kPictureWidth);
+    if (!read)
         return std::nullopt;
-    if (image.width() > kPictureWidth)
-        image = image.scaledToWidth(kPictureWidth, Qt::SmoothTransformation);
+    const QImage &image = *read;
     // JPEG has no transparency: clear parts become white, not black.
     QImage flat(image.size(), QImage::Format_RGB32);
     flat.fill(Qt::white);
