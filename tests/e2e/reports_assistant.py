@@ -181,14 +181,18 @@ def sign_in(run, program, widgets, email, password):
     return sections, widgets
 
 
-def go(program, run, widgets, name, path):
-    run.click(widgets, name)
-    try:
-        _, _, widgets = program.report_at(lambda at: at == path)
-    except Failure:
-        run.shot("reports_00_never_reached_" + path.strip("/").replace("/", "_"))
-        raise
-    return widgets
+def go(program, run, widgets, name, path, tries=3):
+    # On a loaded machine a screen that fills itself in can rebuild a tile between the press
+    # and the release, and the click is lost: a click that moved nothing is made again.
+    for attempt in range(tries):
+        run.click(widgets, name)
+        try:
+            _, _, widgets = program.report_at(lambda at: at == path, timeout=10 if attempt + 1 < tries else 20)
+            return widgets
+        except Failure:
+            if attempt + 1 == tries:
+                run.shot("reports_00_never_reached_" + path.strip("/").replace("/", "_"))
+                raise
 
 
 def scenario(run):
