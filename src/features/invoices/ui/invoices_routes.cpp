@@ -1,7 +1,10 @@
 #include "features/invoices/ui/invoices_routes.h"
 
 #include "core/routing/paths.h"
+#include "core/services/app_services.h"
+#include "core/widgets/app_scope.h"
 #include "core/widgets/placeholder_page.h"
+#include "features/invoices/ui/return_page.h"
 
 namespace InvoicesRoutes {
 
@@ -25,7 +28,11 @@ RouteDef section()
                                             {QStringLiteral("returnMode"), Placeholder::shown(args.returnMode)}};
                            }),
                      route(Paths::kInvoice, "InvoiceDetailsPage", Placeholder::byId("invoiceId", &invoiceId)),
-                     route(Paths::kInvoiceReturn, "ReturnPage", Placeholder::byId("invoiceId", &invoiceId)),
+                     {Paths::of(Paths::kInvoiceReturn), QStringLiteral("ReturnPage"),
+                      [](AppScope &scope, const RouteState &state) -> QWidget * {
+                          const std::optional<qint64> id = invoiceId(state);
+                          return id ? new ReturnPage(*id, *scope.services()->api) : nullptr;
+                      }},
                  });
 }
 
