@@ -4,6 +4,7 @@
 #include "core/services/app_services.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/placeholder_page.h"
+#include "features/invoices/ui/find_invoice_page.h"
 #include "features/invoices/ui/return_page.h"
 
 namespace InvoicesRoutes {
@@ -17,16 +18,14 @@ constexpr const char *kReturnOn = "1";
 
 RouteDef section()
 {
-    using Given = PlaceholderPage::Given;
     using Placeholder::route;
     return route(Paths::kInvoices, "InvoicesPage",
                  {
-                     route(Paths::kInvoiceFinder, "FindInvoicePage",
-                           [](const RouteState &s) -> std::optional<Given> {
-                               const FinderArgs args = finderArgs(s);
-                               return Given{{QStringLiteral("code"), Placeholder::shown(args.code)},
-                                            {QStringLiteral("returnMode"), Placeholder::shown(args.returnMode)}};
-                           }),
+                     {Paths::of(Paths::kInvoiceFinder), QStringLiteral("FindInvoicePage"),
+                      [](AppScope &scope, const RouteState &state) -> QWidget * {
+                          const FinderArgs args = finderArgs(state);
+                          return new FindInvoicePage(args.code, args.returnMode, *scope.services()->api);
+                      }},
                      route(Paths::kInvoice, "InvoiceDetailsPage", Placeholder::byId("invoiceId", &invoiceId)),
                      {Paths::of(Paths::kInvoiceReturn), QStringLiteral("ReturnPage"),
                       [](AppScope &scope, const RouteState &state) -> QWidget * {
