@@ -5,6 +5,7 @@
 #include "core/widgets/app_scope.h"
 #include "core/widgets/placeholder_page.h"
 #include "features/invoices/ui/find_invoice_page.h"
+#include "features/invoices/ui/invoice_details_page.h"
 #include "features/invoices/ui/return_page.h"
 
 namespace InvoicesRoutes {
@@ -26,7 +27,11 @@ RouteDef section()
                           const FinderArgs args = finderArgs(state);
                           return new FindInvoicePage(args.code, args.returnMode, *scope.services()->api);
                       }},
-                     route(Paths::kInvoice, "InvoiceDetailsPage", Placeholder::byId("invoiceId", &invoiceId)),
+                     {Paths::of(Paths::kInvoice), QStringLiteral("InvoiceDetailsPage"),
+                      [](AppScope &scope, const RouteState &state) -> QWidget * {
+                          const std::optional<qint64> id = invoiceId(state);
+                          return id ? new InvoiceDetailsPage(*id, *scope.services()->api) : nullptr;
+                      }},
                      {Paths::of(Paths::kInvoiceReturn), QStringLiteral("ReturnPage"),
                       [](AppScope &scope, const RouteState &state) -> QWidget * {
                           const std::optional<qint64> id = invoiceId(state);
