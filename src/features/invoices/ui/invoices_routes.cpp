@@ -3,9 +3,9 @@
 #include "core/routing/paths.h"
 #include "core/services/app_services.h"
 #include "core/widgets/app_scope.h"
-#include "core/widgets/placeholder_page.h"
 #include "features/invoices/ui/find_invoice_page.h"
 #include "features/invoices/ui/invoice_details_page.h"
+#include "features/invoices/ui/invoices_page.h"
 #include "features/invoices/ui/return_page.h"
 
 namespace InvoicesRoutes {
@@ -19,8 +19,8 @@ constexpr const char *kReturnOn = "1";
 
 RouteDef section()
 {
-    using Placeholder::route;
-    return route(Paths::kInvoices, "InvoicesPage",
+    return {Paths::of(Paths::kInvoices), QStringLiteral("InvoicesPage"),
+            [](AppScope &scope, const RouteState &) -> QWidget * { return new InvoicesPage(*scope.services()->api); },
                  {
                      {Paths::of(Paths::kInvoiceFinder), QStringLiteral("FindInvoicePage"),
                       [](AppScope &scope, const RouteState &state) -> QWidget * {
@@ -37,7 +37,7 @@ RouteDef section()
                           const std::optional<qint64> id = invoiceId(state);
                           return id ? new ReturnPage(*id, *scope.services()->api) : nullptr;
                       }},
-                 });
+                 }};
 }
 
 FinderArgs finderArgs(const RouteState &state)
