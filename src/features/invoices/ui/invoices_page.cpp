@@ -1,5 +1,6 @@
 #include "features/invoices/ui/invoices_page.h"
 
+#include "core/auth/session.h"
 #include "core/errors/uncaught.h"
 #include "core/l10n/invoice_labels.h"
 #include "core/routing/paths.h"
@@ -65,12 +66,14 @@ QString listNameOf(const json::object &invoice, std::string_view key)
 
 } // namespace
 
-InvoicesPage::InvoicesPage(ApiClient &api, QWidget *parent) : QWidget(parent), m_client(api), m_api(api)
+InvoicesPage::InvoicesPage(ApiClient &api, const Session &session, QWidget *parent)
+    : QWidget(parent), m_client(api), m_api(api)
 {
     setObjectName(QStringLiteral("invoicesPage"));
     const AppLocalizations &l10n = l10nOf(this);
     const InvoicesTexts texts(l10n);
-    const InvoiceRules::Can allowed = [this](const QString &key) { return can(this, key); };
+    const InvoiceRules::Can allowed = [&session](const QString &key) { return session.can(key); };
+    m_canSell = session.can(QStringLiteral("sales.create"));
     const QStringList types = InvoiceRules::allowedTypes(allowed);
 
     InvoicesApi fetcher = m_api;
@@ -132,7 +135,7 @@ InvoicesPage::InvoicesPage(ApiClient &api, QWidget *parent) : QWidget(parent), m
     frame.icon = AppIcons::receipt;
     frame.title = texts.invoices();
     frame.subtitle = QStringList{texts.sales(), texts.purchases(), texts.returns()}.join(QStringLiteral(" • "));
-    if (canAny(this, {QStringLiteral("sales.return"), QStringLiteral("purchases.return")})) {
+    if (session.canAny({QStringLiteral("sales.return"), QStringLiteral("purchases.return")})) {
         m_return = new QPushButton(AppIcons::icon(InvoiceIcons::assignmentReturn, AppColors::white), texts.makeReturn());
         m_return->setObjectName(QStringLiteral("makeReturn"));
         AppButtons::confirm(m_return);
@@ -227,7 +230,7 @@ void InvoicesPage::buildTable()
     empty.icon = AppIcons::receipt;
     empty.title = texts.nothingYet();
     empty.message = texts.nothingYetBody();
-    if (can(this, QStringLiteral("sales.create"))) {
+    if (m_canSell) {
         auto *open = new QPushButton(AppIcons::icon(AppIcons::pointOfSale, AppColors::white), texts.openCashier());
         open->setObjectName(QStringLiteral("openCashier"));
         AppButtons::confirm(open);

@@ -14,6 +14,7 @@ class InvoicePanel;
 class QPushButton;
 class QVBoxLayout;
 class SegmentedChoice;
+class Session;
 template<typename T>
 class DeskPagedTable;
 
@@ -25,7 +26,8 @@ class InvoicesPage final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit InvoicesPage(ApiClient &api, QWidget *parent = nullptr);
+    // The rights of `session` decide the types, "All" and the return action.
+    InvoicesPage(ApiClient &api, const Session &session, QWidget *parent = nullptr);
     ~InvoicesPage() override;
 
     InvoiceList &list() const { return *m_list; }
@@ -54,6 +56,7 @@ private:
     QVBoxLayout *m_tableSlot;
     DeskPagedTable<json::object> *m_table = nullptr;
     bool m_tableShowsType = false;
+    bool m_canSell = false;
     QStringList m_columns;
     std::optional<json::object> m_selected;
 };

@@ -1,5 +1,7 @@
 #include "features/invoices/ui/invoices_routes.h"
 
+#include "core/auth/session.h"
+#include "core/auth/session_cubit.h"
 #include "core/routing/paths.h"
 #include "core/services/app_services.h"
 #include "core/widgets/app_scope.h"
@@ -29,9 +31,10 @@ RouteDef section()
 {
     return {Paths::of(Paths::kInvoices), QStringLiteral("InvoicesPage"),
             [](AppScope &scope, const RouteState &) -> QWidget * {
-                if (!scope.services())
+                const std::optional<Session> session = scope.sessionCubit() ? scope.sessionCubit()->session() : std::nullopt;
+                if (!scope.services() || !session)
                     return invoicesStandIn("InvoicesPage");
-                return new InvoicesPage(*scope.services()->api);
+                return new InvoicesPage(*scope.services()->api, *session);
             },
                  {
                      {Paths::of(Paths::kInvoiceFinder), QStringLiteral("FindInvoicePage"),
