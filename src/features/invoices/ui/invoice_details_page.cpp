@@ -165,6 +165,7 @@ void InvoiceDetailsPage::renderActions()
     m_more = detailsIconButton(InvoiceIcons::moreVert, texts.more(), QStringLiteral("more"), m_actions);
     m_more->setMenu(m_menu);
     m_more->setPopupMode(QToolButton::InstantPopup);
+    m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     m_actionsRow->addWidget(m_more);
     m_actions->show();
 }

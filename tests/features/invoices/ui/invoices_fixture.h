@@ -24,7 +24,8 @@ protected:
     // Signs the owner in; `without` takes permissions off the owner's role first.
     void start(const QStringList &without = {}, QSize size = {1280, 860}, const QLocale &locale = TestUi::english())
     {
-        FakeApi::InvoiceControl::seedSamples(server->state());
+        if (FakeApi::InvoiceControl::invoices(server->state()).empty())
+            FakeApi::InvoiceControl::seedSamples(server->state());
         if (!without.isEmpty()) {
             json::object &role = server->state().table("roles")[0].as_object();
             json::array kept;
