@@ -69,8 +69,8 @@ public:
         QStringLiteral("chatInput"),  QStringLiteral("chatSend"),    QStringLiteral("newExpense"),
         QStringLiteral("transfer"),   QStringLiteral("promptField"), QStringLiteral("pageNext"),
         QStringLiteral("toastClose")};
-    static constexpr std::array<const char *, 6> kReportedPrefixes{"/",      "language:", "ticket:",
-                                                                   "quick:", "report",    "bubble:"};
+    static constexpr std::array<const char *, 7> kReportedPrefixes{"/",      "language:", "ticket:", "quick:",
+                                                                   "report", "bubble:",   "invoice:"};
     static constexpr int kSettleMs = 200;
     static constexpr int kWatchMs = 300;
 

@@ -50,11 +50,11 @@ FindInvoicePage::FindInvoicePage(std::optional<QString> code, bool returnMode, A
                              .autofocus = true,
                              .onSubmitted = [this](const QString &) { startSearch(); }},
                             body);
-    m_number->setObjectName(QStringLiteral("invoiceNumber"));
+    m_number->setObjectName(QStringLiteral("invoice:number"));
     column->addWidget(m_number);
     m_search = new AsyncButton({.label = texts.search(), .onPressed = [this] { return search(); }, .icon = AppIcons::search},
                                body);
-    m_search->setObjectName(QStringLiteral("searchInvoice"));
+    m_search->setObjectName(QStringLiteral("invoice:search"));
     column->addWidget(m_search);
     column->addStretch(1);
 

@@ -139,18 +139,18 @@ void InvoiceDetailsPage::renderActions()
     const json::object invoice = *m_invoice;
     const InvoiceRules::Actions rules = InvoiceRules::actions(invoice, [this](const QString &key) { return can(this, key); });
 
-    QToolButton *print = detailsIconButton(AppIcons::print, texts.print(), QStringLiteral("print"), m_actions);
+    QToolButton *print = detailsIconButton(AppIcons::print, texts.print(), QStringLiteral("invoice:print"), m_actions);
     connect(print, &QToolButton::clicked, this, [this, invoice] { Uncaught::detach(PrintActions(this).printInvoice(invoice)); });
-    QToolButton *a4 = detailsIconButton(InvoiceIcons::document, texts.a4(), QStringLiteral("printA4"), m_actions);
+    QToolButton *a4 = detailsIconButton(InvoiceIcons::document, texts.a4(), QStringLiteral("invoice:printA4"), m_actions);
     connect(a4, &QToolButton::clicked, this, [this, invoice] { Uncaught::detach(PrintActions(this).printInvoice(invoice, true)); });
-    QToolButton *share = detailsIconButton(InvoiceIcons::share, texts.share(), QStringLiteral("share"), m_actions);
+    QToolButton *share = detailsIconButton(InvoiceIcons::share, texts.share(), QStringLiteral("invoice:share"), m_actions);
     connect(share, &QToolButton::clicked, this, [this, invoice] { Uncaught::detach(PrintActions(this).shareInvoice(invoice)); });
     m_actionsRow->addWidget(print);
     m_actionsRow->addWidget(a4);
     m_actionsRow->addWidget(share);
     if (rules.makeReturn) {
         m_return = new QPushButton(AppIcons::icon(InvoiceIcons::assignmentReturn, AppColors::brand), texts.makeReturn(), m_actions);
-        m_return->setObjectName(QStringLiteral("makeReturn"));
+        m_return->setObjectName(QStringLiteral("invoice:makeReturn"));
         AppButtons::ghost(m_return);
         connect(m_return, &QPushButton::clicked, this, [this] { Uncaught::detach(openReturn()); });
         m_actionsRow->addWidget(m_return);
@@ -162,7 +162,7 @@ void InvoiceDetailsPage::renderActions()
         m_menu->addAction(texts.makeReturn(), this, [this] { Uncaught::detach(openReturn()); });
     if (rules.cancel)
         m_menu->addAction(texts.cancelInvoice(), this, [this] { Uncaught::detach(cancelInvoice()); });
-    m_more = detailsIconButton(InvoiceIcons::moreVert, texts.more(), QStringLiteral("more"), m_actions);
+    m_more = detailsIconButton(InvoiceIcons::moreVert, texts.more(), QStringLiteral("invoice:more"), m_actions);
     m_more->setMenu(m_menu);
     m_more->setPopupMode(QToolButton::InstantPopup);
     m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));

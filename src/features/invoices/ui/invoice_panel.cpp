@@ -129,24 +129,24 @@ void InvoicePanel::render()
 
     const InvoiceRules::Actions rules = InvoiceRules::actions(invoice, [this](const QString &key) { return can(this, key); });
     QList<QWidget *> actions;
-    QPushButton *print = panelButton(texts.print(), AppIcons::print, QStringLiteral("print"), true);
+    QPushButton *print = panelButton(texts.print(), AppIcons::print, QStringLiteral("invoice:print"), true);
     connect(print, &QPushButton::clicked, this, [this, invoice] { Uncaught::detach(PrintActions(this).printInvoice(invoice)); });
-    QPushButton *a4 = panelButton(texts.a4(), InvoiceIcons::document, QStringLiteral("printA4"), false);
+    QPushButton *a4 = panelButton(texts.a4(), InvoiceIcons::document, QStringLiteral("invoice:printA4"), false);
     connect(a4, &QPushButton::clicked, this, [this, invoice] { Uncaught::detach(PrintActions(this).printInvoice(invoice, true)); });
-    QPushButton *share = panelButton(texts.share(), InvoiceIcons::share, QStringLiteral("share"), false);
+    QPushButton *share = panelButton(texts.share(), InvoiceIcons::share, QStringLiteral("invoice:share"), false);
     connect(share, &QPushButton::clicked, this, [this, invoice] { Uncaught::detach(PrintActions(this).shareInvoice(invoice)); });
     actions << print << a4 << share;
     if (rules.recordPayment) {
-        QPushButton *pay = panelButton(texts.recordPayment(), AppIcons::payments, QStringLiteral("recordPayment"), false);
+        QPushButton *pay = panelButton(texts.recordPayment(), AppIcons::payments, QStringLiteral("invoice:recordPayment"), false);
         connect(pay, &QPushButton::clicked, this, [this] { Uncaught::detach(recordPayment()); });
         actions << pay;
     }
     if (rules.makeReturn) {
-        QPushButton *giveBack = panelButton(texts.makeReturn(), InvoiceIcons::assignmentReturn, QStringLiteral("makeReturn"), false);
+        QPushButton *giveBack = panelButton(texts.makeReturn(), InvoiceIcons::assignmentReturn, QStringLiteral("invoice:makeReturn"), false);
         connect(giveBack, &QPushButton::clicked, this, [this] { Uncaught::detach(openReturn()); });
         actions << giveBack;
     }
-    QPushButton *more = panelButton(texts.details(), InvoiceIcons::expand, QStringLiteral("details"), false);
+    QPushButton *more = panelButton(texts.details(), InvoiceIcons::expand, QStringLiteral("invoice:details"), false);
     connect(more, &QPushButton::clicked, this, [this] { Uncaught::detach(openDetails()); });
     actions << more;
 

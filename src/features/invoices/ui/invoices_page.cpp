@@ -137,7 +137,7 @@ InvoicesPage::InvoicesPage(ApiClient &api, const Session &session, QWidget *pare
     frame.subtitle = QStringList{texts.sales(), texts.purchases(), texts.returns()}.join(QStringLiteral(" • "));
     if (session.canAny({QStringLiteral("sales.return"), QStringLiteral("purchases.return")})) {
         m_return = new QPushButton(AppIcons::icon(InvoiceIcons::assignmentReturn, AppColors::white), texts.makeReturn());
-        m_return->setObjectName(QStringLiteral("makeReturn"));
+        m_return->setObjectName(QStringLiteral("invoice:startReturn"));
         AppButtons::confirm(m_return);
         connect(m_return, &QPushButton::clicked, this, [this] { Uncaught::detach(startReturn()); });
         frame.actions = {m_return};

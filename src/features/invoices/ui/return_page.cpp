@@ -66,7 +66,7 @@ ReturnPage::ReturnPage(qint64 invoiceId, ApiClient &api, QWidget *parent)
     m_stack->addWidget(m_scroll);
 
     m_save = new AsyncButton({.label = texts.makeReturn(), .icon = InvoiceIcons::assignmentReturn});
-    m_save->setObjectName(QStringLiteral("saveReturn"));
+    m_save->setObjectName(QStringLiteral("invoice:saveReturn"));
     m_save->setEnabled(false);
 
     PageScaffold::Params frame;
@@ -134,13 +134,13 @@ void ReturnPage::build()
         left->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::muted)));
         names->addWidget(left);
         row->addLayout(names, 1);
-        auto *minus = returnStepButton(AppIcons::remove, QStringLiteral("minus%1").arg(id), card);
+        auto *minus = returnStepButton(AppIcons::remove, QStringLiteral("invoice:minus%1").arg(id), card);
         auto *quantity = new QLabel(card);
         quantity->setObjectName(QStringLiteral("quantity%1").arg(id));
         quantity->setAlignment(Qt::AlignCenter);
         quantity->setMinimumWidth(56);
         quantity->setFont(AppText::font(20, 700));
-        auto *plus = returnStepButton(AppIcons::add, QStringLiteral("plus%1").arg(id), card);
+        auto *plus = returnStepButton(AppIcons::add, QStringLiteral("invoice:plus%1").arg(id), card);
         row->addWidget(minus, 0, Qt::AlignVCenter);
         row->addWidget(quantity, 0, Qt::AlignVCenter);
         row->addWidget(plus, 0, Qt::AlignVCenter);

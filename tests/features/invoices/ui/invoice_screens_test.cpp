@@ -135,7 +135,7 @@ TEST_F(InvoiceScreensTest, ThePanelReadsCancelledOnlyForACancelledInvoiceAndKeep
         EXPECT_EQ(page->panel()->lineRows().size(), c.lines) << c.number;
     }
     // The credit sale takes a payment here; the cancelled one offers no return.
-    EXPECT_TRUE(page->panel()->findChild<QPushButton *>("recordPayment"));
+    EXPECT_TRUE(page->panel()->findChild<QPushButton *>("invoice:recordPayment"));
     page->select(std::nullopt);
     TestUi::settle();
     EXPECT_FALSE(page->panel());
@@ -161,7 +161,7 @@ TEST_F(InvoiceScreensTest, DetailsShowReturnsCreditAndTheActionsTheInvoiceTakes)
     ASSERT_TRUE(page);
     EXPECT_FALSE(page->returnButton());
     EXPECT_TRUE(menuEntries(page).isEmpty());
-    EXPECT_TRUE(page->findChild<QWidget *>("more"));
+    EXPECT_TRUE(page->findChild<QWidget *>("invoice:more"));
 
     page = details(QStringLiteral("PUR-000008"));
     ASSERT_TRUE(page);
