@@ -68,7 +68,7 @@ public:
         QStringLiteral("homeRefresh"), QStringLiteral("allBranches"), QStringLiteral("balanceSide"),
         QStringLiteral("chatInput"),  QStringLiteral("chatSend"),    QStringLiteral("newExpense"),
         QStringLiteral("transfer"),   QStringLiteral("promptField"), QStringLiteral("pageNext"),
-        QStringLiteral("toastClose")};
+        QStringLiteral("toastClose"), QStringLiteral("save")};
     static constexpr std::array<const char *, 7> kReportedPrefixes{"/",      "language:", "ticket:", "quick:",
                                                                    "report", "bubble:",   "invoice:"};
     static constexpr int kSettleMs = 200;
