@@ -220,3 +220,20 @@ TEST_F(InvoiceScreensTest, TheFinderIgnoresBlanksAndReturnModeClosesOnlyAfterASa
     ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 8000));
     EXPECT_EQ(closedWith, std::optional<bool>(true));
 }
+
+TEST_F(InvoiceScreensTest, ArrowsOpenRowsInThePanelAndEscapeClosesIt)
+{
+    start();
+    InvoicesPage *page = listPage();
+    ASSERT_TRUE(page);
+    QWidget *table = page->table()->table();
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->panel() && page->panel()->invoice().has_value(); }, 8000));
+    EXPECT_EQ(Json::text(*page->panel()->invoice(), "number"), QStringLiteral("INV-000005"));
+    QTest::keyClick(table, Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->panel() && page->panel()->invoiceId() == idOf("INV-000004"); }, 8000));
+    QTest::keyClick(table, Qt::Key_Escape);
+    TestUi::settle();
+    EXPECT_FALSE(page->panel());
+}
