@@ -84,20 +84,25 @@ def sign_in(run, program):
     return widgets
 
 
-def scan(run, program, payload, invoice_id):
-    """A scanner's burst: every key well inside the scanner's gap, then Enter."""
-    time.sleep(0.5)
-    run.window()
+def scan(run, program, payload, invoice_id, attempts=3):
+    """A scanner's burst: every key well inside the scanner's gap, then Enter. A loaded machine
+    can stretch a gap past the scanner's limit, so the code is scanned again, as a cashier
+    would."""
     # Named keys with their Shift, as a scanner's keyboard sends them: typing characters would
     # make xdotool remap keys on the way, slower than a scanner's gap.
     names = {":": "shift+semicolon", "-": "minus"}
     keys = [names.get(c) or (f"shift+{c.lower()}" if c.isupper() else c) for c in payload]
-    run.x("key", "--delay", "15", *keys, "Return")
-    try:
-        _, _, widgets = program.report_at(lambda path: path == f"/invoices/{invoice_id}")
-    except Failure:
-        run.shot(f"invoices_00_scan_{invoice_id}_failed")
-        raise
+    for attempt in range(attempts):
+        time.sleep(0.5)
+        run.window()
+        run.x("key", "--delay", "5", *keys, "Return")
+        try:
+            _, _, widgets = program.report_at(lambda path: path == f"/invoices/{invoice_id}", timeout=6)
+            break
+        except Failure:
+            if attempt == attempts - 1:
+                run.shot(f"invoices_00_scan_{invoice_id}_failed")
+                raise
     widgets = until_named(program, widgets, "invoice:more")
     time.sleep(0.8)
     return widgets

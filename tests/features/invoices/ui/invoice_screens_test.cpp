@@ -237,3 +237,32 @@ TEST_F(InvoiceScreensTest, ArrowsOpenRowsInThePanelAndEscapeClosesIt)
     TestUi::settle();
     EXPECT_FALSE(page->panel());
 }
+
+TEST_F(InvoiceScreensTest, ABlankCancelReasonSendsNothingAndAReasonCancels)
+{
+    start();
+    InvoiceDetailsPage *page = details(QStringLiteral("INV-000003"));
+    ASSERT_TRUE(page);
+    QPointer<InvoiceDetailsPage> alive(page);
+    page->moreMenu()->actions().last()->trigger();
+    QLineEdit *field = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        field = window->findChild<QLineEdit *>(QStringLiteral("promptField"));
+        return field && field->isVisible();
+    }, 8000));
+    QTest::qWait(350);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("   "));
+    QTest::keyClick(field, Qt::Key_Return);
+    TestUi::settle();
+    EXPECT_TRUE(server->requestsTo("POST", QStringLiteral("/invoices/%1/cancel").arg(idOf("INV-000003"))).isEmpty());
+    EXPECT_TRUE(field->isVisible()) << "the prompt stays with its \"Required\"";
+
+    QTest::keyClicks(field, QStringLiteral("Typed twice "));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive && alive->invoice() && Json::text(*alive->invoice(), "status") == "cancelled"; }, 8000));
+    const QList<FakeApi::Request> sent = server->requestsTo("POST", QStringLiteral("/invoices/%1/cancel").arg(idOf("INV-000003")));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(Json::text(sent[0].jsonObject(), "reason"), QStringLiteral("Typed twice"));
+    EXPECT_FALSE(page->returnButton());
+}
