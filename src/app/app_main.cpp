@@ -71,9 +71,9 @@ public:
         QStringLiteral("toastClose"), QStringLiteral("logoTile"), QStringLiteral("saveProfile"),
         QStringLiteral("field_receipt_header"), QStringLiteral("addMethod"), QStringLiteral("saveMethods"),
         QStringLiteral("newBranch"), QStringLiteral("branchName"), QStringLiteral("branchCash"),
-        QStringLiteral("branchSave")};
-    static constexpr std::array<const char *, 9> kReportedPrefixes{
-        "/", "language:", "ticket:", "quick:", "report", "bubble:", "icon:", "iconTile:", "branchMenu_"};
+        QStringLiteral("branchSave"), QStringLiteral("save")};
+    static constexpr std::array<const char *, 10> kReportedPrefixes{
+        "/", "language:", "ticket:", "quick:", "report", "bubble:", "icon:", "iconTile:", "branchMenu_", "invoice:"};
     static constexpr int kSettleMs = 200;
     static constexpr int kWatchMs = 300;
 

@@ -1,6 +1,7 @@
 // The demo back end: the fake REST service on loopback, so the app can sign in and sell
 // without a cloud account.
 #include "fake_server.h"
+#include "invoice_routes.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -59,9 +60,12 @@ int main(int argc, char **argv)
                 throw std::runtime_error("cannot create " + data.path().toStdString());
             stateFile = data.filePath(QLatin1String(kStateFileName));
         }
-        FakeApi::Server server(!stateFile.isEmpty() && QFileInfo::exists(stateFile)
-                                   ? FakeApi::State::fromFile(stateFile)
-                                   : FakeApi::State::fromSeedDir(parser.value(seedOption)));
+        const bool kept = !stateFile.isEmpty() && QFileInfo::exists(stateFile);
+        FakeApi::State state = kept ? FakeApi::State::fromFile(stateFile) : FakeApi::State::fromSeedDir(parser.value(seedOption));
+        // A fresh demo shows invoices of every kind; a kept one has them from its first run.
+        if (!kept && state.rows("invoices").empty() && state.find("products", 36))
+            FakeApi::InvoiceControl::seedSamples(state);
+        FakeApi::Server server(std::move(state));
         server.setStateFile(stateFile);
         server.setRecordsRequests(false);
         const QString bootstrapPath = QStringLiteral("/bootstrap");

@@ -1,5 +1,7 @@
 #include "finance_routes.h"
 
+#include "invoice_routes.h"
+
 #include "fake_server.h"
 #include "list_routes.h"
 #include "route_helpers.h"
@@ -231,7 +233,14 @@ Response postPayment(const Request &request, State &state)
                      {"note", note.isEmpty() ? json::value(nullptr) : json::value(jstr(note))},
                      {"reference", reference.isEmpty() ? json::value(nullptr) : json::value(jstr(reference))},
                      {"user", nameOnly(userName(state, request.userId))}};
-    return Response::ok(state.append(kPayments, std::move(row)), QStringLiteral("Saved."));
+    json::object &stored = state.append(kPayments, std::move(row));
+    if (invoiceId)
+        InvoiceControl::applyPayment(state, *invoiceId,
+                                     json::object{{"method", jstr(method)},
+                                                  {"account", nameOnly(accountName)},
+                                                  {"paid_at", stored["paid_at"]},
+                                                  {"amount", amount}});
+    return Response::ok(stored, QStringLiteral("Saved."));
 }
 
 } // namespace

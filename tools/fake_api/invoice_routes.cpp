@@ -78,6 +78,8 @@ QString numberPrefix(const QString &type)
         return QStringLiteral("INV-");
     if (type == QLatin1String(kPurchase))
         return QStringLiteral("PUR-");
+    if (type.endsWith(QLatin1String("_return")))
+        return QStringLiteral("RET-");
     return QStringLiteral("DOC-");
 }
 
@@ -119,6 +121,137 @@ void moveStock(State &state, qint64 productId, qint64 warehouseId, double delta,
         {kProductId, productId}, {kWarehouseId, warehouseId}, {kQuantity, delta}, {"updated_at", jstr(now)}});
 }
 
+// A return names the invoice it comes from and that invoice's lines; its money follows the
+// source lines (net of the invoice's discount, tax as charged), and no line gives back more
+// than it still holds.
+InvoiceControl::Outcome recordReturn(State &state, const json::object &body, std::optional<qint64> userId,
+                                     const QString &via)
+{
+    const QString type = stringOf(body, kType);
+    const std::optional<qint64> sourceId = wholeNumber(body.if_contains("original_invoice_id"));
+    const json::object *found = sourceId ? state.find(kInvoicesTable, *sourceId) : nullptr;
+    if (!found)
+        return refused(QStringLiteral("The invoice to return from does not exist."), "original_invoice_id");
+    const json::object source = *found;
+    const QString sourceType = stringOf(source, kType);
+    if (type != sourceType + QStringLiteral("_return")
+        || (sourceType != QLatin1String(kSale) && sourceType != QLatin1String(kPurchase)))
+        return refused(QStringLiteral("Only a sale or a purchase can be returned, as its own kind of return."), kType);
+    if (stringOf(source, "status") != QLatin1String("completed"))
+        return refused(QStringLiteral("A cancelled invoice cannot be returned."), "original_invoice_id");
+    const json::value *itemsValue = body.if_contains(kItems);
+    if (!itemsValue || !itemsValue->is_array() || itemsValue->get_array().empty())
+        return refused(QStringLiteral("The return needs at least one item."), kItems);
+
+    const double subtotal = number(source, "subtotal");
+    const double ratio = subtotal > 0 ? number(source, "discount_total") / subtotal : 0;
+    json::array sourceItems = source.at(kItems).as_array();
+    json::array items;
+    json::array summary;
+    double sum = 0;
+    for (const json::value &entry : itemsValue->get_array()) {
+        const json::object *item = entry.if_object();
+        const std::optional<qint64> lineId = item ? wholeNumber(item->if_contains("original_item_id")) : std::nullopt;
+        json::object *line = nullptr;
+        for (json::value &candidate : sourceItems)
+            if (candidate.is_object() && wholeNumber(candidate.as_object().if_contains("id")) == lineId)
+                line = &candidate.as_object();
+        if (!lineId || !line)
+            return refused(QStringLiteral("An item names a line the invoice does not have."), kItems);
+        const double quantity = number(*item, kQuantity);
+        const double sold = number(*line, kQuantity);
+        const double left = std::round((sold - number(*line, "returned_quantity")) * 1000) / 1000;
+        if (!(quantity > 0) || quantity > left + 1e-9)
+            return refused(QStringLiteral("An item returns more than is left to return."), kItems);
+        const double tax = number(*line, "tax_amount");
+        const double gross = number(*line, "total");
+        const double netPart = cents((gross - tax) / sold * (1 - ratio) * quantity);
+        const double taxPart = cents(tax / sold * quantity);
+        sum += netPart + taxPart;
+        (*line)["returned_quantity"] = std::round((number(*line, "returned_quantity") + quantity) * 1000) / 1000;
+        json::object stored{{"original_item_id", *lineId},
+                            {kProductId, valueOr(*line, kProductId)},
+                            {"name", valueOr(*line, "name")},
+                            {kQuantity, quantity},
+                            {kUnitPrice, valueOr(*line, kUnitPrice)},
+                            {"tax_amount", taxPart},
+                            {"total", cents(netPart + taxPart)}};
+        items.push_back(stored);
+        summary.push_back(json::object{{"name", valueOr(*line, "name")}, {kQuantity, quantity}});
+    }
+    const double total = cents(sum);
+    const json::value *paymentsValue = body.if_contains(kPayments);
+    const json::array payments = paymentsValue && paymentsValue->is_array() ? paymentsValue->get_array() : json::array();
+    double refunded = 0;
+    for (const json::value &payment : payments)
+        if (payment.is_object())
+            refunded += number(payment.get_object(), kAmount);
+
+    const QString now = SyncControl::serverTime(state);
+    const qint64 id = state.nextId(kInvoicesTable);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i].as_object()["id"] = InvoiceControl::lineIdOf(id, i);
+    json::object invoice;
+    invoice["id"] = id;
+    invoice[kUuid] = body.at(kUuid);
+    invoice["number"] = jstr(numberPrefix(type) + QStringLiteral("%1").arg(id, 6, 10, QLatin1Char('0')));
+    invoice[kType] = jstr(type);
+    invoice["status"] = "completed";
+    invoice["original_invoice_id"] = *sourceId;
+    invoice["branch_id"] = valueOr(source, "branch_id");
+    invoice[kWarehouseId] = valueOr(source, kWarehouseId);
+    invoice[kContactId] = valueOr(source, kContactId);
+    invoice["contact"] = valueOr(source, "contact");
+    const json::object *user = userId ? state.find("users", *userId) : nullptr;
+    invoice["user"] = json::object{{"id", userId ? json::value(*userId) : json::value(nullptr)},
+                                   {"name", user ? valueOr(*user, "name") : json::value(nullptr)}};
+    invoice[kItems] = items;
+    invoice[kPayments] = payments;
+    invoice["refund_in_full"] = valueOr(body, "refund_in_full", false);
+    invoice["subtotal"] = total;
+    invoice["discount_total"] = 0;
+    invoice["tax_total"] = 0;
+    invoice["total"] = total;
+    invoice["paid"] = cents(refunded);
+    invoice[kIssuedAt] = jstr(now);
+    invoice["via"] = jstr(via);
+    invoice["created_at"] = jstr(now);
+    invoice["updated_at"] = jstr(now);
+    invoice["returned_total"] = 0;
+    invoice["refunded"] = 0;
+    invoice["returns"] = json::array();
+    InvoiceControl::settle(invoice);
+
+    // Goods come back the way they went: a sale's return into the warehouse, a purchase's out.
+    const std::optional<qint64> warehouseId = wholeNumber(source.if_contains(kWarehouseId));
+    const double sign = type == QLatin1String(kPurchaseReturn) ? -1 : 1;
+    for (const json::value &entry : items) {
+        const json::object &item = entry.as_object();
+        const std::optional<qint64> productId = wholeNumber(item.if_contains(kProductId));
+        const json::object *product = productId ? state.find("products", *productId) : nullptr;
+        if (warehouseId && product && tracksStock(*product))
+            moveStock(state, *productId, *warehouseId, sign * number(item, kQuantity), now);
+    }
+
+    json::object &original = *state.findById(kInvoicesTable, *sourceId);
+    original[kItems] = std::move(sourceItems);
+    original["returned_total"] = cents(number(original, "returned_total") + total);
+    original["refunded"] = cents(number(original, "refunded") + refunded);
+    json::value &returns = original["returns"];
+    if (!returns.is_array())
+        returns = json::array();
+    returns.as_array().push_back(json::object{
+        {"id", id}, {"number", invoice["number"]}, {kIssuedAt, jstr(now)}, {kItems, summary}, {"total", total}});
+    original["updated_at"] = jstr(now);
+    InvoiceControl::settle(original);
+
+    state.append(kInvoicesTable, invoice);
+    InvoiceControl::Outcome outcome;
+    outcome.invoice = std::move(invoice);
+    outcome.created = true;
+    return outcome;
+}
+
 Response postInvoice(const Request &request, State &state)
 {
     const InvoiceControl::Outcome outcome =
@@ -133,6 +266,7 @@ Response postInvoice(const Request &request, State &state)
 void installInvoiceRoutes(Server &server)
 {
     server.route(QStringLiteral("POST"), QLatin1String(kInvoicesPath), postInvoice);
+    installInvoiceBookRoutes(server);
 }
 
 namespace InvoiceControl {
@@ -152,6 +286,8 @@ Outcome record(State &state, const json::object &body, std::optional<qint64> use
     const QString type = stringOf(body, kType);
     if (type.isEmpty())
         return refused(QStringLiteral("The invoice type is required."), kType);
+    if (body.contains("original_invoice_id"))
+        return recordReturn(state, body, userId, via);
     const std::optional<qint64> warehouseId = wholeNumber(body.if_contains(kWarehouseId));
     const json::object *warehouse = warehouseId ? state.find("warehouses", *warehouseId) : nullptr;
     if (!warehouse)
@@ -195,6 +331,7 @@ Outcome record(State &state, const json::object &body, std::optional<qint64> use
         stored["tax_amount"] = tax;
         stored["total"] = cents(net + tax);
         stored[kSerials] = valueOr(*item, kSerials, json::array());
+        stored["returned_quantity"] = 0;
         subtotal += net;
         lines.push_back({product, *productId, std::move(stored)});
     }
@@ -208,6 +345,9 @@ Outcome record(State &state, const json::object &body, std::optional<qint64> use
         items.push_back(line.item);
     }
     taxTotal = cents(taxTotal);
+    // Line ids are unique across the store: a return names the line it takes back by id alone.
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i].as_object()["id"] = InvoiceControl::lineIdOf(state.nextId(kInvoicesTable), i);
     const double rounding = number(body, kRounding);
     double paid = 0;
     const json::array payments = paymentsValue ? paymentsValue->get_array() : json::array();
@@ -244,10 +384,14 @@ Outcome record(State &state, const json::object &body, std::optional<qint64> use
     invoice[kNotes] = valueOr(body, kNotes);
     invoice[kSupplierRef] = valueOr(body, kSupplierRef);
     invoice[kAllowOversell] = valueOr(body, kAllowOversell, false);
-    invoice[kIssuedAt] = valueOr(body, kIssuedAt);
+    invoice[kIssuedAt] = stringOf(body, kIssuedAt).isEmpty() ? jstr(now) : valueOr(body, kIssuedAt);
     invoice["via"] = jstr(via);
     invoice["created_at"] = jstr(now);
     invoice["updated_at"] = jstr(now);
+    invoice["returned_total"] = 0;
+    invoice["refunded"] = 0;
+    invoice["returns"] = json::array();
+    InvoiceControl::settle(invoice);
 
     const double sign = (type == QLatin1String(kSale) || type == QLatin1String(kPurchaseReturn)) ? -1 : 1;
     for (const Line &line : lines)

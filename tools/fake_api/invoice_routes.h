@@ -29,6 +29,28 @@ struct Outcome
 // changed so the next pull brings them down. `via` is "api" or "sync".
 Outcome record(State &state, const json::object &body, std::optional<qint64> userId, const QString &via);
 
+// A body with "original_invoice_id" is a return of a completed sale or purchase: each item
+// names a source line by "original_item_id" and takes back no more than it has left; the
+// source invoice then carries the returned quantities, "returned_total", "refunded" (the money
+// paid back through the returns) and a short "returns" entry.
+
+// The id of the line at `index` of the invoice `invoiceId`.
+inline qint64 lineIdOf(qint64 invoiceId, std::size_t index)
+{
+    return invoiceId * 1000 + qint64(index) + 1;
+}
+// Works out "due", "net_due" and "payment_status" from the invoice's money.
+void settle(json::object &invoice);
+// Adds a payment (method, account, paid_at, amount) made against the invoice `id`.
+void applyPayment(State &state, qint64 id, const json::object &payment);
+// Cancels a completed invoice with its reason, putting its remaining goods back; the refusal
+// text when it cannot be cancelled.
+std::optional<QString> cancel(State &state, qint64 id, const QString &reason);
+// The demo's invoices: sales and purchases paid, partly paid, on credit, cancelled and
+// returned. Tests that want them call this on a fresh server; the demo program starts with
+// them.
+void seedSamples(State &state);
+
 // Every recorded invoice, in the order recorded.
 const json::array &invoices(State &state);
 // How many invoices carry this uuid (never more than one).

@@ -13,6 +13,8 @@ void installAuthRoutes(Server &server);
 void installSyncRoutes(Server &server);
 void installProductRoutes(Server &server);
 void installInvoiceRoutes(Server &server);
+// Reading, finding and cancelling invoices (installed by installInvoiceRoutes).
+void installInvoiceBookRoutes(Server &server);
 void installListRoutes(Server &server);
 void installSupportRoutes(Server &server);
 void installFinanceRoutes(Server &server);

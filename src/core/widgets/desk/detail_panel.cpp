@@ -20,6 +20,11 @@ DetailSection::DetailSection(QString title, std::initializer_list<Row> rows) : m
         add(row.first, row.second);
 }
 
+void DetailSection::append(const QString &label, const QString &value)
+{
+    m_rows.append({label, value});
+}
+
 void DetailSection::add(const QString &label, const QString &value)
 {
     for (Row &row : m_rows) {

@@ -21,6 +21,8 @@ public:
     explicit DetailSection(QString title, std::initializer_list<Row> rows = {});
 
     void add(const QString &label, const QString &value);
+    // A line of its own even when another has the same label (two alike lines of a bill).
+    void append(const QString &label, const QString &value);
 
     const QString &title() const { return m_title; }
     const QList<Row> &rows() const { return m_rows; }

@@ -202,6 +202,9 @@ TEST(PaymentForm, AnUnchosenBoxFallsToTheMethodsAccount)
         {"cash never looks a system key up", R"({"cash":{"enabled":true}})",
          R"([{"id":1,"branch_id":null,"system_key":"cash"},{"id":2,"branch_id":1}])", "cash", 2},
         {"no box at all", R"({})", R"([])", "cash", std::nullopt},
+        {"wallet falls to the wallet box, not the bank", R"({"wallet":{"enabled":true}})",
+         R"([{"id":1,"branch_id":null,"system_key":"bank"},{"id":4,"branch_id":1,"system_key":"wallet"},{"id":2,"branch_id":1}])",
+         "wallet", 4},
     };
     for (const Case &c : cases) {
         const json::object body =

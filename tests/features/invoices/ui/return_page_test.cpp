@@ -1,0 +1,103 @@
+#include "core/widgets/async_button.h"
+#include "features/invoices/ui/return_page.h"
+#include "invoices_fixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+class ReturnPageTest : public InvoicesUiTest
+{
+protected:
+    ReturnPage *openReturn(const QString &number)
+    {
+        auto *page = open<ReturnPage>(QStringLiteral("/invoices/%1/return").arg(idOf(number)));
+        EXPECT_TRUE(page && QTest::qWaitFor([&] { return page->loaded(); }, 8000));
+        TestUi::settle();
+        return page;
+    }
+    static qint64 firstLine(ReturnPage *page) { return ReturnDraft::lineId(page->draft().lines()[0].as_object()); }
+    void save(ReturnPage *page)
+    {
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page || !page->saveButton()->isBusy(); }, 8000));
+        TestUi::settle();
+    }
+};
+
+} // namespace
+
+TEST_F(ReturnPageTest, ALostReplyAndASecondPressRecordOneReturn)
+{
+    start();
+    QPointer<ReturnPage> page = openReturn(QStringLiteral("INV-000001"));
+    ASSERT_TRUE(page);
+    const qint64 line = firstLine(page);
+    QTest::mouseClick(page->plusFor(line), Qt::LeftButton);
+    EXPECT_EQ(page->quantityFor(line)->text(), QStringLiteral("1"));
+    // The walk-in sale has no cash switch: the refund is always paid out.
+    EXPECT_FALSE(page->cashSwitch());
+    const qsizetype before = returnsAtServer();
+
+    // The server books the return, but what comes back is a gateway's time-out.
+    FakeApi::Fault lost = FakeApi::Fault::answer(FakeApi::Response::error(504, QStringLiteral("Gateway timeout"))).times(1);
+    lost.routeAnswer = true;
+    server->inject("POST", "/invoices", lost);
+    save(page);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(returnsAtServer(), before + 1);
+    EXPECT_FALSE(closed);
+
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 8000));
+    EXPECT_EQ(closedWith, std::optional<bool>(true));
+    EXPECT_EQ(returnsAtServer(), before + 1);
+    const QList<FakeApi::Request> posts = server->requestsTo("POST", "/invoices");
+    ASSERT_GE(posts.size(), 2);
+    EXPECT_EQ(Json::text(posts[posts.size() - 2].jsonObject(), "uuid"), Json::text(posts.last().jsonObject(), "uuid"));
+    const json::object body = posts.last().jsonObject();
+    EXPECT_TRUE(body.at("refund_in_full").as_bool());
+    EXPECT_DOUBLE_EQ(Json::num(body.at("payments").as_array()[0].as_object(), "amount"), 13.68);
+    QStringList toasts;
+    for (ToastCard *card : Toaster::shown())
+        toasts << card->message();
+    EXPECT_TRUE(toasts.contains(QStringLiteral("Return saved"))) << toasts.join('|').toStdString();
+}
+
+TEST_F(ReturnPageTest, TheButtonNeedsTheRightOfTheSourcesTypeAndALiveInvoice)
+{
+    start({QStringLiteral("purchases.return")});
+    ReturnPage *page = openReturn(QStringLiteral("PUR-000008"));
+    ASSERT_TRUE(page);
+    QTest::mouseClick(page->plusFor(firstLine(page)), Qt::LeftButton);
+    EXPECT_GT(page->draft().refundTotal(), 0);
+    EXPECT_FALSE(page->saveButton()->isEnabled());
+    EXPECT_TRUE(page->notice()->isHidden());
+
+    page = openReturn(QStringLiteral("INV-000004"));
+    ASSERT_TRUE(page);
+    QTest::mouseClick(page->plusFor(firstLine(page)), Qt::LeftButton);
+    EXPECT_FALSE(page->saveButton()->isEnabled());
+    EXPECT_FALSE(page->notice()->isHidden());
+    EXPECT_EQ(page->notice()->text(), QStringLiteral("A cancelled invoice cannot be returned."));
+}
+
+TEST_F(ReturnPageTest, ACustomersReturnOnAccountSendsNoPayment)
+{
+    start();
+    ReturnPage *page = openReturn(QStringLiteral("INV-000002"));
+    ASSERT_TRUE(page && page->cashSwitch());
+    const qint64 line = firstLine(page);
+    QTest::mouseClick(page->plusFor(line), Qt::LeftButton);
+    page->cashSwitch()->setChecked(false);
+    EXPECT_TRUE(page->totalLabel()->text().startsWith(QStringLiteral("43.32")));
+    save(page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 8000));
+    const json::object body = server->requestsTo("POST", "/invoices").last().jsonObject();
+    EXPECT_FALSE(body.contains("payments"));
+    EXPECT_FALSE(body.contains("refund_in_full"));
+    const json::object source = invoice(QStringLiteral("INV-000002"));
+    EXPECT_DOUBLE_EQ(Json::num(source.at("items").as_array()[0].as_object(), "returned_quantity"), 1);
+}
