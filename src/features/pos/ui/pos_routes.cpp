@@ -1,13 +1,17 @@
 #include "features/pos/ui/pos_routes.h"
 
 #include "core/routing/paths.h"
-#include "core/widgets/placeholder_page.h"
+#include "core/widgets/app_scope.h"
+#include "features/pos/ui/pos_page.h"
 
 namespace PosRoutes {
 
 RouteDef section()
 {
-    return Placeholder::route(Paths::kPos, "PosPage");
+    return {Paths::of(Paths::kPos), QStringLiteral("PosPage"),
+            [](AppScope &scope, const RouteState &) -> QWidget * {
+                return new PosPage(*scope.services(), *scope.sessionCubit(), scope.syncCubit());
+            }};
 }
 
 } // namespace PosRoutes
