@@ -21,6 +21,7 @@ import subprocess
 import sys
 import threading
 import time
+import urllib.error
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
@@ -64,16 +65,24 @@ class TillService:
         with urllib.request.urlopen(request, timeout=10) as reply:
             return json.load(reply)
 
-    def invoice_numbers(self):
-        """Every invoice number the server lists, page after page."""
-        numbers, page = [], 1
+    def invoices(self):
+        """Every invoice the server lists, page after page."""
+        rows, page = [], 1
         while True:
-            reply = self.call("GET", f"/lists/invoices?per_page=100&page={page}")
-            numbers += [row["number"] for row in reply["data"]]
+            try:
+                reply = self.call("GET", f"/lists/invoices?per_page=100&page={page}")
+            except urllib.error.HTTPError as error:
+                if error.code == 404:  # the store has sold nothing yet
+                    return rows
+                raise
+            rows += reply["data"]
             meta = reply.get("meta") or {}
             if page >= int(meta.get("last_page", 1)):
-                return numbers
+                return rows
             page += 1
+
+    def invoice_numbers(self):
+        return [row["number"] for row in self.invoices()]
 
 
 class RawPrinter:
@@ -144,12 +153,16 @@ def outbox_count(db_path):
         return db.execute("SELECT COUNT(*) FROM outbox").fetchone()[0]
 
 
-def scan_and_pay(run):
-    """A scan as a scanner types it, then F12 to pay the due in cash."""
+def scan(run):
+    """A scan as a keyboard-mode scanner types it: 13 digits and Enter 4 ms apart, in one burst
+    (a second xdotool could start past the 60 ms gap that ends a code on a loaded machine)."""
     run.window()
-    run.x("type", "--delay", "4", BARCODE)
-    run.x("key", "Return")
-    time.sleep(1.0)
+    run.x("key", "--delay", "4", *list(BARCODE), "Return")
+    time.sleep(1.5)
+
+
+def pay_cash(run):
+    run.window()
     run.x("key", "F12")
 
 
@@ -191,12 +204,19 @@ def scenario(run):
     time.sleep(1.5)
     run.shot("till_01_open")
 
-    # 1. A scanned barcode and cash: the receipt, then the drawer kick.
+    # 1. A scanned barcode under the Arabic keyboard layout, then cash: the receipt, then the
+    # drawer kick. Had the scan's Enter reached the search field, the pane would have finished
+    # the sale with it; had the code stayed in the field, the next scan would not be found.
+    subprocess.run(["setxkbmap", "ara"], env=run.x_env, check=True, timeout=e2e.STEP_TIMEOUT)
     before = service.invoice_numbers()
-    scan_and_pay(run)
+    scan(run)
+    run.shot("till_02_scanned")
+    if len(service.invoice_numbers()) != len(before):
+        raise Failure("the scan's Enter finished the sale")
+    pay_cash(run)
     eventually(lambda: len(service.invoice_numbers()) == len(before) + 1, "the sale recorded")
     eventually(lambda: DRAWER_KICK in printer.received() and RASTER in printer.received(), "the receipt and the kick")
-    run.shot("till_02_sold")
+    run.shot("till_03_sold")
     received = printer.received()
     if received.find(RASTER) > received.find(DRAWER_KICK):
         raise Failure("the drawer opened before the receipt printed")
@@ -204,6 +224,10 @@ def scenario(run):
     number = next(n for n in after if n not in before)
     if after.count(number) != 1:
         raise Failure(f"{number} is listed more than once")
+    sold = next(row for row in service.invoices() if row["number"] == number)
+    items = sold.get("items") or []
+    if len(items) != 1 or float(items[0]["quantity"]) != 1:
+        raise Failure(f"the scan did not make one line of one piece: {items}")
     read = []
     for n, picture in enumerate(raster_pictures(received)):
         path = os.path.join(run.scratch, f"receipt_{n}.pbm")
@@ -216,10 +240,11 @@ def scenario(run):
 
     # 2. The server stopped: the next sale is kept offline.
     service.stop()
-    scan_and_pay(run)
+    scan(run)
+    pay_cash(run)
     eventually(lambda: outbox_count(db_path) == 1, "the offline sale queued")
     time.sleep(1.0)
-    run.shot("till_03_saved_offline")
+    run.shot("till_04_saved_offline")
 
     # 3. The server back: the next sync pushes it, once.
     service.start()
@@ -234,9 +259,9 @@ def scenario(run):
     time.sleep(2.0)
     if len(service.invoice_numbers()) != count + 1:
         raise Failure("a second sync pushed the sale again")
-    run.shot("till_04_synced")
+    run.shot("till_05_synced")
     print(f"till sale passed; screenshots in {run.shots}")
 
 
 if __name__ == "__main__":
-    sys.exit(e2e.main(scenario, tools=("Xvfb", "xdotool", "import", "zbarimg")))
+    sys.exit(e2e.main(scenario, tools=("Xvfb", "xdotool", "import", "zbarimg", "setxkbmap")))

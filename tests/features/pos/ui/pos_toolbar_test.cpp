@@ -140,8 +140,9 @@ TEST_F(PosPageTest, TheShiftSheetShowsExpectedAndDifferenceOnlyToThoseAllowed)
         settle();
         auto *difference = sheet->findChild<QLabel *>(QStringLiteral("difference"));
         EXPECT_EQ(difference->isVisible(), c.colour.has_value());
-        if (c.colour)
+        if (c.colour) {
             EXPECT_EQ(difference->palette().color(QPalette::WindowText), *c.colour) << difference->text().toStdString();
+        }
 
         // A refused close keeps the sheet and what was typed.
         server->inject("POST", "/shifts/close", FakeApi::Fault::answer(500, R"({"message":"Try later"})").times(1));
