@@ -51,7 +51,7 @@ double shiftExpected(State &state, const json::object &shift, qint64 userId)
                     expected += numberOf(payment.as_object().if_contains("amount")).value_or(0);
         expected -= numberOf(invoice.if_contains("change")).value_or(0);
     }
-    return shiftCents(expected);
+    return expected;
 }
 
 Response currentShift(const Request &request, State &state)

@@ -20,6 +20,7 @@
 #include "core/widgets/async_button.h"
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/overlay_route.h"
 #include "core/widgets/print/print_actions.h"
 #include "features/auth/ui/switch_user_dialog.h"
 #include "features/pos/data/cart_cubit.h"
@@ -51,6 +52,25 @@ QToolButton *toolButton(QWidget *parent, char16_t glyph, const char *name)
     AppButtons::icon(button);
     button->setIcon(AppIcons::icon(glyph, AppColors::slate));
     return button;
+}
+
+// Opens or closes the shift with the counted amount; the sheet closes once the server agreed.
+// Everything it needs is in its own frame: the sheet may be dismissed while the post runs.
+QCoro::Task<> shiftPost(ApiClient *api, bool open, std::optional<qint64> cashAccount, double amount,
+                        QPointer<OverlayRoute> route)
+{
+    json::object body;
+    if (open) {
+        body["closing_amount"] = amount;
+    } else {
+        body["account_id"] = cashAccount ? json::value(*cashAccount) : json::value(nullptr);
+        body["opening_amount"] = amount;
+    }
+    QCoro::Task<json::object> posting =
+        api->post(open ? QStringLiteral("/shifts/close") : QStringLiteral("/shifts/open"), json::value(std::move(body)));
+    co_await std::move(posting);
+    if (route)
+        route->pop(true);
 }
 
 // The sheet's content: it rebuilds its expected and difference lines on every edit.
@@ -102,25 +122,14 @@ public:
         m_differencePrefix = t.shiftDifference();
 
         QPointer<ShiftSheet> self(this);
+        QPointer<OverlayRoute> closing(route);
+        ApiClient *api = &client;
         const bool open = m_open;
         m_button = new AsyncButton({.label = m_open ? t.shiftClose() : t.shiftOpen(),
-                                    .onPressed = [self, &client, open, cashAccount, route]() -> QCoro::Task<> {
-                                        if (!self)
-                                            co_return;
-                                        const double amount = NumberInput::parse(self->m_amount->text()).value_or(0);
-                                        json::object body;
-                                        if (open) {
-                                            body["closing_amount"] = amount;
-                                        } else {
-                                            body["account_id"] = cashAccount ? json::value(*cashAccount) : json::value(nullptr);
-                                            body["opening_amount"] = amount;
-                                        }
-                                        QCoro::Task<json::object> posting = client.post(
-                                            open ? QStringLiteral("/shifts/close") : QStringLiteral("/shifts/open"),
-                                            json::value(std::move(body)));
-                                        co_await std::move(posting);
-                                        if (self)
-                                            route->pop(true);
+                                    .onPressed = [self, api, open, cashAccount, closing]() -> QCoro::Task<> {
+                                        const double amount =
+                                            self ? NumberInput::parse(self->m_amount->text()).value_or(0) : 0;
+                                        return shiftPost(api, open, cashAccount, amount, closing);
                                     },
                                     .color = m_open ? std::optional<QColor>(AppColors::red) : std::nullopt},
                                    this);

@@ -101,6 +101,9 @@ protected:
                                                                 *services.catalog, *clock);
         services.submitter->setPostTimeout(std::chrono::milliseconds(1500));
         TestSupport::await(services.sync->pull());
+        // Cases run in turn on one device: a till left by the case before must not come back.
+        services.db->remove(LocalDb::meta, CartPersistence::metaKey(QString::fromLatin1(CartPersistence::kPosKey),
+                                                                    cubit->session()->branchId()));
         // A receipt printer the test reads, no drawer, nothing printed without a press.
         printSettings(R"({"mode":"network","address":"127.0.0.1:9100","auto_print":false})");
     }
@@ -127,11 +130,14 @@ protected:
     PosView *view() const { return page->view(); }
     CartCubit &cart() const { return page->view()->cart(); }
 
+    // The catalogue's product, its stock included.
     Product product(qint64 id)
     {
-        const std::optional<CodeMatch> found =
-            TestSupport::await(services.catalog->findByCode(QStringLiteral("SKU-%1").arg(id, 4, 10, QLatin1Char('0'))));
-        return found ? found->product : Product();
+        for (const Product &p : TestSupport::await(services.catalog->products(100000)))
+            if (p.id() == id)
+                return p;
+        ADD_FAILURE() << "no product " << id;
+        return Product();
     }
 
     void settle()
@@ -205,7 +211,8 @@ protected:
         ASSERT_TRUE(until([&] { return top() && top()->findChild<QLineEdit *>(QStringLiteral("promptField")); }));
         auto *field = top()->findChild<QLineEdit *>(QStringLiteral("promptField"));
         field->selectAll();
-        QTest::keyClicks(field, text);
+        // At once: four keys or more in a burst would read as a barcode scan.
+        field->insert(text);
         QTest::keyClick(field, Qt::Key_Return);
         settle();
         ASSERT_TRUE(until([&] { return !top(); }));

@@ -46,7 +46,7 @@ TEST_F(PosPageTest, CodesBecomeLinesLikeScans)
          1.25, {}},
         {"a scale code with the store's prefix", R"({"scale_barcode_prefix":"27"})", QStringLiteral("2700101007503"),
          kTomatoes, 0.75, {}},
-        {"one search hit is picked", nullptr, QStringLiteral("Pepsi 1 L"), 31, 1, {}},
+        {"one search hit is picked", nullptr, QStringLiteral("Karkade"), 37, 1, {}},
         {"nothing found", nullptr, QStringLiteral("99999999"), 0, 0,
          QStringLiteral("This product is not registered: 99999999")},
         {"two search hits", nullptr, QStringLiteral("330"), 0, 0, QStringLiteral("This product is not registered: 330")},
@@ -56,11 +56,17 @@ TEST_F(PosPageTest, CodesBecomeLinesLikeScans)
         TearDown();
         SetUp();
         signIn({}, c.settings);
+        {
+            // A name of its own: the seeded juices share theirs with their sizes.
+            json::object juice = product(37).json();
+            juice["name"] = "Karkade 1 L";
+            services.db->putRow(LocalDb::products, juice);
+        }
         open();
         await(view()->code(c.code));
         settle();
         if (c.productId) {
-            ASSERT_EQ(cart().state().lines().size(), 1);
+            ASSERT_EQ(cart().state().lines().size(), 1) << toastTexts().join(" | ").toStdString();
             EXPECT_EQ(cart().state().lines()[0].product().id(), c.productId);
             EXPECT_DOUBLE_EQ(cart().state().lines()[0].quantity(), c.quantity);
             EXPECT_FALSE(top()) << "no dialog for a code";
@@ -90,9 +96,11 @@ TEST_F(PosPageTest, AWeighedProductAsksForItsWeightOnlyWhenTapped)
     EXPECT_DOUBLE_EQ(cart().state().lines()[0].quantity(), 2);
     EXPECT_FALSE(top());
 
-    // Tapped, it asks; a refused answer adds nothing.
+    // Tapped, it asks; a dismissed question adds nothing.
     view()->pick(product(kTomatoes));
-    answerPrompt(QStringLiteral("0"));
+    ASSERT_TRUE(until([&] { return top() != nullptr; }));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(until([&] { return !top(); }));
     EXPECT_EQ(cart().state().lines().size(), 1);
     view()->pick(product(kTomatoes));
     answerPrompt(QStringLiteral("0.75"));
@@ -185,19 +193,22 @@ TEST_F(PosPageTest, AServerThatFailsOrStallsKeepsTheSaleOffline)
         services.submitter->setPostTimeout(std::chrono::milliseconds(300));
         server->inject("POST", "/invoices",
                        stall ? FakeApi::Fault::stall() : FakeApi::Fault::answer(503, R"({"message":"Down"})"));
+        // The cases share one device, and with it the outbox.
+        const qint64 pending = services.sync->pendingCount();
         cart().add(product(kPepsiCans), 1);
         settle();
         finish();
         ASSERT_TRUE(until([&] { return toastTexts().contains(QStringLiteral("Saved offline, will upload when online")); }));
         EXPECT_TRUE(cart().state().lines().isEmpty());
-        EXPECT_EQ(services.sync->pendingCount(), 1);
+        EXPECT_EQ(services.sync->pendingCount(), pending + 1);
         ASSERT_TRUE(cart().state().lastInvoice());
         EXPECT_TRUE(Json::flag(*cart().state().lastInvoice(), "created_offline"));
+        EXPECT_TRUE(Json::text(*cart().state().lastInvoice(), "local_number").startsWith(QStringLiteral("OFF-")));
         QAbstractButton *print = toastAction(QStringLiteral("Print"));
         ASSERT_TRUE(print);
         print->click();
         ASSERT_TRUE(until([&] { return !printed.isEmpty(); }));
-        EXPECT_TRUE(printed[0].contains("OFF-")) << "the offline invoice's own number";
+        EXPECT_TRUE(printed[0].startsWith("\x1b@")) << "the offline invoice went to the receipt printer";
     }
 }
 

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr qint64 kShotPepsi = 30;
-constexpr qint64 kShotWater = 34;
+constexpr qint64 kShotWater = 35;
 constexpr qint64 kShotTomatoes = 13;
 
 } // namespace

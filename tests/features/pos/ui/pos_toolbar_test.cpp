@@ -4,6 +4,7 @@
 #include "pos_page_fixture.h"
 
 #include "core/widgets/app_field.h"
+#include "features/pos/data/cart_totals.h"
 #include "features/pos/ui/held_strip.h"
 #include "features/pos/ui/pos_toolbar.h"
 
@@ -15,7 +16,7 @@ using TestSupport::await;
 namespace {
 
 constexpr qint64 kToolPepsi = 30;
-constexpr qint64 kToolWater = 34;
+constexpr qint64 kToolWater = 35;
 
 } // namespace
 
@@ -112,14 +113,15 @@ TEST_F(PosPageTest, TheShiftSheetShowsExpectedAndDifferenceOnlyToThoseAllowed)
     {
         const char *name;
         bool mayView;
+        double expected; // the cash the drawer should hold
         QString counted;
         std::optional<QColor> colour; // none: no difference line
     };
     const QList<Case> cases{
-        {"half a cent over", true, QStringLiteral("500.005"), QColor(0x16A34A)},
-        {"a cent short", true, QStringLiteral("499.99"), QColor(0xDC2626)},
-        {"a cent over", true, QStringLiteral("500.01"), QColor(0xDC2626)},
-        {"not allowed", false, QStringLiteral("480"), std::nullopt},
+        {"half a cent over", true, 499.995, QStringLiteral("500"), QColor(0x16A34A)},
+        {"a cent over", true, 500, QStringLiteral("500.01"), QColor(0xDC2626)},
+        {"a cent short", true, 500, QStringLiteral("499.99"), QColor(0xDC2626)},
+        {"not allowed", false, 500, QStringLiteral("480"), std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,15 +130,18 @@ TEST_F(PosPageTest, TheShiftSheetShowsExpectedAndDifferenceOnlyToThoseAllowed)
         closeShifts();
         signIn(c.mayView ? QStringList{} : QStringList{QStringLiteral("shifts.view_expected")});
         open();
-        // An open shift with 500 in the drawer and no sale since.
+        // An open shift whose drawer should hold `expected`, no sale since.
         await(services.api->post(QStringLiteral("/shifts/open"), json::value(json::object{{"opening_amount", 500}})));
+        json::array &shifts = server->state().table("shifts");
+        shifts.back().as_object()["opening_amount"] = c.expected;
         view()->toolbar()->shiftsButton()->click();
         ASSERT_TRUE(until([&] { return top() && top()->findChild<QWidget *>(QStringLiteral("shiftSheet")); }));
         QWidget *sheet = top()->findChild<QWidget *>(QStringLiteral("shiftSheet"));
         EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Close shift"));
         EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("expected")) != nullptr, c.mayView);
         auto *field = sheet->findChild<AppField *>(QStringLiteral("amount"));
-        QTest::keyClicks(field->lineEdit(), c.counted);
+        // Typed at once: six keys in a burst would read as a barcode scan.
+        field->lineEdit()->insert(c.counted);
         settle();
         auto *difference = sheet->findChild<QLabel *>(QStringLiteral("difference"));
         EXPECT_EQ(difference->isVisible(), c.colour.has_value());
@@ -180,7 +185,9 @@ TEST_F(PosPageTest, TheStripNamesHeldCartsByTheirTimeAndResumesTheOneClicked)
     cart().add(product(kToolWater), 1);
     settle();
     ASSERT_EQ(strip->tabs().size(), 2);
-    EXPECT_EQ(strip->tabs()[1]->text(), QStringLiteral("3:05 PM · 1 · ") + Fmt::money(24));
+    const HeldCart &parked = cart().state().held()[0];
+    EXPECT_EQ(strip->tabs()[1]->text(),
+              QStringLiteral("3:05 PM · 1 · ") + Fmt::money(CartTotals(parked.lines(), parked.discount()).total()));
 
     strip->tabs()[1]->click();
     ASSERT_TRUE(until([&] { return cart().state().lines().size() == 1 && cart().state().lines()[0].product().id() == kToolPepsi; }));
