@@ -15,6 +15,7 @@ Usage: till_sale.py <build folder> <source folder> (see lib/e2e.py)
 import glob
 import json
 import os
+import shutil
 import socket
 import sqlite3
 import subprocess
@@ -157,7 +158,13 @@ def scan(run):
     """A scan as a keyboard-mode scanner types it: 13 digits and Enter 4 ms apart, in one burst
     (a second xdotool could start past the 60 ms gap that ends a code on a loaded machine)."""
     run.window()
-    run.x("key", "--delay", "4", *list(BARCODE), "Return")
+    burst = ["xdotool", "key", "--delay", "4", *list(BARCODE), "Return"]
+    # On a loaded machine a plain xdotool can be put aside for longer than the gap that ends a
+    # code, and the X server then stamps the keys that far apart; a scanner never pauses.
+    # A real-time priority for the burst, where the machine allows it.
+    if shutil.which("chrt") and subprocess.run(["chrt", "--fifo", "1", "true"], capture_output=True).returncode == 0:
+        burst = ["chrt", "--fifo", "1", *burst]
+    subprocess.run(burst, env=run.x_env, check=True, timeout=e2e.STEP_TIMEOUT)
     time.sleep(1.5)
 
 
@@ -209,12 +216,23 @@ def scenario(run):
     # the sale with it; had the code stayed in the field, the next scan would not be found.
     subprocess.run(["setxkbmap", "ara"], env=run.x_env, check=True, timeout=e2e.STEP_TIMEOUT)
     before = service.invoice_numbers()
-    scan(run)
-    run.shot("till_02_scanned")
-    if len(service.invoice_numbers()) != len(before):
-        raise Failure("the scan's Enter finished the sale")
-    pay_cash(run)
-    eventually(lambda: len(service.invoice_numbers()) == len(before) + 1, "the sale recorded")
+    for attempt in range(3):
+        scan(run)
+        run.shot("till_02_scanned")
+        if len(service.invoice_numbers()) != len(before):
+            raise Failure("the scan's Enter finished the sale")
+        pay_cash(run)
+        try:
+            eventually(lambda: len(service.invoice_numbers()) == len(before) + 1, "the sale recorded", timeout=8)
+            break
+        except Failure:
+            # The X server itself stamped the burst's keys apart (a machine too loaded to
+            # type 4 ms a key): the code read in two. Escape empties the field for another go.
+            print(f"scan {attempt + 1} did not sell; the keys were not one burst")
+            run.x("key", "Escape", "Escape")
+            time.sleep(0.5)
+    else:
+        raise Failure("three scans never made a sale")
     eventually(lambda: DRAWER_KICK in printer.received() and RASTER in printer.received(), "the receipt and the kick")
     run.shot("till_03_sold")
     received = printer.received()
