@@ -30,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -87,6 +88,8 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(24, 20, 24, 20);
         column->setSpacing(12);
+        // The sheet's width: the dialog takes what its content asks for.
+        column->addItem(new QSpacerItem(kShiftSheetWidth - 48, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
         auto *title = new QLabel(m_open ? t.shiftClose() : t.shiftOpen(), this);
         title->setObjectName(QStringLiteral("title"));
         title->setFont(AppText::font(20, 700));
