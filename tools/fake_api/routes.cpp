@@ -17,6 +17,7 @@ void installRoutes(Server &server)
     installReportRoutes(server);
     installSettingsRoutes(server);
     installBranchRoutes(server);
+    installShiftRoutes(server);
 }
 
 void installHealthRoutes(Server &server)

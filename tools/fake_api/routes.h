@@ -21,5 +21,6 @@ void installFinanceRoutes(Server &server);
 void installReportRoutes(Server &server);
 void installSettingsRoutes(Server &server);
 void installBranchRoutes(Server &server);
+void installShiftRoutes(Server &server);
 
 } // namespace FakeApi

@@ -202,5 +202,6 @@ KeyEventInfo KeyEventInfo::from(const QKeyEvent &event)
     info.usage = PhysicalKey::of(event);
     info.text = event.text();
     info.modifiers = event.modifiers();
+    info.stampMs = qint64(event.timestamp());
     return info;
 }

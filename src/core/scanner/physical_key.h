@@ -96,6 +96,9 @@ struct KeyEventInfo
     quint32 usage = 0;                       // PhysicalKey usage
     QString text;                            // the character(s) the layout produced
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    // When the window system saw the key, in its own milliseconds; 0 when it did not say.
+    // Keys that wait in the queue while the program is busy keep the time they were pressed.
+    qint64 stampMs = 0;
 
     bool isDown() const { return type == Type::down; }
     bool ctrl() const { return modifiers & Qt::ControlModifier; }

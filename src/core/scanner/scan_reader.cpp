@@ -33,9 +33,15 @@ bool ScanReader::feed(const KeyEventInfo &event)
     if (!event.isDown())
         return false;
     const qint64 now = m_clock.nowMs();
-    if (now - m_lastKeyMs > m_gapMs)
+    // A scanner's keys are told apart from typing by when they were pressed. Measured when they
+    // are handled, a burst that waited behind other work (a list redrawn for the first digits)
+    // would break in two.
+    const bool stamped = m_useStamps && event.stampMs > 0 && m_lastStampMs > 0;
+    const qint64 gap = stamped ? event.stampMs - m_lastStampMs : now - m_lastKeyMs;
+    if (gap > m_gapMs || gap < 0)
         clear();
     m_lastKeyMs = now;
+    m_lastStampMs = event.stampMs;
     m_timer->stop();
 
     using namespace PhysicalKey;

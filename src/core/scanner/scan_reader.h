@@ -36,6 +36,10 @@ public:
     // consumed).
     bool feed(const KeyEventInfo &event);
 
+    // Measures the gap between keys by the window system's stamps where keys carry them. Only
+    // for a reader on the system's clock: a test's clock has a time line of its own.
+    void setUseStamps(bool use) { m_useStamps = use; }
+
 private:
     bool complete();
     void clear();
@@ -48,4 +52,7 @@ private:
     QString m_typed;       // as the layout typed it
     QString m_layoutFree;  // from the physical keys
     qint64 m_lastKeyMs;
+    // The window system's stamp of the last key; 0 when it had none.
+    qint64 m_lastStampMs = 0;
+    bool m_useStamps = false;
 };

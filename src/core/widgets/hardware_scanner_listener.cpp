@@ -18,6 +18,8 @@ HardwareScannerListener::HardwareScannerListener(QWidget *host, OnScan onScan, i
       m_reader([this](const ScanReader::Scan &scan) { return take(scan); }, minLength, gap,
                clock ? *clock : Clock::system())
 {
+    // The window system's key stamps run on real time, as the system clock does.
+    m_reader.setUseStamps(clock == nullptr);
     m_handlerId = HardwareKeyboard::instance().addHandler([this](const KeyEventInfo &event) { return handle(event); });
 }
 

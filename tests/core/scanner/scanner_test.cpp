@@ -1,4 +1,5 @@
 #include "core/scanner/physical_key.h"
+#include "core/scanner/scan_reader.h"
 #include "core/scanner/scan_text.h"
 #include "core/widgets/hardware_scanner_listener.h"
 #include "support/fake_clock.h"
@@ -250,3 +251,35 @@ TEST_F(Scanner, CallbackMayCloseTheScreen)
 }
 
 } // namespace
+
+// Keys a scanner pressed 4 ms apart that waited behind other work (the first digits redrawing
+// a list) are handled 70 ms apart: their window-system stamps still make them one code.
+TEST(ScanReaderStamps, KeysThatWaitedBehindOtherWorkStayOneCode)
+{
+    for (const bool useStamps : {false, true}) {
+        SCOPED_TRACE(useStamps ? "stamps" : "handling time");
+        FakeClock clock;
+        QStringList codes;
+        ScanReader reader(
+            [&codes](const ScanReader::Scan &scan) {
+                codes << scan.code;
+                return true;
+            },
+            4, 60ms, clock);
+        reader.setUseStamps(useStamps);
+        qint64 stamp = 5000;
+        const auto press = [&](quint32 usage, const QString &text) {
+            clock.advance(70);
+            KeyEventInfo key;
+            key.usage = usage;
+            key.text = text;
+            key.stampMs = stamp += 4;
+            return reader.feed(key);
+        };
+        for (const QChar digit : QStringLiteral("5012345678900"))
+            press(PhysicalKey::None, QString(digit));
+        const bool taken = press(PhysicalKey::Enter, QStringLiteral("\r"));
+        EXPECT_EQ(taken, useStamps);
+        EXPECT_EQ(codes, useStamps ? QStringList{QStringLiteral("5012345678900")} : QStringList{});
+    }
+}

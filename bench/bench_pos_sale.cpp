@@ -1,0 +1,171 @@
+#include "bench_main.h"
+
+#include "core/auth/auth_repository.h"
+#include "core/auth/session_cubit.h"
+#include "core/network/api_client.h"
+#include "core/platform/secure_storage.h"
+#include "core/printing/printer_service.h"
+#include "core/services/app_services.h"
+#include "core/storage/local_db.h"
+#include "core/storage/secure_store.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/clock.h"
+#include "core/widgets/app_scope.h"
+#include "core/widgets/context.h"
+#include "features/pos/data/cart_cubit.h"
+#include "features/pos/ui/cart_list.h"
+#include "features/pos/ui/pos_page.h"
+#include "features/products/data/catalog_store.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <memory>
+
+// The whole till over 100,000 cached products: a scanned barcode, from the scanner's closing
+// Enter until its line is in the cart and the screen has been painted. A frame is 16 ms.
+namespace {
+
+constexpr int kSaleProducts = 100000;
+constexpr int kSaleCategories = 40;
+
+class SaleBenchStorage final : public SecureStorage
+{
+public:
+    QCoro::Task<std::optional<QByteArray>> read(QString key) override
+    {
+        const auto it = m_entries.constFind(key);
+        co_return it == m_entries.constEnd() ? std::nullopt : std::optional<QByteArray>(*it);
+    }
+    QCoro::Task<void> write(QString key, QByteArray value) override
+    {
+        m_entries[key] = value;
+        co_return;
+    }
+    QCoro::Task<void> remove(QString key) override
+    {
+        m_entries.remove(key);
+        co_return;
+    }
+
+private:
+    QMap<QString, QByteArray> m_entries;
+};
+
+struct SaleShop
+{
+    QTemporaryDir dir;
+    AppServices services;
+    std::unique_ptr<SecureStore> secure;
+    std::unique_ptr<SessionCubit> session;
+    std::unique_ptr<QWidget> window;
+    PosPage *page = nullptr;
+};
+
+SaleShop &saleShop()
+{
+    static SaleShop *made = [] {
+        auto *s = new SaleShop;
+        s->services.clock = Clock::makeSystem();
+        s->services.api = std::make_unique<ApiClient>(QStringLiteral("http://127.0.0.1:9"));
+        s->services.db = LocalDb::open(s->dir.path());
+        {
+            LocalDb::Transaction tx(*s->services.db);
+            for (qint64 id = 0; id < kSaleCategories; ++id)
+                s->services.db->putRow(LocalDb::categories,
+                                       {{"id", id}, {"name", "Category " + std::to_string(id)}, {"icon", "food"}});
+            for (qint64 id = 1; id <= kSaleProducts; ++id) {
+                s->services.db->putRow(
+                    LocalDb::products,
+                    {{"id", id},
+                     {"name", "Product " + std::to_string(id)},
+                     {"sku", "SKU-" + std::to_string(id)},
+                     {"category_id", id % kSaleCategories},
+                     {"sell_price", double(id % 300) + 0.5},
+                     {"barcodes", json::array{json::object{{"barcode", std::to_string(6220000000000LL + id)}}}}});
+                s->services.db->put(LocalDb::stock, LocalDb::stockKey(id, 1), LocalDb::stockRecord(1000000.0));
+            }
+            tx.commit();
+        }
+        s->services.printer = std::make_unique<PrinterService>(*s->services.db);
+        s->services.catalog = std::make_unique<CatalogStore>(*s->services.db);
+        s->secure = std::make_unique<SecureStore>(std::make_shared<SaleBenchStorage>());
+        s->session = std::make_unique<SessionCubit>(AuthRepository(*s->services.api), *s->services.api, *s->secure,
+                                                    *s->services.db);
+        AppTheme::apply(true);
+        s->window = std::make_unique<QWidget>();
+        applyLanguage(s->window.get(), QLocale(QLocale::English));
+        s->window->resize(1440, 900);
+        new AppScope(s->window.get(), &s->services, s->session.get(), nullptr, nullptr);
+        auto *box = new QVBoxLayout(s->window.get());
+        box->setContentsMargins(0, 0, 0, 0);
+        s->page = new PosPage(s->services, *s->session, nullptr, s->window.get());
+        box->addWidget(s->page);
+        s->window->show();
+        // The catalogue's index is built once, as it is long before the first customer.
+        QCoro::waitFor(s->services.catalog->findByCode(QStringLiteral("6220000000001")));
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        return s;
+    }();
+    return *made;
+}
+
+void BM_ScanToPaintedCartLine(benchmark::State &state)
+{
+    SaleShop &s = saleShop();
+    PosView *view = s.page->view();
+    qint64 next = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        view->cart().clear();
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        const QString code = QString::number(6220000000000LL + (next * 7919) % kSaleProducts + 1);
+        ++next;
+        state.ResumeTiming();
+        QCoro::waitFor(view->code(code));
+        // The new row's layout is posted; the frame that shows it runs it first.
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        s.window->repaint();
+    }
+    state.counters["lines"] = double(view->cart().state().lines().size());
+}
+BENCHMARK(BM_ScanToPaintedCartLine)->Unit(benchmark::kMillisecond);
+
+// The same into a cart that already holds 30 lines: the list of a big shop's basket.
+void BM_ScanToPaintedCartLineIntoAFullCart(benchmark::State &state)
+{
+    SaleShop &s = saleShop();
+    PosView *view = s.page->view();
+    qint64 next = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        view->cart().clear();
+        for (int i = 0; i < 30; ++i)
+            QCoro::waitFor(view->code(QString::number(6220000000000LL + 50000 + i)));
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        const QString code = QString::number(6220000000000LL + (next * 7919) % kSaleProducts + 1);
+        ++next;
+        state.ResumeTiming();
+        QCoro::waitFor(view->code(code));
+        // The new row's layout is posted; the frame that shows it runs it first.
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        s.window->repaint();
+    }
+    state.counters["lines"] = double(view->cart().state().lines().size());
+}
+BENCHMARK(BM_ScanToPaintedCartLineIntoAFullCart)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    return runBenchmarks(argc, argv);
+}

@@ -1,0 +1,394 @@
+#include "features/pos/ui/pos_page.h"
+
+#include "core/auth/session.h"
+#include "core/auth/session_cubit.h"
+#include "core/errors/api_exception.h"
+#include "core/errors/friendly_error.h"
+#include "core/printing/printer_service.h"
+#include "core/scanner/physical_key.h"
+#include "core/scanner/scale_barcode.h"
+#include "core/services/app_services.h"
+#include "core/sync/sync_cubit.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/utils/fmt.h"
+#include "core/utils/json.h"
+#include "core/widgets/context.h"
+#include "core/widgets/desk/desk_top_bar.h"
+#include "core/widgets/dialogs.h"
+#include "core/widgets/hardware_scanner_listener.h"
+#include "core/widgets/key_bindings.h"
+#include "core/widgets/print/print_actions.h"
+#include "core/widgets/toaster.h"
+#include "features/pos/data/cart_cubit.h"
+#include "features/pos/data/cart_persistence.h"
+#include "features/pos/data/invoice_submitter.h"
+#include "features/pos/data/pos_catalog_cubit.h"
+#include "features/pos/data/stock_check.h"
+#include "features/pos/texts.h"
+#include "features/pos/ui/cart_list.h"
+#include "features/pos/ui/held_strip.h"
+#include "features/pos/ui/pos_toolbar.h"
+#include "features/pos/ui/products_pane.h"
+#include "features/pos/ui/summary_panel.h"
+#include "features/products/data/catalog_store.h"
+#include "features/products/ui/variant_picker.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kPosScanMinLength = 4;
+constexpr std::chrono::milliseconds kPosScanGap{60};
+constexpr int kPosCatalogFlex = 10;
+constexpr int kPosCartFlex = 12;
+
+QPointer<SummaryPanel> &posSummarySlot()
+{
+    static QPointer<SummaryPanel> panel;
+    return panel;
+}
+
+QWidget *posDivider(QWidget *parent, bool vertical)
+{
+    auto *line = new QWidget(parent);
+    if (vertical)
+        line->setFixedWidth(1);
+    else
+        line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, AppColors::border);
+    line->setPalette(palette);
+    return line;
+}
+
+QWidget *posColumn(QWidget *parent, const QColor &ground)
+{
+    auto *column = new QWidget(parent);
+    column->setAutoFillBackground(true);
+    QPalette palette = column->palette();
+    palette.setColor(QPalette::Window, ground);
+    column->setPalette(palette);
+    return column;
+}
+
+// A quantity as the dialog starts with it: "2", or "2.5" without trailing zeros.
+QString posQtyText(double quantity)
+{
+    if (quantity == std::floor(quantity))
+        return QString::number(qint64(quantity));
+    QString text = QString::number(quantity, 'f', 3);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    return text;
+}
+
+std::optional<double> posNumber(const QString &text)
+{
+    bool ok = false;
+    const double value = QLocale::c().toDouble(Fmt::latinDigits(text.trimmed()), &ok);
+    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+// The first line still short of (or beyond) its serials, named, with how many are missing.
+std::optional<QString> posSerialsProblem(const PosTexts &t, const QList<CartLine> &lines)
+{
+    for (const CartLine &line : lines) {
+        if (!line.needsSerials())
+            continue;
+        const qint64 wanted = qint64(std::llround(line.quantity()));
+        const qint64 missing = wanted - qint64(line.serials().size());
+        const QString name = line.product().displayName();
+        return missing > 0 ? t.posSerialsMissing(name, QString::number(missing))
+                           : t.posSerialsTooMany(name, QString::number(-missing));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+PosView::PosView(AppServices &services, SessionCubit &session, SyncCubit *sync, std::shared_ptr<CartCubit> cart,
+                 QWidget *parent)
+    : QWidget(parent),
+      m_services(services),
+      m_session(session),
+      m_sync(sync),
+      m_cart(std::move(cart)),
+      m_catalog(std::make_unique<PosCatalogCubit>(*services.catalog, *services.clock))
+{
+    setObjectName(QStringLiteral("PosView"));
+    const PosTexts t(l10nOf(this));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    m_toolbar = new PosToolbar(*m_cart, true, this);
+    std::optional<QString> branch;
+    if (const std::optional<Session> active = m_session.session())
+        if (const std::optional<json::object> map = active->branch())
+            if (const QString name = Json::text(*map, "name"); !name.isEmpty())
+                branch = name;
+    auto *bar = new DeskTopBar({.icon = AppIcons::pointOfSale, .title = t.posTitle(), .subtitle = branch,
+                                .actions = {m_toolbar}, .back = false},
+                               this);
+    outer->addWidget(bar);
+
+    auto *row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    outer->addLayout(row, 1);
+
+    QWidget *catalogColumn = posColumn(this, AppColors::page);
+    auto *catalogBox = new QVBoxLayout(catalogColumn);
+    catalogBox->setContentsMargins(0, 0, 0, 0);
+    m_pane = new ProductsPane(*m_catalog, *m_cart, catalogColumn);
+    catalogBox->addWidget(m_pane);
+    row->addWidget(catalogColumn, kPosCatalogFlex);
+    row->addWidget(posDivider(this, true));
+
+    QWidget *cartColumn = posColumn(this, Qt::white);
+    auto *cartBox = new QVBoxLayout(cartColumn);
+    cartBox->setContentsMargins(0, 0, 0, 0);
+    cartBox->setSpacing(0);
+    m_held = new HeldStrip(*m_cart, *services.catalog, cartColumn);
+    cartBox->addWidget(m_held);
+    cartBox->addWidget(posDivider(cartColumn, false));
+    m_list = new CartList(*m_cart, cartColumn);
+    cartBox->addWidget(m_list, 1);
+    row->addWidget(cartColumn, kPosCartFlex);
+    row->addWidget(posDivider(this, true));
+
+    SummaryPanel::Params params;
+    params.contactType = QStringLiteral("customer");
+    params.onFinish = [this](PaymentResult result) { return finish(std::move(result)); };
+    m_summary = new SummaryPanel(*m_cart, std::move(params), this);
+    row->addWidget(m_summary);
+    posSummarySlot() = m_summary;
+
+    m_pane->onPick = [this](const Product &product) { pick(product); };
+    m_pane->onCode = [this](const QString &text) { code(text); };
+    m_pane->onFinish = [] {
+        if (SummaryPanel *panel = summaryKey())
+            panel->finish();
+    };
+
+    using namespace PhysicalKey;
+    new KeyBindings(this, {
+                              {KeyCombo(F2), [] { PageSearch::focus(); }},
+                              {KeyCombo(F3), [this] { quickQty(); }},
+                              {KeyCombo(F11), [this] { openDrawerManually(this); }},
+                          });
+    new HardwareScannerListener(this, [this](const QString &scanned) { code(scanned); }, kPosScanMinLength,
+                                kPosScanGap);
+}
+
+PosView::~PosView() = default;
+
+SummaryPanel *PosView::summaryKey()
+{
+    return posSummarySlot().data();
+}
+
+QCoro::Task<> PosView::code(QString text)
+{
+    QPointer<PosView> self(this);
+    const Session session = m_session.session().value_or(Session(json::object{}));
+    const json::object settings = session.settings();
+    QString prefix = QStringLiteral("2");
+    if (const json::value *stored = settings.if_contains("scale_barcode_prefix"); stored && stored->is_string())
+        prefix = Json::qstr(stored->get_string());
+    const ScaleMode mode = ScaleMode::parse(settings.if_contains("scale_barcode_mode"));
+    CatalogStore &catalog = *m_services.catalog;
+    QCoro::Task<std::optional<CodeMatch>> finding = catalog.findByCode(text, mode, prefix);
+    const std::optional<CodeMatch> match = co_await std::move(finding);
+    if (!self)
+        co_return;
+    if (match) {
+        if (match->product.isGroup())
+            co_await pick(match->product, match->price, match->quantity);
+        else
+            m_cart->add(match->product, match->quantity, match->price);
+        co_return;
+    }
+    QCoro::Task<QList<Product>> searching = catalog.products(2, std::nullopt, text);
+    const QList<Product> found = co_await std::move(searching);
+    if (!self)
+        co_return;
+    if (found.size() == 1) {
+        pick(found.first());
+        co_return;
+    }
+    toast(this, PosTexts(l10nOf(this)).posNotRegistered() + QStringLiteral(": ") + text, {}, true);
+}
+
+QCoro::Task<> PosView::pick(Product product, std::optional<double> price, double quantity)
+{
+    QPointer<PosView> self(this);
+    std::shared_ptr<CartCubit> cart = m_cart;
+    if (product.isGroup()) {
+        const std::optional<Session> session = m_session.session();
+        QCoro::Task<QList<VariantPick>> picking = pickVariants(
+            this, product, cart->quantities(), session ? session->defaultWarehouseId() : std::nullopt);
+        const QList<VariantPick> picked = co_await std::move(picking);
+        if (!self)
+            co_return;
+        for (const VariantPick &one : picked)
+            cart->add(one.first, one.second * quantity, price);
+        co_return;
+    }
+    if (product.isWeighted() && quantity == 1 && !price) {
+        PromptOptions options;
+        options.label = PosTexts(l10nOf(this)).editWeight();
+        options.number = true;
+        options.decimals = 3;
+        QCoro::Task<std::optional<QString>> asking = promptDialog(this, product.name(), std::move(options));
+        const std::optional<QString> typed = co_await std::move(asking);
+        if (!self || !typed)
+            co_return;
+        const std::optional<double> weight = posNumber(*typed);
+        if (!weight || *weight <= 0)
+            co_return;
+        quantity = *weight;
+    }
+    cart->add(product, quantity, price);
+}
+
+QCoro::Task<> PosView::quickQty()
+{
+    const CartState &state = m_cart->state();
+    if (state.lines().isEmpty())
+        co_return;
+    const qsizetype index = std::clamp<qsizetype>(m_cart->lastIndex(), 0, state.lines().size() - 1);
+    const CartLine line = state.lines()[index];
+    QPointer<PosView> self(this);
+    std::shared_ptr<CartCubit> cart = m_cart;
+    PromptOptions options;
+    options.label = PosTexts(l10nOf(this)).editQuantity();
+    options.number = true;
+    options.decimals = line.product().isWeighted() ? 3 : 0;
+    options.initial = posQtyText(line.quantity());
+    QCoro::Task<std::optional<QString>> asking = promptDialog(this, line.product().displayName(), std::move(options));
+    const std::optional<QString> typed = co_await std::move(asking);
+    if (!self || !typed)
+        co_return;
+    if (const std::optional<double> quantity = posNumber(*typed))
+        cart->setQuantity(index, *quantity);
+}
+
+QCoro::Task<> PosView::finish(PaymentResult result)
+{
+    const PosTexts t(l10nOf(this));
+    if (const std::optional<QString> problem = posSerialsProblem(t, m_cart->state().lines())) {
+        toast(this, *problem, {}, true);
+        co_return;
+    }
+    QPointer<PosView> self(this);
+    // The cart and the services outlive the screen: a sale that returns after the screen has
+    // gone must still empty its cart and draft, or it would be sold again under its old id.
+    std::shared_ptr<CartCubit> cart = m_cart;
+    AppServices &services = m_services;
+    QPointer<SyncCubit> sync = m_sync;
+    const Session session = m_session.session().value_or(Session(json::object{}));
+    const AppLocalizations &l10n = l10nOf(this);
+
+    StockPrompts prompts;
+    prompts.confirm = [self](QString title, QString message, QString confirmLabel) -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        ConfirmOptions options{.title = title, .confirmLabel = confirmLabel, .danger = true};
+        QCoro::Task<bool> asking = confirmDialog(self, message, options);
+        co_return co_await std::move(asking);
+    };
+    prompts.refuse = [self](QString text) {
+        if (self)
+            toast(self, text, {}, true);
+    };
+    QCoro::Task<std::optional<bool>> checking = confirmStock(cart->state().lines(), session, l10n, std::move(prompts));
+    const std::optional<bool> oversell = co_await std::move(checking);
+    if (!oversell || !self)
+        co_return;
+
+    const std::optional<qint64> warehouse = session.defaultWarehouseId();
+    if (!warehouse)
+        throw ApiException(t.posNoWarehouse(), 422);
+    const QString uuid = cart->beginCheckout();
+    SubmitOptions options;
+    options.uuid = uuid;
+    options.change = result.change;
+    options.rounding = result.rounding;
+    options.allowOversell = *oversell;
+    QCoro::Task<json::object> submitting = services.submitter->submit(
+        cart->state(), result.payments, session, QString::fromLatin1(InvoiceSubmitter::kSaleType), *warehouse, options);
+    json::object invoice = co_await std::move(submitting);
+
+    // The sale is made: whatever became of the screen, its cart and draft must say so.
+    cart->completed(invoice);
+    if (sync)
+        sync->refreshPending();
+    if (!self)
+        co_return;
+
+    const bool offline = Json::flag(invoice, InvoiceSubmitter::kCreatedOffline);
+    const QString message = offline ? t.posSavedOffline() : t.posSaleCompleted();
+    if (result.autoPrint) {
+        toast(this, message);
+        PrintActions(this).printInvoice(invoice);
+    } else {
+        QPointer<PosView> printer(this);
+        toast(this, message, {ToastAction(t.posPrint(), [printer, invoice] {
+                                  if (printer)
+                                      PrintActions(printer).printInvoice(invoice);
+                              }, AppIcons::print)});
+    }
+    const bool cash = std::any_of(result.payments.begin(), result.payments.end(), [](const json::object &payment) {
+        return Json::text(payment, "method") == QLatin1String("cash");
+    });
+    if (cash)
+        popDrawer();
+}
+
+QCoro::Task<> PosView::popDrawer()
+{
+    QPointer<PosView> self(this);
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> kicking = m_services.printer->openDrawerAfterSale();
+        co_await std::move(kicking);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || !self)
+        co_return;
+    const PosTexts t(l10nOf(this));
+    Toaster::show(this, friendlyError(l10nOf(this), failure), {ToastAction(t.posTryAgain(), [self] {
+                      if (self)
+                          self->popDrawer();
+                  }, AppIcons::refresh)},
+                  ToastKind::error);
+}
+
+PosPage::PosPage(AppServices &services, SessionCubit &session, SyncCubit *sync, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PosPage"));
+    const Session active = session.session().value_or(Session(json::object{}));
+    QPointer<PosPage> self(this);
+    RestoredCartOptions options;
+    options.onLimit = [self](const Product &product) {
+        if (self)
+            toast(self, outOfStockText(l10nOf(self), product), {}, true);
+    };
+    m_cart = std::shared_ptr<CartCubit>(restoredCart(*services.db, *services.clock, active,
+                                                     QString::fromLatin1(CartPersistence::kPosKey), false,
+                                                     std::move(options)));
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    m_view = new PosView(services, session, sync, m_cart, this);
+    box->addWidget(m_view);
+}
+
+PosPage::~PosPage() = default;

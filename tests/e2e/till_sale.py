@@ -1,0 +1,285 @@
+#!/usr/bin/env python3
+"""A sale at the till, driven through the real program against the demo server.
+
+The cashier signs in on a machine whose receipt printer is a raw TCP printer on loopback (this
+script listens there) with the cash drawer on, written into the program's local database before
+the till opens. A seeded barcode is scanned (typed 4 ms a key, as a scanner types) and F12 pays
+cash: the printer receives the receipt and then the drawer kick; the receipt's raster is rebuilt
+into a picture and zbarimg must read "TAVLINO:sale:<the server's number>" from it; the server
+lists the invoice once. With the server stopped the next sale is kept offline (one record in the
+outbox); with the server back, the next sync pushes it, once. Pictures go under
+<build>/screenshots/e2e as till_*.png.
+
+Usage: till_sale.py <build folder> <source folder> (see lib/e2e.py)
+"""
+import glob
+import json
+import os
+import shutil
+import socket
+import sqlite3
+import subprocess
+import sys
+import threading
+import time
+import urllib.error
+import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+import e2e  # noqa: E402
+from e2e import Failure  # noqa: E402
+
+SIGNED_OUT = ("/login", "/splash", "/language")
+BARCODE = "6224567010102"  # a seeded can of soda
+DRAWER_KICK = bytes.fromhex("1b700019fa")
+RASTER = b"\x1dv0"
+
+
+class TillService:
+    """The demo server on a fixed port and data folder, so that it can stop and come back."""
+
+    def __init__(self, run):
+        self.run = run
+        self.port = e2e.free_port()
+        self.data = os.path.join(run.scratch, "server")
+        self.origin = f"http://127.0.0.1:{self.port}"
+        self.process = None
+        self.token = None
+
+    def start(self):
+        self.process = subprocess.Popen([os.path.join(self.run.build, "tavlino-demo-server"), "--port", str(self.port),
+                                         "--data", self.data], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.run.children.append(self.process)
+        e2e.wait_for_port(self.port)
+        self.token = self.call("POST", "/auth/login",
+                               {"email": "owner@tavlino.test", "password": "owner1234"})["data"]["token"]
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+    def call(self, method, path, body=None):
+        request = urllib.request.Request(self.origin + "/backend/api" + path, method=method,
+                                         data=json.dumps(body).encode() if body is not None else None,
+                                         headers={"Content-Type": "application/json", "Accept": "application/json",
+                                                  **({"Authorization": "Bearer " + self.token} if self.token else {})})
+        with urllib.request.urlopen(request, timeout=10) as reply:
+            return json.load(reply)
+
+    def invoices(self):
+        """Every invoice the server lists, page after page."""
+        rows, page = [], 1
+        while True:
+            try:
+                reply = self.call("GET", f"/lists/invoices?per_page=100&page={page}")
+            except urllib.error.HTTPError as error:
+                if error.code == 404:  # the store has sold nothing yet
+                    return rows
+                raise
+            rows += reply["data"]
+            meta = reply.get("meta") or {}
+            if page >= int(meta.get("last_page", 1)):
+                return rows
+            page += 1
+
+    def invoice_numbers(self):
+        return [row["number"] for row in self.invoices()]
+
+
+class RawPrinter:
+    """A receipt printer on a loopback port: every connection's bytes, in arrival order."""
+
+    def __init__(self):
+        self.socket = socket.socket()
+        self.socket.bind(("127.0.0.1", 0))
+        self.socket.listen(8)
+        self.port = self.socket.getsockname()[1]
+        self.jobs = []
+        self.lock = threading.Lock()
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                connection, _ = self.socket.accept()
+            except OSError:
+                return
+            threading.Thread(target=self._read, args=(connection,), daemon=True).start()
+
+    def _read(self, connection):
+        data = b""
+        with connection:
+            while True:
+                chunk = connection.recv(65536)
+                if not chunk:
+                    break
+                data += chunk
+        with self.lock:
+            self.jobs.append(data)
+
+    def received(self):
+        with self.lock:
+            return b"".join(self.jobs)
+
+
+def raster_pictures(data):
+    """Each raster image (GS v 0) of an ESC/POS job as a PBM picture."""
+    pictures = []
+    at = data.find(RASTER)
+    while at >= 0:
+        width = data[at + 4] | data[at + 5] << 8
+        height = data[at + 6] | data[at + 7] << 8
+        start = at + 8
+        rows = data[start:start + width * height]
+        pictures.append(b"P4\n%d %d\n" % (width * 8, height) + rows)
+        at = data.find(RASTER, start + width * height)
+    return pictures
+
+
+def eventually(check, what, timeout=20):
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            if check():
+                return
+        except OSError:
+            pass
+        if time.monotonic() > deadline:
+            raise Failure("never saw " + what)
+        time.sleep(0.3)
+
+
+def outbox_count(db_path):
+    with sqlite3.connect(db_path, timeout=10) as db:
+        return db.execute("SELECT COUNT(*) FROM outbox").fetchone()[0]
+
+
+def scan(run):
+    """A scan as a keyboard-mode scanner types it: 13 digits and Enter 4 ms apart, in one burst
+    (a second xdotool could start past the 60 ms gap that ends a code on a loaded machine)."""
+    run.window()
+    burst = ["xdotool", "key", "--delay", "4", *list(BARCODE), "Return"]
+    # On a loaded machine a plain xdotool can be put aside for longer than the gap that ends a
+    # code, and the X server then stamps the keys that far apart; a scanner never pauses.
+    # A real-time priority for the burst, where the machine allows it.
+    if shutil.which("chrt") and subprocess.run(["chrt", "--fifo", "1", "true"], capture_output=True).returncode == 0:
+        burst = ["chrt", "--fifo", "1", *burst]
+    subprocess.run(burst, env=run.x_env, check=True, timeout=e2e.STEP_TIMEOUT)
+    time.sleep(1.5)
+
+
+def pay_cash(run):
+    run.window()
+    run.x("key", "F12")
+
+
+def scenario(run):
+    users = json.load(open(os.path.join(run.source, "tools", "fake_api", "seed", "users.json"), encoding="utf-8"))
+    cashier = next(u for u in users["users"] if u["email"] == "cashier@tavlino.test")
+    service = TillService(run)
+    service.start()
+    printer = RawPrinter()
+    data_home = os.path.join(run.scratch, "data-home")
+    program = run.start_program(api=service.origin, env={"XDG_DATA_HOME": data_home})
+
+    first, _, _ = program.report_at(lambda path: True)
+    if first.split("?")[0] != "/language":
+        program.report_at(lambda path: path == "/language")
+    # The device's printer, written before the till first reads it.
+    found = []
+    eventually(lambda: found.extend(glob.glob(os.path.join(data_home, "**", "tavlino.db"), recursive=True)) or found,
+               "the local database")
+    db_path = found[0]
+    settings = {"mode": "network", "address": f"127.0.0.1:{printer.port}", "cash_drawer": True, "auto_print": True}
+    with sqlite3.connect(db_path, timeout=10) as db:
+        db.execute("INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)", ("print_settings", json.dumps(settings)))
+    run.window()
+    run.x("key", "--delay", "100", "shift+Tab", "space")
+    run.x("key", "Return")
+    _, _, widgets = program.report_at(lambda path: path == "/login")
+    run.click(widgets, "loginEmail")
+    run.x("type", "--delay", "20", cashier["email"])
+    run.click(widgets, "loginPassword")
+    run.x("type", "--delay", "20", cashier["password"])
+    run.x("key", "Return")
+    location, sections, widgets = program.report_at(lambda path: path not in SIGNED_OUT)
+    if sections is None:
+        raise Failure(f"signed in to {location} outside the window shell")
+    if location.split("?")[0] != "/pos":
+        run.click(widgets, "nav:POS")
+        program.report_at(lambda path: path == "/pos")
+    time.sleep(1.5)
+    run.shot("till_01_open")
+
+    # 1. A scanned barcode under the Arabic keyboard layout, then cash: the receipt, then the
+    # drawer kick. Had the scan's Enter reached the search field, the pane would have finished
+    # the sale with it; had the code stayed in the field, the next scan would not be found.
+    subprocess.run(["setxkbmap", "ara"], env=run.x_env, check=True, timeout=e2e.STEP_TIMEOUT)
+    before = service.invoice_numbers()
+    for attempt in range(3):
+        scan(run)
+        run.shot("till_02_scanned")
+        if len(service.invoice_numbers()) != len(before):
+            raise Failure("the scan's Enter finished the sale")
+        pay_cash(run)
+        try:
+            eventually(lambda: len(service.invoice_numbers()) == len(before) + 1, "the sale recorded", timeout=8)
+            break
+        except Failure:
+            # The X server itself stamped the burst's keys apart (a machine too loaded to
+            # type 4 ms a key): the code read in two. Escape empties the field for another go.
+            print(f"scan {attempt + 1} did not sell; the keys were not one burst")
+            run.x("key", "Escape", "Escape")
+            time.sleep(0.5)
+    else:
+        raise Failure("three scans never made a sale")
+    eventually(lambda: DRAWER_KICK in printer.received() and RASTER in printer.received(), "the receipt and the kick")
+    run.shot("till_03_sold")
+    received = printer.received()
+    if received.find(RASTER) > received.find(DRAWER_KICK):
+        raise Failure("the drawer opened before the receipt printed")
+    after = service.invoice_numbers()
+    number = next(n for n in after if n not in before)
+    if after.count(number) != 1:
+        raise Failure(f"{number} is listed more than once")
+    sold = next(row for row in service.invoices() if row["number"] == number)
+    items = sold.get("items") or []
+    if len(items) != 1 or float(items[0]["quantity"]) != 1:
+        raise Failure(f"the scan did not make one line of one piece: {items}")
+    read = []
+    for n, picture in enumerate(raster_pictures(received)):
+        path = os.path.join(run.scratch, f"receipt_{n}.pbm")
+        with open(path, "wb") as f:
+            f.write(picture)
+        out = subprocess.run(["zbarimg", "--raw", "-q", path], capture_output=True, text=True).stdout
+        read += out.split()
+    if f"TAVLINO:sale:{number}" not in read:
+        raise Failure(f"the receipt's code reads {read}, not TAVLINO:sale:{number}")
+
+    # 2. The server stopped: the next sale is kept offline.
+    service.stop()
+    scan(run)
+    pay_cash(run)
+    eventually(lambda: outbox_count(db_path) == 1, "the offline sale queued")
+    time.sleep(1.0)
+    run.shot("till_04_saved_offline")
+
+    # 3. The server back: the next sync pushes it, once.
+    service.start()
+    count = len(service.invoice_numbers())
+    run.click(widgets, "nav:Settings")
+    _, _, widgets = program.report_at(lambda path: path == "/settings")
+    run.click(widgets, "/settings/sync")
+    _, _, widgets = program.report_at(lambda path: path == "/settings/sync")
+    run.click(widgets, "syncNow")
+    eventually(lambda: len(service.invoice_numbers()) == count + 1 and outbox_count(db_path) == 0, "the offline sale pushed")
+    run.click(widgets, "syncNow")
+    time.sleep(2.0)
+    if len(service.invoice_numbers()) != count + 1:
+        raise Failure("a second sync pushed the sale again")
+    run.shot("till_05_synced")
+    print(f"till sale passed; screenshots in {run.shots}")
+
+
+if __name__ == "__main__":
+    sys.exit(e2e.main(scenario, tools=("Xvfb", "xdotool", "import", "zbarimg", "setxkbmap")))

@@ -1,0 +1,341 @@
+// The till against the fake service: codes and picks become lines, and a sale is finished
+// online, offline, refused or cut short, with its toasts, printing and drawer.
+
+#include "pos_page_fixture.h"
+
+#include "core/widgets/key_bindings.h"
+#include "features/pos/ui/products_pane.h"
+#include "invoice_routes.h"
+
+#include <QLabel>
+
+using TestSupport::await;
+
+namespace {
+
+constexpr qint64 kPepsiCans = 30;  // barcodes 6224567010102, 6224567010119; 12 EGP
+constexpr qint64 kTomatoes = 13;   // weighed, SKU 00101, 12 EGP a kg
+constexpr qint64 kPotatoes = 14;   // weighed, SKU 00102
+const QByteArray kPosKick = QByteArray::fromHex("1b700019fa");
+
+Product posWith(const Product &base, std::initializer_list<std::pair<const char *, json::value>> changes)
+{
+    json::object map = base.json();
+    for (const auto &[key, value] : changes)
+        map[key] = value;
+    return Product(std::move(map));
+}
+
+} // namespace
+
+TEST_F(PosPageTest, CodesBecomeLinesLikeScans)
+{
+    struct Case
+    {
+        const char *name;
+        const char *settings;   // store settings
+        QString code;
+        qint64 productId;       // 0: nothing is added
+        double quantity;
+        QString toast;
+    };
+    const QList<Case> cases{
+        {"a seeded barcode", nullptr, QStringLiteral("6224567010102"), kPepsiCans, 1, {}},
+        {"a scale code, weight mode", nullptr, QStringLiteral("2000101015003"), kTomatoes, 1.5, {}},
+        {"a scale code, price mode", R"({"scale_barcode_mode":"price"})", QStringLiteral("2000101015003"), kTomatoes,
+         1.25, {}},
+        {"a scale code with the store's prefix", R"({"scale_barcode_prefix":"27"})", QStringLiteral("2700101007503"),
+         kTomatoes, 0.75, {}},
+        {"one search hit is picked", nullptr, QStringLiteral("Karkade"), 37, 1, {}},
+        {"nothing found", nullptr, QStringLiteral("99999999"), 0, 0,
+         QStringLiteral("This product is not registered: 99999999")},
+        {"two search hits", nullptr, QStringLiteral("330"), 0, 0, QStringLiteral("This product is not registered: 330")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        signIn({}, c.settings);
+        {
+            // A name of its own: the seeded juices share theirs with their sizes.
+            json::object juice = product(37).json();
+            juice["name"] = "Karkade 1 L";
+            services.db->putRow(LocalDb::products, juice);
+        }
+        open();
+        await(view()->code(c.code));
+        settle();
+        if (c.productId) {
+            ASSERT_EQ(cart().state().lines().size(), 1) << toastTexts().join(" | ").toStdString();
+            EXPECT_EQ(cart().state().lines()[0].product().id(), c.productId);
+            EXPECT_DOUBLE_EQ(cart().state().lines()[0].quantity(), c.quantity);
+            EXPECT_FALSE(top()) << "no dialog for a code";
+        } else {
+            EXPECT_TRUE(cart().state().lines().isEmpty());
+            EXPECT_TRUE(toastTexts().contains(c.toast)) << toastTexts().join(" | ").toStdString();
+        }
+    }
+}
+
+TEST_F(PosPageTest, AWeighedProductAsksForItsWeightOnlyWhenTapped)
+{
+    signIn();
+    open();
+    // Its own barcode (a pack code, not a scale label) adds 1 times the multiplier at once.
+    {
+        LocalDb::Transaction tx(*services.db);
+        json::object potatoes = product(kPotatoes).json();
+        potatoes["barcodes"] = json::array{json::object{{"barcode", "6220000000144"}}};
+        services.db->putRow(LocalDb::products, potatoes);
+        tx.commit();
+    }
+    cart().setMultiplier(2);
+    await(view()->code(QStringLiteral("6220000000144")));
+    settle();
+    ASSERT_EQ(cart().state().lines().size(), 1);
+    EXPECT_DOUBLE_EQ(cart().state().lines()[0].quantity(), 2);
+    EXPECT_FALSE(top());
+
+    // Tapped, it asks; a dismissed question adds nothing.
+    view()->pick(product(kTomatoes));
+    ASSERT_TRUE(until([&] { return top() != nullptr; }));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(until([&] { return !top(); }));
+    EXPECT_EQ(cart().state().lines().size(), 1);
+    view()->pick(product(kTomatoes));
+    answerPrompt(QStringLiteral("0.75"));
+    ASSERT_EQ(cart().state().lines().size(), 2);
+    EXPECT_EQ(cart().state().lines()[0].product().id(), kTomatoes);
+    EXPECT_DOUBLE_EQ(cart().state().lines()[0].quantity(), 0.75);
+}
+
+TEST_F(PosPageTest, F3SetsTheLastProductsQuantityAndZeroRemovesIt)
+{
+    signIn();
+    open();
+    cart().add(product(kPepsiCans), 1);
+    cart().add(product(31), 1);
+    cart().add(product(kPepsiCans), 1);
+    settle();
+    ASSERT_EQ(cart().state().lines().size(), 2);
+    key(Qt::Key_F3);
+    ASSERT_TRUE(until([&] { return top() != nullptr; }));
+    EXPECT_EQ(top()->findChild<QLineEdit *>(QStringLiteral("promptField"))->text(), QStringLiteral("2"));
+    answerPrompt(QStringLiteral("5"));
+    EXPECT_DOUBLE_EQ(cart().state().lines()[cart().lastIndex()].quantity(), 5);
+
+    key(Qt::Key_F3);
+    answerPrompt(QStringLiteral("0"));
+    ASSERT_EQ(cart().state().lines().size(), 1);
+    EXPECT_EQ(cart().state().lines()[0].product().id(), 31);
+}
+
+TEST_F(PosPageTest, AFinishedSaleEmptiesTheCartPrintsAndOpensTheDrawerForCash)
+{
+    signIn();
+    printSettings(R"({"mode":"network","address":"127.0.0.1:9100","cash_drawer":true,"auto_print":false})");
+    open();
+    cart().add(product(kPepsiCans), 2);
+    settle();
+    finish();
+    ASSERT_TRUE(until([&] { return !printed.isEmpty(); }));
+    EXPECT_TRUE(cart().state().lines().isEmpty());
+    ASSERT_TRUE(cart().state().lastInvoice());
+    EXPECT_FALSE(Json::flag(*cart().state().lastInvoice(), "created_offline"));
+    EXPECT_EQ(FakeApi::InvoiceControl::invoices(server->state()).size(), 1u);
+    EXPECT_TRUE(toastTexts().contains(QStringLiteral("Sale completed")));
+    EXPECT_EQ(printed, QList<QByteArray>{kPosKick}) << "cash opens the drawer; nothing printed without a press";
+
+    // The toast's Print prints the invoice.
+    QAbstractButton *print = toastAction(QStringLiteral("Print"));
+    ASSERT_TRUE(print);
+    print->click();
+    ASSERT_TRUE(until([&] { return printed.size() == 2; }));
+    EXPECT_TRUE(printed[1].startsWith("\x1b@")) << "an ESC/POS receipt";
+
+    // Card only: no drawer.
+    clearToasts();
+    printed.clear();
+    cart().add(product(kPepsiCans), 1);
+    settle();
+    key(Qt::Key_F6);
+    finish();
+    ASSERT_TRUE(until([&] { return toastTexts().contains(QStringLiteral("Sale completed")); }));
+    settle();
+    EXPECT_TRUE(printed.isEmpty());
+    EXPECT_EQ(Json::text(FakeApi::InvoiceControl::invoices(server->state())[1].as_object().at("payments").as_array()[0].as_object(), "method"),
+              QStringLiteral("card"));
+}
+
+TEST_F(PosPageTest, PrintingAfterTheSalePrintsAtOnceWithoutAnAction)
+{
+    signIn();
+    printSettings(R"({"mode":"network","address":"127.0.0.1:9100","auto_print":true})");
+    open();
+    cart().add(product(kPepsiCans), 1);
+    settle();
+    ASSERT_TRUE(view()->summary()->printAfterSale());
+    finish();
+    ASSERT_TRUE(until([&] { return !printed.isEmpty(); }));
+    EXPECT_FALSE(toastAction(QStringLiteral("Print")));
+    EXPECT_FALSE(printed.contains(kPosKick)) << "the drawer setting is off";
+}
+
+TEST_F(PosPageTest, AServerThatFailsOrStallsKeepsTheSaleOffline)
+{
+    for (const bool stall : {false, true}) {
+        SCOPED_TRACE(stall ? "stall" : "503");
+        TearDown();
+        SetUp();
+        signIn();
+        printSettings(R"({"mode":"network","address":"127.0.0.1:9100","auto_print":false})");
+        open();
+        services.submitter->setPostTimeout(std::chrono::milliseconds(300));
+        server->inject("POST", "/invoices",
+                       stall ? FakeApi::Fault::stall() : FakeApi::Fault::answer(503, R"({"message":"Down"})"));
+        // The cases share one device, and with it the outbox.
+        const qint64 pending = services.sync->pendingCount();
+        cart().add(product(kPepsiCans), 1);
+        settle();
+        finish();
+        ASSERT_TRUE(until([&] { return toastTexts().contains(QStringLiteral("Saved offline, will upload when online")); }));
+        EXPECT_TRUE(cart().state().lines().isEmpty());
+        EXPECT_EQ(services.sync->pendingCount(), pending + 1);
+        ASSERT_TRUE(cart().state().lastInvoice());
+        EXPECT_TRUE(Json::flag(*cart().state().lastInvoice(), "created_offline"));
+        EXPECT_TRUE(Json::text(*cart().state().lastInvoice(), "local_number").startsWith(QStringLiteral("OFF-")));
+        QAbstractButton *print = toastAction(QStringLiteral("Print"));
+        ASSERT_TRUE(print);
+        print->click();
+        ASSERT_TRUE(until([&] { return !printed.isEmpty(); }));
+        EXPECT_TRUE(printed[0].startsWith("\x1b@")) << "the offline invoice went to the receipt printer";
+    }
+}
+
+TEST_F(PosPageTest, ARefusedSaleKeepsTheCartAndItsIdForTheNextTry)
+{
+    signIn();
+    open();
+    server->inject("POST", "/invoices",
+                   FakeApi::Fault::answer(422, R"({"message":"Refused","errors":{"items":["Price changed"]}})").times(1));
+    cart().add(product(kPepsiCans), 1);
+    settle();
+    finish();
+    ASSERT_TRUE(until([&] { return toastTexts().contains(QStringLiteral("Price changed")); }));
+    ASSERT_EQ(cart().state().lines().size(), 1);
+    ASSERT_TRUE(cart().state().checkoutId());
+    const QString uuid = *cart().state().checkoutId();
+    EXPECT_EQ(services.sync->pendingCount(), 0);
+
+    finish();
+    ASSERT_TRUE(until([&] { return cart().state().lines().isEmpty(); }));
+    const QList<FakeApi::Request> posts = server->requestsTo("POST", "/invoices");
+    ASSERT_EQ(posts.size(), 2);
+    EXPECT_EQ(Json::text(posts[0].jsonObject(), "uuid"), uuid);
+    EXPECT_EQ(Json::text(posts[1].jsonObject(), "uuid"), uuid);
+}
+
+TEST_F(PosPageTest, NothingIsSentForMissingSerials)
+{
+    signIn();
+    open();
+    const Product phone = posWith(product(kPepsiCans), {{"track_serials", true}});
+    cart().restore(CartState(CartState::Fields{
+        .lines = {CartLine(phone, {.quantity = 3, .unitPrice = 12, .serials = {QStringLiteral("A1")}})}}));
+    settle();
+    finish();
+    EXPECT_TRUE(toastTexts().contains(QString(phone.displayName() + QStringLiteral(": type or scan 2 more serials"))))
+        << toastTexts().join(" | ").toStdString();
+    EXPECT_EQ(invoicesPosted(), 0);
+    EXPECT_EQ(cart().state().lines().size(), 1);
+
+}
+
+TEST_F(PosPageTest, NothingIsSentWithoutAWarehouse)
+{
+    // The branch keeps no warehouse of its own: the finish fails before anything is sent.
+    for (json::value &w : server->state().table("warehouses"))
+        w.as_object()["branch_id"] = 99;
+    signIn();
+    ASSERT_FALSE(cubit->session()->defaultWarehouseId());
+    open();
+    cart().add(product(kPepsiCans), 1);
+    settle();
+    finish();
+    EXPECT_TRUE(toastTexts().contains(QStringLiteral("No warehouse is set for this branch, so the sale cannot be recorded")))
+        << toastTexts().join(" | ").toStdString();
+    EXPECT_EQ(invoicesPosted(), 0);
+    EXPECT_EQ(cart().state().lines().size(), 1);
+}
+
+TEST_F(PosPageTest, ShortStockIsConfirmedByThoseWhoMayOversellAndRefusedOtherwise)
+{
+    for (const bool mayOversell : {true, false}) {
+        SCOPED_TRACE(mayOversell ? "may oversell" : "may not");
+        TearDown();
+        SetUp();
+        signIn(mayOversell ? QStringList{} : QStringList{QStringLiteral("sales.oversell")});
+        open();
+        const Product few = posWith(product(kPepsiCans), {{"stock", json::object{{"1", 1}}}});
+        cart().restore(CartState(CartState::Fields{.lines = {CartLine(few, {.quantity = 3, .unitPrice = 12})}}));
+        settle();
+        finish();
+        if (mayOversell) {
+            ASSERT_TRUE(until([&] { return top() && top()->findChild<QAbstractButton *>(QStringLiteral("confirm")); }));
+            top()->findChild<QAbstractButton *>(QStringLiteral("confirm"))->click();
+            ASSERT_TRUE(until([&] { return cart().state().lines().isEmpty(); }));
+            ASSERT_EQ(invoicesPosted(), 1);
+            EXPECT_TRUE(Json::flag(server->requestsTo("POST", "/invoices")[0].jsonObject(), "allow_oversell"));
+        } else {
+            EXPECT_FALSE(top());
+            EXPECT_TRUE(toastTexts().contains(QStringLiteral("More than in stock: ") + few.displayName()));
+            EXPECT_EQ(invoicesPosted(), 0);
+            EXPECT_EQ(cart().state().lines().size(), 1);
+        }
+    }
+}
+
+TEST_F(PosPageTest, AFailedDrawerKickOffersToTryAgainAndTheSaleStands)
+{
+    signIn();
+    printSettings(R"({"mode":"network","address":"127.0.0.1:9100","cash_drawer":true,"auto_print":false})");
+    open();
+    failPrinter = true;
+    cart().add(product(kPepsiCans), 1);
+    settle();
+    finish();
+    ASSERT_TRUE(until([&] { return toastAction(QStringLiteral("Try again")) != nullptr; }));
+    EXPECT_TRUE(cart().state().lines().isEmpty());
+    EXPECT_EQ(FakeApi::InvoiceControl::invoices(server->state()).size(), 1u);
+    failPrinter = false;
+    toastAction(QStringLiteral("Try again"))->click();
+    ASSERT_TRUE(until([&] { return printed == QList<QByteArray>{kPosKick}; }));
+}
+
+TEST_F(PosPageTest, ASaleThatReturnsAfterTheScreenWentStillEmptiesItsDraft)
+{
+    signIn();
+    printSettings(R"({"mode":"network","address":"127.0.0.1:9100","cash_drawer":true,"auto_print":false})");
+    open();
+    server->inject("POST", "/invoices", FakeApi::Fault::hold());
+    cart().add(product(kPepsiCans), 1);
+    settle();
+    view()->summary()->finish();
+    ASSERT_TRUE(until([&] { return server->heldCount() == 1; }));
+    const QString key = CartPersistence::metaKey(QString::fromLatin1(CartPersistence::kPosKey), cubit->session()->branchId());
+    // The screen goes while the post is on its way.
+    window.reset();
+    settle();
+    server->releaseHeld();
+    ASSERT_TRUE(until([&] { return FakeApi::InvoiceControl::invoices(server->state()).size() == 1; }));
+    CartPersistence persistence(*services.db, key, *clock);
+    ASSERT_TRUE(until([&] {
+        const std::optional<CartState> draft = persistence.load();
+        return draft && draft->lines().isEmpty() && !draft->checkoutId();
+    })) << "the sold cart must not wait in its draft to be sold again";
+    EXPECT_TRUE(printed.isEmpty()) << "no drawer for a screen that is gone";
+
+    // The next till starts empty, and nothing is sold twice.
+    open();
+    EXPECT_TRUE(cart().state().lines().isEmpty());
+}

@@ -1,0 +1,61 @@
+// Saves the till under build/screenshots/till as pos_*: the whole sale screen with lines and a
+// held cart, and the shift sheet, in English and Arabic at the small and large window sizes.
+
+#include "pos_page_fixture.h"
+
+#include "features/pos/ui/pos_toolbar.h"
+
+#include <QDir>
+
+namespace {
+
+constexpr qint64 kShotPepsi = 30;
+constexpr qint64 kShotWater = 35;
+constexpr qint64 kShotTomatoes = 13;
+
+} // namespace
+
+TEST_F(PosPageTest, Screenshots)
+{
+    const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/till");
+    QDir().mkpath(dir);
+    struct Language
+    {
+        const char *suffix;
+        QLocale locale;
+    };
+    for (const Language &language : {Language{"en", TestUi::english()}, Language{"ar", TestUi::egyptian()}}) {
+        for (const QSize size : {QSize(1024, 768), QSize(1440, 900)}) {
+            const QString tag = QStringLiteral("%1_%2").arg(QString::fromLatin1(language.suffix)).arg(size.width());
+            SCOPED_TRACE(tag.toStdString());
+            TearDown();
+            SetUp();
+            Fmt::setDateLocale(QString::fromLatin1(language.suffix));
+            signIn();
+            printSettings(R"({"mode":"network","address":"127.0.0.1:9100","cash_drawer":true,"auto_print":false})");
+            open(language.locale, size);
+            const auto save = [&](const char *name) {
+                settle();
+                const QString file = QStringLiteral("%1/%2_%3.png").arg(dir, QString::fromLatin1(name), tag);
+                EXPECT_TRUE(window->grab().toImage().save(file)) << file.toStdString();
+            };
+            cart().add(product(kShotWater), 3);
+            cart().hold();
+            cart().add(product(kShotPepsi), 2);
+            cart().add(product(kShotTomatoes), 1.25);
+            cart().add(product(31), 1);
+            ASSERT_TRUE(until([&] { return view()->toolbar()->drawerButton()->isVisible(); }));
+            save("pos_sale");
+
+            cart().clear();
+            save("pos_empty");
+
+            closeShifts();
+            view()->toolbar()->shiftsButton()->click();
+            ASSERT_TRUE(until([&] { return top() && top()->findChild<QWidget *>(QStringLiteral("shiftSheet")); }));
+            motion.advance(400);
+            save("pos_shift_open");
+        }
+    }
+    Fmt::setDateLocale(QStringLiteral("ar"));
+}
