@@ -11,6 +11,7 @@
 #include "core/widgets/overlay_route.h"
 #include "core/widgets/toast_card.h"
 #include "core/widgets/toaster.h"
+#include "features/products/data/catalog_store.h"
 #include "features/products/ui/labels/label_dialog.h"
 #include "features/products/ui/list/product_panel.h"
 #include "features/products/ui/list/products_menu.h"
