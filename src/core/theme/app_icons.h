@@ -102,6 +102,9 @@ inline constexpr char16_t insights = 0xF092;
 inline constexpr char16_t autoAwesome = 0xE65F;
 inline constexpr char16_t send = 0xE163;
 inline constexpr char16_t tableView = 0xF1BE;
+inline constexpr char16_t uploadFile = 0xE9FC;
+inline constexpr char16_t warning = 0xE002;
+inline constexpr char16_t cleaningServices = 0xF0FF;
 
 // The icon font at `px` logical pixels.
 QFont font(qreal px);

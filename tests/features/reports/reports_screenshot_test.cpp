@@ -18,6 +18,7 @@
 #include "support/session_fixture.h"
 #include "support/widget_helpers.h"
 
+#include <QPushButton>
 #include <QDir>
 #include <QTest>
 #include <QUuid>
