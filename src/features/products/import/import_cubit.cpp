@@ -86,7 +86,8 @@ QCoro::Task<> ImportCubit::load(QByteArray bytes)
     SheetRows rows;
     bool readable = true;
     try {
-        rows = co_await parseSheetInBackground(std::move(bytes));
+        QCoro::Task<SheetRows> parsing = parseSheetInBackground(std::move(bytes));
+        rows = co_await std::move(parsing);
     } catch (...) {
         readable = false;
     }
@@ -233,7 +234,8 @@ QCoro::Task<> ImportCubit::save()
         json::object data;
         std::exception_ptr failure;
         try {
-            data = co_await m_upload(std::move(maps));
+            QCoro::Task<json::object> sending = m_upload(std::move(maps));
+            data = co_await std::move(sending);
         } catch (...) {
             failure = std::current_exception();
         }

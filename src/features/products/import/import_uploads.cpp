@@ -10,7 +10,8 @@ namespace {
 QCoro::Task<json::object> importProductsBatch(ApiClient *api, CatalogStore *catalog, json::array rows)
 {
     ProductsApi products(*api, *catalog);
-    co_return co_await products.import(std::move(rows));
+    QCoro::Task<json::object> sending = products.import(std::move(rows));
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<json::object> importContactsBatch(ApiClient *api, QString type, json::array rows)
@@ -18,8 +19,9 @@ QCoro::Task<json::object> importContactsBatch(ApiClient *api, QString type, json
     json::object body;
     body["type"] = type.toStdString();
     body["rows"] = std::move(rows);
-    const json::object reply =
-        co_await api->post(QLatin1String(ImportUploads::kContactsImportPath), json::value(std::move(body)));
+    QCoro::Task<json::object> sending =
+        api->post(QLatin1String(ImportUploads::kContactsImportPath), json::value(std::move(body)));
+    const json::object reply = co_await std::move(sending);
     const json::object *data = Json::objectAt(reply, "data");
     if (!data)
         throw Json::FormatError("The reply to a contact import holds no map");

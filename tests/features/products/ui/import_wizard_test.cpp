@@ -134,10 +134,10 @@ protected:
         TestUi::settle();
     }
 
-    static QPushButton *toastButton(const QString &label)
+    static QToolButton *toastButton(const QString &label)
     {
         for (ToastCard *card : Toaster::shown())
-            for (QPushButton *button : card->findChildren<QPushButton *>())
+            for (QToolButton *button : card->findChildren<QToolButton *>())
                 if (button->text() == label)
                     return button;
         return nullptr;
@@ -194,7 +194,13 @@ TEST_F(ImportWizardTest, AProductImportFromPickerToDone)
     EXPECT_TRUE(page->guard()->isDirty());
     EXPECT_EQ(page->steps()->current(), 2);
     EXPECT_EQ(page->bar()->saveButton()->text().isEmpty(), true);  // the label is drawn by the button
-    const auto saveLabel = [&] { return page->bar()->saveButton()->findChild<QLabel *>()->text(); };
+    const auto saveLabel = [&] {
+        QStringList texts;
+        for (const QLabel *label : page->bar()->saveButton()->findChildren<QLabel *>())
+            if (!label->text().isEmpty())
+                texts << label->text();
+        return texts.join(QLatin1Char('|'));
+    };
     EXPECT_EQ(saveLabel(), QStringLiteral("Save 37 products"));
     EXPECT_EQ(review->removeProblemsButton()->text(), QStringLiteral("Remove rows with problems (3)"));
     EXPECT_TRUE(review->infoLine()->text().contains(QStringLiteral("3 row(s) need a name and a price")));
@@ -225,7 +231,7 @@ TEST_F(ImportWizardTest, AProductImportFromPickerToDone)
     TestUi::settle();
     EXPECT_EQ(review->list()->rows().size(), 39);
     EXPECT_EQ(saveLabel(), QStringLiteral("Save 37 products"));
-    QPushButton *undo = toastButton(QStringLiteral("Undo"));
+    QToolButton *undo = toastButton(QStringLiteral("Undo"));
     ASSERT_TRUE(undo);
     undo->click();
     TestUi::settle();

@@ -206,7 +206,8 @@ QCoro::Task<> ImportWizardPage::save()
     ImportCubit *cubit = m_cubit;
     std::exception_ptr failure;
     try {
-        co_await cubit->save();
+        QCoro::Task<> saving = cubit->save();
+        co_await std::move(saving);
     } catch (...) {
         failure = std::current_exception();
     }

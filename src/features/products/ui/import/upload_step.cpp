@@ -119,7 +119,9 @@ QCoro::Task<> UploadStep::pick()
     QPointer<UploadStep> self(this);
     FileSelector::Request request{ProductsImportTexts(l10nOf(this)).dropHere(),
                                   {FileKind{QStringLiteral("Excel"), {QStringLiteral("*.xlsx")}}}};
-    const std::optional<QString> path = co_await m_files->openFile(std::move(request));
+    // The call first, then the wait: GCC 12 frees temporaries of an awaited call twice.
+    QCoro::Task<std::optional<QString>> asked = m_files->openFile(std::move(request));
+    const std::optional<QString> path = co_await std::move(asked);
     if (!path || !self || Layers::isClosed(self))
         co_return;
     QByteArray bytes;
@@ -167,9 +169,11 @@ QCoro::Task<> UploadStep::readDropped(QString location, QString name)
 {
     QPointer<UploadStep> self(this);
     FileDrop *drops = m_drops;
+    const DroppedFile file{std::move(name), std::move(location)};
     QByteArray bytes;
     try {
-        bytes = co_await drops->read({name, location});
+        QCoro::Task<QByteArray> reading = drops->read(file);
+        bytes = co_await std::move(reading);
     } catch (...) {
     }
     if (self && !Layers::isClosed(self) && m_load)
