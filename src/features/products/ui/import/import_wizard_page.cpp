@@ -51,7 +51,8 @@ ImportWizardPage::ImportWizardPage(AppServices &services, ImportSpec spec, QWidg
     m_steps = new WizardSteps;
     column->addWidget(m_steps);
     m_viewSlot = new QVBoxLayout;
-    m_viewSlot->setContentsMargins(0, 0, 0, 0);
+    // Room under the step when there is no bar below it (the drop area's lower edge).
+    m_viewSlot->setContentsMargins(0, 0, 0, 16);
     column->addLayout(m_viewSlot, 1);
 
     auto *barHolder = new QWidget;

@@ -6,6 +6,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
 #include "core/widgets/context.h"
+#include "core/widgets/scroll_bars.h"
 #include "features/products/import/texts.h"
 
 #include <QHBoxLayout>
@@ -61,6 +62,8 @@ void ReviewRowView::bind(const ImportRowPtr &row)
             field->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; padding: 0 4px; }"));
             field->setPlaceholderText(fieldLabel(m_l10n, m_keys[i]));
             field->setFont(AppText::font(14, m_keys[i] == QLatin1String("name") ? 600 : 500));
+            // Every value starts where its column's caption does, numbers too.
+            field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             connect(field, &QLineEdit::textEdited, this, [this, i](const QString &text) { edited(i, text); });
             line->addWidget(field, reviewStretch(m_keys[i]));
             m_fields << field;
@@ -118,6 +121,7 @@ ReviewList::ReviewList(const AppLocalizations &l10n, ReviewRowView::Actions acti
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(kRowHeight / 2);
+    ScrollBars::slim(this);
 }
 
 void ReviewList::setRows(QList<ImportRowPtr> rows)

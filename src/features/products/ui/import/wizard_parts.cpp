@@ -21,6 +21,7 @@ namespace {
 constexpr int kWizardBadge = 28;
 constexpr int kWizardStepsHeight = 56;
 constexpr int kWizardDividerGap = 12;
+constexpr int kWizardStepsInset = 8;
 
 QLabel *wizardLabel(const QString &text, qreal px, int weight, const QColor &color, QWidget *parent = nullptr)
 {
@@ -73,12 +74,14 @@ void WizardSteps::paintEvent(QPaintEvent *)
     int used = 0;
     for (int i = 0; i < texts.size(); ++i) {
         const QFontMetrics fm(AppText::font(14, i == m_current ? 700 : 500));
-        widths << kWizardBadge + 8 + fm.horizontalAdvance(texts[i]);
+        // A few pixels spare: shaped Arabic can run a little wider than its measured advance.
+        widths << kWizardBadge + 8 + fm.horizontalAdvance(texts[i]) + 6;
         used += widths.last();
     }
     const int dividers = int(texts.size()) - 1;
-    const int divider = std::max(16, (width() - used - dividers * 2 * kWizardDividerGap) / std::max(1, dividers));
-    int x = 0;
+    const int divider =
+        std::max(16, (width() - 2 * kWizardStepsInset - used - dividers * 2 * kWizardDividerGap) / std::max(1, dividers));
+    int x = kWizardStepsInset;
     const int cy = height() / 2;
     for (int i = 0; i < texts.size(); ++i) {
         const auto place = [&](int from, int w) { return rtl ? width() - from - w : from; };
