@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kReviewDeleteSpace = 48;
 constexpr int kReviewCardGap = 6;
+constexpr int kReviewStartPad = 12;
 
 // The name takes twice the room of any other field.
 int reviewStretch(const QString &key)
@@ -53,17 +54,21 @@ void ReviewRowView::bind(const ImportRowPtr &row)
         delete layout();
         m_keys = keys;
         auto *line = new QHBoxLayout(this);
-        line->setContentsMargins(12, kReviewCardGap / 2 + 2, 4, kReviewCardGap / 2 + 2);
+        line->setContentsMargins(kReviewStartPad, kReviewCardGap / 2 + 2, 4, kReviewCardGap / 2 + 2);
         line->setSpacing(6);
         for (int i = 0; i < m_keys.size(); ++i) {
             auto *field = new QLineEdit;
             field->setObjectName(QStringLiteral("reviewField_") + m_keys[i]);
             field->setFrame(false);
+            // Shares of the row by stretch alone, as the captions above take them.
+            field->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             field->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; padding: 0 4px; }"));
             field->setPlaceholderText(fieldLabel(m_l10n, m_keys[i]));
             field->setFont(AppText::font(14, m_keys[i] == QLatin1String("name") ? 600 : 500));
-            // Every value starts where its column's caption does, numbers too.
-            field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            // Every value starts where its column's caption does, numbers too: a field would
+            // otherwise place digits by their own direction, at the far side in Arabic.
+            const bool rtl = m_l10n.language() != AppLocalizations::Language::English;
+            field->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
             connect(field, &QLineEdit::textEdited, this, [this, i](const QString &text) { edited(i, text); });
             line->addWidget(field, reviewStretch(m_keys[i]));
             m_fields << field;
@@ -73,7 +78,7 @@ void ReviewRowView::bind(const ImportRowPtr &row)
         AppButtons::icon(m_delete);
         m_delete->setIcon(AppIcons::icon(AppIcons::deleteOutline, AppColors::red));
         m_delete->setToolTip(ProductsImportTexts(m_l10n).deleteRow());
-        m_delete->setFixedWidth(kReviewDeleteSpace - 8);
+        m_delete->setFixedWidth(kReviewDeleteSpace - 10);
         connect(m_delete, &QToolButton::clicked, this, [this] {
             if (m_row && m_actions.remove)
                 m_actions.remove(m_row);
@@ -252,7 +257,7 @@ void ReviewStep::rebuildHeader(const ImportReview &state)
     qDeleteAll(m_header->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
     delete m_header->layout();
     auto *line = new QHBoxLayout(m_header);
-    line->setContentsMargins(16, 0, kReviewDeleteSpace, 0);
+    line->setContentsMargins(kReviewStartPad, 0, kReviewDeleteSpace, 0);
     line->setSpacing(6);
     for (const QString &key : keys) {
         auto *caption = new QLabel(fieldLabel(l10nOf(this), key));
