@@ -2,6 +2,7 @@
 
 #include "core/network/api_client.h"
 #include "app/platform/qt_file_selector.h"
+#include "core/platform/qt_file_drop.h"
 #include "core/platform/qt_url_launcher.h"
 #include "app/platform/qt_printing.h"
 #include "core/storage/local_db.h"
@@ -45,6 +46,7 @@ std::unique_ptr<AppServices> AppServices::create(Options options)
     services->sync = std::move(sync);
     services->printer = std::move(printer);
     services->files = options.fileSelector ? std::move(options.fileSelector) : std::make_shared<QtFileSelector>();
+    services->fileDrop = options.fileDrop ? std::move(options.fileDrop) : std::make_shared<QtFileDrop>();
     services->catalog = std::move(catalog);
     services->submitter = std::move(submitter);
     services->urlLauncher = options.urlLauncher ? std::move(options.urlLauncher) : std::make_shared<QtUrlLauncher>();

@@ -5,6 +5,7 @@
 #include "core/services/app_services.h"
 #include "support/fake_api_fixture.h"
 #include "support/fake_connectivity.h"
+#include "support/fake_file_drop.h"
 #include "support/fake_file_selector.h"
 #include "support/memory_secure_storage.h"
 #include "support/widget_helpers.h"
@@ -31,6 +32,7 @@ protected:
         options.secureStorage = std::make_shared<MemorySecureStorage>(keyring);
         // A real dialog would wait for a person.
         options.fileSelector = files;
+        options.fileDrop = drops;
         services = AppServices::create(options);
     }
 
@@ -54,6 +56,7 @@ protected:
     std::unique_ptr<AppServices> services;
     FakeConnectivity connectivity;
     std::shared_ptr<FakeFileSelector> files = std::make_shared<FakeFileSelector>();
+    std::shared_ptr<FakeFileDrop> drops = std::make_shared<FakeFileDrop>();
     std::unique_ptr<QWidget> window;
     QPointer<TavlinoApp> app;
 

@@ -50,6 +50,27 @@ for row in ws.iter_rows():
 print(json.dumps(out))
 )";
 
+constexpr const char *kMakerPrelude = R"(
+import sys, zipfile, datetime
+import openpyxl
+path = sys.argv[1]
+def save(book):
+    book.save(path)
+def _rewrite(change):
+    src = zipfile.ZipFile(path)
+    items = [(i, src.read(i.filename)) for i in src.infolist()]
+    src.close()
+    out = zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED)
+    for info, data in items:
+        name, data = change(info.filename, data)
+        out.writestr(name, data)
+    out.close()
+def patch(member, edit):
+    _rewrite(lambda n, d: (n, edit(d.decode()).encode()) if n == member else (n, d))
+def rename(old, new):
+    _rewrite(lambda n, d: (new, d) if n == old else (n, d))
+)";
+
 QString python()
 {
     // Debian's interpreter carries python3-openpyxl; a user's own may not.
@@ -77,6 +98,24 @@ QJsonObject XlsxTools::read(const QByteArray &xlsx)
         return {};
     }
     return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+
+QByteArray XlsxTools::make(const QString &script)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("made.xlsx"));
+    QProcess process;
+    process.start(python(), {QStringLiteral("-c"), QString::fromUtf8(kMakerPrelude) + script, path});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "openpyxl failed: " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "openpyxl wrote no workbook";
+        return {};
+    }
+    return file.readAll();
 }
 
 std::optional<QList<QStringList>> XlsxTools::libreOfficeCsv(const QByteArray &xlsx)

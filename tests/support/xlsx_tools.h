@@ -24,4 +24,11 @@ QJsonObject read(const QByteArray &xlsx);
 // not installed.
 std::optional<QList<QStringList>> libreOfficeCsv(const QByteArray &xlsx);
 
+// A workbook made by openpyxl (never by our own writer): `script` is Python that builds it
+// with `openpyxl` and `datetime` imported and ends with `save(book)`. After saving it may
+// rewrite members of the package with `patch(name, lambda text: ...)` and
+// `rename(old, new)`; `path` is the file. An empty array (and a test failure) when the
+// script fails.
+QByteArray make(const QString &script);
+
 } // namespace XlsxTools

@@ -622,7 +622,7 @@ Response import(const Request &request, State &state)
         ++position;
         const json::object item = value.is_object() ? value.get_object() : json::object();
         const QString name = textOf(item.if_contains(kName)).trimmed();
-        const std::optional<double> price = numberOf(item.if_contains(kSellPrice));
+        const std::optional<double> price = typedNumberOf(item.if_contains(kSellPrice));
         const std::string at = std::to_string(position);
         if (name.isEmpty()) {
             errors[at] = "The name is required.";
@@ -645,7 +645,7 @@ Response import(const Request &request, State &state)
         row[kName] = jstr(name);
         row[kSellPrice] = numberValue(*price);
         for (const std::string_view key : {std::string_view("cost_price"), std::string_view("wholesale_price"), kReorderLevel})
-            if (const std::optional<double> number = numberOf(item.if_contains(key)))
+            if (const std::optional<double> number = typedNumberOf(item.if_contains(key)))
                 row[jkey(key)] = numberValue(*number);
         if (!sku.isEmpty())
             row[kSku] = jstr(sku);
@@ -667,7 +667,7 @@ Response import(const Request &request, State &state)
             state.append(kProductsTable, std::move(row));
             ++created;
         }
-        if (const std::optional<double> quantity = numberOf(item.if_contains(kQuantity)))
+        if (const std::optional<double> quantity = typedNumberOf(item.if_contains(kQuantity)))
             if (const std::optional<qint64> warehouse = defaultWarehouse(request, state))
                 setStock(state, id, *warehouse, *quantity);
     }

@@ -90,6 +90,14 @@ json::object formFields(const Request &request, FieldTyper typed)
     return fields;
 }
 
+std::optional<double> typedNumberOf(const json::value *value)
+{
+    if (!value || !value->is_string())
+        return numberOf(value);
+    const json::value plain(qstr(value->get_string()).remove(QLatin1Char(',')).toStdString());
+    return numberOf(&plain);
+}
+
 Response invalid(std::string_view field, const QString &message)
 {
     json::object errors;

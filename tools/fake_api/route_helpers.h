@@ -34,6 +34,8 @@ inline QString stringOf(const json::object &object, std::string_view key)
 
 // A number, or a string that holds one ("12.5", " 7 "), as form fields send them.
 std::optional<double> numberOf(const json::value *value);
+// The same for a number a person typed into a sheet, where "1,250" groups its thousands.
+std::optional<double> typedNumberOf(const json::value *value);
 
 // The text fields of a multipart body, bracketed names made nested again ("specs[size]",
 // "settings[payment_methods][cash][enabled]"); maps whose keys are all 0, 1, 2, ... become

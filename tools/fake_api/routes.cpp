@@ -10,6 +10,8 @@ void installRoutes(Server &server)
     installAuthRoutes(server);
     installSyncRoutes(server);
     installProductRoutes(server);
+    // Before any "/contacts/:id" route, which would take the path otherwise.
+    installContactImportRoutes(server);
     installInvoiceRoutes(server);
     installListRoutes(server);
     installSupportRoutes(server);

@@ -22,5 +22,6 @@ void installReportRoutes(Server &server);
 void installSettingsRoutes(Server &server);
 void installBranchRoutes(Server &server);
 void installShiftRoutes(Server &server);
+void installContactImportRoutes(Server &server);
 
 } // namespace FakeApi

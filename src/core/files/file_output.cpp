@@ -3,7 +3,24 @@
 #include "core/errors/platform_errors.h"
 #include "core/platform/file_selector.h"
 
+#include <QFile>
 #include <QSaveFile>
+
+QByteArray readWholeFile(const QString &path, qint64 maxBytes)
+{
+    QFile file(path);
+    if (!file.exists())
+        throw FileNotFoundError(QStringLiteral("No file at ") + path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileAccessDeniedError(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString());
+    if (file.size() > maxBytes)
+        throw FileSystemError(QStringLiteral("Too large to read: ") + path);
+    // Read no further than the bound, whatever the size said (a pipe, a growing file).
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes)
+        throw FileSystemError(QStringLiteral("Too large to read: ") + path);
+    return bytes;
+}
 
 void writeWholeFile(const QString &path, const QByteArray &bytes)
 {

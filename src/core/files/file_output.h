@@ -14,6 +14,10 @@ struct FileKind;
 // on disk. Throws FileSystemError (FileAccessDeniedError when the folder refuses it).
 void writeWholeFile(const QString &path, const QByteArray &bytes);
 
+// The whole content of a file the user chose or dropped. Throws FileSystemError
+// (FileNotFoundError when it is gone) when it cannot be read or holds more than `maxBytes`.
+QByteArray readWholeFile(const QString &path, qint64 maxBytes);
+
 // Asks where to save `bytes`, offering `fileName` as the kind of file given, and writes them
 // there. Completes with the path written, none when the user cancelled (nothing is written).
 QCoro::Task<std::optional<QString>> saveThroughDialog(FileSelector &files, QString fileName, FileKind kind,

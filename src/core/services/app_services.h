@@ -10,6 +10,7 @@
 class ApiClient;
 class CatalogStore;
 class Clock;
+class FileDrop;
 class FileSelector;
 class InvoiceSubmitter;
 class LocalDb;
@@ -35,6 +36,8 @@ public:
     std::unique_ptr<PrinterService> printer;
     // The system's dialogs for choosing a file to open or a place to save one.
     std::shared_ptr<FileSelector> files;
+    // What a drag dropped on the window carries.
+    std::shared_ptr<FileDrop> fileDrop;
     std::unique_ptr<CatalogStore> catalog;
     // Last: it holds the client, sync, database and catalogue, and goes before them.
     std::unique_ptr<InvoiceSubmitter> submitter;
@@ -53,6 +56,8 @@ public:
         std::optional<PrinterService::Transports> printerTransports = std::nullopt;
         // None is the system's file dialogs.
         std::shared_ptr<FileSelector> fileSelector = nullptr;
+        // None is the desktop's drag and drop.
+        std::shared_ptr<FileDrop> fileDrop = nullptr;
         // None is the system's time and the event loop's timers.
         std::shared_ptr<Clock> clock = nullptr;
         // None is the desktop's own.

@@ -111,6 +111,7 @@ inline constexpr char16_t fileDownload = 0xE2C4;
 inline constexpr char16_t homeWork = 0xEA09;
 inline constexpr char16_t warehouse = 0xEBB8;
 inline constexpr char16_t addBusiness = 0xE729;
+inline constexpr char16_t cleaningServices = 0xF0FF;
 
 // The icon font at `px` logical pixels.
 QFont font(qreal px);

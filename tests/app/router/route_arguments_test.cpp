@@ -102,13 +102,14 @@ TEST(RouteArguments, KindsWithTheirDefaults)
         QString type;
         QString spec;
     } imports[] = {
-        {"/contacts/import", QStringLiteral("customer"), QStringLiteral("contactSpec(customer)")},
-        {"/contacts/import?type=supplier", QStringLiteral("supplier"), QStringLiteral("contactSpec(supplier)")},
+        {"/contacts/import", QStringLiteral("customer"), QStringLiteral("customer")},
+        {"/contacts/import?type=supplier", QStringLiteral("supplier"), QStringLiteral("supplier")},
     };
     for (const auto &c : imports) {
         const QString type = ContactsRoutes::importType(at(Paths::kContactImport, c.location));
         EXPECT_EQ(type, c.type) << c.location;
-        EXPECT_EQ(ContactsRoutes::importSpec(type), c.spec) << c.location;
+        EXPECT_EQ(ContactsRoutes::importSpec(type).type, c.spec) << c.location;
+        EXPECT_EQ(ContactsRoutes::importSpec(type).required, QStringList{QStringLiteral("name")}) << c.location;
     }
 
     const struct
@@ -124,7 +125,7 @@ TEST(RouteArguments, KindsWithTheirDefaults)
 
     EXPECT_EQ(ReportsRoutes::reportKey(at(Paths::kReport, "/reports/sales-by-day")), "sales-by-day");
     EXPECT_EQ(ReportsRoutes::reportKey(at(Paths::kReport, "/reports/a%20b")), "a b");
-    EXPECT_EQ(ProductsRoutes::importSpec(), "products");
+    EXPECT_TRUE(ProductsRoutes::importSpec().isProducts());
 }
 
 TEST(RouteArguments, PeopleByIdAndTheEmployeeToEdit)

@@ -2,19 +2,19 @@
 
 #include "core/routing/paths.h"
 #include "core/widgets/placeholder_page.h"
+#include "features/products/ui/products_routes.h"
 
 namespace ContactsRoutes {
 
 RouteDef section()
 {
-    using Given = PlaceholderPage::Given;
     using Placeholder::route;
     return route(Paths::kContacts, "ContactsPage",
                  {
-                     route(Paths::kContactImport, "ImportWizardPage",
-                           [](const RouteState &s) -> std::optional<Given> {
-                               return Given{{QStringLiteral("spec"), importSpec(importType(s))}};
-                           }),
+                     {Paths::of(Paths::kContactImport), QStringLiteral("ImportWizardPage"),
+                      [](AppScope &scope, const RouteState &s) {
+                          return ProductsRoutes::importPage(scope, importSpec(importType(s)));
+                      }},
                      route(Paths::kContact, "ContactProfilePage", Placeholder::byId("contactId", &contactId)),
                  });
 }
@@ -24,9 +24,9 @@ QString importType(const RouteState &state)
     return state.query(Paths::of(Paths::kTypeQuery)).value_or(QStringLiteral("customer"));
 }
 
-QString importSpec(const QString &type)
+ImportSpec importSpec(const QString &type)
 {
-    return QStringLiteral("contactSpec(%1)").arg(type);
+    return contactSpec(type);
 }
 
 std::optional<qint64> contactId(const RouteState &state)

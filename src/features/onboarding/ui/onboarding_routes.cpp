@@ -29,10 +29,10 @@ RouteDef wizard()
 
 RouteDef productImport()
 {
-    return framed(Placeholder::route(Paths::kOnboardingImport, "ImportWizardPage",
-                                     [](const RouteState &) -> std::optional<PlaceholderPage::Given> {
-                                         return PlaceholderPage::Given{{QStringLiteral("spec"), ProductsRoutes::importSpec()}};
-                                     }));
+    return framed({Paths::of(Paths::kOnboardingImport), QStringLiteral("ImportWizardPage"),
+                   [](AppScope &scope, const RouteState &) {
+                       return ProductsRoutes::importPage(scope, ProductsRoutes::importSpec());
+                   }});
 }
 
 } // namespace OnboardingRoutes

@@ -5,6 +5,7 @@
 #include "core/widgets/app_scope.h"
 #include "features/products/ui/form/product_form_page.h"
 #include "features/products/ui/list/products_page.h"
+#include "features/products/ui/import/import_wizard_page.h"
 #include "features/products/ui/lookups/lookups_page.h"
 #include "core/widgets/placeholder_page.h"
 
@@ -29,9 +30,15 @@ QWidget *formPage(AppScope &scope, const FormArgs &args)
 
 } // namespace
 
+QWidget *importPage(AppScope &scope, const ImportSpec &spec)
+{
+    if (!scope.services())
+        return new PlaceholderPage(QStringLiteral("ImportWizardPage"), QString(), {{QStringLiteral("spec"), spec.type}});
+    return new ImportWizardPage(*scope.services(), spec);
+}
+
 RouteDef section()
 {
-    using Given = PlaceholderPage::Given;
     using Placeholder::route;
     return {Paths::of(Paths::kProducts), QStringLiteral("ProductsPage"),
             [](AppScope &scope, const RouteState &) -> QWidget * {
@@ -42,10 +49,8 @@ RouteDef section()
                  {
                      {Paths::of(Paths::kProductNew), QStringLiteral("ProductFormPage"),
                       [](AppScope &scope, const RouteState &s) -> QWidget * { return formPage(scope, newFormArgs(s)); }},
-                     route(Paths::kProductImport, "ImportWizardPage",
-                           [](const RouteState &) -> std::optional<Given> {
-                               return Given{{QStringLiteral("spec"), importSpec()}};
-                           }),
+                     {Paths::of(Paths::kProductImport), QStringLiteral("ImportWizardPage"),
+                      [](AppScope &scope, const RouteState &) { return importPage(scope, importSpec()); }},
                      {Paths::of(Paths::kProductLookups), QStringLiteral("LookupsPage"),
                       [](AppScope &scope, const RouteState &) -> QWidget * {
                           if (!scope.services())
@@ -67,9 +72,9 @@ FormArgs editFormArgs(const RouteState &state)
     return {RouteState::parseId(state.param(QStringLiteral("id"))), std::nullopt};
 }
 
-QString importSpec()
+const ImportSpec &importSpec()
 {
-    return QStringLiteral("products");
+    return productSpec();
 }
 
 } // namespace ProductsRoutes

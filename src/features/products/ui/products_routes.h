@@ -1,8 +1,12 @@
 #pragma once
 
 #include "core/routing/route_table.h"
+#include "features/products/import/import_spec.h"
 
 #include <QString>
+
+class AppScope;
+class QWidget;
 
 #include <optional>
 
@@ -24,7 +28,10 @@ FormArgs newFormArgs(const RouteState &state);
 // /products/:id: the product to edit; an id that is not a number opens an empty form.
 FormArgs editFormArgs(const RouteState &state);
 
-// The kind of import the import wizard opens with for products (also offered during onboarding).
-QString importSpec();
+// What the import wizard imports for products (also offered during onboarding).
+const ImportSpec &importSpec();
+// The import wizard over the application's services; a router made without them (a test of
+// the routes alone) shows what the page would be given instead.
+QWidget *importPage(AppScope &scope, const ImportSpec &spec);
 
 } // namespace ProductsRoutes

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "features/products/import/import_cubit.h"
+
+class ApiClient;
+class CatalogStore;
+
+// Where the rows of an import go: products to the products' import, contacts to the
+// contacts' import with their type.
+namespace ImportUploads {
+
+inline constexpr auto kContactsImportPath = "/contacts/import";
+
+ImportCubit::Upload products(ApiClient &api, CatalogStore &catalog);
+ImportCubit::Upload contacts(ApiClient &api, QString type);
+ImportCubit::Upload forSpec(const ImportSpec &spec, ApiClient &api, CatalogStore &catalog);
+
+} // namespace ImportUploads

@@ -1,0 +1,310 @@
+#include "features/products/ui/import/review_step.h"
+
+#include "core/l10n/app_localizations.h"
+#include "core/theme/app_buttons.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_text.h"
+#include "core/widgets/context.h"
+#include "core/widgets/scroll_bars.h"
+#include "features/products/import/texts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kReviewDeleteSpace = 48;
+constexpr int kReviewCardGap = 6;
+constexpr int kReviewStartPad = 12;
+
+// The name takes twice the room of any other field.
+int reviewStretch(const QString &key)
+{
+    return key == QLatin1String("name") ? 2 : 1;
+}
+
+} // namespace
+
+ReviewRowView::ReviewRowView(const AppLocalizations &l10n, Actions actions, QWidget *parent)
+    : QWidget(parent), m_l10n(l10n), m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("reviewRow"));
+}
+
+void ReviewRowView::bind(const ImportRowPtr &row)
+{
+    m_row = row;
+    QStringList keys;
+    for (const auto &[key, text] : row->values())
+        keys << key;
+    if (keys != m_keys) {
+        qDeleteAll(m_fields);
+        m_fields.clear();
+        delete m_delete;
+        delete layout();
+        m_keys = keys;
+        auto *line = new QHBoxLayout(this);
+        line->setContentsMargins(kReviewStartPad, kReviewCardGap / 2 + 2, 4, kReviewCardGap / 2 + 2);
+        line->setSpacing(6);
+        for (int i = 0; i < m_keys.size(); ++i) {
+            auto *field = new QLineEdit;
+            field->setObjectName(QStringLiteral("reviewField_") + m_keys[i]);
+            field->setFrame(false);
+            // Shares of the row by stretch alone, as the captions above take them.
+            field->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            field->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; padding: 0 4px; }"));
+            field->setPlaceholderText(fieldLabel(m_l10n, m_keys[i]));
+            field->setFont(AppText::font(14, m_keys[i] == QLatin1String("name") ? 600 : 500));
+            // Every value starts where its column's caption does, numbers too: a field would
+            // otherwise place digits by their own direction, at the far side in Arabic.
+            const bool rtl = m_l10n.language() != AppLocalizations::Language::English;
+            field->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
+            connect(field, &QLineEdit::textEdited, this, [this, i](const QString &text) { edited(i, text); });
+            line->addWidget(field, reviewStretch(m_keys[i]));
+            m_fields << field;
+        }
+        m_delete = new QToolButton;
+        m_delete->setObjectName(QStringLiteral("reviewDelete"));
+        AppButtons::icon(m_delete);
+        m_delete->setIcon(AppIcons::icon(AppIcons::deleteOutline, AppColors::red));
+        m_delete->setToolTip(ProductsImportTexts(m_l10n).deleteRow());
+        m_delete->setFixedWidth(kReviewDeleteSpace - 10);
+        connect(m_delete, &QToolButton::clicked, this, [this] {
+            if (m_row && m_actions.remove)
+                m_actions.remove(m_row);
+        });
+        line->addWidget(m_delete);
+    }
+    for (int i = 0; i < m_keys.size(); ++i) {
+        const QString text = row->value(m_keys[i]);
+        if (m_fields[i]->text() != text)
+            m_fields[i]->setText(text);
+        m_fields[i]->setCursorPosition(m_fields[i]->hasFocus() ? m_fields[i]->cursorPosition() : 0);
+    }
+    m_invalid = !row->valid();
+    update();
+}
+
+void ReviewRowView::edited(int index, const QString &text)
+{
+    if (!m_row)
+        return;
+    const bool was = m_row->valid();
+    m_row->setValue(m_keys[index], text);
+    m_invalid = !m_row->valid();
+    update();
+    if (m_row->valid() != was && m_actions.validityChanged)
+        m_actions.validityChanged(m_row);
+}
+
+void ReviewRowView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()).adjusted(0.5, kReviewCardGap / 2 + 0.5, -0.5, -kReviewCardGap / 2 - 0.5), 10, 10);
+    p.fillPath(card, AppColors::white);
+    p.setPen(QPen(m_invalid ? AppColors::red : AppColors::border, m_invalid ? 1.5 : 1));
+    p.drawPath(card);
+}
+
+ReviewList::ReviewList(const AppLocalizations &l10n, ReviewRowView::Actions actions, QWidget *parent)
+    : QAbstractScrollArea(parent), m_l10n(l10n), m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("reviewList"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(kRowHeight / 2);
+    ScrollBars::slim(this);
+}
+
+void ReviewList::setRows(QList<ImportRowPtr> rows)
+{
+    m_rows = std::move(rows);
+    place();
+}
+
+QList<ReviewRowView *> ReviewList::visibleViews() const
+{
+    QList<ReviewRowView *> out;
+    for (ReviewRowView *view : m_pool)
+        if (view->isVisibleTo(viewport()))
+            out << view;
+    std::sort(out.begin(), out.end(), [](const ReviewRowView *a, const ReviewRowView *b) { return a->y() < b->y(); });
+    return out;
+}
+
+void ReviewList::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    place();
+}
+
+void ReviewList::scrollContentsBy(int, int)
+{
+    place();
+}
+
+void ReviewList::place()
+{
+    const int total = int(m_rows.size()) * kRowHeight;
+    const int viewHeight = viewport()->height();
+    verticalScrollBar()->setPageStep(viewHeight);
+    verticalScrollBar()->setRange(0, std::max(0, total - viewHeight));
+    const int top = verticalScrollBar()->value();
+    const int first = top / kRowHeight;
+    const int count = std::min<int>(int(m_rows.size()) - first, viewHeight / kRowHeight + 2);
+    while (m_pool.size() < count) {
+        auto *view = new ReviewRowView(m_l10n, m_actions, viewport());
+        m_pool << view;
+    }
+    for (int i = 0; i < m_pool.size(); ++i) {
+        ReviewRowView *view = m_pool[i];
+        if (i >= count) {
+            view->hide();
+            continue;
+        }
+        const int index = first + i;
+        view->bind(m_rows[index]);
+        view->setGeometry(0, index * kRowHeight - top, viewport()->width(), kRowHeight);
+        view->show();
+    }
+}
+
+ReviewStep::ReviewStep(const ImportReview &state, ImportCubit *cubit, QWidget *parent) : QWidget(parent), m_cubit(cubit)
+{
+    setObjectName(QStringLiteral("reviewStep"));
+    const AppLocalizations &l10n = l10nOf(this);
+    const ProductsImportTexts words(l10n);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    auto *toolbar = new QHBoxLayout;
+    toolbar->setSpacing(12);
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("reviewSearch"));
+    m_search->setPlaceholderText(words.search());
+    m_search->addAction(AppIcons::icon(AppIcons::search, AppColors::muted), QLineEdit::LeadingPosition);
+    m_search->setClearButtonEnabled(true);
+    m_search->setMaximumWidth(360);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_searchText = text.trimmed().toLower();
+        refilter();
+    });
+    toolbar->addWidget(m_search, 1);
+    toolbar->addStretch(0);
+    m_removeProblems = new QPushButton;
+    m_removeProblems->setObjectName(QStringLiteral("removeProblems"));
+    AppButtons::ghost(m_removeProblems);
+    m_removeProblems->setIcon(AppIcons::icon(AppIcons::cleaningServices, AppColors::red));
+    m_removeProblems->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(AppColors::css(AppColors::red)));
+    connect(m_removeProblems, &QPushButton::clicked, cubit, [cubit] { cubit->removeInvalid(); });
+    toolbar->addWidget(m_removeProblems);
+    layout->addLayout(toolbar);
+
+    m_info = new QLabel;
+    m_info->setObjectName(QStringLiteral("reviewInfo"));
+    m_info->setWordWrap(true);
+    m_info->setFont(AppText::font(12, 500));
+    layout->addWidget(m_info);
+
+    m_header = new QWidget;
+    m_header->setObjectName(QStringLiteral("reviewHeader"));
+    layout->addWidget(m_header);
+
+    QPointer<ImportCubit> held(cubit);
+    ReviewRowView::Actions actions;
+    actions.validityChanged = [held](const ImportRowPtr &) {
+        if (held)
+            held->refreshReview();
+    };
+    actions.remove = [this, held](const ImportRowPtr &row) {
+        if (!held)
+            return;
+        const ProductsImportTexts texts(l10nOf(this));
+        held->remove(row);
+        toast(this, texts.rowRemoved(), {ToastAction(texts.undo(), [held] {
+                                             if (held)
+                                                 held->undoRemove();
+                                         })});
+    };
+    m_list = new ReviewList(l10n, std::move(actions));
+    layout->addWidget(m_list, 1);
+    setState(state);
+}
+
+void ReviewStep::rebuildHeader(const ImportReview &state)
+{
+    QStringList keys;
+    if (!state.rows.isEmpty())
+        for (const auto &[key, text] : state.rows.first()->values())
+            keys << key;
+    if (keys == m_headerKeys && m_header->layout())
+        return;
+    m_headerKeys = keys;
+    qDeleteAll(m_header->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    delete m_header->layout();
+    auto *line = new QHBoxLayout(m_header);
+    line->setContentsMargins(kReviewStartPad, 0, kReviewDeleteSpace, 0);
+    line->setSpacing(6);
+    for (const QString &key : keys) {
+        auto *caption = new QLabel(fieldLabel(l10nOf(this), key));
+        caption->setFont(AppText::font(12, 700));
+        QPalette palette = caption->palette();
+        palette.setColor(QPalette::WindowText, AppColors::muted);
+        caption->setPalette(palette);
+        caption->setMinimumWidth(0);
+        caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        line->addWidget(caption, reviewStretch(key));
+    }
+}
+
+void ReviewStep::setState(const ImportReview &state)
+{
+    const ProductsImportTexts words(l10nOf(this));
+    m_all = state.rows;
+    const int invalid = int(state.rows.size()) - state.validCount();
+    m_removeProblems->setVisible(invalid > 0);
+    m_removeProblems->setText(words.removeProblems(invalid));
+    QStringList parts{words.reviewNote()};
+    if (state.skipped > 0)
+        parts << words.rowsSkipped(state.skipped);
+    if (invalid > 0)
+        parts << words.rowsInvalid(invalid);
+    m_info->setText(parts.join(QStringLiteral("  •  ")));
+    QPalette palette = m_info->palette();
+    palette.setColor(QPalette::WindowText, invalid > 0 ? AppColors::red : AppColors::muted);
+    m_info->setPalette(palette);
+    rebuildHeader(state);
+    refilter();
+}
+
+void ReviewStep::refilter()
+{
+    if (m_searchText.isEmpty()) {
+        m_list->setRows(m_all);
+        return;
+    }
+    QList<ImportRowPtr> shown;
+    for (const ImportRowPtr &row : m_all) {
+        for (const auto &[key, text] : row->values()) {
+            if (text.contains(m_searchText, Qt::CaseInsensitive)) {
+                shown << row;
+                break;
+            }
+        }
+    }
+    m_list->setRows(std::move(shown));
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "features/products/import/import_cubit.h"
+
+#include <QAbstractScrollArea>
+#include <QWidget>
+
+#include <functional>
+
+class AppLocalizations;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+// One reviewed row: a borderless field per value and a delete button, in a card with a red
+// border while the row is not valid.
+class ReviewRowView final : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Actions
+    {
+        std::function<void(const ImportRowPtr &)> validityChanged;
+        std::function<void(const ImportRowPtr &)> remove;
+    };
+
+    ReviewRowView(const AppLocalizations &l10n, Actions actions, QWidget *parent = nullptr);
+
+    void bind(const ImportRowPtr &row);
+    const ImportRowPtr &row() const { return m_row; }
+    QList<QLineEdit *> fields() const { return m_fields; }
+    QToolButton *deleteButton() const { return m_delete; }
+    bool showsInvalid() const { return m_invalid; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void edited(int index, const QString &text);
+
+    const AppLocalizations &m_l10n;
+    Actions m_actions;
+    ImportRowPtr m_row;
+    QStringList m_keys;
+    QList<QLineEdit *> m_fields;
+    QToolButton *m_delete = nullptr;
+    bool m_invalid = false;
+};
+
+// The reviewed rows, built only for the rows in view, each 58 px high.
+class ReviewList final : public QAbstractScrollArea
+{
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 58;
+
+    ReviewList(const AppLocalizations &l10n, ReviewRowView::Actions actions, QWidget *parent = nullptr);
+
+    void setRows(QList<ImportRowPtr> rows);
+    const QList<ImportRowPtr> &rows() const { return m_rows; }
+    // The views now showing rows, top to bottom.
+    QList<ReviewRowView *> visibleViews() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void place();
+
+    const AppLocalizations &m_l10n;
+    ReviewRowView::Actions m_actions;
+    QList<ImportRowPtr> m_rows;
+    QList<ReviewRowView *> m_pool;
+};
+
+// The third step: search, removing the rows with problems, the note on what needs fixing,
+// the column captions and the rows to edit.
+class ReviewStep final : public QWidget
+{
+    Q_OBJECT
+public:
+    ReviewStep(const ImportReview &state, ImportCubit *cubit, QWidget *parent = nullptr);
+
+    // A new state of the same review: counts, colours and the shown rows follow; the search
+    // text stays.
+    void setState(const ImportReview &state);
+
+    QLineEdit *searchField() const { return m_search; }
+    QPushButton *removeProblemsButton() const { return m_removeProblems; }
+    QLabel *infoLine() const { return m_info; }
+    ReviewList *list() const { return m_list; }
+    const QString &searchText() const { return m_searchText; }
+
+private:
+    void refilter();
+    void rebuildHeader(const ImportReview &state);
+
+    ImportCubit *m_cubit;
+    QList<ImportRowPtr> m_all;
+    QString m_searchText;
+    QLineEdit *m_search = nullptr;
+    QPushButton *m_removeProblems = nullptr;
+    QLabel *m_info = nullptr;
+    QWidget *m_header = nullptr;
+    QStringList m_headerKeys;
+    ReviewList *m_list = nullptr;
+};

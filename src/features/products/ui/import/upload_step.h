@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class FileDrop;
+class FileSelector;
+class QLabel;
+class QVariantAnimation;
+
+// The first step: a drop area that takes an .xlsx file dropped on it or chosen by a click,
+// and the red line of the last file's error.
+class UploadStep final : public QWidget
+{
+    Q_OBJECT
+public:
+    using Load = std::function<void(QByteArray bytes)>;
+
+    UploadStep(std::optional<QString> error, FileSelector *files, FileDrop *drops, Load load, QWidget *parent = nullptr);
+
+    bool isDragging() const { return m_dragging; }
+    QLabel *errorLabel() const { return m_error; }
+    // Opens the file picker, as a click on the area does.
+    QCoro::Task<> pick();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void setDragging(bool dragging);
+    QCoro::Task<> readDropped(QString location, QString name);
+
+    FileSelector *m_files;
+    FileDrop *m_drops;
+    Load m_load;
+    bool m_dragging = false;
+    qreal m_emphasis = 0;
+    QVariantAnimation *m_animation = nullptr;
+    QLabel *m_error = nullptr;
+};

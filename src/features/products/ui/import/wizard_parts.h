@@ -1,0 +1,83 @@
+#pragma once
+
+#include "features/products/import/import_cubit.h"
+
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class AsyncButton;
+class QLabel;
+class QPushButton;
+
+// The three step captions in a row, joined by dividers; steps before the current one show a
+// check mark, the current one its number in white on the accent and a bold caption, later
+// ones a grey number and caption.
+class WizardSteps final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit WizardSteps(QWidget *parent = nullptr);
+    void setCurrent(int step);
+    int current() const { return m_current; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QStringList captions() const;
+    int m_current = 0;
+};
+
+// The bar under a step: "Back", a hint when there is no next step, and "Next" or the save
+// button. Kept while the state keeps its kind, so a running save keeps its spinner.
+class WizardBar final : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Params
+    {
+        std::function<void()> back{};
+        std::function<void()> next{};
+        std::function<QCoro::Task<>()> save{};
+        std::optional<QString> hint{};
+        std::optional<QString> saveLabel{};
+    };
+
+    explicit WizardBar(Params params, QWidget *parent = nullptr);
+    // New actions and texts; the kind of end button (next or save) stays what it was made.
+    void update(Params params);
+
+    QPushButton *backButton() const { return m_back; }
+    QPushButton *nextButton() const { return m_next; }
+    AsyncButton *saveButton() const { return m_save; }
+    QLabel *hintLabel() const { return m_hint; }
+
+private:
+    Params m_params;
+    QPushButton *m_back = nullptr;
+    QLabel *m_hint = nullptr;
+    QPushButton *m_next = nullptr;
+    AsyncButton *m_save = nullptr;
+};
+
+// The end of an import: what was added and updated, and the first 30 rows the service refused.
+class WizardDone final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kListedErrors = 30;
+
+    explicit WizardDone(const ImportDone &done, QWidget *parent = nullptr);
+    // The refused rows as listed.
+    QStringList listedErrors() const;
+    QLabel *errorHeading() const { return m_errorHeading; }
+
+private:
+    QLabel *m_errorHeading = nullptr;
+    QList<QLabel *> m_errorLines;
+};

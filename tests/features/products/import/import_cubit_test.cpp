@@ -1,0 +1,270 @@
+#include "core/errors/api_exception.h"
+#include "core/storage/local_db.h"
+#include "features/products/data/catalog_store.h"
+#include "features/products/import/import_cubit.h"
+#include "features/products/import/import_uploads.h"
+#include "support/await_task.h"
+#include "support/fake_api_fixture.h"
+#include "support/xlsx_tools.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using FakeApi::Fault;
+using FakeApi::Response;
+using TestSupport::await;
+
+namespace {
+
+// A product sheet made by openpyxl: a shop-name row, the titles, then `valid` rows with a
+// name, a price and a category, and `invalid` rows without a price. No barcode or SKU, so the
+// service cannot tell a row sent twice from a new product.
+QByteArray productBook(int valid, int invalid, const QString &extra = {})
+{
+    return XlsxTools::make(QStringLiteral(R"(
+book = openpyxl.Workbook()
+ws = book.active
+ws.append(['Nile Market'])
+ws.append(['Name', 'Barcode', 'Price', 'Category'])
+for i in range(%1):
+    ws.append(['P%05d' % i, None, '1,250' if i == 0 else i + 1, 'Drinks'])
+for i in range(%2):
+    ws.append(['Bad %d' % i, None, None, 'Drinks'])
+%3
+save(book)
+)")
+                               .arg(valid)
+                               .arg(invalid)
+                               .arg(extra));
+}
+
+class ImportCubitTest : public FakeApiTest
+{
+protected:
+    void SetUp() override
+    {
+        FakeApiTest::SetUp();
+        signIn();
+        ASSERT_TRUE(dir.isValid());
+        db = LocalDb::open(dir.path());
+        catalog = std::make_unique<CatalogStore>(*db);
+    }
+
+    std::unique_ptr<ImportCubit> cubit(const ImportSpec &spec = productSpec())
+    {
+        return std::make_unique<ImportCubit>(spec, ImportUploads::forSpec(spec, *client, *catalog));
+    }
+
+    template<typename S>
+    static const S &as(const ImportCubit &c)
+    {
+        const S *state = std::get_if<S>(&c.state());
+        EXPECT_TRUE(state) << "state index " << c.state().index();
+        static const S none{};
+        return state ? *state : none;
+    }
+
+    // Rows the service holds named `name`.
+    int productsNamed(const QString &name) const
+    {
+        int n = 0;
+        for (const json::value &row : server->state().rows("products"))
+            if (row.is_object() && Json::text(row.get_object(), "name") == name)
+                ++n;
+        return n;
+    }
+
+    QList<json::array> batchesSent() const
+    {
+        QList<json::array> out;
+        for (const FakeApi::Request &r : server->requestsTo("POST", "/products/import"))
+            out << r.jsonObject().at("rows").as_array();
+        return out;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<LocalDb> db;
+    std::unique_ptr<CatalogStore> catalog;
+};
+
+} // namespace
+
+TEST_F(ImportCubitTest, MovesThroughUploadColumnsAndReview)
+{
+    auto c = cubit();
+    await(c->load("not a workbook"));
+    EXPECT_EQ(as<ImportUpload>(*c).error, ImportCubit::kUnreadable);
+
+    await(c->load(XlsxTools::make(QStringLiteral("book = openpyxl.Workbook()\nbook.active.append(['Name', 'Price'])\nsave(book)\n"))));
+    EXPECT_EQ(as<ImportUpload>(*c).error, ImportCubit::kEmpty);
+
+    // A section heading (one filled cell) under the titles counts as skipped.
+    await(c->load(productBook(3, 1, QStringLiteral("ws.insert_rows(3)\nws['A3'] = 'Section'"))));
+    {
+        const ImportColumns &columns = as<ImportColumns>(*c);
+        EXPECT_EQ(columns.headerRow, 1);
+        EXPECT_EQ(columns.mapping.entries(), (QList<ImportMapping::Entry>{{0, "name"}, {1, "barcode"}, {2, "sell_price"},
+                                                                          {3, "category"}}));
+    }
+    c->setField(3, QStringLiteral("barcode"));  // barcode leaves column 1
+    EXPECT_EQ(as<ImportColumns>(*c).mapping.entries(),
+              (QList<ImportMapping::Entry>{{0, "name"}, {2, "sell_price"}, {3, "barcode"}}));
+    c->setField(0, std::nullopt);
+    EXPECT_FALSE(as<ImportColumns>(*c).mapping.hasField(QStringLiteral("name")));
+    c->setHeaderRow(1);  // a fresh guess drops the choices
+    EXPECT_EQ(as<ImportColumns>(*c).mapping.size(), 4);
+
+    c->toReview();
+    {
+        const ImportReview &review = as<ImportReview>(*c);
+        EXPECT_EQ(review.skipped, 1);
+        ASSERT_EQ(review.rows.size(), 4);
+        EXPECT_EQ(review.validCount(), 3);
+        EXPECT_EQ(review.rows[0]->values(),
+                  (ImportRow::Values{{"name", "P00000"}, {"barcode", ""}, {"sell_price", "1,250"}, {"category", "Drinks"}}));
+        EXPECT_TRUE(review.rows[0]->valid());  // grouping commas pass
+        EXPECT_FALSE(review.rows[3]->valid());
+        review.rows[3]->setValue(QStringLiteral("sell_price"), QStringLiteral(" 12.5 "));
+        c->remove(review.rows[1]);
+    }
+    EXPECT_EQ(as<ImportReview>(*c).validCount(), 3);
+
+    // Back and forward again: edits and removals are gone, skipped counted again.
+    c->backToColumns();
+    EXPECT_EQ(as<ImportColumns>(*c).headerRow, 1);
+    c->toReview();
+    EXPECT_EQ(as<ImportReview>(*c).rows.size(), 4);
+    EXPECT_EQ(as<ImportReview>(*c).validCount(), 3);
+    EXPECT_EQ(as<ImportReview>(*c).skipped, 1);
+
+    c->backToColumns();
+    c->restart();
+    EXPECT_EQ(as<ImportUpload>(*c).error, std::nullopt);
+}
+
+TEST_F(ImportCubitTest, RemoveAndUndoPutTheLastRowBackClamped)
+{
+    auto c = cubit();
+    await(c->load(productBook(4, 2)));
+    c->toReview();
+    const QList<ImportRowPtr> rows = as<ImportReview>(*c).rows;  // P0 P1 P2 P3 Bad0 Bad1
+
+    c->remove(rows[1]);
+    c->remove(rows[2]);
+    c->undoRemove();
+    c->undoRemove();  // only the last removal comes back
+    EXPECT_EQ(as<ImportReview>(*c).rows, (QList<ImportRowPtr>{rows[0], rows[2], rows[3], rows[4], rows[5]}));
+
+    // The last row removed, then the list shrinks: it comes back at the new end.
+    c->remove(rows[5]);
+    c->removeInvalid();
+    c->undoRemove();
+    EXPECT_EQ(as<ImportReview>(*c).rows, (QList<ImportRowPtr>{rows[0], rows[2], rows[3], rows[5]}));
+}
+
+TEST_F(ImportCubitTest, SavesValidRowsInBatchesOf500AndNamesRejectedRows)
+{
+    auto c = cubit();
+    await(c->load(productBook(1234, 5)));
+    c->toReview();
+    // The service refuses the third row of the second batch, and names a place it never had.
+    server->inject("POST", "/products/import",
+                   Fault::answer(Response::ok(json::object{{"created", 499}, {"updated", 0},
+                                                           {"errors", {{"3", "Duplicate name."}, {"x9", {"Odd", "key"}}}}}))
+                       .after(1)
+                       .times(1));
+    await(c->save());
+
+    const QList<json::array> batches = batchesSent();
+    ASSERT_EQ(batches.size(), 3);
+    EXPECT_EQ(batches[0].size(), 500u);
+    EXPECT_EQ(batches[1].size(), 500u);
+    EXPECT_EQ(batches[2].size(), 234u);
+    // Texts as typed, empty cells left out.
+    EXPECT_EQ(batches[0][0].as_object(),
+              (json::object{{"name", "P00000"}, {"sell_price", "1,250"}, {"category", "Drinks"}}));
+    EXPECT_EQ(Json::text(batches[1][2].as_object(), "name"), QStringLiteral("P00502"));
+
+    const ImportDone &done = as<ImportDone>(*c);
+    EXPECT_EQ(done.created, 500 + 499 + 234);
+    EXPECT_EQ(done.updated, 0);
+    // Row 503 of the valid rows is P00502 (the first is P00000).
+    EXPECT_EQ(done.errors, (QStringList{"P00502: Duplicate name.", "x9: Odd key"}));
+    EXPECT_EQ(productsNamed(QStringLiteral("Bad 0")), 0);
+}
+
+TEST_F(ImportCubitTest, ASaveAfterAFailedBatchResumesThereAndSendsEachRowOnce)
+{
+    auto c = cubit();
+    await(c->load(productBook(1234, 0)));
+    c->toReview();
+    const int before = int(server->state().rows("products").size());
+
+    server->inject("POST", "/products/import", Fault::answer(Response::error(503, "Busy")).after(1).times(1));
+    EXPECT_THROW(await(c->save()), ApiException);
+    {
+        const ImportReview &review = as<ImportReview>(*c);
+        EXPECT_FALSE(review.saving);
+        EXPECT_EQ(review.rows.size(), 1234);
+    }
+    EXPECT_EQ(batchesSent().size(), 2);
+
+    await(c->save());
+    const QList<json::array> batches = batchesSent();
+    ASSERT_EQ(batches.size(), 4);
+    EXPECT_EQ(Json::text(batches[2][0].as_object(), "name"), QStringLiteral("P00500"));
+    EXPECT_EQ(batches[3].size(), 234u);
+    EXPECT_EQ(as<ImportDone>(*c).created, 1234);
+    EXPECT_EQ(int(server->state().rows("products").size()), before + 1234);
+    for (const char *name : {"P00000", "P00499", "P00500", "P01233"})
+        EXPECT_EQ(productsNamed(QLatin1String(name)), 1) << name;
+}
+
+TEST_F(ImportCubitTest, AReplyWithoutItsCountsFailsTheSave)
+{
+    auto c = cubit();
+    await(c->load(productBook(3, 0)));
+    c->toReview();
+    server->inject("POST", "/products/import", Fault::answer(Response::ok(json::object{{"created", 3}})).times(1));
+    EXPECT_THROW(await(c->save()), Json::FormatError);
+    EXPECT_FALSE(as<ImportReview>(*c).saving);
+}
+
+TEST_F(ImportCubitTest, NoValidRowFinishesWithoutARequest)
+{
+    auto c = cubit();
+    await(c->load(productBook(0, 3)));
+    c->toReview();
+    await(c->save());
+    EXPECT_EQ(as<ImportDone>(*c).created, 0);
+    EXPECT_TRUE(batchesSent().isEmpty());
+}
+
+TEST_F(ImportCubitTest, ContactsGoToTheContactImportWithTheirType)
+{
+    auto c = cubit(contactSpec(QStringLiteral("supplier")));
+    await(c->load(XlsxTools::make(QStringLiteral(R"(
+book = openpyxl.Workbook()
+ws = book.active
+ws.append(['Name', 'Phone', 'Email', 'Balance'])
+ws.append(['Delta Foods', '01099998888', 'sales@delta.test', '1,500'])
+ws.append(['', '01000000000', 'x@y.z', None])
+save(book)
+)"))));
+    c->toReview();
+    await(c->save());
+    const QList<FakeApi::Request> sent = server->requestsTo("POST", "/contacts/import");
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(Json::text(sent[0].jsonObject(), "type"), QStringLiteral("supplier"));
+    EXPECT_EQ(sent[0].jsonObject().at("rows").as_array().size(), 1u);  // the nameless row is not valid
+    EXPECT_EQ(as<ImportDone>(*c).created, 1);
+    bool found = false;
+    for (const json::value &row : server->state().rows("contacts"))
+        if (Json::text(row.as_object(), "name") == QLatin1String("Delta Foods")) {
+            found = true;
+            EXPECT_EQ(Json::text(row.as_object(), "type"), QStringLiteral("supplier"));
+            EXPECT_EQ(Json::num(row.as_object(), "balance"), 1500);
+        }
+    EXPECT_TRUE(found);
+}

@@ -1,0 +1,391 @@
+#include "app/router/app_router.h"
+#include "app/shell/app_shell.h"
+#include "app/tavlino_app.h"
+#include "core/l10n/locale_cubit.h"
+#include "core/storage/local_db.h"
+#include "core/theme/app_colors.h"
+#include "core/widgets/context.h"
+#include "core/widgets/async_button.h"
+#include "core/widgets/desk/desk_top_bar.h"
+#include "core/widgets/leave_guard.h"
+#include "core/widgets/navigation.h"
+#include "core/widgets/page_scaffold.h"
+#include "core/widgets/toast_card.h"
+#include "core/widgets/toaster.h"
+#include "features/products/ui/import/columns_step.h"
+#include "features/products/ui/import/import_wizard_page.h"
+#include "features/products/ui/import/review_step.h"
+#include "features/products/ui/import/upload_step.h"
+#include "features/products/ui/import/wizard_parts.h"
+#include "support/app_root_fixture.h"
+#include "support/await_task.h"
+#include "support/motion_clock.h"
+#include "support/session_fixture.h"
+#include "support/utf8.h"
+#include "support/xlsx_tools.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using FakeApi::Fault;
+using FakeApi::Response;
+using TestSupport::await;
+
+namespace {
+
+// A shop's sheet made by openpyxl: its name above the titles, 37 good rows and 3 without a
+// price.
+const char *kWizardBook = R"(
+book = openpyxl.Workbook()
+ws = book.active
+ws.append(['Nile Market'])
+ws.append(['Item', 'Barcode', 'Price', 'Category'])
+for i in range(40):
+    ws.append(['Tea %02d' % i, '62212345%05d' % i, None if i in (4, 9, 30) else 10 + i, 'Drinks' if i % 2 else 'Food'])
+save(book)
+)";
+
+class ImportWizardTest : public AppRootTest
+{
+protected:
+    void start(const char *lang = "en", QSize size = {1280, 900}, bool shell = false)
+    {
+        services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), lang);
+        window = TestUi::window(QString::fromLatin1(lang) == QLatin1String("en") ? TestUi::english() : TestUi::egyptian(), size);
+        new QVBoxLayout(window.get());
+        window->layout()->setContentsMargins(0, 0, 0, 0);
+        app = new TavlinoApp(*services, connectivity, window.get(), shell ? AppShell::factory() : ShellFactory());
+        window->layout()->addWidget(app);
+        window->show();
+        await(app->sessionCubit().login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
+        ASSERT_TRUE(reaches("/home"));
+        TestUi::settle();
+    }
+
+    // Pushes the wizard over the products list; `closedWith` receives what it closes with.
+    ImportWizardPage *open(const QString &path = QStringLiteral("/products/import"), const char *under = "/products")
+    {
+        app->router().go(QString::fromLatin1(under));
+        QWidget *list = app->router().currentPage();
+        closed = false;
+        closedWith.reset();
+        [](QWidget *from, QString at, ImportWizardTest *test) -> QCoro::Task<> {
+            test->closedWith = co_await Nav::pushFor<bool>(from, at);
+            test->closed = true;
+        }(list, path, this);
+        TestUi::settle();
+        auto *page = app->router().currentPage()->findChild<ImportWizardPage *>();
+        if (!page)
+            page = qobject_cast<ImportWizardPage *>(app->router().currentPage());
+        EXPECT_TRUE(page);
+        return page;
+    }
+
+    // Chooses the workbook through the file picker.
+    void pick(ImportWizardPage *page, const QByteArray &book)
+    {
+        const QString path = folder.filePath(QStringLiteral("shop.xlsx"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(book);
+        file.close();
+        files->answers << path;
+        auto *upload = qobject_cast<UploadStep *>(page->stepView());
+        ASSERT_TRUE(upload);
+        QTest::mouseClick(upload, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !std::holds_alternative<ImportUpload>(page->cubit()->state()); }, 10000));
+        TestUi::settle();
+    }
+
+    static void drop(QWidget *target, const QStringList &paths)
+    {
+        const std::unique_ptr<QMimeData> data = FakeFileDrop::drag(paths);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropped);
+        TestUi::settle();
+    }
+
+    static ColumnLine *lineTitled(ImportWizardPage *page, const QString &title)
+    {
+        for (ColumnLine *line : qobject_cast<ColumnsStep *>(page->stepView())->lines())
+            if (line->findChild<QLabel *>(QStringLiteral("columnTitle"))->text() == title)
+                return line;
+        ADD_FAILURE() << "no column " << title.toStdString();
+        return nullptr;
+    }
+
+    static void choose(ColumnLine *line, const QString &caption)
+    {
+        const int index = line->choice()->findText(caption);
+        ASSERT_GE(index, 0) << caption.toStdString();
+        line->choice()->setCurrentIndex(index);
+        Q_EMIT line->choice()->activated(index);
+        TestUi::settle();
+    }
+
+    static QToolButton *toastButton(const QString &label)
+    {
+        for (ToastCard *card : Toaster::shown())
+            for (QToolButton *button : card->findChildren<QToolButton *>())
+                if (button->text() == label)
+                    return button;
+        return nullptr;
+    }
+
+    QTemporaryDir folder;
+    bool closed = false;
+    std::optional<bool> closedWith;
+};
+
+} // namespace
+
+TEST_F(ImportWizardTest, AProductImportFromPickerToDone)
+{
+    start();
+    ImportWizardPage *page = open();
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->guard()->isDirty());
+    EXPECT_FALSE(page->scaffold()->bottomStrip() && page->scaffold()->bottomStrip()->isVisible());
+    EXPECT_EQ(page->steps()->current(), 0);
+
+    pick(page, XlsxTools::make(QString::fromUtf8(kWizardBook)));
+    auto *columns = qobject_cast<ColumnsStep *>(page->stepView());
+    ASSERT_TRUE(columns);
+    EXPECT_TRUE(page->guard()->isDirty());
+    EXPECT_EQ(page->steps()->current(), 1);
+    EXPECT_EQ(columns->titleRowChoice()->currentIndex(), 1);
+    EXPECT_EQ(columns->titleRowChoice()->itemText(1), QStringLiteral("2  ·  Item | Barcode | Price | Category"));
+    ASSERT_EQ(columns->needs().size(), 2);
+    EXPECT_TRUE(columns->needs()[0]->isMet());
+    EXPECT_TRUE(columns->needs()[1]->isMet());
+    EXPECT_TRUE(page->bar()->nextButton()->isEnabled());
+    EXPECT_TRUE(page->bar()->hintLabel()->text().isEmpty());
+
+    // Price ignored: Next is off, the hint names every required field, its chip turns red.
+    choose(lineTitled(page, QStringLiteral("Price")), QStringLiteral("Ignore"));
+    columns = qobject_cast<ColumnsStep *>(page->stepView());
+    EXPECT_FALSE(columns->needs()[1]->isMet());
+    EXPECT_FALSE(page->bar()->nextButton()->isEnabled());
+    EXPECT_EQ(page->bar()->hintLabel()->text(), QStringLiteral("Pick a column for: Name + Selling price"));
+
+    // "Selling price" taken by Barcode, then by Price: Barcode is freed and shows "Ignore".
+    choose(lineTitled(page, QStringLiteral("Barcode")), QStringLiteral("Selling price"));
+    choose(lineTitled(page, QStringLiteral("Price")), QStringLiteral("Selling price"));
+    EXPECT_EQ(lineTitled(page, QStringLiteral("Barcode"))->field(), std::nullopt);
+    EXPECT_EQ(lineTitled(page, QStringLiteral("Barcode"))->choice()->currentText(), QStringLiteral("Ignore"));
+    EXPECT_EQ(lineTitled(page, QStringLiteral("Price"))->field(), QStringLiteral("sell_price"));
+    choose(lineTitled(page, QStringLiteral("Barcode")), QStringLiteral("Barcode"));
+
+    QTest::mouseClick(page->bar()->nextButton(), Qt::LeftButton);
+    TestUi::settle();
+    auto *review = qobject_cast<ReviewStep *>(page->stepView());
+    ASSERT_TRUE(review);
+    EXPECT_TRUE(page->guard()->isDirty());
+    EXPECT_EQ(page->steps()->current(), 2);
+    EXPECT_EQ(page->bar()->saveButton()->text().isEmpty(), true);  // the label is drawn by the button
+    const auto saveLabel = [&] {
+        QStringList texts;
+        for (const QLabel *label : page->bar()->saveButton()->findChildren<QLabel *>())
+            if (!label->text().isEmpty())
+                texts << label->text();
+        return texts.join(QLatin1Char('|'));
+    };
+    EXPECT_EQ(saveLabel(), QStringLiteral("Save 37 products"));
+    EXPECT_EQ(review->removeProblemsButton()->text(), QStringLiteral("Remove rows with problems (3)"));
+    EXPECT_TRUE(review->infoLine()->text().contains(QStringLiteral("3 row(s) need a name and a price")));
+    EXPECT_EQ(review->infoLine()->palette().color(QPalette::WindowText), AppColors::red);
+    EXPECT_EQ(review->list()->rows().size(), 40);
+
+    // Search narrows what is shown only.
+    QTest::keyClicks(review->searchField(), QStringLiteral("TEA 3"));
+    EXPECT_EQ(review->list()->rows().size(), 10);  // Tea 30 to Tea 39
+    EXPECT_EQ(saveLabel(), QStringLiteral("Save 37 products"));
+    review->searchField()->clear();
+
+    // Fixing a row's price: its border, the counts and the label follow at once.
+    ReviewRowView *fourth = review->list()->visibleViews()[4];
+    EXPECT_TRUE(fourth->showsInvalid());
+    QLineEdit *price = fourth->findChild<QLineEdit *>(QStringLiteral("reviewField_sell_price"));
+    price->setFocus();
+    QTest::keyClicks(price, QStringLiteral("1,250"));
+    TestUi::settle();
+    review = qobject_cast<ReviewStep *>(page->stepView());
+    EXPECT_FALSE(review->list()->visibleViews()[4]->showsInvalid());
+    EXPECT_EQ(saveLabel(), QStringLiteral("Save 38 products"));
+    EXPECT_EQ(review->removeProblemsButton()->text(), QStringLiteral("Remove rows with problems (2)"));
+
+    // Delete a row, then "Undo" in the toast: it is back in its place.
+    const ImportRowPtr second = review->list()->rows()[1];
+    QTest::mouseClick(review->list()->visibleViews()[1]->deleteButton(), Qt::LeftButton);
+    TestUi::settle();
+    EXPECT_EQ(review->list()->rows().size(), 39);
+    EXPECT_EQ(saveLabel(), QStringLiteral("Save 37 products"));
+    QToolButton *undo = toastButton(QStringLiteral("Undo"));
+    ASSERT_TRUE(undo);
+    undo->click();
+    TestUi::settle();
+    EXPECT_EQ(review->list()->rows()[1], second);
+
+    // The service refuses 45 rows: the done view says 45 and lists 30.
+    json::object errors;
+    for (int i = 1; i <= 45; ++i)
+        errors[std::to_string(i)] = "Duplicate.";
+    server->inject("POST", "/products/import",
+                   Fault::answer(Response::ok(json::object{{"created", 0}, {"updated", 0}, {"errors", errors}})).times(1));
+    QTest::mouseClick(page->bar()->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<ImportDone>(page->cubit()->state()); }, 10000));
+    TestUi::settle();
+    auto *done = qobject_cast<WizardDone *>(page->stepView());
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(page->guard()->isDirty());
+    EXPECT_TRUE(done->errorHeading()->text().startsWith(QStringLiteral("45 row(s) were not imported.")));
+    EXPECT_EQ(done->listedErrors().size(), 30);
+    EXPECT_EQ(done->listedErrors().first(), QStringLiteral("Tea 00: Duplicate."));
+
+    auto *finish = page->findChild<QPushButton *>(QStringLiteral("wizardDone"));
+    ASSERT_TRUE(finish);
+    finish->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 5000));
+    EXPECT_EQ(closedWith, true);
+}
+
+TEST_F(ImportWizardTest, DropsTakeTheFirstWorkbookAndIgnoreOtherFiles)
+{
+    start();
+    ImportWizardPage *page = open();
+    ASSERT_TRUE(page);
+    drops->contents.insert(QStringLiteral("/drop/list.csv"), "Name,Price\n");
+    drops->contents.insert(QStringLiteral("/drop/shop.XLSX"), XlsxTools::make(QString::fromUtf8(kWizardBook)));
+
+    drop(page->stepView(), {QStringLiteral("/drop/list.csv")});
+    EXPECT_TRUE(drops->read_.isEmpty());
+    EXPECT_TRUE(std::holds_alternative<ImportUpload>(page->cubit()->state()));
+
+    drop(page->stepView(), {QStringLiteral("/drop/list.csv"), QStringLiteral("/drop/shop.XLSX")});
+    EXPECT_EQ(drops->read_, QStringList{QStringLiteral("/drop/shop.XLSX")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<ImportColumns>(page->cubit()->state()); }, 10000));
+
+    // Back to the upload: an unreadable file shows its red line there.
+    page->cubit()->restart();
+    drops->contents.insert(QStringLiteral("/drop/fake.xlsx"), "not a workbook");
+    drop(page->stepView(), {QStringLiteral("/drop/fake.xlsx")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::get<ImportUpload>(page->cubit()->state()).error.has_value(); }, 10000));
+    TestUi::settle();
+    auto *upload = qobject_cast<UploadStep *>(page->stepView());
+    ASSERT_TRUE(upload && upload->errorLabel());
+    EXPECT_EQ(upload->errorLabel()->text(), QStringLiteral("Could not read this file. Save it as .xlsx and try again."));
+    EXPECT_FALSE(upload->isDragging());
+}
+
+TEST_F(ImportWizardTest, EachRouteOpensItsImport)
+{
+    start();
+    const struct
+    {
+        const char *path;
+        const char *under;
+        const char *title;
+        QStringList needs;
+    } cases[] = {
+        {"/products/import", "/products", "Import products", {"Name", "Selling price"}},
+        {"/contacts/import", "/contacts", "Import customers", {"Name"}},
+        {"/contacts/import?type=supplier", "/contacts", "Import suppliers", {"Name"}},
+    };
+    const QByteArray book = XlsxTools::make(QStringLiteral("book = openpyxl.Workbook()\nbook.active.append(['Name', 'Price'])\n"
+                                                           "book.active.append(['Delta', '5'])\nsave(book)\n"));
+    for (const auto &c : cases) {
+        ImportWizardPage *page = open(QLatin1String(c.path), c.under);
+        ASSERT_TRUE(page) << c.path;
+        bool titled = false;
+        for (const QLabel *label : page->scaffold()->topBar()->findChildren<QLabel *>())
+            titled = titled || label->text() == QLatin1String(c.title);
+        EXPECT_TRUE(titled) << c.path;
+        EXPECT_EQ(ImportWizardPage::titleFor(l10nOf(page), page->cubit()->spec()), QLatin1String(c.title)) << c.path;
+        pick(page, book);
+        QStringList needs;
+        for (NeedChip *chip : qobject_cast<ColumnsStep *>(page->stepView())->needs())
+            needs << chip->caption();
+        EXPECT_EQ(needs, c.needs) << c.path;
+        // A customer import can go on as soon as a column gives the name.
+        EXPECT_TRUE(page->bar()->nextButton()->isEnabled()) << c.path;
+        Nav::close(page, false);
+        TestUi::settle();
+    }
+
+    // Outside the shell, during onboarding's catalogue step, it imports products.
+    app->router().go(QStringLiteral("/onboarding/import"));
+    TestUi::settle();
+    auto *onboarding = app->router().currentPage()->findChild<ImportWizardPage *>();
+    ASSERT_TRUE(onboarding);
+    EXPECT_TRUE(onboarding->cubit()->spec().isProducts());
+}
+
+TEST_F(ImportWizardTest, LeavingAsksOnlyWhileColumnsOrRowsAreBeingChosen)
+{
+    start();
+    ImportWizardPage *page = open();
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->guard()->isDirty());
+    app->router().back();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 5000));
+    EXPECT_EQ(closedWith, std::nullopt);
+
+    page = open();
+    pick(page, XlsxTools::make(QString::fromUtf8(kWizardBook)));
+    app->router().back();
+    TestUi::settle();
+    EXPECT_TRUE(page->guard()->isAsking());
+    EXPECT_FALSE(closed);
+}
+
+TEST_F(ImportWizardTest, Screenshots)
+{
+    const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/import");
+    QDir().mkpath(dir);
+    MotionClock motion;
+    const QByteArray book = XlsxTools::make(QString::fromUtf8(kWizardBook));
+    const QByteArray arabicBook = XlsxTools::make(QString::fromUtf8(R"(
+book = openpyxl.Workbook()
+ws = book.active
+ws.append(['سوق النيل'])
+ws.append(['الصنف', 'الباركود', 'السعر', 'القسم'])
+for i in range(40):
+    ws.append(['شاي %02d' % i, '62212345%05d' % i, None if i in (4, 9, 30) else 10 + i, 'مشروبات' if i % 2 else 'أغذية'])
+save(book)
+)"));
+    for (const char *lang : {"en", "ar"}) {
+        for (const QSize size : {QSize(1024, 768), QSize(1440, 900)}) {
+            const auto shoot = [&](const char *name) {
+                TestUi::settle();
+                motion.advance(1000);
+                TestUi::settle();
+                EXPECT_TRUE(window->screen()->grabWindow(window->winId()).toImage().save(
+                    dir + QStringLiteral("/%1_%2_%3.png").arg(QLatin1String(name), QLatin1String(lang)).arg(size.width())));
+            };
+            start(lang, size, true);
+            ImportWizardPage *page = open();
+            ASSERT_TRUE(page);
+            shoot("upload");
+            pick(page, std::string(lang) == "en" ? book : arabicBook);
+            shoot("columns");
+            QTest::mouseClick(page->bar()->nextButton(), Qt::LeftButton);
+            shoot("review");
+            await(page->save());
+            shoot("done");
+            delete app;
+            window.reset();
+            TestUi::settle();
+        }
+    }
+}
