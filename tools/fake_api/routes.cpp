@@ -15,6 +15,7 @@ void installRoutes(Server &server)
     installSupportRoutes(server);
     installFinanceRoutes(server);
     installReportRoutes(server);
+    installHrRoutes(server);
 }
 
 void installHealthRoutes(Server &server)

@@ -17,5 +17,6 @@ void installListRoutes(Server &server);
 void installSupportRoutes(Server &server);
 void installFinanceRoutes(Server &server);
 void installReportRoutes(Server &server);
+void installHrRoutes(Server &server);
 
 } // namespace FakeApi
