@@ -358,7 +358,7 @@ Response listEmployees(const Request &request, State &state)
     std::vector<json::object> rows;
     for (const json::value &row : state.rows(kEmployees)) {
         const json::object *employee = row.if_object();
-        if (!employee || employee->contains("deleted_at") && !employee->at("deleted_at").is_null())
+        if (!employee || (employee->contains("deleted_at") && !employee->at("deleted_at").is_null()))
             continue;
         if (!hrMatches(*employee, search, {"name", "phone", "job_title"}))
             continue;

@@ -4,6 +4,8 @@
 #include "core/utils/fmt.h"
 #include "features/hr/texts.h"
 
+#include <QTimeZone>
+
 namespace {
 
 const QString kHrDot = QStringLiteral(" \u2022 ");
