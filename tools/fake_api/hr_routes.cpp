@@ -144,13 +144,20 @@ int hrMinutes(const QString &hhmm)
 
 // ---- roles
 
-json::object roleView(const State &state, const json::object &role)
+// Users without a tenant belong to the first store.
+qint64 hrTenantOf(const json::object *user)
+{
+    return user ? hrId(user->if_contains("tenant_id")).value_or(1) : 1;
+}
+
+json::object roleView(const State &state, const json::object &role, qint64 tenant)
 {
     json::object out = role;
     const qint64 id = qint64(numberOf(role.if_contains("id")).value_or(0));
     double users = 0;
     for (const json::value &row : state.rows(kUsers))
-        if (const json::object *user = row.if_object(); user && hrId(user->if_contains("role_id")) == id)
+        if (const json::object *user = row.if_object();
+            user && hrId(user->if_contains("role_id")) == id && hrTenantOf(user) == tenant)
             users += 1;
     out["users_count"] = users;
     out["is_owner"] = textOf(role, "key") == u"owner";
@@ -181,7 +188,7 @@ Response listRoles(const Request &request, State &state)
     json::array roles;
     for (const json::value &row : state.rows(kRoles))
         if (const json::object *role = row.if_object())
-            roles.push_back(roleView(state, *role));
+            roles.push_back(roleView(state, *role, hrTenantOf(state.find(kUsers, request.userId.value_or(-1)))));
     json::object envelope{{"ok", true}, {"data", std::move(roles)}, {"catalogue", catalogueIn(request)}};
     return Response::json(envelope);
 }
@@ -221,7 +228,7 @@ Response createRole(const Request &request, State &state)
                       {"permissions", roleKeys(body)},
                       {"updated_at", jstr(hrNowStamp())}};
     const json::object &stored = state.append(kRoles, std::move(role));
-    return Response::ok(roleView(state, stored));
+    return Response::ok(roleView(state, stored, hrTenantOf(state.find(kUsers, request.userId.value_or(-1)))));
 }
 
 Response updateRole(const Request &request, State &state)
@@ -241,7 +248,7 @@ Response updateRole(const Request &request, State &state)
     (*role)["description"] = jstr(textOf(body, "description").trimmed());
     (*role)["permissions"] = roleKeys(body);
     (*role)["updated_at"] = jstr(hrNowStamp());
-    return Response::ok(roleView(state, *role));
+    return Response::ok(roleView(state, *role, hrTenantOf(state.find(kUsers, request.userId.value_or(-1)))));
 }
 
 Response deleteRole(const Request &request, State &state)
