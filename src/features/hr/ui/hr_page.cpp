@@ -157,10 +157,10 @@ void HrPage::build()
     for (const HrAccess::Tab tab : HrAccess::tabsFor(session)) {
         switch (tab) {
         case HrAccess::Tab::employees:
-            params.tabs.append({texts.employees(), kHrPeopleIcon, hrWithMargin(new EmployeesTable(m_client, m_clock))});
+            params.tabs.append({texts.employees(), kHrPeopleIcon, hrWithMargin(new EmployeesTable(m_client, m_clock, this))});
             break;
         case HrAccess::Tab::attendance:
-            params.tabs.append({texts.attendance(), kHrChecklistIcon, hrWithMargin(new AttendanceTab(m_client, m_clock))});
+            params.tabs.append({texts.attendance(), kHrChecklistIcon, hrWithMargin(new AttendanceTab(m_client, m_clock, this))});
             break;
         case HrAccess::Tab::payroll:
             if (const PayrollTabFactory &factory = hrPayrollFactory())

@@ -9,9 +9,9 @@
 #include "core/widgets/app_field.h"
 #include "core/widgets/async_button.h"
 #include "core/widgets/context.h"
+#include "core/widgets/scroll_bars.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/field_row.h"
-#include "core/widgets/flow_layout.h"
 #include "core/widgets/navigation.h"
 #include "core/widgets/page_scaffold.h"
 #include "core/widgets/surface_card.h"
@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -41,13 +42,26 @@ RoleEditor::RoleEditor(ApiClient &client, RoleEditorArgs args, QWidget *parent)
     : QWidget(parent), m_client(client), m_args(std::move(args))
 {
     setObjectName(QStringLiteral("roleEditor"));
-    const StaffTexts texts(l10nOf(this));
     if (m_args.role)
         m_perms = RoleRules::PermissionSet::of(*m_args.role);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void RoleEditor::showEvent(QShowEvent *event)
+{
+    if (!m_name)
+        build();
+    QWidget::showEvent(event);
+}
+
+void RoleEditor::build()
+{
+    const StaffTexts texts(l10nOf(this));
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 16, 16, 16);
+    column->setContentsMargins(8, 16, 8, 16);
     column->setSpacing(12);
     const auto validators = [this] { return Validators(l10nOf(this)); };
     m_name = new AppField({.label = texts.roleName(),
@@ -62,7 +76,7 @@ RoleEditor::RoleEditor(ApiClient &client, RoleEditorArgs args, QWidget *parent)
     heading->setFont(AppText::font(16, 700));
     column->addWidget(heading);
 
-    const bool wide = (parent ? parent->width() : 1024) >= kRoleWideScreen;
+    const bool wide = (window() ? window()->width() : 1024) >= kRoleWideScreen;
     for (const RoleRules::PermissionGroup &group : m_args.catalogue) {
         auto *card = new SurfaceCard;
         auto *cardColumn = new QVBoxLayout(card);
@@ -91,20 +105,28 @@ RoleEditor::RoleEditor(ApiClient &client, RoleEditorArgs args, QWidget *parent)
         line->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::withOpacity(AppColors::muted, 0.25).name(QColor::HexArgb)));
         cardColumn->addWidget(line);
         auto *items = new QWidget;
-        auto *flow = new FlowLayout(items, 4, 2);
+        auto *flow = new QGridLayout(items);
+        flow->setContentsMargins(0, 0, 0, 0);
+        flow->setHorizontalSpacing(4);
+        flow->setVerticalSpacing(2);
+        // Three boxes of 280 px fill the page's 900 px; a narrow window stacks them.
+        const int perRow = wide ? 3 : 1;
+        int placed = 0;
         for (const RoleRules::Permission &item : group.items) {
             auto *box = new QCheckBox(item.label);
             box->setObjectName(QStringLiteral("perm:") + item.key);
             box->setProperty("permissionKey", item.key);
             if (wide)
-                box->setFixedWidth(kRoleItemWidth);
+                box->setMaximumWidth(kRoleItemWidth);
             connect(box, &QCheckBox::clicked, this, [this, key = item.key](bool on) {
                 m_perms.set(key, on);
                 renderTicks();
             });
-            flow->addWidget(box);
+            flow->addWidget(box, placed / perRow, placed % perRow, Qt::AlignLeading);
+            ++placed;
             m_itemBoxes.append(box);
         }
+        flow->setColumnStretch(perRow, 1);
         cardColumn->addWidget(items);
         column->addWidget(card);
     }
@@ -120,10 +142,15 @@ RoleEditor::RoleEditor(ApiClient &client, RoleEditorArgs args, QWidget *parent)
     }
     m_save = new AsyncButton({.label = texts.save(), .onPressed = [this]() { return save(); }, .icon = kRoleSaveIcon});
     m_save->setObjectName(QStringLiteral("saveRole"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PageScaffold({.title = m_args.role ? Json::text(*m_args.role, "name") : texts.newRole(),
-                                        .body = body,
+    // Long catalogues scroll under the fixed top bar and save button.
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    ScrollBars::slim(scroll);
+    ScrollBars::hiddenSideways(scroll);
+    scroll->setWidget(body);
+    layout()->addWidget(new PageScaffold({.title = m_args.role ? Json::text(*m_args.role, "name") : texts.newRole(),
+                                        .body = scroll,
                                         .icon = kRoleEditorIcon,
                                         .actions = actions,
                                         .bottomBar = m_save,

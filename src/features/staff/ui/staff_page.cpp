@@ -7,6 +7,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
 #include "core/widgets/context.h"
+#include "core/widgets/scroll_bars.h"
 #include "core/widgets/desk/desk_page.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/layers.h"
@@ -100,21 +101,30 @@ int roleColumnsFor(int width)
 
 } // namespace
 
-StaffPage::StaffPage(ApiClient &client, QWidget *parent) : QWidget(parent)
+StaffPage::StaffPage(ApiClient &client, QWidget *parent) : QWidget(parent), m_client(client)
 {
     setObjectName(QStringLiteral("staffPage"));
-    const StaffTexts texts(l10nOf(this));
-    auto *grid = new RolesGrid(client);
-    auto *body = new QWidget;
-    auto *margin = new QVBoxLayout(body);
-    margin->setContentsMargins(12, 12, 12, 12);
-    margin->addWidget(grid);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new DeskPage({.icon = kStaffPageIcon,
-                                    .title = texts.title(),
-                                    .subtitle = texts.roles() + QStringLiteral(" \u2022 ") + texts.permissions(),
-                                    .body = body}));
+}
+
+void StaffPage::showEvent(QShowEvent *event)
+{
+    // Built once the page stands in its window: its language is known then.
+    if (!m_built) {
+        m_built = true;
+        const StaffTexts texts(l10nOf(this));
+        auto *grid = new RolesGrid(m_client);
+        auto *body = new QWidget;
+        auto *margin = new QVBoxLayout(body);
+        margin->setContentsMargins(12, 12, 12, 12);
+        margin->addWidget(grid);
+        layout()->addWidget(new DeskPage({.icon = kStaffPageIcon,
+                                          .title = texts.title(),
+                                          .subtitle = texts.roles() + QStringLiteral(" \u2022 ") + texts.permissions(),
+                                          .body = body}));
+    }
+    QWidget::showEvent(event);
 }
 
 RolesGrid::RolesGrid(ApiClient &client, QWidget *parent) : QWidget(parent), m_client(client)
@@ -208,6 +218,8 @@ void RolesGrid::rebuild()
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    ScrollBars::slim(scroll);
+    ScrollBars::hiddenSideways(scroll);
     auto *inner = new QWidget;
     auto *grid = new QGridLayout(inner);
     grid->setContentsMargins(0, 0, 0, 0);

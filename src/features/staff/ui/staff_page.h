@@ -22,6 +22,13 @@ class StaffPage final : public QWidget
     Q_OBJECT
 public:
     explicit StaffPage(ApiClient &client, QWidget *parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    ApiClient &m_client;
+    bool m_built = false;
 };
 
 // The roles as cards after a first "New role" card. Loads when first shown, after a saved or
@@ -80,7 +87,12 @@ public:
     QCoro::Task<void> save();
     QCoro::Task<void> remove();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // Built once the page stands in its window, where its language is known.
+    void build();
     void renderTicks();
 
     ApiClient &m_client;
