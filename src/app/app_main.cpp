@@ -68,9 +68,10 @@ public:
         QStringLiteral("homeRefresh"), QStringLiteral("allBranches"), QStringLiteral("balanceSide"),
         QStringLiteral("chatInput"),  QStringLiteral("chatSend"),    QStringLiteral("newExpense"),
         QStringLiteral("transfer"),   QStringLiteral("promptField"), QStringLiteral("pageNext"),
-        QStringLiteral("toastClose")};
-    static constexpr std::array<const char *, 6> kReportedPrefixes{"/",      "language:", "ticket:",
-                                                                   "quick:", "report",    "bubble:"};
+        QStringLiteral("toastClose"), QStringLiteral("newRole"),     QStringLiteral("roleName"),
+        QStringLiteral("saveRole"),   QStringLiteral("punchRecord")};
+    static constexpr std::array<const char *, 7> kReportedPrefixes{"/",      "language:", "ticket:", "quick:",
+                                                                   "report", "bubble:",   "punch:"};
     static constexpr int kSettleMs = 200;
     static constexpr int kWatchMs = 300;
 

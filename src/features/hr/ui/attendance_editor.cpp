@@ -78,11 +78,11 @@ AttendanceTile::AttendanceTile(json::object record, bool showName, std::function
     } else {
         title = Fmt::date(Json::textOpt(m_record, "date"));
     }
-    m_title = new QLabel(title);
+    m_title = new QLabel(HrText::atStart(title));
     m_title->setObjectName(QStringLiteral("tileTitle"));
     m_title->setFont(AppText::font(14, 700));
     texts->addWidget(m_title);
-    m_subtitle = new QLabel(AttendanceRules::subtitle(l10n, m_record, showName));
+    m_subtitle = new QLabel(HrText::atStart(AttendanceRules::subtitle(l10n, m_record, showName)));
     m_subtitle->setObjectName(QStringLiteral("tileSubtitle"));
     m_subtitle->setFont(AppText::font(12));
     m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::muted.name()));
@@ -111,12 +111,12 @@ AttendanceTile::AttendanceTile(json::object record, bool showName, std::function
 
 QString AttendanceTile::title() const
 {
-    return m_title->text();
+    return m_title->text().mid(1);
 }
 
 QString AttendanceTile::subtitle() const
 {
-    return m_subtitle->text();
+    return m_subtitle->text().mid(1);
 }
 
 AttendanceEditor::AttendanceEditor(json::object record, OverlayRoute &route, QWidget *parent)

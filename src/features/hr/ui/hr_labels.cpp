@@ -2,6 +2,8 @@
 
 #include "core/theme/app_colors.h"
 
+#include <QGuiApplication>
+
 namespace HrColors {
 
 QColor of(HrLabels::Tone tone)
@@ -21,3 +23,12 @@ QColor ofStatus(const QString &status)
 }
 
 } // namespace HrColors
+
+namespace HrText {
+
+QString atStart(const QString &text)
+{
+    return (QGuiApplication::isRightToLeft() ? QChar(0x200F) : QChar(0x200E)) + text;
+}
+
+} // namespace HrText

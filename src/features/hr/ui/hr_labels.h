@@ -11,3 +11,11 @@ QColor of(HrLabels::Tone tone);
 QColor ofStatus(const QString &status);
 
 } // namespace HrColors
+
+namespace HrText {
+
+// A name in either script starts at the line's start edge: an Arabic name in an English row
+// stays on the left, an English one in an Arabic row on the right.
+QString atStart(const QString &text);
+
+} // namespace HrText

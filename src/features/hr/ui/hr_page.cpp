@@ -82,7 +82,7 @@ QWidget *hrNameCell(const json::object &row)
     avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 14px;")
                               .arg(kHrAvatar.name(), AppColors::brand.name()));
     layout->addWidget(avatar);
-    auto *label = new ElidedLabel(name);
+    auto *label = new ElidedLabel(HrText::atStart(name));
     label->setFont(AppText::font(13, 700));
     layout->addWidget(label, 1);
     return cell;
@@ -91,7 +91,7 @@ QWidget *hrNameCell(const json::object &row)
 QWidget *hrTextCell(const json::object &row, std::string_view key)
 {
     const std::optional<QString> value = Json::textOpt(row, key);
-    return new ElidedLabel(value && !value->isEmpty() ? *value : QStringLiteral("\u2014"));
+    return new ElidedLabel(HrText::atStart(value && !value->isEmpty() ? *value : QStringLiteral("\u2014")));
 }
 
 QWidget *hrChipCell(QWidget *chip)
@@ -279,7 +279,7 @@ RowActions::RowActions(json::object employee, std::function<void()> onChanged, Q
     const EmployeeRows::PunchState state = EmployeeRows::punchState(m_employee);
     if (can(parent ? parent : this, QStringLiteral("attendance.record"))) {
         m_punch = new QToolButton;
-        m_punch->setObjectName(QStringLiteral("punch"));
+        m_punch->setObjectName(QStringLiteral("punch:") + Json::text(m_employee, "id"));
         const QColor tone = state.checkedIn ? AppColors::Tone::amber : AppColors::Tone::green;
         m_punch->setIcon(AppIcons::icon(state.checkedIn ? kHrLogoutIcon : kHrLoginIcon, tone));
         AppButtons::icon(m_punch);

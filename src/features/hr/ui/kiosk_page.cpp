@@ -17,6 +17,7 @@
 #include "core/widgets/layers.h"
 #include "features/hr/data/hr_rules.h"
 #include "features/hr/texts.h"
+#include "features/hr/ui/hr_labels.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -133,7 +134,7 @@ void KioskPage::render()
     if (!m_message)
         return;
     const QColor tone = m_ok ? AppColors::Tone::green : AppColors::Tone::red;
-    m_result->setText(*m_message);
+    m_result->setText(HrText::atStart(*m_message));
     m_result->setProperty("ok", m_ok);
     m_box->setStyleSheet(QStringLiteral("QFrame#kioskResult { background: %1; border-radius: 12px; }")
                              .arg(AppColors::withOpacity(tone, 0.10).name(QColor::HexArgb)));

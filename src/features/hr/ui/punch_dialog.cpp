@@ -87,7 +87,7 @@ PunchDialog::PunchDialog(Params params, Clock &clock, OverlayRoute &route, QWidg
             dialog->dismiss();
     });
     m_record = new QPushButton(m_params.checkingIn ? texts.recordCheckIn() : texts.recordCheckOut());
-    m_record->setObjectName(QStringLiteral("record"));
+    m_record->setObjectName(QStringLiteral("punchRecord"));
     AppButtons::confirm(m_record);
     connect(m_record, &QPushButton::clicked, this, [this, dialog] {
         if (!dialog || error())

@@ -17,6 +17,7 @@
 
 #include <QEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -41,14 +42,14 @@ class RoleCard final : public QWidget
 {
 public:
     RoleCard(char16_t icon, QColor colour, QString title, QString subtitle, QString footer, bool tinted,
-             std::function<void()> onTap)
+             std::function<void()> onTap, const QString &name = QStringLiteral("roleCard"))
         : m_onTap(std::move(onTap))
     {
         setAttribute(Qt::WA_StyledBackground, true);
-        setObjectName(QStringLiteral("roleCard"));
-        setStyleSheet(QStringLiteral("#roleCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
+        setObjectName(name);
+        setStyleSheet(QStringLiteral("#%3 { background: %1; border: 1px solid %2; border-radius: 14px; }")
                           .arg(tinted ? AppColors::withOpacity(colour, 0.08).name(QColor::HexArgb) : AppColors::white.name(),
-                               tinted ? colour.name() : AppColors::withOpacity(colour, 0.25).name(QColor::HexArgb)));
+                               tinted ? colour.name() : AppColors::withOpacity(colour, 0.25).name(QColor::HexArgb), name));
         if (m_onTap)
             setCursor(Qt::PointingHandCursor);
         auto *column = new QVBoxLayout(this);
@@ -58,7 +59,7 @@ public:
         iconLabel->setPixmap(AppIcons::icon(icon, colour).pixmap(28, 28));
         column->addWidget(iconLabel);
         column->addStretch(1);
-        m_title = new QLabel(title);
+        m_title = new QLabel((QGuiApplication::isRightToLeft() ? QChar(0x200F) : QChar(0x200E)) + title);
         m_title->setObjectName(QStringLiteral("roleTitle"));
         m_title->setFont(AppText::font(16, 700));
         column->addWidget(m_title);
@@ -186,8 +187,10 @@ QList<QWidget *> RolesGrid::cards() const
     QList<QWidget *> out;
     if (!m_content)
         return out;
-    for (QWidget *card : m_content->findChildren<QWidget *>(QStringLiteral("roleCard")))
-        out << card;
+    for (QWidget *card : m_content->findChildren<QWidget *>()) {
+        if (card->objectName() == u"roleCard" || card->objectName() == u"newRole")
+            out << card;
+    }
     return out;
 }
 
@@ -228,7 +231,8 @@ void RolesGrid::rebuild()
     const int tileWidth = std::min(kRoleTileMax, (std::max(width(), kRoleTileMax) - (columns - 1) * kRoleGap) / columns);
     const int tileHeight = int(tileWidth / kRoleRatio);
     QList<QWidget *> tiles;
-    tiles << new RoleCard(kRoleAddIcon, AppColors::brand, texts.newRole(), {}, {}, true, [this] { open(std::nullopt); });
+    tiles << new RoleCard(kRoleAddIcon, AppColors::brand, texts.newRole(), {}, {}, true, [this] { open(std::nullopt); },
+                          QStringLiteral("newRole"));
     for (const json::object &role : RoleRules::roles(*m_reply)) {
         const bool owner = RoleRules::isOwner(role);
         const QColor colour = owner ? kOwnerCoral : AppColors::brand;

@@ -17,7 +17,7 @@ protected:
     static QString labelOf(QWidget *card, const char *name)
     {
         auto *label = card->findChild<QLabel *>(name);
-        return label ? label->text() : QString();
+        return label ? label->text().remove(QChar(0x200E)).remove(QChar(0x200F)) : QString();
     }
 };
 
