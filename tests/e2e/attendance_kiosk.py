@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""The attendance kiosk driven through the real program against the demo server.
+"""Roles, punches and the attendance kiosk driven through the real program against the demo
+server.
 
-The owner opens the kiosk from the home screen's quick actions; a badge typed by a scanner
+The owner makes a role on the roles screen and punches an employee in and out from the HR
+screen's table. Then the owner opens the kiosk from the home screen's quick actions; a badge typed by a scanner
 (4 ms a key, then Enter) punches the employee in at the service. The server is then stopped:
 the next scan is matched against the synced employees and kept in the outbox; once the server
 is back one "Sync now" records it as the employee's check-out, at the instant of the scan, and
@@ -24,6 +26,7 @@ from e2e import Failure  # noqa: E402
 SIGNED_OUT = ("/login", "/splash", "/language")
 KARIM = 3
 KARIM_BADGE = "8ab77947-9c96-47ad-a0ad-f12229c6d546.8b9347cb1a601505"
+YOUSSEF = 6
 
 
 class Service:
@@ -92,6 +95,38 @@ def sign_in(run, program, widgets):
     return widgets
 
 
+def showing(program, name, path):
+    """The next report at `path` that names `name`: a dialog or a reloaded row is there."""
+    deadline = time.monotonic() + e2e.STEP_TIMEOUT
+    while time.monotonic() < deadline:
+        _, _, widgets = program.report_at(lambda p: p == path)
+        if name in widgets:
+            return widgets
+    raise Failure(f"{name} never showed at {path}")
+
+
+def make_role(run, program, service, widgets):
+    run.click(widgets, "nav:Roles_&_permissions")
+    widgets = showing(program, "newRole", "/staff")
+    run.shot("kiosk_00_roles")
+    run.click(widgets, "newRole")
+    widgets = showing(program, "roleName", "/role-editor")
+    run.click(widgets, "roleName")
+    run.x("type", "--delay", "150", "Gate")
+    run.click(widgets, "saveRole")
+    eventually(lambda: any(role["name"] == "Gate" for role in service.call("GET", "/roles")["data"]), "the new role saved")
+    return showing(program, "newRole", "/staff")
+
+
+def punch(run, program, service, widgets, field):
+    name = f"punch:{YOUSSEF}"
+    run.click(widgets, name)
+    widgets = showing(program, "punchRecord", "/hr")
+    run.click(widgets, "punchRecord")
+    eventually(lambda: service.today(YOUSSEF) is not None and service.today(YOUSSEF)[field], f"Youssef's {field}")
+    return showing(program, name, "/hr")
+
+
 def scan(run, badge):
     """A keyboard-mode scanner: every character 4 ms apart, then Enter."""
     run.window()
@@ -112,8 +147,15 @@ def scenario(run):
     run.x("key", "Return")
     _, _, widgets = program.report_at(lambda path: path == "/login")
     widgets = sign_in(run, program, widgets)
-    if "quick:/hr/kiosk" not in widgets:
-        _, _, widgets = program.report_at(lambda path: path == "/home")
+    # A role made on the spot, then Youssef punched in and out from the HR table ("Now").
+    widgets = make_role(run, program, service, widgets)
+    run.click(widgets, "nav:HR")
+    widgets = showing(program, f"punch:{YOUSSEF}", "/hr")
+    widgets = punch(run, program, service, widgets, "check_in")
+    widgets = punch(run, program, service, widgets, "check_out")
+    run.shot("kiosk_00_hr")
+    run.click(widgets, "nav:Home")
+    widgets = showing(program, "quick:/hr/kiosk", "/home")
     # The first pull brings the employees down, which the offline fallback matches against.
     time.sleep(3.0)
     run.click(widgets, "quick:/hr/kiosk")
