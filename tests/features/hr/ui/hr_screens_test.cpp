@@ -291,3 +291,29 @@ TEST_F(HrScreensTest, TheEditorGuardsTimesAndSendsWhatTheStatusAllows)
     ASSERT_TRUE(QTest::qWaitFor([&saved] { return saved.has_value(); }, 5000));
     EXPECT_FALSE(*saved);
 }
+
+TEST_F(HrScreensTest, TheEmptyTablesNewEmployeeNeedsThePermissionToo)
+{
+    const FakeApi::Response empty = FakeApi::Response::paged(json::array{}, 1, 10);
+    for (const bool owner : {true, false}) {
+        if (!owner) {
+            TestSupport::await(session->logout());
+            TestSupport::await(session->login(QStringLiteral("cashier@tavlino.test"), QStringLiteral("cashier1234")));
+            ASSERT_TRUE(session->session());
+        }
+        server->inject(QStringLiteral("GET"), QStringLiteral("/employees"), FakeApi::Fault::answer(empty));
+        auto *page = new HrPage(*services->api);
+        layout->addWidget(page);
+        TestUi::settle();
+        auto *table = page->findChild<EmployeesTable *>();
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(QTest::qWaitFor([table] { return table->cubit()->state().page.has_value(); }, 5000));
+        TestUi::settle();
+        auto *add = page->findChild<QPushButton *>("emptyNewEmployee");
+        ASSERT_TRUE(add);
+        EXPECT_EQ(add->isVisibleTo(page), owner) << (owner ? "the owner" : "a cashier who records attendance only");
+        EXPECT_EQ(page->findChild<QPushButton *>("newEmployee") != nullptr, owner);
+        EXPECT_TRUE(page->findChild<QPushButton *>("kiosk"));
+        delete page;
+    }
+}
