@@ -25,11 +25,18 @@ RouteDef section()
     using Placeholder::route;
     RouteDef kiosk{Paths::of(Paths::kKiosk), QStringLiteral("KioskPage"),
                    [](AppScope &scope, const RouteState &) -> QWidget * {
+                       // A router made without services (a test of the routes alone) shows the page's name.
+                       if (!scope.services())
+                           return new PlaceholderPage(QStringLiteral("KioskPage"), QString(), {});
                        AppServices &services = *scope.services();
                        return new KioskPage(*services.api, *services.db, *services.sync, scope.syncCubit(), *services.clock);
                    }};
     RouteDef hr{Paths::of(Paths::kHr), QStringLiteral("HrPage"),
-                [](AppScope &scope, const RouteState &) -> QWidget * { return new HrPage(*scope.services()->api); }};
+                [](AppScope &scope, const RouteState &) -> QWidget * {
+                    if (!scope.services())
+                        return new PlaceholderPage(QStringLiteral("HrPage"), QString(), {});
+                    return new HrPage(*scope.services()->api, scope.services()->clock.get());
+                }};
     hr.routes = {
                      kiosk,
                      route(Paths::kEmployeeNew, "EmployeeFormPage",
