@@ -2,6 +2,7 @@
 
 #include "core/errors/api_exception.h"
 #include "core/errors/uncaught.h"
+#include "core/l10n/bidi.h"
 #include "core/network/api_client.h"
 #include "core/storage/local_db.h"
 #include "core/sync/sync_cubit.h"
@@ -134,7 +135,12 @@ void KioskPage::render()
     if (!m_message)
         return;
     const QColor tone = m_ok ? AppColors::Tone::green : AppColors::Tone::red;
-    m_result->setText(HrText::atStart(*m_message));
+    // The name may be in the other script than the time or the word after it: closed on its
+    // own, it keeps its place at the start of the line.
+    const QString mark = QStringLiteral(" \u2705 ");
+    const qsizetype at = m_message->indexOf(mark);
+    const QString shown = at < 0 ? *m_message : Bidi::closed(m_message->left(at), layoutDirection()) + m_message->mid(at);
+    m_result->setText(HrText::atStart(shown));
     m_result->setProperty("ok", m_ok);
     m_box->setStyleSheet(QStringLiteral("QFrame#kioskResult { background: %1; border-radius: 12px; }")
                              .arg(AppColors::withOpacity(tone, 0.10).name(QColor::HexArgb)));
