@@ -146,6 +146,19 @@ def scan(run, badge):
     run.x("key", "Return")
 
 
+def scan_until(run, badge, done, what):
+    """Scans until `done`: a loaded machine can stretch a scanner's keys apart, and the
+    person at a real kiosk scans again too."""
+    for attempt in range(3):
+        scan(run, badge)
+        try:
+            eventually(done, what, timeout=8)
+            return
+        except Failure:
+            run.shot(f"kiosk_missed_{what.replace(' ', '_')}_{attempt}")
+    raise Failure("never saw " + what)
+
+
 def scenario(run):
     service = Service(run)
     service.start()
@@ -177,20 +190,14 @@ def scenario(run):
     # 1. Online: the scan reaches the service and punches Karim in.
     if service.today(KARIM) is not None:
         raise Failure("Karim was punched before the scan")
-    scan(run, KARIM_BADGE)
-    eventually(lambda: service.today(KARIM) is not None and service.today(KARIM)["check_in"], "the scan punch Karim in")
+    punched_in = lambda: service.today(KARIM) is not None and service.today(KARIM)["check_in"]  # noqa: E731
+    scan_until(run, KARIM_BADGE, punched_in, "the scan punch Karim in")
     run.shot("kiosk_01_online")
 
     # 2. Offline: the punch waits in the outbox with the instant it was scanned.
     service.stop()
     scanned = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
-    scan(run, KARIM_BADGE)
-    try:
-        eventually(lambda: queued_punches(run) == 1, "the offline punch queued", timeout=8)
-    except Failure:
-        # A loaded machine can stretch the scanner's keys past a burst: scan again, as at a real kiosk.
-        scan(run, KARIM_BADGE)
-        eventually(lambda: queued_punches(run) == 1, "the offline punch queued")
+    scan_until(run, KARIM_BADGE, lambda: queued_punches(run) == 1, "the offline punch queued")
     run.shot("kiosk_02_offline")
 
     # 3. Back online: one sync records the check-out once.
