@@ -132,10 +132,13 @@ def punch(run, program, service, widgets, field):
 def queued_punches(run):
     """The attendance operations in the program's outbox (its own database file)."""
     count = 0
-    for path in glob.glob(os.path.join(run.scratch, "home-*", "**", "tavlino.db"), recursive=True):
-        with sqlite3.connect(f"file:{path}?mode=ro", uri=True) as db:
-            for (value,) in db.execute("SELECT value FROM outbox"):
-                count += json.loads(value).get("entity") == "attendance"
+    for path in glob.glob(os.path.join(run.scratch, "**", "tavlino.db"), recursive=True):
+        try:
+            with sqlite3.connect(path, timeout=2) as db:
+                for (value,) in db.execute("SELECT value FROM outbox"):
+                    count += '"attendance"' in value
+        except sqlite3.Error:
+            continue
     return count
 
 
