@@ -71,9 +71,11 @@ public:
         QStringLiteral("toastClose"), QStringLiteral("logoTile"), QStringLiteral("saveProfile"),
         QStringLiteral("field_receipt_header"), QStringLiteral("addMethod"), QStringLiteral("saveMethods"),
         QStringLiteral("newBranch"), QStringLiteral("branchName"), QStringLiteral("branchCash"),
-        QStringLiteral("branchSave"), QStringLiteral("save")};
-    static constexpr std::array<const char *, 10> kReportedPrefixes{
-        "/", "language:", "ticket:", "quick:", "report", "bubble:", "icon:", "iconTile:", "branchMenu_", "invoice:"};
+        QStringLiteral("branchSave"), QStringLiteral("save"), QStringLiteral("newRole"),
+        QStringLiteral("roleName"), QStringLiteral("saveRole"), QStringLiteral("punchRecord")};
+    static constexpr std::array<const char *, 11> kReportedPrefixes{
+        "/", "language:", "ticket:", "quick:", "report", "bubble:", "icon:", "iconTile:", "branchMenu_", "invoice:",
+        "punch:"};
     static constexpr int kSettleMs = 200;
     static constexpr int kWatchMs = 300;
 

@@ -97,7 +97,7 @@ TEST_F(FakeSyncTest, PullServesChangedRowsPageByPageWithTheServerTime)
     EXPECT_EQ(rows[0].at("id"), 50);
     EXPECT_EQ(rows[1].at("id"), 51);
 
-    const json::object empty = pull("employees");
+    const json::object empty = pull("employees", "2099-01-01T00:00:00.000Z");
     EXPECT_EQ(empty.at("data").at("last_page"), 0);
     EXPECT_THROW(pull("secrets"), ApiException);
 }

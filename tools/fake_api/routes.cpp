@@ -20,6 +20,7 @@ void installRoutes(Server &server)
     installSettingsRoutes(server);
     installBranchRoutes(server);
     installShiftRoutes(server);
+    installHrRoutes(server);
 }
 
 void installHealthRoutes(Server &server)

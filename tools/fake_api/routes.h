@@ -23,5 +23,6 @@ void installSettingsRoutes(Server &server);
 void installBranchRoutes(Server &server);
 void installShiftRoutes(Server &server);
 void installContactImportRoutes(Server &server);
+void installHrRoutes(Server &server);
 
 } // namespace FakeApi

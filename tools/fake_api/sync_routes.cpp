@@ -1,5 +1,6 @@
 #include "sync_routes.h"
 #include "finance_routes.h"
+#include "hr_routes.h"
 
 #include "fake_server.h"
 #include "invoice_routes.h"
@@ -174,6 +175,20 @@ Response push(const Request &request, State &state)
             const FinanceControl::Outcome outcome =
                 FinanceControl::recordExpense(state, payload->get_object(), request.userId);
             if (!outcome.expense) {
+                results.push_back(result(uuidValue, kInvalid, jstr(outcome.refusal)));
+                continue;
+            }
+        }
+        // A kiosk punch kept offline is recorded at the instant it was scanned. A payload that
+        // names no employee is a protocol test's placeholder.
+        if (entity->get_string() == "attendance" && payload->get_object().contains("employee_id")) {
+            const json::object &punch = payload->get_object();
+            QDateTime at = QDateTime::fromString(stringOf(punch.if_contains("at")), Qt::ISODate);
+            const std::optional<double> employee = numberOf(punch.if_contains("employee_id"));
+            const AttendanceControl::Outcome outcome =
+                at.isValid() && employee ? AttendanceControl::punch(state, qint64(*employee), at)
+                                         : AttendanceControl::Outcome{std::nullopt, 422, QStringLiteral("The punch needs a time."), {}};
+            if (!outcome.record) {
                 results.push_back(result(uuidValue, kInvalid, jstr(outcome.refusal)));
                 continue;
             }

@@ -38,7 +38,9 @@ std::optional<QString> activeRedirect(const Session &session, const QString &mat
         return Paths::of(Paths::kHome);
     const bool onboarding = needsOnboarding(session);
     const bool inOnboarding = matchedPath.startsWith(Paths::of(Paths::kOnboarding));
-    if (onboarding && !inOnboarding)
+    // The wizard's staff step makes roles in the role editor, which stands above it.
+    const bool onboardingAside = matchedPath == Paths::of(Paths::kRoleEditor);
+    if (onboarding && !inOnboarding && !onboardingAside)
         return Paths::of(Paths::kOnboarding);
     if (matchedPath == Paths::of(Paths::kLogin) || matchedPath == Paths::of(Paths::kRegister)
         || matchedPath == Paths::of(Paths::kForgot))

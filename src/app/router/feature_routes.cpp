@@ -30,6 +30,7 @@ QList<RouteDef> topLevel()
         AuthRoutes::forgotPassword(),
         OnboardingRoutes::wizard(),
         OnboardingRoutes::productImport(),
+        StaffRoutes::roleEditor(),
     };
 }
 

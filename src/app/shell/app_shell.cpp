@@ -11,6 +11,7 @@
 #include "core/theme/motion.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/context.h"
+#include "core/routing/paths.h"
 #include "core/widgets/hardware_scanner_listener.h"
 #include "core/widgets/surface_card.h"
 
@@ -102,6 +103,9 @@ void AppShell::fadeIn()
 void AppShell::setLocation(const QString &matchedPath)
 {
     m_location = matchedPath;
+    // The attendance kiosk reads badges with its own listener; the shell's would take them
+    // first and swallow their Enter.
+    m_scanner->setPaused(Paths::isUnder(matchedPath, Paths::kKiosk));
     rebuild();
 }
 

@@ -57,6 +57,8 @@ inline constexpr const char *kReports = "/reports";
 inline constexpr const char *kReport = "/reports/:key";
 
 inline constexpr const char *kStaff = "/staff";
+// Over whichever screen asked for it: the employee form and the first-run wizard make roles too.
+inline constexpr const char *kRoleEditor = "/role-editor";
 
 inline constexpr const char *kAssistant = "/assistant";
 

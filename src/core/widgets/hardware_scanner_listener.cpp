@@ -33,9 +33,14 @@ bool HardwareScannerListener::handle(const KeyEventInfo &event)
 {
     if (!event.isDown())
         return false;
-    if (!m_host || !Layers::isActive(m_host))
+    if (m_paused || !m_host || !Layers::isActive(m_host))
         return false;
     return m_reader.feed(event);
+}
+
+void HardwareScannerListener::setPaused(bool paused)
+{
+    m_paused = paused;
 }
 
 bool HardwareScannerListener::take(const ScanReader::Scan &scan)

@@ -30,6 +30,11 @@ public:
     // One key event; true when it completed a code (its Enter or Tab is then consumed).
     bool handle(const KeyEventInfo &event);
 
+    // A paused listener lets every key pass, so a screen with a scanner of its own (and its
+    // own minimum length) is the one that takes the scan.
+    void setPaused(bool paused);
+    bool isPaused() const { return m_paused; }
+
 private:
     bool take(const ScanReader::Scan &scan);
     static bool removeFromFocusedField(const QString &typed);
@@ -38,4 +43,5 @@ private:
     OnScan m_onScan;
     ScanReader m_reader;
     int m_handlerId = 0;
+    bool m_paused = false;
 };

@@ -114,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         RedirectCase{"UnknownReportIsNotFoundNotRefused", active({"reports.finance"}), "/reports/nope", nullptr},
         RedirectCase{"EmptyPermissionsNoTill", active({}), "/pos", "/home"},
         RedirectCase{"PurchaseViewerSeesInvoices", active({"purchases.view"}), "/invoices/5", nullptr},
-        RedirectCase{"AttendanceClerkSeesHr", active({"attendance.record"}), "/hr/kiosk", nullptr}),
+        RedirectCase{"AttendanceClerkSeesHr", active({"attendance.record"}), "/hr/kiosk", nullptr},
+        RedirectCase{"TheWizardMakesRolesInTheEditor", active(everything(), true), "/role-editor", nullptr}),
     [](const ::testing::TestParamInfo<RedirectCase> &info) { return std::string(info.param.name); });
 
 TEST(RedirectChain, SettlesThroughSeveralRules)

@@ -6,5 +6,7 @@
 namespace StaffRoutes {
 
 RouteDef section();
+// The role editor, above the shell so any screen can await a new role.
+RouteDef roleEditor();
 
 } // namespace StaffRoutes

@@ -1,0 +1,205 @@
+#include "features/hr/ui/kiosk_page.h"
+
+#include "core/errors/api_exception.h"
+#include "core/errors/uncaught.h"
+#include "core/l10n/bidi.h"
+#include "core/network/api_client.h"
+#include "core/storage/local_db.h"
+#include "core/sync/sync_cubit.h"
+#include "core/sync/sync_service.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_text.h"
+#include "core/utils/clock.h"
+#include "core/utils/fmt.h"
+#include "core/widgets/context.h"
+#include "core/widgets/desk/desk_top_bar.h"
+#include "core/widgets/hardware_scanner_listener.h"
+#include "core/widgets/layers.h"
+#include "features/hr/data/hr_rules.h"
+#include "features/hr/texts.h"
+#include "features/hr/ui/hr_labels.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char16_t kKioskBadgeIcon = 0xEA67; // badge
+constexpr QColor kKioskTeal = AppColors::brand;
+constexpr QColor kKioskGrey = AppColors::rgb(0x475569);
+constexpr std::chrono::milliseconds kKioskKeyGap{60};
+
+// Runs one scan's request; the page may close while it is out.
+QCoro::Task<void> kioskScan(QPointer<KioskPage> page, ApiClient *client, QString badge,
+                            std::function<void(const json::object &)> done, std::function<void(const ApiException &)> failed)
+{
+    try {
+        json::object body;
+        body["badge"] = Json::jval(badge);
+        const json::object reply = co_await client->post(QStringLiteral("/attendance/scan"), json::value(body));
+        if (page)
+            done(reply);
+    } catch (const ApiException &error) {
+        if (page)
+            failed(error);
+    }
+}
+
+} // namespace
+
+KioskPage::KioskPage(ApiClient &client, LocalDb &db, SyncService &sync, SyncCubit *syncCubit, Clock &clock,
+                     QWidget *parent)
+    : QWidget(parent), m_client(client), m_db(db), m_sync(sync), m_syncCubit(syncCubit), m_clock(clock)
+{
+    setObjectName(QStringLiteral("kioskPage"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_bar = new DeskTopBar({.icon = kKioskBadgeIcon, .back = true});
+    layout->addWidget(m_bar);
+
+    auto *column = new QVBoxLayout;
+    column->setSpacing(16);
+    column->addStretch(1);
+    auto *icon = new QLabel;
+    icon->setPixmap(AppIcons::icon(kKioskBadgeIcon, kKioskTeal).pixmap(120, 120));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    m_heading = new QLabel;
+    m_heading->setFont(AppText::font(26, 700));
+    m_heading->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_heading);
+    m_clockLabel = new QLabel;
+    m_clockLabel->setObjectName(QStringLiteral("kioskClock"));
+    m_clockLabel->setFont(AppText::font(40, 700));
+    m_clockLabel->setAlignment(Qt::AlignCenter);
+    QPalette clockColours = m_clockLabel->palette();
+    clockColours.setColor(QPalette::WindowText, kKioskGrey);
+    m_clockLabel->setPalette(clockColours);
+    column->addWidget(m_clockLabel);
+
+    m_box = new QFrame;
+    m_box->setObjectName(QStringLiteral("kioskResult"));
+    auto *boxLayout = new QVBoxLayout(m_box);
+    boxLayout->setContentsMargins(24, 16, 24, 16);
+    m_result = new QLabel;
+    m_result->setObjectName(QStringLiteral("kioskMessage"));
+    m_result->setFont(AppText::font(22, 700));
+    m_result->setAlignment(Qt::AlignCenter);
+    m_result->setWordWrap(true);
+    boxLayout->addWidget(m_result);
+    auto *boxRow = new QHBoxLayout;
+    boxRow->addStretch(1);
+    boxRow->addWidget(m_box);
+    boxRow->addStretch(1);
+    column->addLayout(boxRow);
+    column->addStretch(1);
+    layout->addLayout(column, 1);
+
+    m_scanner = new HardwareScannerListener(
+        this, [this](const QString &code) { scan(code); }, kMinBadgeLength, kKioskKeyGap, &m_clock);
+    m_timer = m_clock.timer();
+    m_timer->startRepeating(1000, [this] { tick(); });
+    render();
+}
+
+KioskPage::~KioskPage() = default;
+
+QString KioskPage::clockText() const
+{
+    return Fmt::time(m_clock.now());
+}
+
+void KioskPage::tick()
+{
+    m_clockLabel->setText(clockText());
+}
+
+void KioskPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LocaleChange)
+        render();
+    QWidget::changeEvent(event);
+}
+
+void KioskPage::render()
+{
+    const HrTexts texts(l10nOf(this));
+    m_bar->setTitle(texts.attendanceKiosk());
+    m_heading->setText(texts.scanBadge());
+    tick();
+    m_box->setVisible(m_message.has_value());
+    if (!m_message)
+        return;
+    const QColor tone = m_ok ? AppColors::Tone::green : AppColors::Tone::red;
+    // The name may be in the other script than the time or the word after it: closed on its
+    // own, it keeps its place at the start of the line.
+    const QString mark = QStringLiteral(" \u2705 ");
+    const qsizetype at = m_message->indexOf(mark);
+    const QString shown = at < 0 ? *m_message : Bidi::closed(m_message->left(at), layoutDirection()) + m_message->mid(at);
+    m_result->setText(HrText::atStart(shown));
+    m_result->setProperty("ok", m_ok);
+    m_box->setStyleSheet(QStringLiteral("QFrame#kioskResult { background: %1; border-radius: 12px; }")
+                             .arg(AppColors::withOpacity(tone, 0.10).name(QColor::HexArgb)));
+    m_result->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(tone.name()));
+}
+
+void KioskPage::show(const QString &text, bool ok)
+{
+    if (Layers::isClosed(this))
+        return;
+    m_message = text;
+    m_ok = ok;
+    render();
+}
+
+void KioskPage::scan(const QString &badge)
+{
+    // The punch happened when the badge was read: an offline fallback that runs after the
+    // request's time-out must not stamp it later.
+    const QDateTime scannedAt = m_clock.now();
+    QPointer<KioskPage> self(this);
+    Uncaught::detach(kioskScan(
+        self, &m_client, badge,
+        [self](const json::object &reply) {
+            const json::object *data = Json::objectAt(reply, "data");
+            const json::object *employee = data ? Json::objectAt(*data, "employee") : nullptr;
+            const HrTexts texts(l10nOf(self));
+            if (!employee) {
+                // A reply that names nobody punched nobody we can greet: saying so beats
+                // leaving the last person's green greeting on screen.
+                self->show(texts.somethingWrong(), false);
+                return;
+            }
+            self->show(Json::text(*employee, "name") + QStringLiteral(" \u2705 ") + Fmt::time(self->m_clock.now()), true);
+        },
+        [self, badge, scannedAt](const ApiException &error) {
+            if (error.statusCode() != 0) {
+                self->show(error.message(), false);
+                return;
+            }
+            self->offline(badge, scannedAt);
+        }));
+}
+
+void KioskPage::offline(const QString &badge, const QDateTime &scannedAt)
+{
+    const HrTexts texts(l10nOf(this));
+    const QString uuid = KioskRules::badgeUuid(badge);
+    const auto matches = m_db.find(LocalDb::employees, {.where = [&uuid](const json::object &row) {
+                                                          return Json::text(row, "uuid") == uuid;
+                                                      },
+                                                      .limit = 1});
+    if (uuid.isEmpty() || matches.empty()) {
+        show(texts.somethingWrong(), false);
+        return;
+    }
+    const StoredRecord<qint64> &match = matches.front();
+    m_sync.enqueue(QStringLiteral("attendance"), KioskRules::offlinePayload(match.key, scannedAt));
+    if (m_syncCubit)
+        m_syncCubit->refreshPending();
+    show(Json::text(match.value, "name") + QStringLiteral(" \u2705 (") + texts.offline() + QLatin1Char(')'), true);
+}

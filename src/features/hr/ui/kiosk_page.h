@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class ApiClient;
+class Clock;
+class ClockTimer;
+class DeskTopBar;
+class HardwareScannerListener;
+class LocalDb;
+class QLabel;
+class QFrame;
+class SyncCubit;
+class SyncService;
+
+// The attendance terminal: a badge scanned with a keyboard scanner punches the employee in or
+// out at the service; without a network the punch is matched against the synced employees and
+// kept in the outbox.
+class KioskPage final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kMinBadgeLength = 10;
+
+    KioskPage(ApiClient &client, LocalDb &db, SyncService &sync, SyncCubit *syncCubit, Clock &clock,
+              QWidget *parent = nullptr);
+    ~KioskPage() override;
+
+    void scan(const QString &badge);
+    // The last result; none before the first scan.
+    const std::optional<QString> &message() const { return m_message; }
+    bool ok() const { return m_ok; }
+    QString clockText() const;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void show(const QString &text, bool ok);
+    void render();
+    void tick();
+    void offline(const QString &badge, const QDateTime &scannedAt);
+
+    ApiClient &m_client;
+    LocalDb &m_db;
+    SyncService &m_sync;
+    QPointer<SyncCubit> m_syncCubit;
+    Clock &m_clock;
+    std::unique_ptr<ClockTimer> m_timer;
+    HardwareScannerListener *m_scanner = nullptr;
+    DeskTopBar *m_bar = nullptr;
+    QLabel *m_heading = nullptr;
+    QLabel *m_clockLabel = nullptr;
+    QFrame *m_box = nullptr;
+    QLabel *m_result = nullptr;
+    std::optional<QString> m_message;
+    bool m_ok = true;
+};

@@ -1,0 +1,40 @@
+#include "features/staff/ui/staff_page.h"
+
+#include "core/network/api_client.h"
+#include "core/routing/paths.h"
+#include "core/services/app_services.h"
+#include "core/widgets/app_scope.h"
+#include "core/widgets/context.h"
+#include "core/widgets/layers.h"
+#include "core/widgets/navigation.h"
+
+#include <QPointer>
+
+namespace RoleFlow {
+
+QCoro::Task<std::optional<json::object>> createRole(QWidget *context)
+{
+    QPointer<QWidget> alive(context);
+    AppScope *scope = scopeOf(context);
+    if (!scope || !scope->services())
+        co_return std::nullopt;
+    ApiClient *client = scope->services()->api.get();
+    try {
+        const json::object before = co_await client->get(QStringLiteral("/roles"));
+        if (!alive || Layers::isClosed(alive))
+            co_return std::nullopt;
+        const QList<qint64> known = RoleRules::roleIds(before);
+        const std::optional<bool> saved = co_await Nav::pushFor<bool>(
+            alive, Paths::of(Paths::kRoleEditor), RoleEditorArgs{std::nullopt, RoleRules::catalogue(before)});
+        if (!saved.value_or(false))
+            co_return std::nullopt;
+        const json::object after = co_await client->get(QStringLiteral("/roles"));
+        co_return RoleRules::newRole(known, after);
+    } catch (...) {
+        if (alive && !Layers::isClosed(alive))
+            showError(alive, std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
+} // namespace RoleFlow

@@ -1,0 +1,319 @@
+#include "core/errors/uncaught.h"
+#include "core/scanner/physical_key.h"
+#include "core/storage/local_db.h"
+#include "core/widgets/desk/desk_paged_table.h"
+#include "core/widgets/desk/desk_tabs_page.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/hardware_keyboard.h"
+#include "core/widgets/lists/api_paged_list.h"
+#include "core/widgets/segmented_choice.h"
+#include "core/widgets/time_picker.h"
+#include "features/finance/ui/finance_fixture.h"
+#include "features/hr/ui/attendance_editor.h"
+#include "features/hr/ui/employee_actions.h"
+#include "features/hr/ui/hr_page.h"
+#include "features/hr/ui/kiosk_page.h"
+#include "features/hr/ui/punch_dialog.h"
+#include "hr_routes.h"
+#include "support/fake_clock.h"
+
+#include <QLabel>
+#include <QTabBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char *kKarimBadge = "8ab77947-9c96-47ad-a0ad-f12229c6d546.8b9347cb1a601505";
+
+// The HR screens in a window signed in as the demo owner, over the real services.
+class HrScreensTest : public FinanceUiTest
+{
+protected:
+    void TearDown() override
+    {
+        setTimePicker(nullptr);
+        FinanceUiTest::TearDown();
+    }
+
+    // A scanner types every character fast, then Enter.
+    static void scanKeys(const QString &code)
+    {
+        for (const QChar c : code) {
+            KeyEventInfo key;
+            key.text = QString(c);
+            HardwareKeyboard::instance().dispatch(key);
+        }
+        KeyEventInfo enter;
+        enter.usage = PhysicalKey::Enter;
+        enter.text = QStringLiteral("\r");
+        HardwareKeyboard::instance().dispatch(enter);
+    }
+
+    KioskPage *kiosk()
+    {
+        auto *page = new KioskPage(*services->api, *services->db, *services->sync, sync.get(), clock);
+        layout->addWidget(page);
+        TestUi::settle();
+        return page;
+    }
+
+    bool waitMessage(KioskPage *page)
+    {
+        return QTest::qWaitFor([page] { return page->message().has_value(); }, 8000);
+    }
+
+    FakeClock clock;
+};
+
+} // namespace
+
+TEST_F(HrScreensTest, TheKioskTakesTenCharactersAndGreetsByName)
+{
+    KioskPage *page = kiosk();
+    scanKeys(QStringLiteral("123456789"));
+    TestUi::settle();
+    EXPECT_TRUE(server->requestsTo(QStringLiteral("POST"), QStringLiteral("/attendance/scan")).isEmpty())
+        << "nine characters are no badge";
+    scanKeys(QString::fromLatin1(kKarimBadge));
+    ASSERT_TRUE(waitMessage(page));
+    const QList<json::object> sent = posted(QStringLiteral("/attendance/scan"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(Json::text(sent[0], "badge"), QString::fromLatin1(kKarimBadge));
+    EXPECT_TRUE(page->ok());
+    EXPECT_TRUE(page->message()->startsWith(QStringLiteral("كريم الكاشير \u2705 "))) << page->message()->toStdString();
+
+    const QString before = page->findChild<QLabel *>("kioskClock")->text();
+    clock.setNow(clock.now().addSecs(120));
+    clock.advance(1000);
+    EXPECT_NE(page->findChild<QLabel *>("kioskClock")->text(), before) << "the clock ticks by itself";
+}
+
+TEST_F(HrScreensTest, TheKioskShowsRefusalsInRedAndQueuesNothing)
+{
+    KioskPage *page = kiosk();
+    page->scan(QStringLiteral("nobody-0000.sig"));
+    ASSERT_TRUE(waitMessage(page));
+    EXPECT_FALSE(page->ok());
+    EXPECT_EQ(*page->message(), QStringLiteral("الكارت ده مش معروف.")) << "the server's own words, in the shop's language";
+    EXPECT_EQ(services->sync->pendingCount(), 0);
+
+    // A success that names nobody must not leave the last greeting up as if it worked.
+    page->scan(QString::fromLatin1(kKarimBadge));
+    ASSERT_TRUE(QTest::qWaitFor([page] { return page->ok(); }, 8000));
+    server->inject(QStringLiteral("POST"), QStringLiteral("/attendance/scan"), FakeApi::Fault::answer(FakeApi::Response::ok(json::object{})));
+    page->scan(QString::fromLatin1(kKarimBadge));
+    ASSERT_TRUE(QTest::qWaitFor([page] { return !page->ok(); }, 8000));
+    EXPECT_EQ(*page->message(), "Something went wrong, try again");
+    EXPECT_EQ(services->sync->pendingCount(), 0);
+}
+
+TEST_F(HrScreensTest, AnOfflineScanIsQueuedAtTheInstantItWasRead)
+{
+    json::object karim{{"id", 3}, {"uuid", "8ab77947-9c96-47ad-a0ad-f12229c6d546"}, {"name", "Karim"}};
+    services->db->putRow(LocalDb::employees, karim);
+    services->api->setDefaultTimeout(std::chrono::milliseconds(300));
+    server->inject(QStringLiteral("POST"), QStringLiteral("/attendance/scan"), FakeApi::Fault::stall());
+    clock.setNow(QDateTime(QDate(2026, 12, 15), QTime(9, 5, 0)));
+    KioskPage *page = kiosk();
+    const qint64 pendingBefore = sync->state().pending;
+    page->scan(QString::fromLatin1(kKarimBadge));
+    // The time-out takes its time; the kiosk's clock moves on meanwhile.
+    clock.setNow(QDateTime(QDate(2026, 12, 15), QTime(9, 5, 25)));
+    ASSERT_TRUE(waitMessage(page));
+    EXPECT_TRUE(page->ok());
+    EXPECT_EQ(*page->message(), QStringLiteral("Karim \u2705 (Offline)"));
+    const auto queued = services->sync->pending();
+    ASSERT_EQ(queued.size(), 1u);
+    const json::object &payload = queued[0].value.at("payload").as_object();
+    EXPECT_EQ(Json::integer(payload, "employee_id"), 3);
+    EXPECT_EQ(Json::text(payload, "method"), "qr");
+    EXPECT_EQ(Json::text(payload, "at"), QDateTime(QDate(2026, 12, 15), QTime(9, 5, 0)).toUTC().toString(Qt::ISODate));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sync->state().pending == pendingBefore + 1; }, 5000));
+
+    page->scan(QStringLiteral("someone-else.sig"));
+    ASSERT_TRUE(QTest::qWaitFor([page] { return !page->ok(); }, 8000));
+    EXPECT_EQ(*page->message(), "Something went wrong, try again");
+    EXPECT_EQ(services->sync->pending().size(), 1u);
+}
+
+TEST_F(HrScreensTest, TheOwnerSeesEveryTabAndRowActions)
+{
+    auto *page = new HrPage(*services->api);
+    layout->addWidget(page);
+    TestUi::settle();
+    ASSERT_TRUE(page->tabs());
+    QStringList labels;
+    for (int i = 0; i < page->tabs()->tabBar()->count(); ++i)
+        labels << page->tabs()->tabBar()->tabText(i);
+    EXPECT_EQ(labels, (QStringList{"Employees", "Attendance"})) << "the payroll tab comes with its own screen";
+    EXPECT_TRUE(page->findChild<QPushButton *>("kiosk"));
+    EXPECT_TRUE(page->findChild<QPushButton *>("newEmployee"));
+    auto *table = page->findChild<EmployeesTable *>();
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(QTest::qWaitFor([table] { return table->cubit()->state().page.has_value(); }, 5000));
+    TestUi::settle();
+    auto *owner = page->findChild<RowActions *>("rowActions:1");
+    ASSERT_TRUE(owner);
+    EXPECT_TRUE(owner->punchButton());
+    EXPECT_TRUE(owner->editButton());
+    EXPECT_EQ(owner->punchButton()->toolTip(), "Record check-in");
+}
+
+TEST_F(HrScreensTest, APunchFromTheRowSendsNowAsAnEmptyBody)
+{
+    auto *table = new EmployeesTable(*services->api);
+    layout->addWidget(table);
+    ASSERT_TRUE(QTest::qWaitFor([table] { return table->cubit()->state().page.has_value(); }, 5000));
+    TestUi::settle();
+    auto *row = table->findChild<RowActions *>("rowActions:3");
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row->punchButton(), Qt::LeftButton);
+    OverlayRoute *dialog = top();
+    ASSERT_TRUE(dialog);
+    auto *punch = dialog->findChild<PunchDialog *>();
+    ASSERT_TRUE(punch);
+    EXPECT_TRUE(punch->nowMode());
+    QTest::mouseClick(punch->recordButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !posted("/employees/3/punch").isEmpty(); }, 5000));
+    EXPECT_EQ(Json::write(posted("/employees/3/punch").first()), "{}");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FakeApi::AttendanceControl::recordOf(server->state(), 3, QDate::currentDate()); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto *again = table->findChild<RowActions *>("rowActions:3");
+            return again && again->punchButton() && again->punchButton()->toolTip() == "Record check-out";
+        },
+        5000))
+        << "the table reloads after the punch";
+}
+
+TEST_F(HrScreensTest, ThePunchDialogRefusesTheFutureAndCheckOutsBeforeTheCheckIn)
+{
+    // The dialog reads the application's one clock: 14:05 for this test.
+    auto fake = std::make_shared<FakeClock>();
+    fake->setNow(QDateTime(QDate(2026, 12, 15), QTime(14, 5, 30)));
+    const std::shared_ptr<Clock> real = services->clock;
+    services->clock = fake;
+    struct Case
+    {
+        bool checkingIn;
+        std::optional<QDateTime> checkIn;
+        QTime time;
+        QString error;
+    };
+    const QDateTime in(QDate(2026, 12, 15), QTime(10, 0));
+    const QList<Case> cases{{true, std::nullopt, QTime(14, 6), "That time has not come yet"},
+                            {true, std::nullopt, QTime(14, 5), QString()},
+                            {false, in, QTime(9, 59), "The check-out time is before the check-in"},
+                            {false, in, QTime(10, 0), QString()}};
+    for (const Case &c : cases) {
+        std::optional<PunchChoice> chosen;
+        bool done = false;
+        Uncaught::detach([](QWidget *host, Case c, std::optional<PunchChoice> *out, bool *finished) -> QCoro::Task<void> {
+            *out = co_await showPunchDialog(host, c.checkIn, c.checkingIn, QStringLiteral("Sara"), QTime(9, 0));
+            *finished = true;
+        }(host, c, &chosen, &done));
+        OverlayRoute *dialog = top();
+        ASSERT_TRUE(dialog);
+        auto *punch = dialog->findChild<PunchDialog *>();
+        ASSERT_TRUE(punch);
+        EXPECT_FALSE(punch->error()) << "now is always fine";
+        punch->setAnotherTime(true);
+        EXPECT_EQ(punch->time(), QTime(9, 0)) << "the shift start, which has passed";
+        punch->setTime(c.time);
+        EXPECT_EQ(punch->error().value_or(QString()), c.error) << c.time.toString().toStdString();
+        EXPECT_EQ(punch->recordButton()->isEnabled(), c.error.isEmpty());
+        EXPECT_EQ(dialog->findChild<QLabel *>("punchError")->isVisible(), !c.error.isEmpty());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&done] { return done; }, 5000));
+        EXPECT_FALSE(chosen) << "Escape cancels";
+        motion.advance(500);
+        TestUi::settle();
+    }
+    services->clock = real;
+}
+
+TEST_F(HrScreensTest, AnotherTimeIsSentInUtc)
+{
+    setTimePicker([](QWidget *, QTime, QString) -> QCoro::Task<std::optional<QTime>> { co_return QTime(0, 1); });
+    std::optional<PunchChoice> chosen;
+    bool done = false;
+    Uncaught::detach([](QWidget *host, std::optional<PunchChoice> *out, bool *finished) -> QCoro::Task<void> {
+        *out = co_await showPunchDialog(host, std::nullopt, true, QStringLiteral("Sara"), std::nullopt);
+        *finished = true;
+    }(host, &chosen, &done));
+    auto *punch = top()->findChild<PunchDialog *>();
+    ASSERT_TRUE(punch);
+    punch->modeChoice()->setValue(QStringLiteral("other"));
+    punch->setAnotherTime(true);
+    QTest::mouseClick(punch->timeButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([punch] { return punch->time() == QTime(0, 1); }, 5000)) << "the picker's answer";
+    QTest::mouseClick(punch->recordButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&done] { return done; }, 5000));
+    ASSERT_TRUE(chosen && chosen->at);
+    EXPECT_EQ(chosen->at->time(), QTime(0, 1));
+    EXPECT_EQ(chosen->at->date(), QDate::currentDate());
+}
+
+TEST_F(HrScreensTest, TheEditorGuardsTimesAndSendsWhatTheStatusAllows)
+{
+    const json::object record = Json::parseObject(R"({"id": 77, "date": "2026-12-01", "status": "present",
+        "check_in": "2026-12-01T07:00:00Z", "check_out": null, "late_minutes": 0, "employee": {"name": "Karim"}, "employee_id": 3})");
+    std::optional<bool> saved;
+    Uncaught::detach([](QWidget *host, json::object record, std::optional<bool> *out) -> QCoro::Task<void> {
+        *out = co_await showAttendanceEditor(host, record);
+    }(host, record, &saved));
+    auto *editor = top()->findChild<AttendanceEditor *>();
+    ASSERT_TRUE(editor);
+    editor->setCheckOut(editor->checkIn());
+    EXPECT_TRUE(editor->warning()->isVisible());
+    EXPECT_FALSE(editor->saveButton()->isEnabled()) << "equal times";
+    editor->setCheckOut(editor->checkIn()->addSecs(60));
+    EXPECT_TRUE(editor->saveButton()->isEnabled());
+
+    QTest::mouseClick(editor->findChild<QPushButton *>("status:leave"), Qt::LeftButton);
+    EXPECT_FALSE(editor->lateField()->isVisible());
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&saved] { return saved.has_value(); }, 5000));
+    EXPECT_TRUE(*saved);
+    const QList<json::object> sent = posted("/employees/3/attendance");
+    ASSERT_EQ(sent.size(), 1) << "the id comes from employee_id when the employee map has none";
+    EXPECT_EQ(Json::write(sent[0]), R"({"date":"2026-12-01","status":"leave"})");
+
+    saved.reset();
+    Uncaught::detach([](QWidget *host, json::object record, std::optional<bool> *out) -> QCoro::Task<void> {
+        *out = co_await showAttendanceEditor(host, record);
+    }(host, record, &saved));
+    OverlayRoute *dialog = top();
+    ASSERT_TRUE(dialog);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&saved] { return saved.has_value(); }, 5000));
+    EXPECT_FALSE(*saved);
+}
+
+TEST_F(HrScreensTest, TheEmptyTablesNewEmployeeNeedsThePermissionToo)
+{
+    const FakeApi::Response empty = FakeApi::Response::paged(json::array{}, 1, 10);
+    for (const bool owner : {true, false}) {
+        if (!owner) {
+            TestSupport::await(session->logout());
+            TestSupport::await(session->login(QStringLiteral("cashier@tavlino.test"), QStringLiteral("cashier1234")));
+            ASSERT_TRUE(session->session());
+        }
+        server->inject(QStringLiteral("GET"), QStringLiteral("/employees"), FakeApi::Fault::answer(empty));
+        auto *page = new HrPage(*services->api);
+        layout->addWidget(page);
+        TestUi::settle();
+        auto *table = page->findChild<EmployeesTable *>();
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(QTest::qWaitFor([table] { return table->cubit()->state().page.has_value(); }, 5000));
+        TestUi::settle();
+        auto *add = page->findChild<QPushButton *>("emptyNewEmployee");
+        ASSERT_TRUE(add);
+        EXPECT_EQ(add->isVisibleTo(page), owner) << (owner ? "the owner" : "a cashier who records attendance only");
+        EXPECT_EQ(page->findChild<QPushButton *>("newEmployee") != nullptr, owner);
+        EXPECT_TRUE(page->findChild<QPushButton *>("kiosk"));
+        delete page;
+    }
+}

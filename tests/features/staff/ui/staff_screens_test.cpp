@@ -1,0 +1,86 @@
+#include "features/finance/ui/finance_fixture.h"
+#include "features/staff/ui/staff_page.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class StaffScreensTest : public FinanceUiTest
+{
+protected:
+    json::object rolesReply() { return TestSupport::await(services->api->get(QStringLiteral("/roles"))); }
+
+    static QString labelOf(QWidget *card, const char *name)
+    {
+        auto *label = card->findChild<QLabel *>(name);
+        return label ? label->text().remove(QChar(0x200E)).remove(QChar(0x200F)) : QString();
+    }
+};
+
+} // namespace
+
+TEST_F(StaffScreensTest, TheGridCountsPermissionsAndTheOwnerCardHasNoTap)
+{
+    auto *grid = new RolesGrid(*services->api);
+    layout->addWidget(grid);
+    ASSERT_TRUE(QTest::qWaitFor([grid] { return grid->reply().has_value() && grid->cards().size() > 1; }, 5000));
+    TestUi::settle();
+    const QList<QWidget *> cards = grid->cards();
+    ASSERT_EQ(cards.size(), 5) << "New role and the four seeded roles";
+    EXPECT_EQ(labelOf(cards[0], "roleTitle"), "New role");
+    const int total = RoleRules::total(RoleRules::catalogue(*grid->reply()));
+    EXPECT_EQ(labelOf(cards[1], "roleSubtitle"), QStringLiteral("%1 / %1 Permissions").arg(total));
+    EXPECT_EQ(labelOf(cards[1], "roleFooter"), "1 users");
+    EXPECT_EQ(labelOf(cards[3], "roleSubtitle"), QStringLiteral("7 / %1 Permissions").arg(total));
+    EXPECT_EQ(cards[1]->cursor().shape(), Qt::ArrowCursor) << "the owner role opens nothing";
+    EXPECT_EQ(cards[3]->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(StaffScreensTest, TheEditorTicksGroupsAndSendsKeysInTheirOrder)
+{
+    const json::object reply = rolesReply();
+    json::object role = RoleRules::roles(reply).at(2); // the cashier
+    json::array keys = role.at("permissions").as_array();
+    keys.push_back("legacy.key");
+    role["permissions"] = keys;
+    auto *editor = new RoleEditor(*services->api, {role, RoleRules::catalogue(reply)});
+    layout->addWidget(editor);
+    TestUi::settle();
+    const QList<QCheckBox *> &groups = editor->groupBoxes();
+    ASSERT_FALSE(groups.isEmpty());
+    EXPECT_EQ(groups[0]->checkState(), Qt::PartiallyChecked) << "the cashier sells and views only";
+    QTest::mouseClick(groups[0], Qt::LeftButton);
+    EXPECT_EQ(groups[0]->checkState(), Qt::Checked);
+    QTest::mouseClick(groups[0], Qt::LeftButton);
+    EXPECT_EQ(groups[0]->checkState(), Qt::Unchecked);
+    editor->itemBox("sales.view")->click();
+    EXPECT_EQ(groups[0]->checkState(), Qt::PartiallyChecked);
+
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server->requestsTo("PUT", "/roles/3").isEmpty(); }, 5000));
+    const json::object body = server->requestsTo("PUT", "/roles/3").first().jsonObject();
+    const QStringList sent = [&] {
+        QStringList out;
+        for (const json::value &key : body.at("permissions").as_array())
+            out << Json::text(key);
+        return out;
+    }();
+    EXPECT_TRUE(sent.contains("legacy.key")) << "a key no group lists is kept";
+    EXPECT_EQ(sent.last(), "sales.view") << "a key ticked again goes last";
+    EXPECT_FALSE(sent.contains("sales.create"));
+}
+
+TEST_F(StaffScreensTest, AnEmptyNameStopsTheSave)
+{
+    auto *editor = new RoleEditor(*services->api, {std::nullopt, RoleRules::catalogue(rolesReply())});
+    layout->addWidget(editor);
+    TestUi::settle();
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([editor] { return !editor->saveButton()->isBusy(); }, 5000));
+    EXPECT_EQ(editor->nameField()->errorText().value_or(QString()), "Required");
+    EXPECT_TRUE(server->requestsTo("POST", "/roles").isEmpty());
+}
