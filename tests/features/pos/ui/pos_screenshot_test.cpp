@@ -5,6 +5,7 @@
 
 #include "features/pos/ui/pos_toolbar.h"
 
+#include <QToolButton>
 #include <QDir>
 
 namespace {
