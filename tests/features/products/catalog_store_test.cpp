@@ -450,9 +450,11 @@ TEST_F(CatalogStoreTest, AListedProductIsItsRecordInOrderWithTheStoresStock)
     ASSERT_TRUE(dates.has_value());
     const json::object &map = dates->product.json();
     EXPECT_EQ(jsonKeys(map), QStringList({"name", "id", "stock", "sku", "specs", "barcodes", "description"}));
-    EXPECT_EQ(map, (json::object{{"name", "Dates Box"}, {"id", 50}, {"stock", {{"1", 7.0}, {"3", 0.5}}}, {"sku", "DT-1"},
-                                 {"specs", {{"size", "1 kg"}, {"origin", "Siwa"}}},
-                                 {"barcodes", json::array{barcode("6221000000509", 6, 120)}}, {"description", nullptr}}));
+    EXPECT_EQ(Json::writeStd(map),
+              Json::writeStd(json::object{{"name", "Dates Box"}, {"id", 50}, {"stock", {{"1", 7}, {"3", 0.5}}},
+                                           {"sku", "DT-1"}, {"specs", {{"size", "1 kg"}, {"origin", "Siwa"}}},
+                                           {"barcodes", json::array{barcode("6221000000509", 6, 120)}},
+                                           {"description", nullptr}}));
     EXPECT_EQ(dates->product.optionLabel(), QStringLiteral("1 kg / Siwa"));
 
     // A record without a "stock" entry gets it last.
