@@ -24,6 +24,7 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <sys/resource.h>
 #include <thread>
 
 // The till with a large catalogue: 100,000 products (2,000 colour-by-size groups of four
@@ -171,6 +172,16 @@ qint64 processCpuNs()
     return cpuNs(CLOCK_PROCESS_CPUTIME_ID);
 }
 
+// Page faults of the whole process so far. Fresh memory costs one per page touched, and on a
+// virtual machine each is dear; unlike the times, the count does not move with the machine's
+// load, so it shows what a change of the index's memory does even on a busy machine.
+qint64 pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_minflt) + qint64(usage.ru_majflt);
+}
+
 // The index of a store that has none yet, as a reader awaits it: both stores read on a worker
 // through a snapshot of their own, then the index built there. No memory is kept from a build
 // before, as for the first build or one after a quiet spell: every page is fresh.
@@ -179,12 +190,15 @@ void BM_BuildIndexNothingKept(benchmark::State &state)
     Catalogue &c = catalogue();
     std::size_t products = 0;
     qint64 cpu = 0;
+    qint64 faults = 0;
     for (auto _ : state) {
         const qint64 cpuBefore = processCpuNs();
+        const qint64 faultsBefore = pageFaults();
         auto store = std::make_unique<CatalogStore>(*c.db); // no index yet: this read builds one
         products = QCoro::waitFor(store->index())->browsable().size();
         benchmark::DoNotOptimize(products);
         cpu += processCpuNs() - cpuBefore;
+        faults += pageFaults() - faultsBefore;
         // Letting go of an index happens when the stores change, not as part of a build.
         state.PauseTiming();
         store.reset();
@@ -194,6 +208,7 @@ void BM_BuildIndexNothingKept(benchmark::State &state)
     }
     state.counters["browsable"] = double(products);
     state.counters["all_threads_cpu_ms"] = double(cpu) / 1e6 / double(state.iterations());
+    state.counters["page_faults"] = double(faults) / double(state.iterations());
 }
 BENCHMARK(BM_BuildIndexNothingKept)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 
@@ -206,6 +221,7 @@ void BM_BuildIndexAfterAProductChange(benchmark::State &state)
     CatalogStore store(*c.db);
     std::shared_ptr<const CatalogIndex> held = QCoro::waitFor(store.index());
     qint64 cpu = 0;
+    qint64 faults = 0;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -214,14 +230,17 @@ void BM_BuildIndexAfterAProductChange(benchmark::State &state)
         c.db->putRow(LocalDb::products, row);
         state.ResumeTiming();
         const qint64 cpuBefore = processCpuNs();
+        const qint64 faultsBefore = pageFaults();
         std::shared_ptr<const CatalogIndex> next = QCoro::waitFor(store.index());
         cpu += processCpuNs() - cpuBefore;
+        faults += pageFaults() - faultsBefore;
         state.PauseTiming();
         held = std::move(next);
         CatalogWorkers::builds().waitForDone();
         state.ResumeTiming();
     }
     state.counters["all_threads_cpu_ms"] = double(cpu) / 1e6 / double(state.iterations());
+    state.counters["page_faults"] = double(faults) / double(state.iterations());
     state.counters["kept_mb"] = double(BatchArena::shelvedBytes()) / double(1 << 20);
 }
 BENCHMARK(BM_BuildIndexAfterAProductChange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);

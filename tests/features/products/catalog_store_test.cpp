@@ -3,6 +3,7 @@
 
 #include "core/store/store_profile.h"
 #include "core/utils/money.h"
+#include "support/json_keys.h"
 #include "support/await_task.h"
 
 #include <QSemaphore>
@@ -431,6 +432,37 @@ TEST_F(CatalogStoreTest, ProductIsTheRecordAsPulled)
     EXPECT_FALSE(shirt->trackStock());
     EXPECT_TRUE(shirt->stock().empty());
     EXPECT_FALSE(await(catalog->product(404)).has_value());
+}
+
+// The index keeps each product's map apart from the text it was read from: the record's entries
+// in their stored order, nested maps and lists whole, and the stock store's figures under
+// "stock" (where a record names "stock" itself, in that place).
+TEST_F(CatalogStoreTest, AListedProductIsItsRecordInOrderWithTheStoresStock)
+{
+    put({{"name", "Dates Box"}, {"id", 50}, {"stock", {{"9", 99}}}, {"sku", "DT-1"},
+         {"specs", {{"size", "1 kg"}, {"origin", "Siwa"}}}, {"barcodes", json::array{barcode("6221000000509", 6, 120)}},
+         {"description", nullptr}});
+    setStock(50, 1, 7);
+    setStock(50, 3, 0.5);
+    const std::shared_ptr<const CatalogIndex> index = await(catalog->index());
+
+    const std::optional<CodeMatch> dates = index->findByCode(QStringLiteral("DT-1"));
+    ASSERT_TRUE(dates.has_value());
+    const json::object &map = dates->product.json();
+    EXPECT_EQ(jsonKeys(map), QStringList({"name", "id", "stock", "sku", "specs", "barcodes", "description"}));
+    EXPECT_EQ(Json::writeStd(map),
+              Json::writeStd(json::object{{"name", "Dates Box"}, {"id", 50}, {"stock", {{"1", 7}, {"3", 0.5}}},
+                                           {"sku", "DT-1"}, {"specs", {{"size", "1 kg"}, {"origin", "Siwa"}}},
+                                           {"barcodes", json::array{barcode("6221000000509", 6, 120)}},
+                                           {"description", nullptr}}));
+    EXPECT_EQ(dates->product.optionLabel(), QStringLiteral("1 kg / Siwa"));
+
+    // A record without a "stock" entry gets it last.
+    const std::optional<CodeMatch> juice = index->findByCode(QStringLiteral("AJ-1"));
+    ASSERT_TRUE(juice.has_value());
+    EXPECT_EQ(jsonKeys(juice->product.json()),
+              QStringList({"id", "name", "sku", "category_id", "sell_price", "barcodes", "stock"}));
+    EXPECT_EQ(juice->product.stockIn(1), 24);
 }
 
 TEST_F(CatalogStoreTest, LookupsAndContactsComeByName)

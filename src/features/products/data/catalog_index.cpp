@@ -4,6 +4,7 @@
 #include "features/products/data/batch_arena.h"
 #include "features/products/data/catalog_workers.h"
 
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parser.hpp>
 
 #include <QHash>
@@ -20,6 +21,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -440,25 +442,28 @@ void collectCodes(const Fields &fields, std::int32_t product, const Take &take)
     }
 }
 
-// Reads one record after another into the given storage, as Json::parse reads: same depth
-// limit, invalid UTF-8 refused. One parser serves the whole batch, so its working memory is
-// taken once.
+// Reads one record after another, as Json::parse reads: same depth limit, invalid UTF-8
+// refused. One parser and one scratch area serve the whole batch, so their memory is taken once
+// and stays warm; a record read here lives until the next one is read.
 class RecordParser
 {
 public:
-    explicit RecordParser(json::storage_ptr storage)
-        : m_storage(std::move(storage)), m_parser({}, options())
+    RecordParser()
+        : m_scratch(m_first, sizeof m_first), m_parser({}, options())
     {
     }
 
-    json::value parse(const QByteArray &text)
+    const json::value &parse(const QByteArray &text)
     {
-        m_parser.reset(m_storage);
+        m_value = nullptr;
+        m_scratch.release();
+        m_parser.reset(json::storage_ptr(&m_scratch));
         std::error_code error;
         m_parser.write(text.constData(), std::size_t(text.size()), error);
         if (error)
             throw Json::FormatError("Invalid JSON: " + error.message());
-        return m_parser.release();
+        m_value = m_parser.release();
+        return m_value;
     }
 
 private:
@@ -470,9 +475,24 @@ private:
         return options;
     }
 
-    json::storage_ptr m_storage;
+    alignas(std::max_align_t) unsigned char m_first[16 * 1024];
+    json::monotonic_resource m_scratch;
     json::parser m_parser;
+    json::value m_value;
 };
+
+// The product map the index keeps: the record's entries in their order and its stock, copied
+// into `storage` with room for exactly those. Adding the stock to the map as parsed would
+// outgrow its table, leaving the first one as dead weight in the batch's memory: about half of
+// what a catalogue held.
+json::object keptMap(const json::object &parsed, json::object stock, const json::storage_ptr &storage)
+{
+    json::object map(parsed.size() + (parsed.contains(ProductKey::stock) ? 0 : 1), storage);
+    for (const json::key_value_pair &entry : parsed)
+        map.emplace(entry.key(), json::value(entry.value(), storage));
+    map.insert_or_assign(ProductKey::stock, std::move(stock));
+    return map;
+}
 
 struct Entry
 {
@@ -811,18 +831,18 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
         // other sees them.
         auto [storage, arena] = BatchArena::make();
         try {
-            RecordParser parser(storage);
+            auto parser = std::make_unique<RecordParser>();
             StockWalk stockOfProduct(*stock);
             into->entries.reserve(products.size());
             for (const StoredText<qint64> &record : products) {
-                json::value value = parser.parse(record.text);
+                const json::value &value = parser->parse(record.text);
                 if (!value.is_object())
                     throw LocalDbTypeError("A record of \"products\" is not a map");
-                json::object &map = value.get_object();
-                const json::value *flag = Json::find(map, ProductKey::isActive);
+                const json::object &parsed = value.get_object();
+                const json::value *flag = Json::find(parsed, ProductKey::isActive);
                 if (flag && flag->is_bool() && !flag->get_bool())
                     continue;
-                map.insert_or_assign(ProductKey::stock, stockOf(stockOfProduct.of(record.key), storage));
+                json::object map = keptMap(parsed, stockOf(stockOfProduct.of(record.key), storage), storage);
                 into->entries.push_back(entryOf(record.key, Product(std::move(map))));
             }
             arena->seal();
