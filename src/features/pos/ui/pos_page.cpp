@@ -4,6 +4,7 @@
 #include "core/auth/session_cubit.h"
 #include "core/errors/api_exception.h"
 #include "core/errors/friendly_error.h"
+#include "core/errors/uncaught.h"
 #include "core/printing/printer_service.h"
 #include "core/scanner/physical_key.h"
 #include "core/scanner/scale_barcode.h"
@@ -35,9 +36,11 @@
 #include "features/products/ui/variant_picker.h"
 
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace {
@@ -46,6 +49,15 @@ constexpr int kPosScanMinLength = 4;
 constexpr std::chrono::milliseconds kPosScanGap{60};
 constexpr int kPosCatalogFlex = 10;
 constexpr int kPosCartFlex = 12;
+// How long the drawer waits for the receipt to go out first; a stuck printer must not keep the
+// change in a closed drawer.
+constexpr int kPosDrawerAfterPrintMs = 4000;
+
+QCoro::Task<> posPrintThen(QCoro::Task<void> printing, std::function<void()> then)
+{
+    co_await std::move(printing);
+    then();
+}
 
 QPointer<SummaryPanel> &posSummarySlot()
 {
@@ -335,21 +347,30 @@ QCoro::Task<> PosView::finish(PaymentResult result)
 
     const bool offline = Json::flag(invoice, InvoiceSubmitter::kCreatedOffline);
     const QString message = offline ? t.posSavedOffline() : t.posSaleCompleted();
+    const bool cash = std::any_of(result.payments.begin(), result.payments.end(), [](const json::object &payment) {
+        return Json::text(payment, "method") == QLatin1String("cash");
+    });
+    // The receipt comes out before the drawer opens, as the customer expects at the counter.
+    const auto kicked = std::make_shared<bool>(!cash);
+    const QPointer<PosView> view(this);
+    const auto kickOnce = [view, kicked] {
+        if (*kicked || !view)
+            return;
+        *kicked = true;
+        view->popDrawer();
+    };
     if (result.autoPrint) {
         toast(this, message);
-        PrintActions(this).printInvoice(invoice);
+        Uncaught::detach(posPrintThen(PrintActions(this).printInvoice(invoice), kickOnce));
+        QTimer::singleShot(kPosDrawerAfterPrintMs, this, kickOnce);
     } else {
         QPointer<PosView> printer(this);
         toast(this, message, {ToastAction(t.posPrint(), [printer, invoice] {
                                   if (printer)
                                       PrintActions(printer).printInvoice(invoice);
                               }, AppIcons::print)});
+        kickOnce();
     }
-    const bool cash = std::any_of(result.payments.begin(), result.payments.end(), [](const json::object &payment) {
-        return Json::text(payment, "method") == QLatin1String("cash");
-    });
-    if (cash)
-        popDrawer();
 }
 
 QCoro::Task<> PosView::popDrawer()

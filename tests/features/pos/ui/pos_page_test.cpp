@@ -181,6 +181,20 @@ TEST_F(PosPageTest, PrintingAfterTheSalePrintsAtOnceWithoutAnAction)
     EXPECT_FALSE(printed.contains(kPosKick)) << "the drawer setting is off";
 }
 
+// At the counter the receipt comes out first, then the drawer opens for the change.
+TEST_F(PosPageTest, ACashSalePrintsTheReceiptBeforeTheDrawerOpens)
+{
+    signIn();
+    printSettings(R"({"mode":"network","address":"127.0.0.1:9100","auto_print":true,"cash_drawer":true})");
+    open();
+    cart().add(product(kPepsiCans), 1);
+    settle();
+    finish();
+    ASSERT_TRUE(until([&] { return printed.size() == 2; }));
+    EXPECT_TRUE(printed[0].startsWith("\x1b@")) << "the receipt first";
+    EXPECT_EQ(printed[1], kPosKick);
+}
+
 TEST_F(PosPageTest, AServerThatFailsOrStallsKeepsTheSaleOffline)
 {
     for (const bool stall : {false, true}) {
