@@ -384,13 +384,16 @@ void CartList::render(bool relabel)
     for (qsizetype index = head + reused; index < after - tail; ++index)
         insertRow(index, lines[index]);
 
-    // The first row has nothing above it to be parted from.
-    for (qsizetype index = 0; index < m_dividers.size(); ++index) {
+    // New rows are shown now rather than when the layout gets round to it, so the frame that
+    // follows a scan already has the line. The first row has nothing above it to be parted from.
+    for (qsizetype index = 0; index < m_rows.size(); ++index) {
         QWidget *divider = m_dividers[index];
         if (index == 0)
             divider->hide();
-        else if (divider->isHidden() && divider->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        else if (divider->isHidden())
             divider->show();
+        if (m_rows[index]->isHidden())
+            m_rows[index]->show();
     }
     auto *stack = static_cast<QStackedLayout *>(layout());
     QWidget *current = lines.isEmpty() ? static_cast<QWidget *>(m_empty) : m_scroll;
