@@ -124,6 +124,9 @@ void BM_ScanToPaintedCartLine(benchmark::State &state)
         view->cart().clear();
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
+        // Between two scans the till's event loop deletes what the last changes let go of;
+        // processing events outside a loop does not, and the left-overs would pile up here.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const QString code = QString::number(6220000000000LL + (next * 7919) % kSaleProducts + 1);
         ++next;
         state.ResumeTiming();
@@ -150,6 +153,9 @@ void BM_ScanToPaintedCartLineIntoAFullCart(benchmark::State &state)
             QCoro::waitFor(view->code(QString::number(6220000000000LL + 50000 + i)));
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
+        // Between two scans the till's event loop deletes what the last changes let go of;
+        // processing events outside a loop does not, and the left-overs would pile up here.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const QString code = QString::number(6220000000000LL + (next * 7919) % kSaleProducts + 1);
         ++next;
         state.ResumeTiming();
