@@ -124,6 +124,9 @@ void BM_ScanToPaintedCartLine(benchmark::State &state)
         view->cart().clear();
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
+        // Between two scans the till's event loop deletes what the last changes let go of;
+        // processing events outside a loop does not, and the left-overs would pile up here.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const QString code = QString::number(6220000000000LL + (next * 7919) % kSaleProducts + 1);
         ++next;
         state.ResumeTiming();
@@ -136,19 +139,23 @@ void BM_ScanToPaintedCartLine(benchmark::State &state)
 }
 BENCHMARK(BM_ScanToPaintedCartLine)->Unit(benchmark::kMillisecond);
 
-// The same into a cart that already holds 30 lines: the list of a big shop's basket.
+// The same into a cart that already holds lines: 30, a big shop's basket, and 100, a wholesale one.
 void BM_ScanToPaintedCartLineIntoAFullCart(benchmark::State &state)
 {
     SaleShop &s = saleShop();
     PosView *view = s.page->view();
+    const auto held = int(state.range(0));
     qint64 next = 1;
     for (auto _ : state) {
         state.PauseTiming();
         view->cart().clear();
-        for (int i = 0; i < 30; ++i)
+        for (int i = 0; i < held; ++i)
             QCoro::waitFor(view->code(QString::number(6220000000000LL + 50000 + i)));
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
+        // Between two scans the till's event loop deletes what the last changes let go of;
+        // processing events outside a loop does not, and the left-overs would pile up here.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const QString code = QString::number(6220000000000LL + (next * 7919) % kSaleProducts + 1);
         ++next;
         state.ResumeTiming();
@@ -156,10 +163,17 @@ void BM_ScanToPaintedCartLineIntoAFullCart(benchmark::State &state)
         // The new row's layout is posted; the frame that shows it runs it first.
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         s.window->repaint();
+        state.PauseTiming();
+        const QList<QWidget *> rows = view->cartList()->rows();
+        if (rows.size() != held + 1 || !rows.first()->isVisible()) {
+            state.SkipWithError("the scanned line is not on the screen");
+            break;
+        }
+        state.ResumeTiming();
     }
     state.counters["lines"] = double(view->cart().state().lines().size());
 }
-BENCHMARK(BM_ScanToPaintedCartLineIntoAFullCart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanToPaintedCartLineIntoAFullCart)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

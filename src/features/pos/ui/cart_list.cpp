@@ -53,34 +53,6 @@ private:
     std::function<void()> m_tap;
 };
 
-// One line of the cart; a tap outside its controls opens the editor.
-class CartRow final : public QWidget
-{
-public:
-    CartRow(std::function<void()> tap, QWidget *parent) : QWidget(parent), m_tap(std::move(tap))
-    {
-        setAttribute(Qt::WA_Hover);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (underMouse()) {
-            QPainter p(this);
-            p.fillRect(rect(), AppColors::withOpacity(AppColors::line, 0.7));
-        }
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_tap)
-            m_tap();
-    }
-
-private:
-    std::function<void()> m_tap;
-};
-
 QLabel *smallLabel(const QString &text, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -105,20 +77,189 @@ void stepButton(QToolButton *button, char16_t glyph)
                               .arg(AppColors::css(AppColors::border), AppColors::css(AppColors::borderHover)));
 }
 
+// What a row shows of its line. A row whose line still reads the same is left as it is, so a
+// scan into a long cart costs one new row, not a rebuilt list.
+struct CartRowView
+{
+    QString name;
+    QString price;
+    std::optional<QString> discount;
+    // The stock left and the quantity asked, when the line asks for more than there is.
+    std::optional<std::pair<double, double>> shortStock;
+    std::optional<QString> serials;
+    double quantity = 0;
+    double step = 1;
+    QString total;
+
+    bool operator==(const CartRowView &) const = default;
+    // The same warnings, so the same widgets: only their texts differ.
+    bool sameParts(const CartRowView &other) const
+    {
+        return discount.has_value() == other.discount.has_value()
+               && shortStock.has_value() == other.shortStock.has_value()
+               && serials.has_value() == other.serials.has_value();
+    }
+};
+
+CartRowView cartRowView(const CartLine &line, const CartCubit &cart, const PosTexts &t)
+{
+    CartRowView view;
+    view.name = line.product().displayName();
+    view.price = Fmt::money(line.unitPrice()) + QStringLiteral(" × ") + Fmt::qty(line.quantity());
+    if (line.discount() > 0)
+        view.discount = t.cartDiscount(Fmt::money(line.discount()));
+    if (!cart.purchase()) {
+        const double shortBy = line.shortBy(cart.warehouseId());
+        if (shortBy > 0)
+            view.shortStock = std::pair(line.quantity() - shortBy, line.quantity());
+    }
+    if (line.needsSerials())
+        view.serials = t.serialsHint(QString::number(qint64(std::round(line.quantity()))));
+    view.quantity = line.quantity();
+    view.step = line.product().isWeighted() ? CartCubit::kWeighedStep : 1;
+    view.total = Fmt::money(line.total());
+    return view;
+}
+
+// One line of the cart; a tap outside its controls opens the editor. Its actions ask the list
+// for the row's place when they run: rows above it come and go while it stays.
+class CartRow final : public QWidget
+{
+public:
+    struct Actions
+    {
+        std::function<void(bool focusPrice)> edit;
+        std::function<void(double quantity)> setQuantity;
+        std::function<void()> remove;
+    };
+
+    CartRow(const CartLine &line, const CartRowView &view, Actions actions, QWidget *parent)
+        : QWidget(parent), m_actions(std::move(actions))
+    {
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+        auto *box = new QHBoxLayout(this);
+        box->setContentsMargins(12, 8, 12, 8);
+        box->setSpacing(8);
+
+        m_details = new QVBoxLayout;
+        m_details->setSpacing(2);
+        m_name = new ElidedLabel(view.name, this);
+        m_name->setObjectName(QStringLiteral("name"));
+        m_name->setFont(AppText::font(14, 600));
+        m_details->addWidget(m_name);
+        m_price = new TapLabel(view.price, [this] { m_actions.edit(true); }, this);
+        m_price->setObjectName(QStringLiteral("price"));
+        m_price->setFont(AppText::font(12));
+        QPalette grey = m_price->palette();
+        grey.setColor(QPalette::WindowText, AppColors::muted);
+        m_price->setPalette(grey);
+        m_details->addWidget(m_price, 0, Qt::AlignLeading);
+        if (view.discount) {
+            m_discount = smallLabel(*view.discount, kGreen, this);
+            m_discount->setObjectName(QStringLiteral("discount"));
+            m_details->addWidget(m_discount);
+        }
+        if (view.shortStock) {
+            m_details->addSpacing(3);
+            m_pill = new StockPillView(
+                stockPill(l10nOf(parent), view.shortStock->first, view.shortStock->second), this);
+            m_pill->setObjectName(QStringLiteral("pill"));
+            m_details->addWidget(m_pill, 0, Qt::AlignLeading);
+        }
+        if (view.serials) {
+            m_serials = smallLabel(*view.serials, AppColors::red, this);
+            m_serials->setObjectName(QStringLiteral("serials"));
+            m_details->addWidget(m_serials);
+        }
+        box->addLayout(m_details, 1);
+
+        m_stepper = new QtyStepper(
+            line, [this](double quantity) { m_actions.setQuantity(quantity); }, [this] { m_actions.edit(false); },
+            this);
+        m_stepper->setObjectName(QStringLiteral("stepper"));
+        box->addWidget(m_stepper);
+
+        m_total = new QLabel(view.total, this);
+        m_total->setObjectName(QStringLiteral("total"));
+        m_total->setFont(AppText::font(14, 700));
+        m_total->setFixedWidth(kTotalWidth);
+        m_total->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        box->addWidget(m_total);
+
+        m_remove = new QToolButton(this);
+        m_remove->setObjectName(QStringLiteral("delete"));
+        AppButtons::icon(m_remove);
+        m_remove->setIcon(AppIcons::icon(AppIcons::close, AppColors::slate));
+        m_remove->setIconSize(QSize(18, 18));
+        m_remove->setToolTip(PosTexts(l10nOf(parent)).cartDelete());
+        m_remove->setFocusPolicy(Qt::NoFocus);
+        connect(m_remove, &QToolButton::clicked, this, [this] { m_actions.remove(); });
+        box->addWidget(m_remove);
+        m_view = view;
+    }
+
+    const CartRowView &view() const { return m_view; }
+    void setActions(Actions actions) { m_actions = std::move(actions); }
+
+    // Shows another line in place; the caller makes a new row when the warnings differ.
+    void refill(const CartLine &line, const CartRowView &view, const AppLocalizations &l10n, bool relabel)
+    {
+        m_name->setText(view.name);
+        m_price->setText(view.price);
+        if (m_discount && view.discount)
+            m_discount->setText(*view.discount);
+        if (m_pill && view.shortStock)
+            m_pill->setPill(stockPill(l10n, view.shortStock->first, view.shortStock->second));
+        if (m_serials && view.serials)
+            m_serials->setText(*view.serials);
+        m_stepper->setLine(line);
+        m_total->setText(view.total);
+        if (relabel)
+            m_remove->setToolTip(PosTexts(l10n).cartDelete());
+        m_view = view;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (underMouse()) {
+            QPainter p(this);
+            p.fillRect(rect(), AppColors::withOpacity(AppColors::line, 0.7));
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_actions.edit(false);
+    }
+
+private:
+    Actions m_actions;
+    CartRowView m_view;
+    QVBoxLayout *m_details = nullptr;
+    ElidedLabel *m_name = nullptr;
+    QLabel *m_price = nullptr;
+    QLabel *m_discount = nullptr;
+    StockPillView *m_pill = nullptr;
+    QLabel *m_serials = nullptr;
+    QtyStepper *m_stepper = nullptr;
+    QLabel *m_total = nullptr;
+    QToolButton *m_remove = nullptr;
+};
+
 } // namespace
 
 QtyStepper::QtyStepper(const CartLine &line, std::function<void(double)> onChanged, std::function<void()> onTap,
                        QWidget *parent)
-    : QWidget(parent), m_onTap(std::move(onTap))
+    : QWidget(parent), m_onChanged(std::move(onChanged)), m_onTap(std::move(onTap))
 {
-    const double step = line.product().isWeighted() ? CartCubit::kWeighedStep : 1;
-    const double quantity = line.quantity();
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
     m_minus = new QToolButton(this);
     stepButton(m_minus, AppIcons::remove);
-    connect(m_minus, &QToolButton::clicked, this, [onChanged, quantity, step] { onChanged(quantity - step); });
+    connect(m_minus, &QToolButton::clicked, this, [this] { m_onChanged(m_quantity - m_step); });
     // The figure keeps its natural width, centred between the squares, and only shrinks once it
     // outgrows the box; a tap anywhere on the box counts.
     m_figureBox = new QWidget(this);
@@ -127,17 +268,25 @@ QtyStepper::QtyStepper(const CartLine &line, std::function<void(double)> onChang
     m_figureBox->installEventFilter(this);
     auto *centred = new QHBoxLayout(m_figureBox);
     centred->setContentsMargins(0, 0, 0, 0);
-    m_figure = new FitLabel(Fmt::qty(quantity), m_figureBox);
+    m_figure = new FitLabel(QString(), m_figureBox);
     m_figure->setFont(AppText::font(15, 700));
     m_figure->setMaximumWidth(44);
     m_figure->installEventFilter(this);
     centred->addWidget(m_figure, 0, Qt::AlignCenter);
     m_plus = new QToolButton(this);
     stepButton(m_plus, AppIcons::add);
-    connect(m_plus, &QToolButton::clicked, this, [onChanged, quantity, step] { onChanged(quantity + step); });
+    connect(m_plus, &QToolButton::clicked, this, [this] { m_onChanged(m_quantity + m_step); });
     row->addWidget(m_minus);
     row->addWidget(m_figureBox);
     row->addWidget(m_plus);
+    setLine(line);
+}
+
+void QtyStepper::setLine(const CartLine &line)
+{
+    m_step = line.product().isWeighted() ? CartCubit::kWeighedStep : 1;
+    m_quantity = line.quantity();
+    m_figure->setText(Fmt::qty(m_quantity));
 }
 
 bool QtyStepper::eventFilter(QObject *watched, QEvent *event)
@@ -188,114 +337,114 @@ void CartList::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LocaleChange)
-        render();
+        render(true);
 }
 
-void CartList::render()
+void CartList::render(bool relabel)
 {
-    const PosTexts t(l10nOf(this));
-    m_empty->setTitle(t.cartEmptyTitle());
-    m_empty->setMessage(t.cartEmptyMessage());
-    // A row may be the one whose button is being handled: it goes once that is over.
-    for (QList<QPointer<QWidget>> *list : {&m_rows, &m_dividers}) {
-        for (const QPointer<QWidget> &row : std::as_const(*list)) {
-            if (row) {
-                row->hide();
-                m_column->removeWidget(row);
-                row->deleteLater();
-            }
-        }
-        list->clear();
+    const AppLocalizations &l10n = l10nOf(this);
+    const PosTexts t(l10n);
+    if (relabel || !m_labelled) {
+        m_labelled = true;
+        m_empty->setTitle(t.cartEmptyTitle());
+        m_empty->setMessage(t.cartEmptyMessage());
     }
-
     const QList<CartLine> &lines = m_cart.state().lines();
-    auto *stack = static_cast<QStackedLayout *>(layout());
-    stack->setCurrentWidget(lines.isEmpty() ? static_cast<QWidget *>(m_empty) : m_scroll);
-    const bool purchase = m_cart.purchase();
-    for (qsizetype index = 0; index < lines.size(); ++index) {
-        const CartLine &line = lines[index];
-        auto *row = new CartRow([this, index] { edit(index, false); }, m_content);
-        auto *box = new QHBoxLayout(row);
-        box->setContentsMargins(12, 8, 12, 8);
-        box->setSpacing(8);
+    QList<CartRowView> views;
+    views.reserve(lines.size());
+    for (const CartLine &line : lines)
+        views << cartRowView(line, m_cart, t);
+    const auto rowAt = [this](qsizetype index) { return static_cast<CartRow *>(m_rows[index].data()); };
 
-        auto *details = new QVBoxLayout;
-        details->setSpacing(2);
-        auto *name = new ElidedLabel(line.product().displayName(), row);
-        name->setObjectName(QStringLiteral("name"));
-        name->setFont(AppText::font(14, 600));
-        details->addWidget(name);
-        auto *price = new TapLabel(Fmt::money(line.unitPrice()) + QStringLiteral(" × ") + Fmt::qty(line.quantity()),
-                                   [this, index] { edit(index, true); }, row);
-        price->setObjectName(QStringLiteral("price"));
-        price->setFont(AppText::font(12));
-        QPalette grey = price->palette();
-        grey.setColor(QPalette::WindowText, AppColors::muted);
-        price->setPalette(grey);
-        details->addWidget(price, 0, Qt::AlignLeading);
-        if (line.discount() > 0) {
-            QLabel *discount = smallLabel(t.cartDiscount(Fmt::money(line.discount())), kGreen, row);
-            discount->setObjectName(QStringLiteral("discount"));
-            details->addWidget(discount);
-        }
-        if (!purchase) {
-            const double shortBy = line.shortBy(m_cart.warehouseId());
-            if (shortBy > 0) {
-                details->addSpacing(3);
-                auto *pill = new StockPillView(stockPill(l10nOf(this), line.quantity() - shortBy, line.quantity()), row);
-                pill->setObjectName(QStringLiteral("pill"));
-                details->addWidget(pill, 0, Qt::AlignLeading);
-            }
-        }
-        if (line.needsSerials()) {
-            QLabel *serials = smallLabel(t.serialsHint(QString::number(qint64(std::round(line.quantity())))), AppColors::red, row);
-            serials->setObjectName(QStringLiteral("serials"));
-            details->addWidget(serials);
-        }
-        box->addLayout(details, 1);
-
-        auto *stepper = new QtyStepper(
-            line, [this, index](double quantity) { m_cart.setQuantity(index, quantity); },
-            [this, index] { edit(index, false); }, row);
-        stepper->setObjectName(QStringLiteral("stepper"));
-        box->addWidget(stepper);
-
-        auto *total = new QLabel(Fmt::money(line.total()), row);
-        total->setObjectName(QStringLiteral("total"));
-        QFont totalFont = AppText::font(14, 700);
-        total->setFont(totalFont);
-        total->setFixedWidth(kTotalWidth);
-        total->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-        box->addWidget(total);
-
-        auto *remove = new QToolButton(row);
-        remove->setObjectName(QStringLiteral("delete"));
-        AppButtons::icon(remove);
-        remove->setIcon(AppIcons::icon(AppIcons::close, AppColors::slate));
-        remove->setIconSize(QSize(18, 18));
-        remove->setToolTip(t.cartDelete());
-        remove->setFocusPolicy(Qt::NoFocus);
-        connect(remove, &QToolButton::clicked, this, [this, index] { removeWithUndo(index); });
-        box->addWidget(remove);
-
-        const int at = m_column->count() - 1; // before the stretch
-        if (index > 0) {
-            auto *inset = new QWidget(m_content);
-            inset->setFixedHeight(1);
-            auto *insetRow = new QHBoxLayout(inset);
-            insetRow->setContentsMargins(12, 0, 12, 0);
-            auto *divider = new QWidget(inset);
-            divider->setAutoFillBackground(true);
-            QPalette palette = divider->palette();
-            palette.setColor(QPalette::Window, AppColors::border);
-            divider->setPalette(palette);
-            insetRow->addWidget(divider);
-            m_column->insertWidget(at, inset);
-            m_dividers << inset;
-        }
-        m_column->insertWidget(m_column->count() - 1, row);
-        m_rows << row;
+    // Lines alike at both ends keep their rows; between them rows are refilled in place, and
+    // only what the count changed by is made or dropped. A new line goes on top, so a scan
+    // makes one row whatever the cart holds.
+    const qsizetype before = m_rows.size();
+    const qsizetype after = views.size();
+    qsizetype head = 0;
+    qsizetype tail = 0;
+    if (!relabel) {
+        while (head < before && head < after && rowAt(head)->view() == views[head])
+            ++head;
+        while (tail < before - head && tail < after - head
+               && rowAt(before - 1 - tail)->view() == views[after - 1 - tail])
+            ++tail;
     }
+    const qsizetype reused = std::min(before, after) - head - tail;
+    for (qsizetype index = head; index < head + reused; ++index) {
+        if (rowAt(index)->view().sameParts(views[index])) {
+            rowAt(index)->refill(lines[index], views[index], l10n, relabel);
+        } else {
+            dropRow(index);
+            insertRow(index, lines[index]);
+        }
+    }
+    for (qsizetype gone = before; gone > after; --gone)
+        dropRow(head + reused);
+    for (qsizetype index = head + reused; index < after - tail; ++index)
+        insertRow(index, lines[index]);
+
+    // New rows are shown now rather than when the layout gets round to it, so the frame that
+    // follows a scan already has the line. The first row has nothing above it to be parted from.
+    for (qsizetype index = 0; index < m_rows.size(); ++index) {
+        QWidget *divider = m_dividers[index];
+        if (index == 0)
+            divider->hide();
+        else if (divider->isHidden())
+            divider->show();
+        if (m_rows[index]->isHidden())
+            m_rows[index]->show();
+    }
+    auto *stack = static_cast<QStackedLayout *>(layout());
+    QWidget *current = lines.isEmpty() ? static_cast<QWidget *>(m_empty) : m_scroll;
+    if (stack->currentWidget() != current)
+        stack->setCurrentWidget(current);
+}
+
+void CartList::insertRow(qsizetype index, const CartLine &line)
+{
+    auto *row = new CartRow(line, cartRowView(line, m_cart, PosTexts(l10nOf(this))), {}, m_content);
+    row->setActions({.edit = [this, row](bool focusPrice) { edit(indexOfRow(row), focusPrice); },
+                     .setQuantity = [this, row](double quantity) {
+                         const qsizetype at = indexOfRow(row);
+                         if (at >= 0)
+                             m_cart.setQuantity(at, quantity);
+                     },
+                     .remove = [this, row] { removeWithUndo(indexOfRow(row)); }});
+    auto *inset = new QWidget(m_content);
+    inset->setFixedHeight(1);
+    auto *insetRow = new QHBoxLayout(inset);
+    insetRow->setContentsMargins(12, 0, 12, 0);
+    auto *divider = new QWidget(inset);
+    divider->setAutoFillBackground(true);
+    QPalette palette = divider->palette();
+    palette.setColor(QPalette::Window, AppColors::border);
+    divider->setPalette(palette);
+    insetRow->addWidget(divider);
+    m_column->insertWidget(int(2 * index), inset);
+    m_column->insertWidget(int(2 * index + 1), row);
+    m_dividers.insert(index, inset);
+    m_rows.insert(index, row);
+}
+
+void CartList::dropRow(qsizetype index)
+{
+    // The row may be the one whose button is being handled: it goes once that is over.
+    for (QList<QPointer<QWidget>> *list : {&m_rows, &m_dividers}) {
+        if (QWidget *widget = list->takeAt(index)) {
+            widget->hide();
+            m_column->removeWidget(widget);
+            widget->deleteLater();
+        }
+    }
+}
+
+qsizetype CartList::indexOfRow(const QWidget *row) const
+{
+    for (qsizetype index = 0; index < m_rows.size(); ++index)
+        if (m_rows[index] == row)
+            return index;
+    return -1;
 }
 
 void CartList::edit(qsizetype index, bool focusPrice)

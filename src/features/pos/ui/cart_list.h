@@ -27,12 +27,17 @@ public:
     QToolButton *minus() const { return m_minus; }
     QToolButton *plus() const { return m_plus; }
     FitLabel *figure() const { return m_figure; }
+    // The line's quantity and step, for a row kept while its line changes.
+    void setLine(const CartLine &line);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    std::function<void(double)> m_onChanged;
     std::function<void()> m_onTap;
+    double m_quantity = 0;
+    double m_step = 1;
     QToolButton *m_minus = nullptr;
     QToolButton *m_plus = nullptr;
     QWidget *m_figureBox = nullptr;
@@ -61,7 +66,12 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void render();
+    // Brings the rows in line with the cart, touching only the lines that read differently;
+    // `relabel` refreshes every row, for a change of language.
+    void render(bool relabel = false);
+    void insertRow(qsizetype index, const CartLine &line);
+    void dropRow(qsizetype index);
+    qsizetype indexOfRow(const QWidget *row) const;
     void edit(qsizetype index, bool focusPrice);
 
     CartCubit &m_cart;
@@ -69,6 +79,8 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_column = nullptr;
+    bool m_labelled = false;
     QList<QPointer<QWidget>> m_rows;
+    // One before each row, in step with `m_rows`; the first row's stays hidden.
     QList<QPointer<QWidget>> m_dividers;
 };

@@ -126,6 +126,16 @@ StockPillView::StockPillView(Pill pill, QWidget *parent) : QWidget(parent), m_pi
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void StockPillView::setPill(Pill pill)
+{
+    const bool resized = PillPainter::size(pill) != PillPainter::size(m_pill);
+    m_pill = std::move(pill);
+    setToolTip(m_pill.tooltip);
+    if (resized)
+        updateGeometry();
+    update();
+}
+
 QSize StockPillView::sizeHint() const
 {
     return PillPainter::size(m_pill);

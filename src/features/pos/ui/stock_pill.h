@@ -48,6 +48,7 @@ class StockPillView final : public QWidget
 public:
     explicit StockPillView(Pill pill, QWidget *parent = nullptr);
     const Pill &pill() const { return m_pill; }
+    void setPill(Pill pill);
     QSize sizeHint() const override;
 
 protected:

@@ -369,6 +369,70 @@ TEST_F(CartListTest, WarningsOfALine)
     }
 }
 
+// Rows are kept across changes, so each must go on acting on its own line as lines come and go
+// above it.
+TEST_F(CartListTest, RowsKeepTheirOwnLinesAsTheCartChanges)
+{
+    await(catalog->load());
+    for (const qint64 id : {10, 11, 12, 13})
+        cart->add(product(id), 1);
+    CartList *list = makeList(*cart);
+    const auto names = [&] {
+        QStringList out;
+        for (int row = 0; row < list->rows().size(); ++row)
+            out << part<QLabel>(list, row, "name")->text();
+        return out;
+    };
+    const auto quantities = [&] {
+        QList<double> out;
+        for (const CartLine &line : cart->state().lines())
+            out << line.quantity();
+        return out;
+    };
+    ASSERT_EQ(names(), (QStringList{"Bread", "Cheddar", "Black Tea 123", "Apple 1234 Juice"}));
+
+    const QList<QWidget *> before = list->rows();
+    part<QToolButton>(list, 1, "delete")->click();
+    TestUi::settle();
+    EXPECT_EQ(names(), (QStringList{"Bread", "Black Tea 123", "Apple 1234 Juice"}));
+    EXPECT_EQ(list->rows(), (QList<QWidget *>{before[0], before[2], before[3]})) << "the others stay as they were";
+    part<QtyStepper>(list, 2, "stepper")->plus()->click();
+    EXPECT_EQ(quantities(), (QList<double>{1, 1, 2}));
+    EXPECT_TRUE(part<QLabel>(list, 2, "price")->text().endsWith(QStringLiteral("× 2")));
+    EXPECT_EQ(part<QtyStepper>(list, 2, "stepper")->figure()->text(), "2");
+    QTest::mouseClick(part<QLabel>(list, 1, "price"), Qt::LeftButton);
+    EXPECT_EQ(edits, (QStringList{"1 price"}));
+
+    cart->add(product(12), 1);
+    EXPECT_EQ(names(), (QStringList{"Cheddar", "Bread", "Black Tea 123", "Apple 1234 Juice"}));
+    part<QtyStepper>(list, 3, "stepper")->plus()->click();
+    EXPECT_EQ(quantities(), (QList<double>{1, 1, 1, 3}));
+    // A resumed cart may ask for more tea than its stock of 3: that row takes the warning, and
+    // only that row, and loses it again with the quantity.
+    const auto teaAt = [&](double quantity) {
+        QList<CartLine> lines = cart->state().lines();
+        lines[2] = lines[2].withValues({.quantity = quantity});
+        ASSERT_TRUE(cart->undoTo(CartState(CartState::Fields{.lines = lines})));
+        TestUi::settle();
+    };
+    teaAt(5);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(bool(part<StockPillView>(list, row, "pill")), row == 2) << row;
+    teaAt(2);
+    EXPECT_FALSE(part<StockPillView>(list, 2, "pill"));
+    EXPECT_EQ(part<QtyStepper>(list, 2, "stepper")->figure()->text(), "2");
+    EXPECT_EQ(names(), (QStringList{"Cheddar", "Bread", "Black Tea 123", "Apple 1234 Juice"}));
+
+    cart->clear();
+    TestUi::settle();
+    EXPECT_TRUE(list->rows().isEmpty());
+    EXPECT_TRUE(list->emptyView()->isVisible());
+    cart->add(product(13), 1);
+    TestUi::settle();
+    EXPECT_EQ(names(), (QStringList{"Bread"}));
+    EXPECT_TRUE(list->rows().first()->isVisible());
+}
+
 TEST_F(CartListTest, TapsOpenTheEditor)
 {
     await(catalog->load());
