@@ -10,7 +10,7 @@ namespace {
 
 bool tracksSerials(const Product &product)
 {
-    const json::value *flag = Json::find(product.json(), ProductKey::trackSerials);
+    const json::value *flag = product.find(ProductKey::trackSerials);
     return flag && flag->is_bool() && flag->get_bool();
 }
 

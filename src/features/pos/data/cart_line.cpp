@@ -31,7 +31,7 @@ double CartLine::total() const { return roundCents(net() + tax()); }
 
 bool CartLine::needsSerials() const
 {
-    const json::value *tracks = Json::find(m_product.json(), ProductKey::trackSerials);
+    const json::value *tracks = m_product.find(ProductKey::trackSerials);
     if (!tracks || !tracks->is_bool() || !tracks->get_bool())
         return false;
     // A serial per whole piece; std::round takes halves away from zero.

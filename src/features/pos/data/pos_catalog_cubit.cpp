@@ -33,7 +33,8 @@ SearchKeys searchKeysOf(const Product &product)
     SearchKeys keys;
     keys.name = product.name().toLower();
     keys.sku = product.sku().value_or(QString()).toLower();
-    if (const json::array *entries = Json::arrayAt(product.json(), ProductKey::barcodes)) {
+    const json::value *list = product.find(ProductKey::barcodes);
+    if (const json::array *entries = list ? list->if_array() : nullptr) {
         for (const json::value &entry : *entries) {
             const json::object *map = entry.if_object();
             const json::value *code = map ? Json::find(*map, ProductKey::barcode) : nullptr;
@@ -78,7 +79,7 @@ PosCatalogState::PosCatalogState(QList<Product> listed, QList<json::object> cate
     // stock stayed are the very same objects.
     const bool aligned = was && was->positionOf.size() == count;
     const auto sameObject = [&](std::size_t i) {
-        return &source[qsizetype(i)].json() == &before->products[was->positionOf[i]].json();
+        return source[qsizetype(i)].sameAs(before->products[was->positionOf[i]]);
     };
     const auto sameKeys = [&](const SearchKeys &keys, std::size_t at) {
         return keys.name == was->names[qsizetype(at)] && keys.sku == was->skus[at]

@@ -3,6 +3,7 @@
 #include "core/utils/fmt.h"
 #include "features/products/data/batch_arena.h"
 #include "features/products/data/catalog_workers.h"
+#include "features/products/data/product_data.h"
 
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parser.hpp>
@@ -44,25 +45,15 @@ struct Fields
 constexpr QChar kNameEnd = QChar(u'\0');
 constexpr double kNoPrice = std::numeric_limits<double>::quiet_NaN();
 
-Fields scan(const json::object &map)
+Fields scan(const Product &product)
 {
     Fields fields;
-    for (const json::key_value_pair &entry : map) {
-        const std::string_view key(entry.key().data(), entry.key().size());
-        const json::value *value = &entry.value();
-        if (key == ProductKey::id)
-            fields.id = value;
-        else if (key == ProductKey::name)
-            fields.name = value;
-        else if (key == ProductKey::sku)
-            fields.sku = value;
-        else if (key == ProductKey::parentId)
-            fields.parentId = value;
-        else if (key == ProductKey::categoryId)
-            fields.categoryId = value;
-        else if (key == ProductKey::barcodes)
-            fields.barcodes = value;
-    }
+    fields.id = product.find(ProductKey::id);
+    fields.name = product.find(ProductKey::name);
+    fields.sku = product.find(ProductKey::sku);
+    fields.parentId = product.find(ProductKey::parentId);
+    fields.categoryId = product.find(ProductKey::categoryId);
+    fields.barcodes = product.find(ProductKey::barcodes);
     return fields;
 }
 
@@ -346,12 +337,12 @@ bool stockMatches(StockRange range, const json::object &held)
 }
 
 // A group's stock: its variants' stock summed per warehouse, in the order warehouses are met.
-json::object summedStock(const json::array &variants)
+json::object summedStock(const QList<Product> &variants)
 {
     json::object summed;
-    for (const json::value &variant : variants) {
-        const json::object *map = variant.if_object();
-        const json::object *stock = map ? Json::objectAt(*map, ProductKey::stock) : nullptr;
+    for (const Product &variant : variants) {
+        const json::value *value = variant.find(ProductKey::stock);
+        const json::object *stock = value ? value->if_object() : nullptr;
         if (!stock)
             continue;
         for (const auto &held : *stock) {
@@ -365,8 +356,45 @@ json::object summedStock(const json::array &variants)
 const json::object &stockMapOf(const Product &product)
 {
     static const json::object empty;
-    const json::object *stock = Json::objectAt(product.json(), ProductKey::stock);
+    const json::value *value = product.find(ProductKey::stock);
+    const json::object *stock = value ? value->if_object() : nullptr;
     return stock ? *stock : empty;
+}
+
+// The compact form of a product the index made (every product it holds).
+const FlatProduct &flatOf(const Product &product)
+{
+    const auto *flat = dynamic_cast<const FlatProduct *>(&productData(product));
+    Q_ASSERT(flat);
+    return *flat;
+}
+
+// The product with another "stock", all else as it was.
+Product withStockValue(const Product &before, json::object stock)
+{
+    const FlatProduct &from = flatOf(before);
+    auto after = std::make_shared<FlatProduct>(from.sharedLayout(), json::storage_ptr());
+    const std::size_t stockSlot = std::size_t(from.layout().slotOf(ProductKey::stock));
+    for (std::size_t slot = 0; slot < from.layout().size(); ++slot)
+        after->set(slot, slot == stockSlot ? json::value(std::move(stock)) : json::value(from.valueAt(slot), json::storage_ptr()));
+    return Product(std::move(after));
+}
+
+// A group as the index lists it: the values of `from` (its parent product, or the group as it
+// was), its variants under "variants", their stock summed (the parent's own stock records
+// describe nothing on the shelf), and always tracked. Keys the parent lacks come after its own,
+// in that order.
+Product groupProduct(const FlatProduct &from, QList<Product> variants)
+{
+    std::shared_ptr<const ProductLayout> layout =
+        from.layout().with({ProductKey::variants, ProductKey::stock, ProductKey::trackStock});
+    json::object summed = summedStock(variants);
+    auto group = std::make_shared<FlatGroup>(layout, json::storage_ptr(), std::move(variants));
+    for (std::size_t slot = 0; slot < from.layout().size(); ++slot)
+        group->set(slot, json::value(from.valueAt(slot), json::storage_ptr()));
+    group->set(std::size_t(layout->slotOf(ProductKey::stock)), std::move(summed));
+    group->set(std::size_t(layout->slotOf(ProductKey::trackStock)), true);
+    return Product(std::move(group));
 }
 
 // The product code read as a number the way a scale label reads it (ScaleBarcode::codeNumber).
@@ -481,18 +509,34 @@ private:
     json::value m_value;
 };
 
-// The product map the index keeps: the record's entries in their order and its stock, copied
-// into `storage` with room for exactly those. Adding the stock to the map as parsed would
-// outgrow its table, leaving the first one as dead weight in the batch's memory: about half of
-// what a catalogue held.
-json::object keptMap(const json::object &parsed, json::object stock, const json::storage_ptr &storage)
+// The product the index keeps: the record's values in their order and its stock, with one key
+// list for all the records that have the same keys (nearly all of them). Keeping each record's
+// map, keys and all, took most of the memory a catalogue held; this takes a third of it.
+class KeptProducts
 {
-    json::object map(parsed.size() + (parsed.contains(ProductKey::stock) ? 0 : 1), storage);
-    for (const json::key_value_pair &entry : parsed)
-        map.emplace(entry.key(), json::value(entry.value(), storage));
-    map.insert_or_assign(ProductKey::stock, std::move(stock));
-    return map;
-}
+public:
+    explicit KeptProducts(json::storage_ptr storage)
+        : m_storage(std::move(storage))
+    {
+    }
+
+    Product make(const json::object &parsed, json::object stock)
+    {
+        if (!m_layout || !m_layout->describes(parsed, ProductKey::stock))
+            m_layout = ProductLayout::of(parsed, ProductKey::stock);
+        auto product = std::make_shared<FlatProduct>(m_layout, m_storage);
+        std::size_t slot = 0;
+        for (const json::key_value_pair &entry : parsed)
+            product->set(slot++, json::value(entry.value(), m_storage));
+        // In its place when the record has one, else after the others.
+        product->set(std::size_t(m_layout->slotOf(ProductKey::stock)), json::value(std::move(stock)));
+        return Product(std::move(product));
+    }
+
+private:
+    json::storage_ptr m_storage;
+    std::shared_ptr<const ProductLayout> m_layout;
+};
 
 struct Entry
 {
@@ -509,7 +553,7 @@ Entry entryOf(qint64 key, Product product)
     Entry entry;
     entry.key = key;
     entry.product = std::move(product);
-    entry.fields = scan(entry.product.json());
+    entry.fields = scan(entry.product);
     entry.id = Fmt::toInt(entry.fields.id);
     entry.parentId = optionalInt(entry.fields.parentId);
     return entry;
@@ -832,6 +876,7 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
         auto [storage, arena] = BatchArena::make();
         try {
             auto parser = std::make_unique<RecordParser>();
+            KeptProducts kept(storage);
             StockWalk stockOfProduct(*stock);
             into->entries.reserve(products.size());
             for (const StoredText<qint64> &record : products) {
@@ -842,8 +887,8 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
                 const json::value *flag = Json::find(parsed, ProductKey::isActive);
                 if (flag && flag->is_bool() && !flag->get_bool())
                     continue;
-                json::object map = keptMap(parsed, stockOf(stockOfProduct.of(record.key), storage), storage);
-                into->entries.push_back(entryOf(record.key, Product(std::move(map))));
+                Product product = kept.make(parsed, stockOf(stockOfProduct.of(record.key), storage));
+                into->entries.push_back(entryOf(record.key, std::move(product)));
             }
             arena->seal();
             into->byName.reserve(into->entries.size());
@@ -926,22 +971,16 @@ CatalogIndex CatalogIndex::Builder::finish()
         }
     }
 
-    // A group stands for its variants: their maps, their stock summed per warehouse (its own
-    // stock records describe nothing on the shelf), and always tracked. Each is made apart.
+    // A group stands for its variants (see groupProduct). Each is made apart.
     std::vector<Entry> groupEntries(parents.size());
     runEach(parents.size(), [&](std::size_t g) {
         const Entry &parent = active(parents[g].first);
         const std::vector<std::size_t> &members = groups[parents[g].second].members;
-        json::object map = parent.product.json();
-        json::array variants;
-        variants.reserve(members.size());
+        QList<Product> variants;
+        variants.reserve(qsizetype(members.size()));
         for (const std::size_t v : members)
-            variants.push_back(active(v).product.json());
-        json::object summed = summedStock(variants);
-        map.insert_or_assign(ProductKey::variants, std::move(variants));
-        map.insert_or_assign(ProductKey::stock, std::move(summed));
-        map.insert_or_assign(ProductKey::trackStock, true);
-        groupEntries[g] = entryOf(parent.key, Product(std::move(map)));
+            variants.append(active(v).product);
+        groupEntries[g] = entryOf(parent.key, groupProduct(flatOf(parent.product), std::move(variants)));
     });
 
     // Where each active record's own stock shows, filled in as the lists are made.
@@ -1198,9 +1237,7 @@ CatalogIndex CatalogIndex::withOwnStock(std::vector<OwnStock> changed) const
     for (OwnStock &own : changed) {
         const Shape::Place &place = *own.place;
         const Product &before = place.variant >= 0 ? m_variants[place.variant] : m_products[place.browsable];
-        json::object map = before.json();
-        map.insert_or_assign(ProductKey::stock, std::move(own.stock));
-        const Product after(std::move(map));
+        const Product after = withStockValue(before, std::move(own.stock));
         if (place.browsable >= 0)
             next.m_products[place.browsable] = after;
         if (place.variant >= 0)
@@ -1212,14 +1249,10 @@ CatalogIndex CatalogIndex::withOwnStock(std::vector<OwnStock> changed) const
     for (auto from = groupMembers.begin(); from != groupMembers.end();) {
         const std::int32_t position = from->first;
         const Shape::GroupSpan &span = m_shape->groupAt(position);
-        json::object map = m_products[position].json();
-        json::value *list = map.if_contains(ProductKey::variants);
-        Q_ASSERT(list && list->is_array());
-        json::array &variants = list->as_array();
+        QList<Product> variants = m_products[position].variants();
         for (; from != groupMembers.end() && from->first == position; ++from)
-            variants[std::size_t(from->second - span.first)] = next.m_variants[from->second].json();
-        map.insert_or_assign(ProductKey::stock, summedStock(variants));
-        next.m_products[position] = Product(std::move(map));
+            variants[from->second - span.first] = next.m_variants[from->second];
+        next.m_products[position] = groupProduct(flatOf(m_products[position]), std::move(variants));
     }
     return next;
 }

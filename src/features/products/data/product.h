@@ -52,6 +52,8 @@ inline constexpr std::string_view weighted = "weighted";
 inline constexpr std::string_view service = "service";
 } // namespace ProductType
 
+class ProductData;
+
 // The one product type: the product's JSON map exactly as it was delivered, read through
 // tolerant getters, so a missing or oddly typed value gives a default instead of an error.
 // Immutable; copies share the map, and variants share their group's map.
@@ -63,9 +65,16 @@ public:
     explicit Product(json::object map);
     // Anything that is not an object gives the empty product (the converter for pages).
     explicit Product(const json::value &value);
+    // A product in the catalogue's compact form (product_data.h).
+    explicit Product(std::shared_ptr<const ProductData> data);
 
-    // The wrapped map. The reference lives as long as this product or any copy of it.
-    const json::object &json() const { return *m_json; }
+    // The wrapped map. The reference lives as long as this product or any copy of it. A
+    // catalogue product makes its map on the first call: a caller after a key or two asks find().
+    const json::object &json() const;
+    // The value of one key of the map, null when the map has no such key.
+    const json::value *find(std::string_view key) const;
+    // Whether the two are copies of one product (as when their maps are one object).
+    bool sameAs(const Product &other) const;
 
     qint64 id() const;
     QString name() const;
@@ -115,11 +124,11 @@ public:
     double stockInBranch(const QList<qint64> &warehouseIds) const;
 
 private:
-    explicit Product(std::shared_ptr<const json::object> map);
-
-    const json::value *at(std::string_view key) const;
     const json::object &mapAt(std::string_view key) const;
+    const json::array *barcodeList() const;
     QString typeOf() const;
 
-    std::shared_ptr<const json::object> m_json;
+    std::shared_ptr<const ProductData> m_data;
+
+    friend const ProductData &productData(const Product &product);
 };

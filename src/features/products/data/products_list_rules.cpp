@@ -41,23 +41,22 @@ StockFigure stockFigure(const Product &product, const QList<qint64> &branchWareh
     } else {
         figure.quantity = product.stockInBranch(branchWarehouses);
     }
-    figure.low = figure.quantity <= Fmt::toDouble(Json::find(product.json(), "reorder_level"));
+    figure.low = figure.quantity <= Fmt::toDouble(product.find(ProductKey::reorderLevel));
     return figure;
 }
 
 std::optional<double> marginPercent(const Product &product)
 {
-    const double sell = Fmt::toDouble(Json::find(product.json(), "sell_price"));
+    const double sell = Fmt::toDouble(product.find(ProductKey::sellPrice));
     if (sell <= 0)
         return std::nullopt;
-    const double cost = Fmt::toDouble(Json::find(product.json(), "cost_price"));
+    const double cost = Fmt::toDouble(product.find(ProductKey::costPrice));
     return (sell - cost) / sell * 100;
 }
 
 ExcelRow exportRow(const Product &product)
 {
-    const json::object &map = product.json();
-    const auto number = [&](std::string_view key) -> ExcelValue { return Fmt::toDouble(Json::find(map, key)); };
+    const auto number = [&](std::string_view key) -> ExcelValue { return Fmt::toDouble(product.find(key)); };
     ExcelRow row;
     row.emplace_back(product.displayName());
     row.emplace_back(product.barcodes().isEmpty() ? QString() : Json::text(product.barcodes().first(), "barcode"));

@@ -213,7 +213,7 @@ QCoro::Task<> ProductFormPage::load()
 
 void ProductFormPage::prefillVariant(const Product &parent)
 {
-    m_data->name = Json::text(parent.json(), "name");
+    m_data->name = parent.name();
     m_data->sellPrice = variantPriceText(parent.sellPrice());
     m_data->costPrice = variantPriceText(parent.costPrice());
     m_data->categoryId = parent.categoryId();

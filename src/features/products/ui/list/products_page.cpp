@@ -357,7 +357,7 @@ ProductsView::ProductsView(AppServices &services, PagedCubit<Product> &cubit, Pr
                     3});
     columns.append({t.listSellingPrice(),
                     [](const Product &p) -> QWidget * {
-                        auto *label = new QLabel(Fmt::money(Fmt::toDouble(Json::find(p.json(), "sell_price"))));
+                        auto *label = new QLabel(Fmt::money(Fmt::toDouble(p.find(ProductKey::sellPrice))));
                         label->setFont(AppText::font(14, 600));
                         label->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
                         return label;
@@ -366,7 +366,7 @@ ProductsView::ProductsView(AppServices &services, PagedCubit<Product> &cubit, Pr
     if (seesCost)
         columns.append({t.listCostPrice(),
                         [](const Product &p) -> QWidget * {
-                            return DeskCell::text(Fmt::money(Fmt::toDouble(Json::find(p.json(), "cost_price"))));
+                            return DeskCell::text(Fmt::money(Fmt::toDouble(p.find(ProductKey::costPrice))));
                         },
                         2, true});
     columns.append({t.listStock(), [this](const Product &p) { return buildStockCell(p); }, 2, true});
