@@ -1,4 +1,5 @@
 #include "features/products/data/catalog_store.h"
+#include "features/products/data/catalog_index.h"
 #include "features/products/data/catalog_workers.h"
 
 #include "core/store/store_profile.h"
@@ -14,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <atomic>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 using TestSupport::await;
@@ -463,6 +466,124 @@ TEST_F(CatalogStoreTest, AListedProductIsItsRecordInOrderWithTheStoresStock)
     EXPECT_EQ(jsonKeys(juice->product.json()),
               QStringList({"id", "name", "sku", "category_id", "sell_price", "barcodes", "stock"}));
     EXPECT_EQ(juice->product.stockIn(1), 24);
+}
+
+// Everything the getters of a product give, written out; a map's every key read one at a time.
+std::string readings(const Product &p)
+{
+    const auto opt = [](const auto &value) {
+        std::ostringstream out;
+        if (value)
+            out << *value;
+        else
+            out << "none";
+        return out.str();
+    };
+    const auto text = [](const std::optional<QString> &value) { return value ? value->toStdString() : "none"; };
+    std::ostringstream out;
+    out << p.id() << "|" << p.name().toStdString() << "|" << text(p.sku()) << "|" << opt(p.categoryId()) << "|"
+        << opt(p.parentId()) << "|" << p.isActive() << p.isFavorite() << p.allowNegative() << p.trackExpiry()
+        << p.isWeighted() << p.trackStock() << "|" << p.sellPrice() << "|" << p.costPrice() << "|" << p.taxRate() << "|"
+        << opt(p.wholesalePrice()) << "|" << opt(p.minPrice()) << "|" << opt(p.maxDiscountPercent()) << "|"
+        << text(p.imageUrl()) << "|" << text(p.mainBarcode()) << "|" << Json::writeStd(json::value(p.specs())) << "|"
+        << p.optionLabel().toStdString() << "|" << p.displayName().toStdString() << "|"
+        << Json::writeStd(json::value(p.stock())) << "|" << p.stockIn(1) << "|" << p.stockIn(2) << "|"
+        << p.stockIn(std::nullopt) << "|" << p.totalStock() << "|" << p.stockInBranch({1, 3}) << "|";
+    for (const json::object &code : p.barcodes())
+        out << Json::writeStd(json::value(code)) << ";";
+    out << "|group " << p.isGroup() << " [";
+    for (const Product &variant : p.variants())
+        out << readings(variant) << ";";
+    out << "]";
+    return out.str();
+}
+
+// The index keeps its products in a form of its own and makes a product's map only when asked:
+// what the getters read must be what they read from that map, whatever the record holds.
+TEST_F(CatalogStoreTest, AListedProductReadsAsItsMapDoes)
+{
+    put({{"id", "60"}, {"name", "Odd Figures"}, {"sku", 6060}, {"sell_price", "12.5"}, {"cost_price", nullptr},
+         {"tax_rate", "x"}, {"wholesale_price", "7"}, {"min_price", nullptr}, {"max_discount_percent", 10},
+         {"type", "service"}, {"is_favorite", true}, {"track_stock", true}, {"category_id", "4"},
+         {"image_url", "http://img.test/60.png"}, {"allow_negative", true}, {"track_expiry", 1},
+         {"barcodes", json::array{json::object{{"barcode", 6221000000600}, {"multiplier", "6"}}, "junk"}}});
+    // A record with a list of its own under "variants" (no group of the index).
+    put({{"id", 61}, {"name", "Gift Set"}, {"sku", "GS"},
+         {"variants", json::array{json::object{{"id", 611}, {"name", "Gift Set"}, {"specs", {{"box", "Red"}}}}}}});
+    put({{"id", 62}, {"name", nullptr}, {"sku", "NN"}, {"specs", {{"size", 42}, {"wide", true}}},
+         {"stock", {{"9", 99}}}});
+    setStock(62, 2, 5);
+    setStock(60, 1, 2);
+
+    const std::shared_ptr<const CatalogIndex> index = await(catalog->index());
+    QList<Product> all = index->browsable();
+    all += index->variants();
+    ASSERT_GE(all.size(), 12);
+    for (const Product &product : all) {
+        // Read before the map is made, so that the keys are read one by one.
+        const std::string read = readings(product);
+        const json::object &map = product.json();
+        EXPECT_EQ(read, readings(Product(map))) << Json::writeStd(map);
+        for (const json::key_value_pair &entry : map) {
+            const std::string_view key(entry.key().data(), entry.key().size());
+            const json::value *found = product.find(key);
+            ASSERT_NE(found, nullptr) << key;
+            EXPECT_EQ(Json::writeStd(*found), Json::writeStd(entry.value())) << key;
+        }
+        EXPECT_EQ(product.find("no_such_key"), nullptr);
+        EXPECT_EQ(&product.json(), &map) << "the map is made once";
+    }
+}
+
+// Threads that ask a fresh catalogue's products for their maps at the same moment all get the
+// same one map of each product, whole.
+TEST(CatalogProductMaps, ThreadsAskingAtOnceGetOneMap)
+{
+    std::vector<StoredText<qint64>> records;
+    std::vector<StoredText<QString>> stock;
+    for (qint64 id = 1; id <= 600; ++id) {
+        json::object row{{"id", id}, {"name", "Item " + std::to_string(id)}, {"sku", "S" + std::to_string(id)},
+                         {"sell_price", double(id) / 4}, {"barcodes", json::array{barcode("BC")}}};
+        if (id % 10 == 2)
+            row["parent_id"] = id - 1; // the product before is a group of one
+        records.push_back({id, Json::write(row)});
+        stock.push_back({LocalDb::stockKey(id, 1), Json::write(LocalDb::stockRecord(double(id)))});
+    }
+    const CatalogIndex index = CatalogIndex::build(records, stock);
+    QList<Product> all = index.browsable();
+    all += index.variants();
+
+    constexpr std::size_t kThreads = 4;
+    std::vector<std::vector<const json::object *>> seen(kThreads);
+    std::atomic<std::size_t> ready{0};
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < kThreads) {
+            }
+            // Half the threads from the front and half from the back, so that they meet.
+            for (qsizetype i = 0; i < all.size(); ++i)
+                seen[t].push_back(&all[t % 2 ? all.size() - 1 - i : i].json());
+            if (t % 2)
+                std::reverse(seen[t].begin(), seen[t].end());
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        for (std::size_t t = 1; t < kThreads; ++t)
+            ASSERT_EQ(seen[t][std::size_t(i)], seen[0][std::size_t(i)]) << i;
+        const Product &product = all[i];
+        EXPECT_EQ(Json::writeStd(product.json()), Json::writeStd(Product(product.json()).json()));
+        const std::size_t keys = 6 + (product.isGroup() ? 2 : 0) + (product.parentId() ? 1 : 0);
+        EXPECT_EQ(product.json().size(), keys) << Json::writeStd(product.json());
+    }
+    // A group's map holds its variants' maps whole, the same as theirs.
+    const Product group = index.code(QStringLiteral("S1"))->product;
+    ASSERT_TRUE(group.isGroup());
+    EXPECT_EQ(Json::writeStd(group.json().at("variants").at(0)), Json::writeStd(group.variants()[0].json()));
+    EXPECT_DOUBLE_EQ(group.stockIn(1), 2);
 }
 
 TEST_F(CatalogStoreTest, LookupsAndContactsComeByName)

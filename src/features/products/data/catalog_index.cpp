@@ -27,6 +27,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <string>
 
 namespace {
@@ -373,11 +374,14 @@ const FlatProduct &flatOf(const Product &product)
 Product withStockValue(const Product &before, json::object stock)
 {
     const FlatProduct &from = flatOf(before);
-    auto after = std::make_shared<FlatProduct>(from.sharedLayout(), json::storage_ptr());
     const std::size_t stockSlot = std::size_t(from.layout().slotOf(ProductKey::stock));
-    for (std::size_t slot = 0; slot < from.layout().size(); ++slot)
-        after->set(slot, slot == stockSlot ? json::value(std::move(stock)) : json::value(from.valueAt(slot), json::storage_ptr()));
-    return Product(std::move(after));
+    return Product(std::make_shared<FlatProduct>(
+        from.sharedLayout(), json::storage_ptr(), [&](std::size_t slot, json::value *at) {
+            if (slot == stockSlot)
+                new (at) json::value(std::move(stock));
+            else
+                new (at) json::value(from.valueAt(slot), json::storage_ptr());
+        }));
 }
 
 // A group as the index lists it: the values of `from` (its parent product, or the group as it
@@ -388,13 +392,20 @@ Product groupProduct(const FlatProduct &from, QList<Product> variants)
 {
     std::shared_ptr<const ProductLayout> layout =
         from.layout().with({ProductKey::variants, ProductKey::stock, ProductKey::trackStock});
+    const std::size_t stockSlot = std::size_t(layout->slotOf(ProductKey::stock));
+    const std::size_t trackSlot = std::size_t(layout->slotOf(ProductKey::trackStock));
     json::object summed = summedStock(variants);
-    auto group = std::make_shared<FlatGroup>(layout, json::storage_ptr(), std::move(variants));
-    for (std::size_t slot = 0; slot < from.layout().size(); ++slot)
-        group->set(slot, json::value(from.valueAt(slot), json::storage_ptr()));
-    group->set(std::size_t(layout->slotOf(ProductKey::stock)), std::move(summed));
-    group->set(std::size_t(layout->slotOf(ProductKey::trackStock)), true);
-    return Product(std::move(group));
+    return Product(std::make_shared<FlatGroup>(
+        layout, json::storage_ptr(), std::move(variants), [&](std::size_t slot, json::value *at) {
+            if (slot == stockSlot)
+                new (at) json::value(std::move(summed));
+            else if (slot == trackSlot)
+                new (at) json::value(true);
+            else if (slot < from.layout().size())
+                new (at) json::value(from.valueAt(slot), json::storage_ptr());
+            else
+                new (at) json::value(); // "variants": made from the variants
+        }));
 }
 
 // The product code read as a number the way a scale label reads it (ScaleBarcode::codeNumber).
@@ -524,13 +535,17 @@ public:
     {
         if (!m_layout || !m_layout->describes(parsed, ProductKey::stock))
             m_layout = ProductLayout::of(parsed, ProductKey::stock);
-        auto product = std::make_shared<FlatProduct>(m_layout, m_storage);
-        std::size_t slot = 0;
-        for (const json::key_value_pair &entry : parsed)
-            product->set(slot++, json::value(entry.value(), m_storage));
         // In its place when the record has one, else after the others.
-        product->set(std::size_t(m_layout->slotOf(ProductKey::stock)), json::value(std::move(stock)));
-        return Product(std::move(product));
+        const std::size_t stockSlot = std::size_t(m_layout->slotOf(ProductKey::stock));
+        auto entry = parsed.begin();
+        return Product(std::make_shared<FlatProduct>(m_layout, m_storage, [&](std::size_t slot, json::value *at) {
+            if (slot == stockSlot)
+                new (at) json::value(std::move(stock));
+            else
+                new (at) json::value(entry->value(), m_storage);
+            if (entry != parsed.end())
+                ++entry;
+        }));
     }
 
 private:

@@ -211,24 +211,21 @@ std::shared_ptr<const ProductLayout> ProductLayout::with(const std::vector<std::
 FlatProduct::FlatProduct(std::shared_ptr<const ProductLayout> layout, json::storage_ptr storage)
     : m_layout(std::move(layout)), m_storage(std::move(storage))
 {
-    const std::size_t count = m_layout->size();
-    m_values = static_cast<json::value *>(m_storage->allocate(count * sizeof(json::value), alignof(json::value)));
-    for (std::size_t slot = 0; slot < count; ++slot)
-        new (&m_values[slot]) json::value(m_storage);
+    m_values = static_cast<json::value *>(
+        m_storage->allocate(m_layout->size() * sizeof(json::value), alignof(json::value)));
 }
 
 FlatProduct::~FlatProduct()
 {
-    const std::size_t count = m_layout->size();
-    for (std::size_t slot = 0; slot < count; ++slot)
-        m_values[slot].~value();
-    m_storage->deallocate(m_values, count * sizeof(json::value), alignof(json::value));
+    release();
 }
 
-void FlatProduct::set(std::size_t slot, json::value value)
+void FlatProduct::release()
 {
-    m_values[slot].~value();
-    new (&m_values[slot]) json::value(std::move(value), m_storage);
+    for (std::size_t slot = 0; slot < m_madeCount; ++slot)
+        m_values[slot].~value();
+    m_storage->deallocate(m_values, m_layout->size() * sizeof(json::value), alignof(json::value));
+    m_madeCount = 0;
 }
 
 const json::value *FlatProduct::find(std::string_view key) const
@@ -292,13 +289,6 @@ QList<Product> FlatProduct::variants(const std::shared_ptr<const ProductData> &s
         }
     }
     return out;
-}
-
-FlatGroup::FlatGroup(std::shared_ptr<const ProductLayout> layout, json::storage_ptr storage, QList<Product> variants)
-    : FlatProduct(std::move(layout), std::move(storage)), m_variants(std::move(variants)),
-      m_variantsSlot(this->layout().slotOf(ProductKey::variants))
-{
-    Q_ASSERT(m_variantsSlot >= 0);
 }
 
 json::value FlatGroup::derivedValue() const

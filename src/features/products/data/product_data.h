@@ -68,8 +68,17 @@ private:
 class FlatProduct : public ProductData
 {
 public:
-    // Every value null, made with `storage`, as the values' list itself is.
-    FlatProduct(std::shared_ptr<const ProductLayout> layout, json::storage_ptr storage);
+    // `make(slot, at)` constructs the value of each slot at `at`, made with `storage` as the
+    // values' list itself is; each is made once, in place.
+    template<typename Make>
+    FlatProduct(std::shared_ptr<const ProductLayout> layout, json::storage_ptr storage, const Make &make)
+        : FlatProduct(std::move(layout), std::move(storage))
+    {
+        // Should one throw, the destructor (as the delegated constructor has finished) takes
+        // back those made so far.
+        for (; m_madeCount < m_layout->size(); ++m_madeCount)
+            make(m_madeCount, &m_values[m_madeCount]);
+    }
     ~FlatProduct() override;
     FlatProduct(const FlatProduct &) = delete;
     FlatProduct &operator=(const FlatProduct &) = delete;
@@ -77,9 +86,7 @@ public:
     const ProductLayout &layout() const { return *m_layout; }
     const std::shared_ptr<const ProductLayout> &sharedLayout() const { return m_layout; }
     const json::value &valueAt(std::size_t slot) const { return m_values[slot]; }
-    // Only while the product is being made, before anyone else sees it. The value is moved when
-    // it was made with this product's storage, copied into it otherwise.
-    void set(std::size_t slot, json::value value);
+    const json::storage_ptr &storage() const { return m_storage; }
 
     const json::value *find(std::string_view key) const override;
     const json::object &map() const override;
@@ -93,11 +100,15 @@ protected:
     virtual json::value derivedValue() const { return nullptr; }
 
 private:
+    // The values' list, not yet holding any value.
+    FlatProduct(std::shared_ptr<const ProductLayout> layout, json::storage_ptr storage);
+    void release();
     json::object madeMap() const;
 
     std::shared_ptr<const ProductLayout> m_layout;
     json::storage_ptr m_storage;
     json::value *m_values;
+    std::size_t m_madeCount = 0;
     mutable std::once_flag m_made;
     mutable std::unique_ptr<const json::object> m_map;
     mutable std::atomic<const json::object *> m_ready{nullptr}; // m_map, once it is there
@@ -108,8 +119,14 @@ private:
 class FlatGroup final : public FlatProduct
 {
 public:
-    // `layout` holds "variants".
-    FlatGroup(std::shared_ptr<const ProductLayout> layout, json::storage_ptr storage, QList<Product> variants);
+    // `layout` holds "variants"; its value is made from the variants, whatever `make` puts there.
+    template<typename Make>
+    FlatGroup(std::shared_ptr<const ProductLayout> layout, json::storage_ptr storage, QList<Product> variants,
+              const Make &make)
+        : FlatProduct(std::move(layout), std::move(storage), make), m_variants(std::move(variants)),
+          m_variantsSlot(this->layout().slotOf(ProductKey::variants))
+    {
+    }
 
     const QList<Product> &variantList() const { return m_variants; }
 
