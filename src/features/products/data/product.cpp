@@ -337,9 +337,10 @@ const json::value *Product::find(std::string_view key) const
     return m_data->find(key);
 }
 
-bool Product::sameAs(const Product &other) const
+bool Product::sameMapAs(const Product &other) const
 {
-    return m_data == other.m_data || m_data->identity() == other.m_data->identity();
+    // Variants taken from one map-form group twice are two objects over the same map.
+    return m_data->identity() == other.m_data->identity();
 }
 
 const json::object &Product::mapAt(std::string_view key) const

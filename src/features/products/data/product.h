@@ -74,7 +74,7 @@ public:
     // The value of one key of the map, null when the map has no such key.
     const json::value *find(std::string_view key) const;
     // Whether the two are copies of one product (as when their maps are one object).
-    bool sameAs(const Product &other) const;
+    bool sameAs(const Product &other) const { return m_data == other.m_data || sameMapAs(other); }
 
     qint64 id() const;
     QString name() const;
@@ -124,6 +124,7 @@ public:
     double stockInBranch(const QList<qint64> &warehouseIds) const;
 
 private:
+    bool sameMapAs(const Product &other) const;
     const json::object &mapAt(std::string_view key) const;
     const json::array *barcodeList() const;
     QString typeOf() const;
