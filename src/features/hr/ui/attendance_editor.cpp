@@ -15,6 +15,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/layers.h"
 #include "core/widgets/lists/choice_chip.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/status_chip.h"
 #include "core/widgets/surface_card.h"
 #include "core/widgets/time_picker.h"
@@ -186,7 +187,7 @@ AttendanceEditor::AttendanceEditor(json::object record, OverlayRoute &route, QWi
             dialog->dismiss();
     });
     m_save = new QPushButton(texts.save());
-    m_save->setObjectName(QStringLiteral("save"));
+    ScriptName::set(m_save, QStringLiteral("save"));
     AppButtons::confirm(m_save);
     connect(m_save, &QPushButton::clicked, this, [this] { Uncaught::detach(save()); });
     auto *actions = new QHBoxLayout;

@@ -9,6 +9,7 @@
 #include "core/utils/fmt.h"
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/segmented_choice.h"
 #include "core/widgets/time_picker.h"
 #include "features/hr/data/hr_rules.h"
@@ -87,7 +88,7 @@ PunchDialog::PunchDialog(Params params, Clock &clock, OverlayRoute &route, QWidg
             dialog->dismiss();
     });
     m_record = new QPushButton(m_params.checkingIn ? texts.recordCheckIn() : texts.recordCheckOut());
-    m_record->setObjectName(QStringLiteral("punchRecord"));
+    ScriptName::set(m_record, QStringLiteral("punchRecord"));
     AppButtons::confirm(m_record);
     connect(m_record, &QPushButton::clicked, this, [this, dialog] {
         if (!dialog || error())
