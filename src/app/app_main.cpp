@@ -18,6 +18,7 @@
 #include "core/window/window_setup.h"
 
 #include <QPointer>
+#include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -76,6 +77,7 @@ private:
     {
         QString name;
         const QWidget *widget;
+        QPoint centre; // in the widget's own coordinates
     };
 
     void scheduleReport() { QTimer::singleShot(kSettleMs, this, &RouteReporter::report); }
@@ -92,12 +94,20 @@ private:
             if (const auto *pill = qobject_cast<const NavPill *>(widget)) {
                 // Labels hold blanks; a reported name is one word.
                 out.append({QStringLiteral("nav:") + QString(pill->label()).replace(QLatin1Char(' '), QLatin1Char('_')),
-                            pill});
+                            pill, pill->rect().center()});
                 continue;
             }
             // Screens mark what a script may press or read; nothing here needs to know them.
-            if (ScriptName::isMarked(widget))
-                out.append({widget->objectName(), widget});
+            if (!ScriptName::isMarked(widget))
+                continue;
+            if (const auto *tabs = qobject_cast<const QTabBar *>(widget)) {
+                // Tabs are not widgets of their own: each is told by its place in the bar.
+                for (int i = 0; i < tabs->count(); ++i)
+                    out.append({widget->objectName() + QLatin1Char(':') + QString::number(i), widget,
+                                tabs->tabRect(i).center()});
+                continue;
+            }
+            out.append({widget->objectName(), widget, widget->rect().center()});
         }
         return out;
     }
@@ -135,7 +145,7 @@ private:
             out += QStringLiteral("tavlino: sections %1\n").arg(labels.join(QLatin1Char('|')));
         }
         for (const Named &item : named()) {
-            const QPoint centre = item.widget->mapToGlobal(item.widget->rect().center());
+            const QPoint centre = item.widget->mapToGlobal(item.centre);
             out += QStringLiteral("tavlino: widget %1 %2 %3\n").arg(item.name).arg(centre.x()).arg(centre.y());
         }
         m_lastTold = namesNow();

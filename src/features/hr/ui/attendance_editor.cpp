@@ -95,7 +95,8 @@ AttendanceTile::AttendanceTile(json::object record, bool showName, std::function
     if (can(parent ? parent : this, QStringLiteral("attendance.record"))) {
         m_edit = new QToolButton;
         m_edit->setIcon(AppIcons::icon(kTileEditIcon, AppColors::muted));
-        m_edit->setObjectName(QStringLiteral("editAttendance"));
+        // One per record: a script tells the rows apart.
+        ScriptName::set(m_edit, QStringLiteral("editAttendance:") + Json::text(m_record, "id"));
         m_edit->setToolTip(HrTexts(l10n).editAttendance());
         AppButtons::icon(m_edit);
         connect(m_edit, &QToolButton::clicked, this, [this] {
@@ -141,7 +142,7 @@ AttendanceEditor::AttendanceEditor(json::object record, OverlayRoute &route, QWi
     auto *flow = new FlowLayout(chips, 6, 6);
     for (const QString &status : HrLabels::statuses()) {
         auto *chip = new ChoiceChip(HrLabels::attendanceLabel(l10n, status));
-        chip->setObjectName(QStringLiteral("status:") + status);
+        ScriptName::set(chip, QStringLiteral("status:") + status);
         connect(chip, &QPushButton::clicked, this, [this, status] { setStatus(status); });
         flow->addWidget(chip);
         m_chips.append(chip);
@@ -155,7 +156,7 @@ AttendanceEditor::AttendanceEditor(json::object record, OverlayRoute &route, QWi
     auto *times = new QHBoxLayout;
     times->setSpacing(8);
     m_inButton = new QPushButton(AppIcons::icon(kEditorClockIcon, AppColors::text), {});
-    m_inButton->setObjectName(QStringLiteral("checkInTime"));
+    ScriptName::set(m_inButton, QStringLiteral("checkInTime"));
     m_outButton = new QPushButton(AppIcons::icon(kEditorClockIcon, AppColors::text), {});
     m_outButton->setObjectName(QStringLiteral("checkOutTime"));
     for (QPushButton *button : {m_inButton, m_outButton}) {
