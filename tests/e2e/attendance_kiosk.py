@@ -13,8 +13,10 @@ a second sync records nothing more. Pictures go under <build>/screenshots/e2e as
 Usage: attendance_kiosk.py <build folder> <source folder> (see lib/e2e.py)
 """
 import datetime
+import glob
 import json
 import os
+import sqlite3
 import subprocess
 import sys
 import time
@@ -203,6 +205,12 @@ def edit_to_leave(run, program, service, widgets):
     return showing(program, edit, "/hr")
 
 
+def local_rows(db_path, table, where=""):
+    """How many rows the program's local database holds in `table`."""
+    with sqlite3.connect(f"file:{db_path}?mode=ro", uri=True, timeout=10) as db:
+        return db.execute(f"SELECT COUNT(*) FROM {table} {where}").fetchone()[0]
+
+
 def scan(run, badge):
     """A keyboard-mode scanner: every character a millisecond or so apart, then Enter."""
     run.window()
@@ -212,12 +220,13 @@ def scan(run, badge):
 
 def scan_until(run, badge, done, what):
     """Scans until `done`: a loaded machine can stretch a scanner's keys apart, and the
-    person at a real kiosk scans again too."""
+    person at a real kiosk scans again too. The instant of the scan that did it."""
     for attempt in range(3):
+        scanned = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
         scan(run, badge)
         try:
             eventually(done, what, timeout=8)
-            return
+            return scanned
         except Failure:
             run.shot(f"kiosk_missed_{what.replace(' ', '_')}_{attempt}")
     raise Failure("never saw " + what)
@@ -227,7 +236,8 @@ def scenario(run):
     service = Service(run)
     service.start()
     service.sign_in()
-    program = run.start_program(api=service.origin)
+    data_home = os.path.join(run.scratch, "data-home")
+    program = run.start_program(api=service.origin, env={"XDG_DATA_HOME": data_home})
     first, _, _ = program.report_at(lambda path: True)
     if first.split("?")[0] != "/language":
         program.report_at(lambda path: path == "/language")
@@ -248,10 +258,14 @@ def scenario(run):
     run.click(widgets, "nav:Home")
     widgets = showing(program, "quick:/hr/kiosk", "/home")
     # The first pull brings the employees down, which the offline fallback matches against.
-    time.sleep(3.0)
+    found = []
+    eventually(lambda: found.extend(glob.glob(os.path.join(data_home, "**", "tavlino.db"), recursive=True)) or found,
+               "the local database")
+    db_path = found[0]
+    eventually(lambda: local_rows(db_path, "employees", f"WHERE key = {KARIM}") == 1, "Karim pulled into the device",
+               timeout=e2e.STEP_TIMEOUT)
     run.click(widgets, "quick:/hr/kiosk")
     _, _, widgets = program.report_at(lambda path: path == "/hr/kiosk")
-    time.sleep(1.0)
 
     # 1. Online: the scan reaches the service and punches Karim in.
     if service.today(KARIM) is not None:
@@ -262,9 +276,9 @@ def scenario(run):
 
     # 2. Offline: the punch waits in the outbox with the instant it was scanned.
     service.stop()
-    scanned = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
-    scan(run, KARIM_BADGE)
-    time.sleep(3.0)
+    queued = local_rows(db_path, "outbox")
+    scanned = scan_until(run, KARIM_BADGE, lambda: local_rows(db_path, "outbox") == queued + 1,
+                         "the offline punch queued")
     run.shot("kiosk_02_offline")
 
     # 3. Back online: one sync records the check-out once.
@@ -273,8 +287,7 @@ def scenario(run):
     if service.today(KARIM)["check_out"]:
         raise Failure("the offline scan reached the service without a sync")
     run.x("key", "alt+Left")
-    time.sleep(1.0)
-    _, _, widgets = program.report_at(lambda path: True)
+    _, _, widgets = program.report_at(lambda path: path != "/hr/kiosk")
     run.click(widgets, "nav:Settings")
     _, _, widgets = program.report_at(lambda path: path == "/settings")
     run.click(widgets, "/settings/sync")
