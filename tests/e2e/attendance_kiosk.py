@@ -201,7 +201,12 @@ def edit_to_leave(run, program, service, widgets):
         _, _, widgets = program.report_at(lambda p: p == "/hr")
     run.shot("kiosk_00_edit_to_leave")
     run.click(widgets, "save")
-    eventually(lambda: service.today(YOUSSEF)["status"] == "leave", "Youssef's day recorded as a leave")
+    try:
+        eventually(lambda: service.today(YOUSSEF)["status"] == "leave", "Youssef's day recorded as a leave")
+    except Failure:
+        run.shot("kiosk_00_leave_not_saved")
+        print("DEBUG", service.today(YOUSSEF), flush=True)
+        raise
     return showing(program, edit, "/hr")
 
 

@@ -53,8 +53,9 @@ TEST(PullToRefresh, TurnsUpPastTheTopAddUpToOneReload)
         for (int dy : c.turns)
             turnWheel(area, dy);
         EXPECT_EQ(reloads, c.reloads) << c.what;
-        if (c.startAt > 0)
+        if (c.startAt > 0) {
             EXPECT_LT(area->verticalScrollBar()->value(), c.startAt) << c.what << ": the list moved up";
+        }
     }
 }
 

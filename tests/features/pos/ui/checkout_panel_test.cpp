@@ -194,12 +194,12 @@ TEST_F(Checkout, QuickAmountsFollowTheTotal)
     QStringList shown;
     for (QPushButton *chip : chips)
         shown << chip->text();
-    EXPECT_EQ(shown, QStringList({"Exact amount", "950", "1000"}));
+    EXPECT_EQ(shown, QStringList({"Exact amount", "950", "1,000"}));
     chips[1]->click();
     settle();
     ASSERT_EQ(finished.size(), 1);
-    EXPECT_EQ(paidAt(finished[0], 0), 950);
-    EXPECT_EQ(finished[0].change, 12.5);
+    EXPECT_EQ(paidAt(finished[0], 0), 937.5);
+    EXPECT_EQ(finished[0].change, 12.5) << "950 handed over";
 }
 
 TEST_F(Checkout, ARestOnTheCustomerNeedsANameAndCredit)
