@@ -122,7 +122,7 @@ QString AttendanceTile::subtitle() const
 }
 
 AttendanceEditor::AttendanceEditor(json::object record, OverlayRoute &route, QWidget *parent)
-    : QWidget(parent), m_record(std::move(record)), m_route(route)
+    : QWidget(parent), m_record(std::move(record)), m_route(route), m_scope(scopeOf(parent ? parent : this))
 {
     setObjectName(QStringLiteral("attendanceEditor"));
     const AppLocalizations &l10n = l10nOf(parent ? parent : this);
@@ -256,9 +256,9 @@ QCoro::Task<void> AttendanceEditor::save()
         const std::optional<json::object> payload = body();
         if (!id || !payload)
             throw std::runtime_error("The attendance record has no employee or no day.");
-        AppScope *scope = scopeOf(this);
+        AppScope *scope = m_scope;
         if (!scope || !scope->services())
-            co_return;
+            throw std::runtime_error("The attendance editor was opened outside the application.");
         co_await scope->services()->api->post(QStringLiteral("/employees/%1/attendance").arg(*id), json::value(*payload));
     } catch (...) {
         if (self)
