@@ -205,8 +205,7 @@ def edit_to_leave(run, program, service, widgets):
         eventually(lambda: service.today(YOUSSEF)["status"] == "leave", "Youssef's day recorded as a leave")
     except Failure:
         run.shot("kiosk_00_leave_not_saved")
-        print("DEBUG", service.today(YOUSSEF), flush=True)
-        raise
+        raise Failure(f"the day stayed {service.today(YOUSSEF)}")
     return showing(program, edit, "/hr")
 
 
