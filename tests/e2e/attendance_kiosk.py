@@ -216,10 +216,11 @@ def local_rows(db_path, table, where=""):
 
 
 def scan(run, badge):
-    """A keyboard-mode scanner: every character a millisecond or so apart, then Enter."""
+    """A keyboard-mode scanner: every character a few milliseconds apart, then Enter, in one
+    burst (a second xdotool could start past the gap that ends a code on a loaded machine)."""
+    names = {"-": "minus", ".": "period"}
     run.window()
-    run.x("type", "--delay", "1", badge)
-    run.x("key", "Return")
+    run.burst([names.get(c, c) for c in badge] + ["Return"], 2)
 
 
 def scan_until(run, badge, done, what):

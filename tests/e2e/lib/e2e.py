@@ -254,6 +254,16 @@ class Run:
     def x(self, *args):
         subprocess.run(["xdotool", *args], env=self.x_env, check=True, timeout=STEP_TIMEOUT)
 
+    def burst(self, keys, delay_ms):
+        """Named keys in one xdotool run `delay_ms` apart, as a scanner sends them. On a loaded
+        machine a plain xdotool can be put aside for longer than the gap that ends a code, and
+        the X server then stamps the keys that far apart; a scanner never pauses. So the burst
+        runs at a real-time priority where the machine allows it."""
+        command = ["xdotool", "key", "--delay", str(delay_ms), *keys]
+        if shutil.which("chrt") and subprocess.run(["chrt", "--fifo", "1", "true"], capture_output=True).returncode == 0:
+            command = ["chrt", "--fifo", "1", *command]
+        subprocess.run(command, env=self.x_env, check=True, timeout=STEP_TIMEOUT)
+
     def window(self, window_class="tavlino"):
         """The program's visible window, focused."""
         found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--class", window_class],
