@@ -140,9 +140,12 @@ def choose_time(run, program, widgets, when):
     run.click(widgets, "punchTime")
     widgets = showing(program, "timePickerEdit", "/hr")
     run.click(widgets, "timePickerEdit")
-    # The 24-hour field: Home goes to the hours; the colon moves on to the minutes.
-    run.x("key", "Home")
-    run.x("type", "--delay", "150", when.strftime("%H:%M"))
+    # The 24-hour field: typing adds to a section rather than replacing it, so each section is
+    # emptied first; the colon moves on to the minutes.
+    run.x("key", "--delay", "150", "Home", "Delete", "Delete")
+    run.x("type", "--delay", "150", when.strftime("%H:"))
+    run.x("key", "--delay", "150", "Delete", "Delete")
+    run.x("type", "--delay", "150", when.strftime("%M"))
     run.click(widgets, "timePickerConfirm")
     deadline = time.monotonic() + e2e.STEP_TIMEOUT
     while "timePickerEdit" in widgets:
@@ -166,6 +169,7 @@ def punch_in_at_another_time(run, program, service, widgets):
     if (later.hour, later.minute) > (now.hour, now.minute):
         widgets = choose_time(run, program, widgets, later)
         if "punchError" not in widgets:
+            run.shot("kiosk_00_not_refused")
             raise Failure(f"{later:%H:%M} was not refused at {now:%H:%M}")
         run.shot("kiosk_00_punch_refused")
         run.click(widgets, "punchRecord")
