@@ -12,16 +12,16 @@
 #include "core/services/app_services.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/context.h"
+#include "core/widgets/script_name.h"
 #include "core/window/app_window.h"
 #include "core/window/qt_window_manager.h"
 #include "core/window/window_setup.h"
 
 #include <QPointer>
+#include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <array>
 #include <cstdio>
 
 namespace AppMain {
@@ -57,25 +57,6 @@ protected:
 class RouteReporter final : public QObject
 {
 public:
-    // The controls a script presses, by name; and the name prefixes of rows and links it
-    // tells apart (settings and report links by path, languages by code, support messages by
-    // id, the home screen's shortcuts by route, a report screen's and the chat's controls, the
-    // chat's bubbles by who spoke); a list's next page and a toast's close button tell a
-    // script that the next page is there to ask for and that a failure was shown.
-    static inline const QStringList kReportedNames{
-        QStringLiteral("userMenu"),   QStringLiteral("loginEmail"), QStringLiteral("loginPassword"),
-        QStringLiteral("loginSubmit"), QStringLiteral("newMessage"), QStringLiteral("syncNow"),
-        QStringLiteral("homeRefresh"), QStringLiteral("allBranches"), QStringLiteral("balanceSide"),
-        QStringLiteral("chatInput"),  QStringLiteral("chatSend"),    QStringLiteral("newExpense"),
-        QStringLiteral("transfer"),   QStringLiteral("promptField"), QStringLiteral("pageNext"),
-        QStringLiteral("toastClose"), QStringLiteral("logoTile"), QStringLiteral("saveProfile"),
-        QStringLiteral("field_receipt_header"), QStringLiteral("addMethod"), QStringLiteral("saveMethods"),
-        QStringLiteral("newBranch"), QStringLiteral("branchName"), QStringLiteral("branchCash"),
-        QStringLiteral("branchSave"), QStringLiteral("save"), QStringLiteral("newRole"),
-        QStringLiteral("roleName"), QStringLiteral("saveRole"), QStringLiteral("punchRecord")};
-    static constexpr std::array<const char *, 11> kReportedPrefixes{
-        "/", "language:", "ticket:", "quick:", "report", "bubble:", "icon:", "iconTile:", "branchMenu_", "invoice:",
-        "punch:"};
     static constexpr int kSettleMs = 200;
     static constexpr int kWatchMs = 300;
 
@@ -96,6 +77,7 @@ private:
     {
         QString name;
         const QWidget *widget;
+        QPoint centre; // in the widget's own coordinates
     };
 
     void scheduleReport() { QTimer::singleShot(kSettleMs, this, &RouteReporter::report); }
@@ -112,14 +94,20 @@ private:
             if (const auto *pill = qobject_cast<const NavPill *>(widget)) {
                 // Labels hold blanks; a reported name is one word.
                 out.append({QStringLiteral("nav:") + QString(pill->label()).replace(QLatin1Char(' '), QLatin1Char('_')),
-                            pill});
+                            pill, pill->rect().center()});
                 continue;
             }
-            const QString name = widget->objectName();
-            if (kReportedNames.contains(name)
-                || std::any_of(kReportedPrefixes.begin(), kReportedPrefixes.end(),
-                               [&name](const char *prefix) { return name.startsWith(QLatin1String(prefix)); }))
-                out.append({name, widget});
+            // Screens mark what a script may press or read; nothing here needs to know them.
+            if (!ScriptName::isMarked(widget))
+                continue;
+            if (const auto *tabs = qobject_cast<const QTabBar *>(widget)) {
+                // Tabs are not widgets of their own: each is told by its place in the bar.
+                for (int i = 0; i < tabs->count(); ++i)
+                    out.append({widget->objectName() + QLatin1Char(':') + QString::number(i), widget,
+                                tabs->tabRect(i).center()});
+                continue;
+            }
+            out.append({widget->objectName(), widget, widget->rect().center()});
         }
         return out;
     }
@@ -157,7 +145,7 @@ private:
             out += QStringLiteral("tavlino: sections %1\n").arg(labels.join(QLatin1Char('|')));
         }
         for (const Named &item : named()) {
-            const QPoint centre = item.widget->mapToGlobal(item.widget->rect().center());
+            const QPoint centre = item.widget->mapToGlobal(item.centre);
             out += QStringLiteral("tavlino: widget %1 %2 %3\n").arg(item.name).arg(centre.x()).arg(centre.y());
         }
         m_lastTold = namesNow();

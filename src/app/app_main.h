@@ -27,7 +27,8 @@ inline constexpr const char *kFirstFrameMarker = "tavlino: first frame";
 // navigation, so that a script driving the real program can follow it and aim its clicks:
 //   tavlino: at <location>
 //   tavlino: sections <label>|<label>|...        (inside the window shell)
-//   tavlino: widget <objectName> <x> <y>         (screen centre of a control worth clicking)
+//   tavlino: widget <objectName> <x> <y>         (screen centre of each visible control named
+//                                                 through ScriptName::set)
 // It says nothing a user could not read off the screen.
 inline constexpr const char *kReportRoutesVariable = "TAVLINO_REPORT_ROUTES";
 

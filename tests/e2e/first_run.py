@@ -10,7 +10,9 @@ Arabic and its user menu, again under the chip and inside the window. A picture 
 is saved after every step under <build>/screenshots/e2e.
 
 The program tells where it stands on standard output (TAVLINO_REPORT_ROUTES); that is how the
-script knows when a screen has arrived and where its controls are.
+script knows when a screen has arrived and where its controls are. A control is told while it
+shows if its screen named it with `ScriptName::set` (core/widgets/script_name.h); a section of
+the shell as nav:<label>.
 
 Usage: first_run.py <build folder> <source folder> (see lib/e2e.py)
 """

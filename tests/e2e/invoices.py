@@ -4,7 +4,9 @@
 The owner, away from the till, scans a receipt's QR payload (typed by xdotool as fast as a
 scanner); the finder opens that sale's details. A one-line cash return is saved from there: the
 server holds one return with the refund of that line and the sale shows "Net after returns".
-The invoices list reloads with it. A partly paid sale takes the rest as a payment through the
+The invoices list, opened before the return, asks the server again when it comes back into
+sight (the program talks to the server through a recording relay, so that is checked on the
+server's side). A partly paid sale takes the rest as a payment through the
 record-payment sheet, and a sale on credit is cancelled with a reason. The service's side is
 read over its REST interface. Pictures go under <build>/screenshots/e2e as invoices_*.png.
 
@@ -118,6 +120,16 @@ def until_named(program, widgets, name, timeout=10):
     return widgets
 
 
+def list_request(method, path, status, _):
+    """The invoices list's page of rows, answered."""
+    return method == "GET" and path.split("?")[0].endswith("/invoices") and status == 200
+
+
+def return_post(method, path, status, body):
+    return method == "POST" and path.split("?")[0].endswith("/invoices") and status in (200, 201) \
+        and b"original_invoice_id" in (body or b"")
+
+
 def menu_entry(run, widgets, downs):
     """Opens the details' more menu and takes its entry `downs` places down."""
     run.click(widgets, "invoice:more")
@@ -129,9 +141,17 @@ def scenario(run):
     origin = run.start_demo_server()
     service = Service(origin)
     service.sign_in()
-    program = run.start_program(api=origin)
-    sign_in(run, program)
+    relay = e2e.Relay(origin)
+    program = run.start_program(api=relay.origin)
+    widgets = sign_in(run, program)
     run.shot("invoices_01_home")
+
+    # 0. The invoices list is opened once, then left for the home screen.
+    run.click(widgets, "nav:Invoices")
+    program.report_at(lambda path: path == "/invoices")
+    relay.wait_for("the invoices list", list_request)
+    run.click(widgets, "nav:Home")
+    program.report_at(lambda path: path == "/home")
 
     # 1. A receipt scanned away from the till opens its sale.
     sale = service.invoice("INV-000001")
@@ -139,6 +159,7 @@ def scenario(run):
     run.shot("invoices_02_details_from_scan")
 
     # 2. One piece of the first line comes back in cash.
+    asked = len(relay.seen)
     line = sale["items"][0]
     run.click(widgets, "invoice:makeReturn")
     _, _, widgets = program.report_at(lambda path: path == f"/invoices/{sale['id']}/return")
@@ -160,11 +181,18 @@ def scenario(run):
     time.sleep(1.0)
     run.shot("invoices_04_net_after_returns")
 
-    # 3. The list shows the return among all invoices.
+    # 3. Back in the invoices section, the list asks for its rows again, after the return.
+    saved_at = relay.seen.index(relay.wait_for("the return", return_post, since=asked))
     run.x("key", "alt+Left")
-    _, _, widgets = program.report_at(lambda path: path.startswith("/invoices") or path == "/home")
+    location, _, widgets = program.report_at(lambda path: path in ("/home", "/invoices"))
+    if location.split("?")[0] != "/invoices":
+        run.click(widgets, "nav:Invoices")
+        _, _, widgets = program.report_at(lambda path: path == "/invoices")
+    relay.wait_for("the invoices list asked again after the return", list_request, since=saved_at + 1)
     time.sleep(0.8)
-    run.shot("invoices_05_back")
+    run.shot("invoices_05_list_reloaded")
+    run.click(widgets, "nav:Home")
+    program.report_at(lambda path: path == "/home")
 
     # 4. The partly paid sale takes the rest: the sheet opens with the due, Enter saves it.
     partial = service.invoice("INV-000002")

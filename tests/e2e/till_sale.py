@@ -15,7 +15,6 @@ Usage: till_sale.py <build folder> <source folder> (see lib/e2e.py)
 import glob
 import json
 import os
-import shutil
 import socket
 import sqlite3
 import subprocess
@@ -158,13 +157,7 @@ def scan(run):
     """A scan as a keyboard-mode scanner types it: 13 digits and Enter 4 ms apart, in one burst
     (a second xdotool could start past the 60 ms gap that ends a code on a loaded machine)."""
     run.window()
-    burst = ["xdotool", "key", "--delay", "4", *list(BARCODE), "Return"]
-    # On a loaded machine a plain xdotool can be put aside for longer than the gap that ends a
-    # code, and the X server then stamps the keys that far apart; a scanner never pauses.
-    # A real-time priority for the burst, where the machine allows it.
-    if shutil.which("chrt") and subprocess.run(["chrt", "--fifo", "1", "true"], capture_output=True).returncode == 0:
-        burst = ["chrt", "--fifo", "1", *burst]
-    subprocess.run(burst, env=run.x_env, check=True, timeout=e2e.STEP_TIMEOUT)
+    run.burst([*list(BARCODE), "Return"], 4)
     time.sleep(1.5)
 
 

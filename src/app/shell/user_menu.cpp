@@ -13,6 +13,7 @@
 #include "core/widgets/app_scope.h"
 #include "core/widgets/context.h"
 #include "core/widgets/navigation.h"
+#include "core/widgets/script_name.h"
 #include "features/auth/ui/switch_user_dialog.h"
 
 #include <QHBoxLayout>
@@ -68,7 +69,7 @@ QWidgetAction *fixedRow(QMenu *menu, QWidget *content)
 
 UserMenu::UserMenu(Session session, QWidget *parent) : QWidget(parent), m_session(std::move(session))
 {
-    setObjectName(QStringLiteral("userMenu"));
+    ScriptName::set(this, QStringLiteral("userMenu"));
     setCursor(Qt::PointingHandCursor);
     setToolTip(m_session.userName());
     // Whole pixels, rounded up: the chip is laid out from the same fractional widths.

@@ -10,6 +10,7 @@
 #include "core/widgets/context.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/layers.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/texts.h"
 
 #include <QHBoxLayout>
@@ -72,7 +73,7 @@ public:
             column->addWidget(m_label);
         }
         m_edit = new QLineEdit(options.initial, this);
-        m_edit->setObjectName(QStringLiteral("promptField"));
+        ScriptName::set(m_edit, QStringLiteral("promptField"));
         if (options.number) {
             // Numbers read left to right in every language.
             m_edit->setLayoutDirection(Qt::LeftToRight);

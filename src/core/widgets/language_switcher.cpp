@@ -6,6 +6,7 @@
 #include "core/theme/app_text.h"
 #include "core/theme/radii.h"
 #include "core/widgets/app_scope.h"
+#include "core/widgets/script_name.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -88,7 +89,7 @@ LanguageSwitcher::LanguageSwitcher(bool wide, QWidget *parent) : QWidget(parent)
         row->addWidget(segment);
         m_segments.append(segment);
         const QString code = language.code;
-        segment->setObjectName(QStringLiteral("language:") + code);
+        ScriptName::set(segment, QStringLiteral("language:") + code);
         connect(segment, &QAbstractButton::clicked, this, [this, code] { choose(code); });
     }
     followHolder<LocaleCubit>(this, &AppScope::localeCubit, [this](LocaleCubit *locale) {

@@ -6,6 +6,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
 #include "core/widgets/context.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/texts.h"
 
 #include <QComboBox>
@@ -61,7 +62,7 @@ PaginationBar::PaginationBar(Params params, QWidget *parent) : QWidget(parent), 
     row->addWidget(m_pageText);
 
     m_next = new QToolButton(this);
-    m_next->setObjectName(QStringLiteral("pageNext"));
+    ScriptName::set(m_next, QStringLiteral("pageNext"));
     AppButtons::icon(m_next);
     row->addWidget(m_next);
     connect(m_next, &QToolButton::clicked, this, [this] {

@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/texts.h"
 
 #include <QHBoxLayout>
@@ -49,7 +50,7 @@ QCoro::Task<std::optional<QTime>> showTimePickerDialog(QWidget *context, QTime i
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(12);
             auto *edit = new QTimeEdit(initial.isValid() ? initial : QTime(9, 0));
-            edit->setObjectName(QStringLiteral("timePickerEdit"));
+            ScriptName::set(edit, QStringLiteral("timePickerEdit"));
             // Hours and minutes are always Latin digits in a 24-hour clock, whatever the
             // interface language: the same reading in every language and no AM/PM slip.
             edit->setLocale(QLocale::c());
@@ -67,7 +68,7 @@ QCoro::Task<std::optional<QTime>> showTimePickerDialog(QWidget *context, QTime i
                     self->dismiss();
             });
             auto *confirm = new QPushButton(texts.dialogConfirm());
-            confirm->setObjectName(QStringLiteral("confirm"));
+            ScriptName::set(confirm, QStringLiteral("timePickerConfirm"));
             AppButtons::ink(confirm);
             QObject::connect(confirm, &QPushButton::clicked, &route, [self, edit] {
                 if (self)

@@ -10,6 +10,7 @@
 #include "core/widgets/context.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/texts.h"
 
 #include <QEasingCurve>
@@ -74,7 +75,7 @@ ToastCard::ToastCard(QWidget *window, const QString &message, ToastKind kind, co
     close->setFixedSize(24, 24);
     close->setAutoRaise(true);
     close->setAccessibleName(WidgetsTexts(l10nOf(window)).toastCloseLabel());
-    close->setObjectName(QStringLiteral("toastClose"));
+    ScriptName::set(close, QStringLiteral("toastClose"));
     close->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 6px; min-width: 0; min-height: 0; }"
                                         "QToolButton:hover { background: %1; }")
                              .arg(AppColors::css(AppColors::line)));

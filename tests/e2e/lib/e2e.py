@@ -12,9 +12,14 @@ A script is one function over a `Run`, handed to `main`:
     if __name__ == "__main__":
         sys.exit(e2e.main(scenario))
 
+A script that checks what the program asked the server for puts a `Relay` between them and
+starts the program with `api=relay.origin`.
+
 Every tests/e2e/*.py is registered with ctest as EndToEnd.<Name> and called with the build and
 source folders; `main` returns 0 on success, 77 (skipped) when an X tool is missing, 1 on failure.
 """
+import http.client
+import http.server
 import os
 import queue
 import shutil
@@ -25,6 +30,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 
 STEP_TIMEOUT = 30.0
 SKIPPED = 77
@@ -143,6 +149,63 @@ class Program:
                 return location, sections, widgets
 
 
+class Relay:
+    """Passes the program's requests on to the demo server and keeps what was asked and what
+    came back; with the server gone it drops the connection, as a dead host would."""
+
+    def __init__(self, upstream):
+        self.upstream = upstream
+        self.seen = []  # (method, path with query, status or None, request body)
+        relay = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def forward(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                body = self.rfile.read(length) if length else None
+                target = urllib.parse.urlsplit(relay.upstream)
+                headers = {k: v for k, v in self.headers.items() if k.lower() not in ("host", "connection")}
+                try:
+                    upstream = http.client.HTTPConnection(target.hostname, target.port, timeout=20)
+                    upstream.request(self.command, self.path, body=body, headers=headers)
+                    reply = upstream.getresponse()
+                    data = reply.read()
+                except OSError:
+                    relay.seen.append((self.command, self.path, None, body))
+                    self.close_connection = True
+                    return
+                relay.seen.append((self.command, self.path, reply.status, body))
+                self.send_response(reply.status)
+                for key, value in reply.getheaders():
+                    if key.lower() not in ("transfer-encoding", "connection", "content-length"):
+                        self.send_header(key, value)
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            do_GET = do_POST = do_PUT = do_PATCH = do_DELETE = forward
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.origin = f"http://127.0.0.1:{self.server.server_address[1]}"
+
+    def wait_for(self, what, test, since=0, timeout=20):
+        """The first request from the `since`th on that `test` accepts, waiting for it to come."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for seen in self.seen[since:]:
+                if test(*seen):
+                    return seen
+            time.sleep(0.2)
+        raise Failure(f"the server never saw {what}; it saw " +
+                      "; ".join(f"{m} {p} {s}" for m, p, s, _ in self.seen[-12:]))
+
+
 class Run:
     """One script's X server, scratch folder and the processes it started (ended in reverse)."""
 
@@ -190,6 +253,16 @@ class Run:
 
     def x(self, *args):
         subprocess.run(["xdotool", *args], env=self.x_env, check=True, timeout=STEP_TIMEOUT)
+
+    def burst(self, keys, delay_ms):
+        """Named keys in one xdotool run `delay_ms` apart, as a scanner sends them. On a loaded
+        machine a plain xdotool can be put aside for longer than the gap that ends a code, and
+        the X server then stamps the keys that far apart; a scanner never pauses. So the burst
+        runs at a real-time priority where the machine allows it."""
+        command = ["xdotool", "key", "--delay", str(delay_ms), *keys]
+        if shutil.which("chrt") and subprocess.run(["chrt", "--fifo", "1", "true"], capture_output=True).returncode == 0:
+            command = ["chrt", "--fifo", "1", *command]
+        subprocess.run(command, env=self.x_env, check=True, timeout=STEP_TIMEOUT)
 
     def window(self, window_class="tavlino"):
         """The program's visible window, focused."""

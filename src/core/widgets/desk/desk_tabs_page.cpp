@@ -4,6 +4,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
 #include "core/widgets/desk/desk_top_bar.h"
+#include "core/widgets/script_name.h"
 
 #include <QPainter>
 #include <QStackedWidget>
@@ -26,7 +27,7 @@ QIcon tabIcon(char16_t glyph, qreal dpr)
 DeskTabsPage::DeskTabsPage(Params params, QWidget *parent) : QWidget(parent)
 {
     m_tabBar = new QTabBar;
-    m_tabBar->setObjectName(QStringLiteral("deskTabs"));
+    ScriptName::set(m_tabBar, QStringLiteral("deskTabs"));
     m_tabBar->setDrawBase(false);
     m_tabBar->setExpanding(false);
     m_tabBar->setUsesScrollButtons(true);

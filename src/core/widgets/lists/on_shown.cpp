@@ -19,6 +19,10 @@ OnShown::OnShown(QWidget *child, std::function<void()> onShown, Clock *clock, QW
 
     // A burst of writes (a sale and its payments) costs one reload.
     connect(&ApiClient::changes(), &ObservableBase::changed, this, [this] {
+        // A view made out of sight (a tab not chosen yet) loaded when it was made: a write
+        // before it is first seen leaves that behind.
+        if (!m_visible)
+            m_writtenBeforeSeen = true;
         m_timer->start(debounceMs, [this] {
             if (isVisible() && m_onShown)
                 m_onShown();
@@ -56,7 +60,8 @@ void OnShown::readVisibility()
     const bool visible = isVisible();
     const std::optional<bool> before = m_visible;
     m_visible = visible;
-    if (!before || *before || !visible)
+    const bool firstSightAfterAWrite = !before && visible && m_writtenBeforeSeen;
+    if (!firstSightAfterAWrite && (!before || *before || !visible))
         return;
     // After the next frame, so the view is painted before the reload starts.
     QTimer::singleShot(0, this, [this] {

@@ -11,7 +11,8 @@
 // Keeps a view fresh: runs `onShown` when the view comes back into sight (its section shown
 // again) and, while in sight, 350 ms after the last write to the server. A view out of sight
 // does nothing on writes; coming back is enough to catch up. The first showing only records
-// that the view is visible: its owner loads on its own.
+// that the view is visible (its owner loads on its own), unless the server was written to
+// since the view was made.
 class OnShown final : public QWidget
 {
     Q_OBJECT
@@ -35,4 +36,5 @@ private:
     std::function<void()> m_onShown;
     std::unique_ptr<ClockTimer> m_timer;
     std::optional<bool> m_visible; // none until the first reading
+    bool m_writtenBeforeSeen = false;
 };

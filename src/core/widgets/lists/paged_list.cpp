@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/error_state.h"
+#include "core/widgets/lists/pull_to_refresh.h"
 #include "core/widgets/pagination_bar.h"
 #include "core/widgets/progress_line.h"
 #include "core/widgets/skeleton_rows.h"
@@ -11,7 +12,6 @@
 
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace {
 constexpr char16_t kInboxIcon = 0xE156; // Material "inbox"
@@ -23,7 +23,7 @@ constexpr int kUnshownHeight = 600;
 } // namespace
 
 PagedRows::PagedRows(Build build, std::function<void()> onPull, QWidget *parent)
-    : QScrollArea(parent), m_build(std::move(build)), m_onPull(std::move(onPull))
+    : QScrollArea(parent), m_build(std::move(build))
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
@@ -40,6 +40,7 @@ PagedRows::PagedRows(Build build, std::function<void()> onPull, QWidget *parent)
     setWidget(m_content);
     viewport()->setAutoFillBackground(false);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { ensureBuilt(); });
+    new PullToRefresh(this, std::move(onPull));
 }
 
 void PagedRows::reset(int count)
@@ -52,7 +53,6 @@ void PagedRows::reset(int count)
     }
     m_count = count;
     m_builtHeight = 0;
-    m_pull = 0;
     verticalScrollBar()->setValue(0);
     // The palette shows through between rows only: without rows it stays white.
     QPalette palette = m_content->palette();
@@ -108,23 +108,6 @@ void PagedRows::showEvent(QShowEvent *event)
 {
     QScrollArea::showEvent(event);
     ensureBuilt();
-}
-
-void PagedRows::wheelEvent(QWheelEvent *event)
-{
-    const int dy = event->angleDelta().y();
-    if (dy > 0 && verticalScrollBar()->value() == verticalScrollBar()->minimum()) {
-        m_pull += dy;
-        if (m_pull >= pullDistance) {
-            m_pull = 0;
-            if (m_onPull)
-                m_onPull();
-        }
-        event->accept();
-        return;
-    }
-    m_pull = 0;
-    QScrollArea::wheelEvent(event);
 }
 
 PagedListView::PagedListView(QWidget *toolbar, QWidget *parent) : QWidget(parent)

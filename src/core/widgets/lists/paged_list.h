@@ -22,14 +22,11 @@ class StateSwitcher;
 
 // The rows of a page inside a scroll area, built as they scroll into view: a page of 100
 // rows costs only the rows on screen. Rows sit on the line colour one pixel apart, which
-// draws the dividers. Turning the wheel up past the top asks for a refresh.
+// draws the dividers. Turning the wheel up past the top asks for a refresh (`PullToRefresh`).
 class PagedRows final : public QScrollArea
 {
     Q_OBJECT
 public:
-    // Wheel travel past the top (in eighths of a degree) that counts as a pull.
-    static constexpr int pullDistance = 360;
-
     using Build = std::function<QWidget *(int index)>;
 
     PagedRows(Build build, std::function<void()> onPull, QWidget *parent = nullptr);
@@ -42,19 +39,16 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void ensureBuilt();
 
     Build m_build;
-    std::function<void()> m_onPull;
     QWidget *m_content;
     QVBoxLayout *m_layout;
     int m_count = 0;
     int m_builtHeight = 0;
-    int m_pull = 0;
 };
 
 // The body of a paged list without its row type: the skeleton, error, empty or rows view

@@ -9,6 +9,7 @@
 #include "core/widgets/context.h"
 #include "core/widgets/desk/desk_top_bar.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/scroll_bars.h"
 #include "core/widgets/spinner.h"
 #include "features/assistant/data/assistant_chat.h"
@@ -40,7 +41,7 @@ QWidget *chatBubble(const ChatMessage &message)
 {
     const bool user = message.role == u"user";
     auto *label = new QLabel;
-    label->setObjectName(user ? QStringLiteral("bubble:user") : QStringLiteral("bubble:model"));
+    ScriptName::set(label, user ? QStringLiteral("bubble:user") : QStringLiteral("bubble:model"));
     label->setTextFormat(Qt::PlainText);
     label->setText(message.text);
     label->setWordWrap(true);
@@ -74,7 +75,7 @@ QWidget *chatBubble(const ChatMessage &message)
 
 ChatInput::ChatInput(QWidget *parent) : QPlainTextEdit(parent)
 {
-    setObjectName(QStringLiteral("chatInput"));
+    ScriptName::set(this, QStringLiteral("chatInput"));
     setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, &ChatInput::fitHeight);
     fitHeight();
@@ -119,7 +120,7 @@ AssistantPage::AssistantPage(ApiClient &api, QWidget *parent) : QWidget(parent),
     m_input = new ChatInput;
     row->addWidget(m_input, 1);
     m_send = new QPushButton;
-    m_send->setObjectName(QStringLiteral("chatSend"));
+    ScriptName::set(m_send, QStringLiteral("chatSend"));
     m_send->setIcon(AppIcons::icon(AppIcons::send, AppColors::white));
     m_send->setIconSize(QSize(20, 20));
     m_send->setFixedSize(44, 44);

@@ -9,6 +9,7 @@
 #include "core/widgets/app_field.h"
 #include "core/widgets/async_button.h"
 #include "core/widgets/context.h"
+#include "core/widgets/script_name.h"
 #include "features/auth/ui/auth_links.h"
 #include "features/auth/ui/auth_scaffold.h"
 #include "features/auth/ui/texts.h"
@@ -34,7 +35,7 @@ LoginPage::LoginPage(SessionCubit &session, QWidget *parent) : QWidget(parent), 
     email.icon = AppIcons::alternateEmail;
     email.keyboardType = AppField::KeyboardType::email;
     m_email = new AppField(std::move(email));
-    m_email->setObjectName(QStringLiteral("loginEmail"));
+    ScriptName::set(m_email, QStringLiteral("loginEmail"));
     AppField::Params password;
     password.label = texts.authPassword();
     password.validator = [validators](const QString &text) { return validators().required(text); };
@@ -44,7 +45,7 @@ LoginPage::LoginPage(SessionCubit &session, QWidget *parent) : QWidget(parent), 
     // Enter signs in without the button's spinner; a failure goes to the catch-all handler.
     password.onSubmitted = [this](const QString &) { Uncaught::detach(submit()); };
     m_password = new AppField(std::move(password));
-    m_password->setObjectName(QStringLiteral("loginPassword"));
+    ScriptName::set(m_password, QStringLiteral("loginPassword"));
     // One autofill group: the platform's password managers see a sign-in pair.
     m_email->lineEdit()->setInputMethodHints(m_email->lineEdit()->inputMethodHints() | Qt::ImhEmailCharactersOnly);
     m_password->lineEdit()->setInputMethodHints(m_password->lineEdit()->inputMethodHints() | Qt::ImhSensitiveData |
@@ -57,7 +58,7 @@ LoginPage::LoginPage(SessionCubit &session, QWidget *parent) : QWidget(parent), 
     signIn.onPressed = [this] { return submit(); };
     signIn.icon = AppIcons::login;
     m_signIn = new AsyncButton(std::move(signIn));
-    m_signIn->setObjectName(QStringLiteral("loginSubmit"));
+    ScriptName::set(m_signIn, QStringLiteral("loginSubmit"));
     m_noAccount = AuthLinks::line();
     m_register = AuthLinks::link();
     m_register->setObjectName(QStringLiteral("loginRegister"));

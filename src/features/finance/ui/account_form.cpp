@@ -11,6 +11,7 @@
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/field_row.h"
+#include "core/widgets/script_name.h"
 #include "features/finance/texts.h"
 
 #include <QCheckBox>
@@ -89,7 +90,7 @@ AccountForm::AccountForm(ApiClient &client, QList<json::object> accounts, std::o
     column->addWidget(m_cash);
 
     m_save = new AsyncButton({.label = texts.save(), .onPressed = [this] { return save(); }});
-    m_save->setObjectName(QStringLiteral("save"));
+    ScriptName::set(m_save, QStringLiteral("save"));
     column->addWidget(m_save);
 }
 

@@ -9,7 +9,7 @@
 #include "core/widgets/context.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/lists/on_shown.h"
-#include "core/widgets/lists/paged_list.h"
+#include "core/widgets/lists/pull_to_refresh.h"
 #include "core/widgets/scroll_bars.h"
 #include "core/widgets/skeleton_rows.h"
 #include "features/finance/data/finance_rules.h"
@@ -21,8 +21,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QWheelEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -76,7 +74,6 @@ int AccountsTab::indentOf(const json::object &account) const
 
 void AccountsTab::render()
 {
-    m_scroll = nullptr;
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
@@ -128,29 +125,10 @@ void AccountsTab::render()
         }
         column->addStretch(1);
         scroll->setWidget(list);
-        scroll->viewport()->installEventFilter(this);
-        m_scroll = scroll;
-        m_pull = 0;
+        new PullToRefresh(scroll, [this] { Uncaught::detach(load()); });
         m_content = scroll;
     }
     m_holderLayout->addWidget(m_content);
-}
-
-bool AccountsTab::eventFilter(QObject *watched, QEvent *event)
-{
-    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
-        const int dy = static_cast<QWheelEvent *>(event)->angleDelta().y();
-        if (dy > 0 && m_scroll->verticalScrollBar()->value() == m_scroll->verticalScrollBar()->minimum()) {
-            m_pull += dy;
-            if (m_pull >= PagedRows::pullDistance) {
-                m_pull = 0;
-                Uncaught::detach(load());
-            }
-            return true;
-        }
-        m_pull = 0;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<> AccountsTab::addAccount()

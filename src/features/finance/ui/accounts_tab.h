@@ -11,12 +11,12 @@
 
 class ApiClient;
 class OnShown;
-class QScrollArea;
 class QVBoxLayout;
 
 // The cash boxes with their balances, or the whole chart of accounts with its types and one
 // level of indentation. It loads when made, when it comes back into sight and after any write
-// to the server; a reload keeps the old rows on screen until the answer arrives.
+// to the server, or when pulled down past its top; a reload keeps the old rows on screen until
+// the answer arrives.
 class AccountsTab final : public QWidget
 {
     Q_OBJECT
@@ -35,10 +35,6 @@ public:
     // The indentation of one account's row.
     int indentOf(const json::object &account) const;
 
-protected:
-    // Pulling the list down past its top (the wheel, as a touch pad pulls) loads again.
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void render();
     QCoro::Task<> addAccount();
@@ -51,6 +47,4 @@ private:
     QVBoxLayout *m_holderLayout;
     QWidget *m_content = nullptr;
     OnShown *m_onShown;
-    QScrollArea *m_scroll = nullptr;
-    int m_pull = 0;
 };

@@ -18,6 +18,7 @@
 #include "core/widgets/async_button.h"
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/script_name.h"
 #include "features/finance/data/expense_saver.h"
 #include "features/finance/data/finance_rules.h"
 #include "features/finance/texts.h"
@@ -108,7 +109,7 @@ ExpenseSheet::ExpenseSheet(AppScope &scope, OverlayRoute *route, const QWidget *
     column->addWidget(m_notes);
 
     m_save = new AsyncButton({.label = texts.save(), .onPressed = [this] { return save(); }});
-    m_save->setObjectName(QStringLiteral("save"));
+    ScriptName::set(m_save, QStringLiteral("save"));
     column->addWidget(m_save);
 }
 
@@ -153,7 +154,7 @@ QCoro::Task<std::optional<json::object>> ExpenseSheet::newType(QPointer<ExpenseS
         AppButtons::ghost(cancel);
         QObject::connect(cancel, &QPushButton::clicked, &route, [&route] { route.pop(false); });
         auto *save = new QPushButton(texts.save());
-        save->setObjectName(QStringLiteral("save"));
+        ScriptName::set(save, QStringLiteral("save"));
         AppButtons::confirm(save);
         QObject::connect(save, &QPushButton::clicked, &route, [&route] { route.pop(true); });
         route.setInitialFocus(field->editor());

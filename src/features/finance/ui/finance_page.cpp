@@ -7,6 +7,7 @@
 #include "core/theme/app_icons.h"
 #include "core/widgets/context.h"
 #include "core/widgets/desk/desk_tabs_page.h"
+#include "core/widgets/script_name.h"
 #include "features/finance/data/finance_rules.h"
 #include "features/finance/texts.h"
 #include "features/finance/ui/accounts_tab.h"
@@ -73,14 +74,14 @@ void FinancePage::build()
     params.subtitle = QStringList{texts.cashBoxes(), texts.expenses(), texts.journal()}.join(QStringLiteral(" \u2022 "));
     if (FinanceAccess::canTransfer(session)) {
         auto *transfer = new QPushButton(AppIcons::icon(kFinanceSwap, AppColors::brand), texts.transferBetweenBoxes());
-        transfer->setObjectName(QStringLiteral("transfer"));
+        ScriptName::set(transfer, QStringLiteral("transfer"));
         AppButtons::secondary(transfer);
         connect(transfer, &QPushButton::clicked, this, [this] { Uncaught::detach(showTransferSheet(this)); });
         params.actions.append(transfer);
     }
     if (FinanceAccess::canAddExpense(session)) {
         auto *expense = new QPushButton(AppIcons::icon(kFinanceReceipt, AppColors::white), texts.newExpense());
-        expense->setObjectName(QStringLiteral("newExpense"));
+        ScriptName::set(expense, QStringLiteral("newExpense"));
         AppButtons::confirm(expense);
         connect(expense, &QPushButton::clicked, this, [this] { Uncaught::detach(showExpenseSheet(this)); });
         params.actions.append(expense);

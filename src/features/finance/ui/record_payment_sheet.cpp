@@ -16,6 +16,7 @@
 #include "core/widgets/dialogs.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/lists/choice_chip.h"
+#include "core/widgets/script_name.h"
 #include "features/finance/texts.h"
 #include "features/settings/data/payment_icons.h"
 #include "features/finance/ui/account_form.h"
@@ -109,7 +110,7 @@ RecordPaymentSheet::RecordPaymentSheet(ApiClient &client, Session session, Payme
     m_notes->setObjectName(QStringLiteral("notes"));
     column->addWidget(m_notes);
     m_save = new AsyncButton({.label = texts.save(), .onPressed = [this] { return save(); }, .icon = AppIcons::done});
-    m_save->setObjectName(QStringLiteral("save"));
+    ScriptName::set(m_save, QStringLiteral("save"));
     column->addWidget(m_save);
     chooseMethod(m_method);
 }

@@ -14,6 +14,7 @@
 #include "core/widgets/async_button.h"
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/script_name.h"
 #include "features/finance/texts.h"
 #include "features/finance/ui/account_form.h"
 
@@ -137,7 +138,7 @@ TransferSheet::TransferSheet(ApiClient &client, QList<json::object> boxes, Overl
     m_notes->setObjectName(QStringLiteral("notes"));
     column->addWidget(m_notes);
     m_save = new AsyncButton({.label = texts.save(), .onPressed = [this] { return save(); }});
-    m_save->setObjectName(QStringLiteral("save"));
+    ScriptName::set(m_save, QStringLiteral("save"));
     column->addWidget(m_save);
     rebuild();
 }

@@ -18,6 +18,7 @@
 #include "core/widgets/error_state.h"
 #include "core/widgets/lists/on_shown.h"
 #include "core/widgets/navigation.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/scroll_bars.h"
 #include "core/widgets/section_card.h"
 #include "core/widgets/skeleton_rows.h"
@@ -100,7 +101,7 @@ QuickActions::QuickActions(const Session &session, QWidget *parent) : QWidget(pa
         // The icon and the one-line label sit together in the middle in both directions, and
         // a long label is cut with an ellipsis rather than pushing the icon out.
         auto *button = new QPushButton;
-        button->setObjectName(QStringLiteral("quick:") + action.route);
+        ScriptName::set(button, QStringLiteral("quick:") + action.route);
         button->setAccessibleName(action.label);
         button->setToolTip(action.label);
         button->setMinimumHeight(48);
@@ -147,7 +148,7 @@ HomePage::HomePage(ApiClient &api, SessionCubit &session, Clock *clock, QWidget 
     m_layout->setSpacing(0);
 
     auto *refresh = new QToolButton;
-    refresh->setObjectName(QStringLiteral("homeRefresh"));
+    ScriptName::set(refresh, QStringLiteral("homeRefresh"));
     refresh->setIcon(AppIcons::icon(AppIcons::refresh, AppColors::slate));
     AppButtons::icon(refresh);
     connect(refresh, &QToolButton::clicked, this, [this] { Uncaught::detach(m_cubit->load()); });

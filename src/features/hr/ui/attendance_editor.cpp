@@ -15,6 +15,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/layers.h"
 #include "core/widgets/lists/choice_chip.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/status_chip.h"
 #include "core/widgets/surface_card.h"
 #include "core/widgets/time_picker.h"
@@ -94,7 +95,8 @@ AttendanceTile::AttendanceTile(json::object record, bool showName, std::function
     if (can(parent ? parent : this, QStringLiteral("attendance.record"))) {
         m_edit = new QToolButton;
         m_edit->setIcon(AppIcons::icon(kTileEditIcon, AppColors::muted));
-        m_edit->setObjectName(QStringLiteral("editAttendance"));
+        // One per record: a script tells the rows apart.
+        ScriptName::set(m_edit, QStringLiteral("editAttendance:") + Json::text(m_record, "id"));
         m_edit->setToolTip(HrTexts(l10n).editAttendance());
         AppButtons::icon(m_edit);
         connect(m_edit, &QToolButton::clicked, this, [this] {
@@ -120,7 +122,7 @@ QString AttendanceTile::subtitle() const
 }
 
 AttendanceEditor::AttendanceEditor(json::object record, OverlayRoute &route, QWidget *parent)
-    : QWidget(parent), m_record(std::move(record)), m_route(route)
+    : QWidget(parent), m_record(std::move(record)), m_route(route), m_scope(scopeOf(parent ? parent : this))
 {
     setObjectName(QStringLiteral("attendanceEditor"));
     const AppLocalizations &l10n = l10nOf(parent ? parent : this);
@@ -140,7 +142,7 @@ AttendanceEditor::AttendanceEditor(json::object record, OverlayRoute &route, QWi
     auto *flow = new FlowLayout(chips, 6, 6);
     for (const QString &status : HrLabels::statuses()) {
         auto *chip = new ChoiceChip(HrLabels::attendanceLabel(l10n, status));
-        chip->setObjectName(QStringLiteral("status:") + status);
+        ScriptName::set(chip, QStringLiteral("status:") + status);
         connect(chip, &QPushButton::clicked, this, [this, status] { setStatus(status); });
         flow->addWidget(chip);
         m_chips.append(chip);
@@ -154,7 +156,7 @@ AttendanceEditor::AttendanceEditor(json::object record, OverlayRoute &route, QWi
     auto *times = new QHBoxLayout;
     times->setSpacing(8);
     m_inButton = new QPushButton(AppIcons::icon(kEditorClockIcon, AppColors::text), {});
-    m_inButton->setObjectName(QStringLiteral("checkInTime"));
+    ScriptName::set(m_inButton, QStringLiteral("checkInTime"));
     m_outButton = new QPushButton(AppIcons::icon(kEditorClockIcon, AppColors::text), {});
     m_outButton->setObjectName(QStringLiteral("checkOutTime"));
     for (QPushButton *button : {m_inButton, m_outButton}) {
@@ -186,7 +188,7 @@ AttendanceEditor::AttendanceEditor(json::object record, OverlayRoute &route, QWi
             dialog->dismiss();
     });
     m_save = new QPushButton(texts.save());
-    m_save->setObjectName(QStringLiteral("save"));
+    ScriptName::set(m_save, QStringLiteral("save"));
     AppButtons::confirm(m_save);
     connect(m_save, &QPushButton::clicked, this, [this] { Uncaught::detach(save()); });
     auto *actions = new QHBoxLayout;
@@ -254,9 +256,9 @@ QCoro::Task<void> AttendanceEditor::save()
         const std::optional<json::object> payload = body();
         if (!id || !payload)
             throw std::runtime_error("The attendance record has no employee or no day.");
-        AppScope *scope = scopeOf(this);
+        AppScope *scope = m_scope;
         if (!scope || !scope->services())
-            co_return;
+            throw std::runtime_error("The attendance editor was opened outside the application.");
         co_await scope->services()->api->post(QStringLiteral("/employees/%1/attendance").arg(*id), json::value(*payload));
     } catch (...) {
         if (self)

@@ -3,6 +3,7 @@
 #include "core/utils/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QTime>
 #include <QWidget>
 
@@ -10,6 +11,7 @@
 #include <optional>
 
 class AppField;
+class AppScope;
 class ChoiceChip;
 class OverlayRoute;
 class QLabel;
@@ -64,6 +66,9 @@ private:
 
     json::object m_record;
     OverlayRoute &m_route;
+    // Found from the screen that opened it: the dialog itself sits over the whole window,
+    // outside the application's services.
+    QPointer<AppScope> m_scope;
     QString m_status;
     std::optional<QTime> m_in;
     std::optional<QTime> m_out;

@@ -17,6 +17,7 @@
 #include "core/widgets/lists/list_toolbar.h"
 #include "core/widgets/lists/on_shown.h"
 #include "core/widgets/navigation.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/status_chip.h"
 #include "features/hr/data/hr_rules.h"
 #include "features/hr/texts.h"
@@ -279,7 +280,7 @@ RowActions::RowActions(json::object employee, std::function<void()> onChanged, Q
     const EmployeeRows::PunchState state = EmployeeRows::punchState(m_employee);
     if (can(parent ? parent : this, QStringLiteral("attendance.record"))) {
         m_punch = new QToolButton;
-        m_punch->setObjectName(QStringLiteral("punch:") + Json::text(m_employee, "id"));
+        ScriptName::set(m_punch, QStringLiteral("punch:") + Json::text(m_employee, "id"));
         const QColor tone = state.checkedIn ? AppColors::Tone::amber : AppColors::Tone::green;
         m_punch->setIcon(AppIcons::icon(state.checkedIn ? kHrLogoutIcon : kHrLoginIcon, tone));
         AppButtons::icon(m_punch);

@@ -9,6 +9,7 @@
 #include "core/utils/fmt.h"
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/segmented_choice.h"
 #include "core/widgets/time_picker.h"
 #include "features/hr/data/hr_rules.h"
@@ -47,7 +48,7 @@ PunchDialog::PunchDialog(Params params, Clock &clock, OverlayRoute &route, QWidg
     question->setFont(AppText::font(14, 600));
     column->addWidget(question);
     m_mode = new SegmentedChoice({{kPunchNow, texts.now()}, {kPunchOther, texts.anotherTime()}}, kPunchNow);
-    m_mode->setObjectName(QStringLiteral("punchMode"));
+    ScriptName::set(m_mode, QStringLiteral("punchMode"));
     connect(m_mode, &SegmentedChoice::chosen, this, [this](const QString &value) { setAnotherTime(value == kPunchOther); });
     column->addWidget(m_mode);
     m_nowLabel = new QLabel;
@@ -57,7 +58,7 @@ PunchDialog::PunchDialog(Params params, Clock &clock, OverlayRoute &route, QWidg
     m_nowLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::brand.name()));
     column->addWidget(m_nowLabel);
     m_timeButton = new QPushButton(AppIcons::icon(kPunchClockIcon, AppColors::text), {});
-    m_timeButton->setObjectName(QStringLiteral("punchTime"));
+    ScriptName::set(m_timeButton, QStringLiteral("punchTime"));
     AppButtons::secondary(m_timeButton);
     m_timeButton->setFont(AppText::font(26, 700));
     m_timeButton->setFixedHeight(60);
@@ -72,7 +73,7 @@ PunchDialog::PunchDialog(Params params, Clock &clock, OverlayRoute &route, QWidg
     });
     column->addWidget(m_timeButton);
     m_error = new QLabel;
-    m_error->setObjectName(QStringLiteral("punchError"));
+    ScriptName::set(m_error, QStringLiteral("punchError"));
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::Tone::red.name()));
@@ -87,7 +88,7 @@ PunchDialog::PunchDialog(Params params, Clock &clock, OverlayRoute &route, QWidg
             dialog->dismiss();
     });
     m_record = new QPushButton(m_params.checkingIn ? texts.recordCheckIn() : texts.recordCheckOut());
-    m_record->setObjectName(QStringLiteral("punchRecord"));
+    ScriptName::set(m_record, QStringLiteral("punchRecord"));
     AppButtons::confirm(m_record);
     connect(m_record, &QPushButton::clicked, this, [this, dialog] {
         if (!dialog || error())

@@ -10,6 +10,7 @@
 #include "core/widgets/layers.h"
 #include "core/widgets/navigation.h"
 #include "core/widgets/page_scaffold.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/segmented_choice.h"
 #include "features/invoices/data/receipt_code.h"
 #include "features/invoices/texts.h"
@@ -50,11 +51,11 @@ FindInvoicePage::FindInvoicePage(std::optional<QString> code, bool returnMode, A
                              .autofocus = true,
                              .onSubmitted = [this](const QString &) { startSearch(); }},
                             body);
-    m_number->setObjectName(QStringLiteral("invoice:number"));
+    ScriptName::set(m_number, QStringLiteral("invoice:number"));
     column->addWidget(m_number);
     m_search = new AsyncButton({.label = texts.search(), .onPressed = [this] { return search(); }, .icon = AppIcons::search},
                                body);
-    m_search->setObjectName(QStringLiteral("invoice:search"));
+    ScriptName::set(m_search, QStringLiteral("invoice:search"));
     column->addWidget(m_search);
     column->addStretch(1);
 

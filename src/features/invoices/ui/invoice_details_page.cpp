@@ -11,9 +11,11 @@
 #include "core/widgets/dialogs.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/layers.h"
+#include "core/widgets/lists/pull_to_refresh.h"
 #include "core/widgets/navigation.h"
 #include "core/widgets/page_scaffold.h"
 #include "core/widgets/print/print_actions.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/skeleton_rows.h"
 #include "features/finance/ui/record_payment_sheet.h"
 #include "features/invoices/data/invoice_rules.h"
@@ -35,7 +37,7 @@ namespace {
 QToolButton *detailsIconButton(char16_t glyph, const QString &tip, const QString &name, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setObjectName(name);
+    ScriptName::set(button, name);
     button->setToolTip(tip);
     button->setIcon(AppIcons::icon(glyph, AppColors::slate));
     AppButtons::icon(button);
@@ -59,6 +61,7 @@ InvoiceDetailsPage::InvoiceDetailsPage(qint64 invoiceId, ApiClient &api, QWidget
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->viewport()->setAutoFillBackground(false);
+    new PullToRefresh(m_scroll, [this] { Uncaught::detach(reload()); });
     m_stack->addWidget(m_scroll);
 
     m_actions = new QWidget;
@@ -150,7 +153,7 @@ void InvoiceDetailsPage::renderActions()
     m_actionsRow->addWidget(share);
     if (rules.makeReturn) {
         m_return = new QPushButton(AppIcons::icon(InvoiceIcons::assignmentReturn, AppColors::brand), texts.makeReturn(), m_actions);
-        m_return->setObjectName(QStringLiteral("invoice:makeReturn"));
+        ScriptName::set(m_return, QStringLiteral("invoice:makeReturn"));
         AppButtons::ghost(m_return);
         connect(m_return, &QPushButton::clicked, this, [this] { Uncaught::detach(openReturn()); });
         m_actionsRow->addWidget(m_return);

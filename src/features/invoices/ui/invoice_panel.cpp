@@ -12,6 +12,7 @@
 #include "core/widgets/layers.h"
 #include "core/widgets/navigation.h"
 #include "core/widgets/print/print_actions.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/skeleton_rows.h"
 #include "features/finance/ui/record_payment_sheet.h"
 #include "features/invoices/data/invoice_rules.h"
@@ -41,7 +42,7 @@ QString panelNameOf(const json::object &object, std::string_view key)
 QPushButton *panelButton(const QString &label, char16_t glyph, const QString &name, bool filled)
 {
     auto *button = new QPushButton(AppIcons::icon(glyph, filled ? AppColors::white : AppColors::text), label);
-    button->setObjectName(name);
+    ScriptName::set(button, name);
     if (filled)
         AppButtons::confirm(button);
     else

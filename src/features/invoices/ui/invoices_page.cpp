@@ -23,6 +23,7 @@
 #include "core/widgets/lists/search_field.h"
 #include "core/widgets/lists/sort_menu.h"
 #include "core/widgets/navigation.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/segmented_choice.h"
 #include "core/widgets/status_chip.h"
 #include "features/invoices/data/invoice_rules.h"
@@ -137,7 +138,7 @@ InvoicesPage::InvoicesPage(ApiClient &api, const Session &session, QWidget *pare
     frame.subtitle = QStringList{texts.sales(), texts.purchases(), texts.returns()}.join(QStringLiteral(" • "));
     if (session.canAny({QStringLiteral("sales.return"), QStringLiteral("purchases.return")})) {
         m_return = new QPushButton(AppIcons::icon(InvoiceIcons::assignmentReturn, AppColors::white), texts.makeReturn());
-        m_return->setObjectName(QStringLiteral("invoice:startReturn"));
+        ScriptName::set(m_return, QStringLiteral("invoice:startReturn"));
         AppButtons::confirm(m_return);
         connect(m_return, &QPushButton::clicked, this, [this] { Uncaught::detach(startReturn()); });
         frame.actions = {m_return};

@@ -8,19 +8,20 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
 #include "core/utils/fmt.h"
+#include "core/widgets/app_switch.h"
 #include "core/widgets/async_button.h"
 #include "core/widgets/context.h"
 #include "core/widgets/desk/desk_top_bar.h"
 #include "core/widgets/layers.h"
 #include "core/widgets/navigation.h"
 #include "core/widgets/page_scaffold.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/skeleton_rows.h"
 #include "core/widgets/surface_card.h"
 #include "features/invoices/texts.h"
 #include "features/invoices/ui/invoice_icons.h"
 #include "features/pos/data/payment_models.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -36,7 +37,7 @@ constexpr int kReturnStepPx = 36;
 QPushButton *returnStepButton(char16_t glyph, const QString &name, QWidget *parent)
 {
     auto *button = new QPushButton(parent);
-    button->setObjectName(name);
+    ScriptName::set(button, name);
     button->setFixedSize(kReturnStepPx, kReturnStepPx);
     AppButtons::secondary(button);
     button->setIcon(AppIcons::icon(glyph, AppColors::text));
@@ -66,7 +67,7 @@ ReturnPage::ReturnPage(qint64 invoiceId, ApiClient &api, QWidget *parent)
     m_stack->addWidget(m_scroll);
 
     m_save = new AsyncButton({.label = texts.makeReturn(), .icon = InvoiceIcons::assignmentReturn});
-    m_save->setObjectName(QStringLiteral("invoice:saveReturn"));
+    ScriptName::set(m_save, QStringLiteral("invoice:saveReturn"));
     m_save->setEnabled(false);
 
     PageScaffold::Params frame;
@@ -176,10 +177,10 @@ void ReturnPage::build()
         m_cashSubtitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::muted)));
         cashTexts->addWidget(m_cashSubtitle);
         cashRow->addLayout(cashTexts, 1);
-        m_cash = new QCheckBox(summary);
+        m_cash = new AppSwitch(summary);
         m_cash->setObjectName(QStringLiteral("cashSwitch"));
         m_cash->setChecked(m_draft.cash());
-        connect(m_cash, &QCheckBox::toggled, this, [this](bool on) {
+        connect(m_cash, &AppSwitch::toggled, this, [this](bool on) {
             m_draft.setCash(on);
             refresh();
         });

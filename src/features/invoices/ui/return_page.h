@@ -9,9 +9,9 @@
 #include <QCoroTask>
 
 class ApiClient;
+class AppSwitch;
 class AsyncButton;
 class PageScaffold;
-class QCheckBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -36,7 +36,7 @@ public:
     QPushButton *minusFor(qint64 lineId) const { return m_minus.value(lineId); }
     QLabel *quantityFor(qint64 lineId) const { return m_quantity.value(lineId); }
     // None for a walk-in customer.
-    QCheckBox *cashSwitch() const { return m_cash; }
+    AppSwitch *cashSwitch() const { return m_cash; }
     QLabel *totalLabel() const { return m_total; }
     // Why nothing can be returned from this invoice; hidden when it can.
     QLabel *notice() const { return m_notice; }
@@ -62,7 +62,7 @@ private:
     QHash<qint64, QPushButton *> m_plus;
     QHash<qint64, QPushButton *> m_minus;
     QHash<qint64, QLabel *> m_quantity;
-    QCheckBox *m_cash = nullptr;
+    AppSwitch *m_cash = nullptr;
     QLabel *m_cashSubtitle = nullptr;
     QLabel *m_total = nullptr;
     QLabel *m_notice = nullptr;

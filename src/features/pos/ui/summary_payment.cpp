@@ -354,7 +354,11 @@ QList<QPushButton *> SummaryPayment::quickChips() const
 {
     if (m_chipsHost->isHidden())
         return {};
-    return m_chipsHost->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly);
+    QList<QPushButton *> shown;
+    for (QPushButton *chip : m_chipButtons)
+        if (!chip->isHidden())
+            shown.append(chip);
+    return shown;
 }
 
 QList<SummaryPayment::Figure> SummaryPayment::figures() const
@@ -453,23 +457,31 @@ void SummaryPayment::renderChips()
         return;
     m_chipAmounts = amounts;
     m_chipsHost->setProperty("language", language);
-    for (QPushButton *chip : m_chipsHost->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly)) {
-        chip->hide();
-        chip->deleteLater();
-    }
-    for (qsizetype i = 0; i < amounts.size(); ++i) {
-        const double amount = amounts[i];
-        auto *chip = new QPushButton(i == 0 ? PosTexts(l10nOf(this)).payExact() : Fmt::qty(amount), m_chipsHost);
+    // The amounts follow the total, so they change with every scan: the buttons are kept and
+    // only their words change, as making them anew cost the till's busiest moment a frame.
+    while (m_chipButtons.size() < amounts.size()) {
+        const qsizetype index = m_chipButtons.size();
+        auto *chip = new QPushButton(m_chipsHost);
         AppButtons::secondary(chip);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setMinimumHeight(34);
-        connect(chip, &QPushButton::clicked, this, [this, amount] {
-            m_state.quick(amount);
+        connect(chip, &QPushButton::clicked, this, [this, index] {
+            if (index >= m_chipAmounts.size())
+                return;
+            m_state.quick(m_chipAmounts[index]);
             render();
             if (m_params.onSubmit)
                 m_params.onSubmit();
         });
         m_chips->addWidget(chip);
+        m_chipButtons.append(chip);
+    }
+    const QString exact = PosTexts(l10nOf(this)).payExact();
+    for (qsizetype i = 0; i < m_chipButtons.size(); ++i) {
+        QPushButton *chip = m_chipButtons[i];
+        if (i < amounts.size())
+            chip->setText(i == 0 ? exact : Fmt::qty(amounts[i]));
+        chip->setVisible(i < amounts.size());
     }
 }
 

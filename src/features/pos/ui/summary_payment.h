@@ -91,6 +91,8 @@ private:
     QWidget *m_chipsHost = nullptr;
     FlowLayout *m_chips = nullptr;
     QList<double> m_chipAmounts;
+    // Kept between changes, the ones not needed hidden (see renderChips).
+    QList<QPushButton *> m_chipButtons;
     QList<SummaryPaymentParts::FigureLine *> m_figureLines;
     QLabel *m_tooMuchHelp = nullptr;
 };

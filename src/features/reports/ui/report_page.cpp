@@ -16,6 +16,7 @@
 #include "core/widgets/lists/on_shown.h"
 #include "core/widgets/pagination_bar.h"
 #include "core/widgets/print/print_actions.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/scroll_bars.h"
 #include "core/widgets/progress_line.h"
 #include "core/widgets/segmented_choice.h"
@@ -50,7 +51,7 @@ QPushButton *reportMenuButton(const QString &name, const QString &shown,
                               const QList<std::pair<QString, QString>> &items, std::function<void(QString)> choose)
 {
     auto *button = new QPushButton(shown);
-    button->setObjectName(name);
+    ScriptName::set(button, name);
     AppButtons::secondary(button);
     button->setMinimumHeight(36);
     auto *menu = new QMenu(button);
@@ -76,7 +77,7 @@ json::object ReportPage::openingPatch(const ReportDef &def, const QDate &today)
 ReportPage::ReportPage(ApiClient &api, SessionCubit &session, const ReportDef &def, Clock *clock, QWidget *parent)
     : QWidget(parent), m_def(def), m_session(session), m_clock(clock)
 {
-    setObjectName(QStringLiteral("reportPage:") + def.key);
+    ScriptName::set(this, QStringLiteral("reportPage:") + def.key);
     json::object initial;
     if (!def.groups.isEmpty())
         initial["group"] = "day";
@@ -95,19 +96,19 @@ ReportPage::ReportPage(ApiClient &api, SessionCubit &session, const ReportDef &d
     storeIcon->setPixmap(AppIcons::pixmap(AppIcons::store, 20, AppColors::slate, devicePixelRatioF()));
     branchRow->addWidget(storeIcon);
     m_allBranches = new QCheckBox;
-    m_allBranches->setObjectName(QStringLiteral("allBranches"));
+    ScriptName::set(m_allBranches, QStringLiteral("allBranches"));
     branchRow->addWidget(m_allBranches);
     connect(m_allBranches, &QCheckBox::clicked, this, [this](bool on) {
         change(json::object{{"all_branches", on ? json::value(true) : json::value(nullptr)}});
     });
 
     m_export = new QToolButton;
-    m_export->setObjectName(QStringLiteral("reportExport"));
+    ScriptName::set(m_export, QStringLiteral("reportExport"));
     m_export->setIcon(AppIcons::icon(AppIcons::tableView, AppColors::slate));
     AppButtons::icon(m_export);
     connect(m_export, &QToolButton::clicked, this, [this] { Uncaught::detach(exportSheet()); });
     m_print = new QToolButton;
-    m_print->setObjectName(QStringLiteral("reportPrint"));
+    ScriptName::set(m_print, QStringLiteral("reportPrint"));
     m_print->setIcon(AppIcons::icon(AppIcons::print, AppColors::slate));
     AppButtons::icon(m_print);
     connect(m_print, &QToolButton::clicked, this, [this] { Uncaught::detach(print()); });
@@ -204,7 +205,7 @@ QWidget *ReportPage::filters()
     if (m_def.key == u"balances") {
         auto *side = new SegmentedChoice({{QStringLiteral("debtors"), texts.oweYou()}, {QStringLiteral("creditors"), texts.youOwe()}},
                                          reportFilterText(current, "side", "debtors"));
-        side->setObjectName(QStringLiteral("balanceSide"));
+        ScriptName::set(side, QStringLiteral("balanceSide"));
         side->setMinimumWidth(320);
         connect(side, &SegmentedChoice::chosen, this, [this](const QString &value) {
             change(json::object{{"side", Json::jstr(value)}});

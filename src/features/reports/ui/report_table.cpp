@@ -9,6 +9,7 @@
 #include "core/widgets/context.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/scroll_bars.h"
 #include "core/widgets/section_card.h"
 #include "core/widgets/stat_card.h"
@@ -71,7 +72,7 @@ QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, 
 ReportTable::ReportTable(const ReportDef &def, const ReportState &state, const ReportViewModel &model, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("reportTable"));
+    ScriptName::set(this, QStringLiteral("reportTable"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(12, 12, 12, 12);
@@ -114,7 +115,7 @@ ReportTable::ReportTable(const ReportDef &def, const ReportState &state, const R
         }
         m_model->setRows(model.headers, model.textRows, numeric);
         m_table = new QTableView;
-        m_table->setObjectName(QStringLiteral("reportRows"));
+        ScriptName::set(m_table, QStringLiteral("reportRows"));
         m_table->setModel(m_model);
         m_table->verticalHeader()->hide();
         m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -8,6 +8,7 @@
 #include "core/widgets/desk/desk_tile_group.h"
 #include "core/widgets/desk/desk_top_bar.h"
 #include "core/widgets/navigation.h"
+#include "core/widgets/script_name.h"
 #include "features/reports/data/report_catalog.h"
 #include "features/reports/texts.h"
 
@@ -17,7 +18,7 @@
 
 ReportsHubPage::ReportsHubPage(const Session &session, QWidget *parent) : QWidget(parent), m_session(session)
 {
-    setObjectName(QStringLiteral("reportsHubPage"));
+    ScriptName::set(this, QStringLiteral("reportsHubPage"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -62,7 +63,7 @@ void ReportsHubPage::build()
             params.color = AppColors::brand;
             params.onTap = [this, path] { Nav::push(this, path); };
             auto *link = new DeskTile(std::move(params));
-            link->setObjectName(path);
+            ScriptName::set(link, path);
             links << link;
         }
         tileColumn->addWidget(new DeskTileGroup(group.title(texts), links));

@@ -8,6 +8,7 @@
 #include "core/widgets/desk/desk_tile_group.h"
 #include "core/widgets/desk/desk_top_bar.h"
 #include "core/widgets/navigation.h"
+#include "core/widgets/script_name.h"
 #include "features/settings/texts.h"
 #include "features/settings/ui/settings_hub.h"
 
@@ -66,7 +67,7 @@ void SettingsPage::build()
             params.color = AppColors::brand;
             params.onTap = [this, path] { Nav::push(this, path); };
             auto *link = new DeskTile(std::move(params));
-            link->setObjectName(path);
+            ScriptName::set(link, path);
             links << link;
         }
         tileColumn->addWidget(new DeskTileGroup((texts.*group.title)(), links));

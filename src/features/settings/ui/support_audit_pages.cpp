@@ -13,6 +13,7 @@
 #include "core/widgets/expandable_tile.h"
 #include "core/widgets/lists/api_paged_list.h"
 #include "core/widgets/page_scaffold.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/status_chip.h"
 #include "features/settings/texts.h"
 #include "features/settings/ui/audit_tile.h"
@@ -94,7 +95,7 @@ void SupportPage::buildList()
         row->setContentsMargins(0, 4, 0, 8);
         auto *button = new QPushButton(AppIcons::icon(AppIcons::edit, AppColors::white),
                                        SettingsTexts(l10nOf(context)).newMessage());
-        button->setObjectName(QStringLiteral("newMessage"));
+        ScriptName::set(button, QStringLiteral("newMessage"));
         AppButtons::confirm(button);
         QObject::connect(button, &QPushButton::clicked, this, [this] { Uncaught::detach(newMessage()); });
         row->addWidget(button);
@@ -151,7 +152,7 @@ QWidget *SupportPage::ticketRow(const json::object &ticket)
     params.body = body;
     auto *tile = new ExpandableTile(std::move(params));
     // Named by id so a driving script can tell the rows apart.
-    tile->setObjectName(QStringLiteral("ticket:") + Json::text(ticket, "id"));
+    ScriptName::set(tile, QStringLiteral("ticket:") + Json::text(ticket, "id"));
     return tile;
 }
 

@@ -16,6 +16,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/page_scaffold.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/spinner.h"
 #include "core/widgets/surface_card.h"
 #include "features/settings/data/sync_center_state.h"
@@ -72,7 +73,7 @@ SyncCenterPage::SyncCenterPage(SyncService &service, SyncCubit &sync, QWidget *p
     texts->addWidget(m_statusSubtitle);
     cardRow->addLayout(texts, 1);
     m_syncButton = new QPushButton(card);
-    m_syncButton->setObjectName(QStringLiteral("syncNow"));
+    ScriptName::set(m_syncButton, QStringLiteral("syncNow"));
     AppButtons::confirm(m_syncButton);
     // The spinner stands where the icon was while a sync runs.
     auto *spinnerRow = new QHBoxLayout(m_syncButton);

@@ -9,6 +9,7 @@
 #include "core/widgets/app_field.h"
 #include "core/widgets/async_button.h"
 #include "core/widgets/context.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/scroll_bars.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/field_row.h"
@@ -67,7 +68,7 @@ void RoleEditor::build()
     m_name = new AppField({.label = texts.roleName(),
                            .text = m_args.role ? Json::text(*m_args.role, "name") : QString(),
                            .validator = [validators](const QString &text) { return validators().required(text); }});
-    m_name->setObjectName(QStringLiteral("roleName"));
+    ScriptName::set(m_name, QStringLiteral("roleName"));
     m_desc = new AppField({.label = texts.description(),
                            .text = m_args.role ? Json::text(*m_args.role, "description") : QString()});
     m_desc->setObjectName(QStringLiteral("roleDescription"));
@@ -141,7 +142,7 @@ void RoleEditor::build()
         actions << remove;
     }
     m_save = new AsyncButton({.label = texts.save(), .onPressed = [this]() { return save(); }, .icon = kRoleSaveIcon});
-    m_save->setObjectName(QStringLiteral("saveRole"));
+    ScriptName::set(m_save, QStringLiteral("saveRole"));
     // Long catalogues scroll under the fixed top bar and save button.
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);

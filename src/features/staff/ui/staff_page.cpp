@@ -7,6 +7,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
 #include "core/widgets/context.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/scroll_bars.h"
 #include "core/widgets/desk/desk_page.h"
 #include "core/widgets/error_state.h"
@@ -231,8 +232,10 @@ void RolesGrid::rebuild()
     const int tileWidth = std::min(kRoleTileMax, (std::max(width(), kRoleTileMax) - (columns - 1) * kRoleGap) / columns);
     const int tileHeight = int(tileWidth / kRoleRatio);
     QList<QWidget *> tiles;
-    tiles << new RoleCard(kRoleAddIcon, AppColors::brand, texts.newRole(), {}, {}, true, [this] { open(std::nullopt); },
-                          QStringLiteral("newRole"));
+    auto *add = new RoleCard(kRoleAddIcon, AppColors::brand, texts.newRole(), {}, {}, true,
+                             [this] { open(std::nullopt); }, QStringLiteral("newRole"));
+    ScriptName::set(add, add->objectName());
+    tiles << add;
     for (const json::object &role : RoleRules::roles(*m_reply)) {
         const bool owner = RoleRules::isOwner(role);
         const QColor colour = owner ? kOwnerCoral : AppColors::brand;

@@ -84,6 +84,32 @@ TEST_F(OnShownTest, AHiddenViewWaitsAndReloadsOnceWhenShownAgain)
     EXPECT_EQ(calls, 1);
 }
 
+// A tab that is not chosen yet is made, and loads, out of sight.
+TEST(OnShownFirstSight, AViewMadeOutOfSightCatchesUpOnAWriteMadeBeforeItIsFirstSeen)
+{
+    for (const bool written : {false, true}) {
+        FakeClock clock;
+        auto window = TestUi::window();
+        auto *layout = new QVBoxLayout(window.get());
+        auto *stack = new QStackedWidget(window.get());
+        layout->addWidget(stack);
+        stack->addWidget(new QWidget);
+        int calls = 0;
+        auto *tab = new QWidget;
+        (new QVBoxLayout(tab))->addWidget(new OnShown(new QWidget, [&calls] { ++calls; }, &clock));
+        stack->addWidget(tab);
+        TestUi::settle();
+        if (written)
+            ApiClient::changes().set(ApiClient::changes().value() + 1);
+        clock.advance(OnShown::debounceMs);
+        TestUi::settle();
+        EXPECT_EQ(calls, 0) << "nothing while out of sight";
+        stack->setCurrentWidget(tab);
+        TestUi::settle();
+        EXPECT_EQ(calls, written ? 1 : 0) << (written ? "a write before" : "no write");
+    }
+}
+
 TEST_F(OnShownTest, AViewGoneWithAPendingCallDoesNothing)
 {
     write();

@@ -1,6 +1,7 @@
 #include "core/errors/uncaught.h"
 #include "core/scanner/physical_key.h"
 #include "core/storage/local_db.h"
+#include "core/widgets/app_scope.h"
 #include "core/widgets/desk/desk_paged_table.h"
 #include "core/widgets/desk/desk_tabs_page.h"
 #include "core/widgets/empty_state.h"
@@ -290,6 +291,35 @@ TEST_F(HrScreensTest, TheEditorGuardsTimesAndSendsWhatTheStatusAllows)
     QTest::keyClick(dialog, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&saved] { return saved.has_value(); }, 5000));
     EXPECT_FALSE(*saved);
+}
+
+// In the program the services hang under the application's root widget, and a dialog opens
+// over the whole window, outside it: Save did nothing there.
+TEST_F(HrScreensTest, TheEditorSavesWhenTheServicesAreBelowTheWindow)
+{
+    window.reset();
+    TestUi::settle();
+    window = TestUi::window(TestUi::english(), {1024, 768});
+    auto *root = new QWidget;
+    (new QVBoxLayout(window.get()))->addWidget(root);
+    new AppScope(root, services.get(), session.get(), sync.get(), nullptr);
+    auto *screen = new QWidget;
+    (new QVBoxLayout(root))->addWidget(screen);
+    TestUi::settle();
+    const json::object record = Json::parseObject(R"({"id": 77, "date": "2026-12-01", "status": "present",
+        "check_in": "2026-12-01T07:00:00Z", "check_out": null, "employee": {"id": 3, "name": "Karim"}})");
+    std::optional<bool> saved;
+    Uncaught::detach([](QWidget *host, json::object record, std::optional<bool> *out) -> QCoro::Task<void> {
+        *out = co_await showAttendanceEditor(host, record);
+    }(screen, record, &saved));
+    auto *editor = top()->findChild<AttendanceEditor *>();
+    ASSERT_TRUE(editor);
+    ASSERT_FALSE(scopeOf(editor)) << "the dialog is outside the services, as in the program";
+    QTest::mouseClick(editor->findChild<QPushButton *>("status:leave"), Qt::LeftButton);
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&saved] { return saved.has_value(); }, 5000));
+    EXPECT_TRUE(*saved);
+    ASSERT_EQ(posted("/employees/3/attendance").size(), 1);
 }
 
 TEST_F(HrScreensTest, TheEmptyTablesNewEmployeeNeedsThePermissionToo)

@@ -1,8 +1,8 @@
+#include "core/widgets/app_switch.h"
 #include "core/widgets/async_button.h"
 #include "features/invoices/ui/return_page.h"
 #include "invoices_fixture.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -91,7 +91,9 @@ TEST_F(ReturnPageTest, ACustomersReturnOnAccountSendsNoPayment)
     ASSERT_TRUE(page && page->cashSwitch());
     const qint64 line = firstLine(page);
     QTest::mouseClick(page->plusFor(line), Qt::LeftButton);
-    page->cashSwitch()->setChecked(false);
+    ASSERT_TRUE(page->cashSwitch()->isChecked());
+    QTest::mouseClick(page->cashSwitch(), Qt::LeftButton);
+    EXPECT_FALSE(page->cashSwitch()->isChecked());
     EXPECT_TRUE(page->totalLabel()->text().startsWith(QStringLiteral("43.32")));
     save(page);
     ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 8000));

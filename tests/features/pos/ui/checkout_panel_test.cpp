@@ -181,6 +181,27 @@ TEST_F(Checkout, AQuickAmountFinishesTheSale)
     EXPECT_EQ(paidAt(finished[0], 0), 37.5);
 }
 
+// The quick amounts follow the total: fewer of them for a larger one, each paying what it shows.
+TEST_F(Checkout, QuickAmountsFollowTheTotal)
+{
+    signIn({}, R"({"cash_rounding":"0"})");
+    open();
+    add(37.5);
+    ASSERT_EQ(pay()->quickChips().size(), 4);
+    add(900);
+    settle();
+    const QList<QPushButton *> chips = pay()->quickChips();
+    QStringList shown;
+    for (QPushButton *chip : chips)
+        shown << chip->text();
+    EXPECT_EQ(shown, QStringList({"Exact amount", "950", "1,000"}));
+    chips[1]->click();
+    settle();
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(paidAt(finished[0], 0), 937.5);
+    EXPECT_EQ(finished[0].change, 12.5) << "950 handed over";
+}
+
 TEST_F(Checkout, ARestOnTheCustomerNeedsANameAndCredit)
 {
     struct Case

@@ -10,6 +10,7 @@
 #include "core/widgets/async_button.h"
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/script_name.h"
 #include "features/settings/data/branch_rules.h"
 #include "features/settings/ui/store/texts.h"
 
@@ -91,7 +92,7 @@ QCoro::Task<std::optional<json::object>> showBranchForm(QWidget *context, ApiCli
                                             return std::nullopt;
                                         },
                                         .autofocus = true});
-            state->name->setObjectName(QStringLiteral("branchName"));
+            ScriptName::set(state->name, QStringLiteral("branchName"));
             state->phone = new AppField({.label = texts.mobile(),
                                          .text = Json::text(shown, "phone"),
                                          .keyboardType = AppField::KeyboardType::phone});
@@ -110,7 +111,7 @@ QCoro::Task<std::optional<json::object>> showBranchForm(QWidget *context, ApiCli
                                         .icon = AppIcons::wallet,
                                         .helper = state->branch ? texts.cashEditHelp() : texts.cashNewHelp(),
                                         .decimals = 2});
-            state->cash->setObjectName(QStringLiteral("branchCash"));
+            ScriptName::set(state->cash, QStringLiteral("branchCash"));
             for (QWidget *field : {static_cast<QWidget *>(state->name.data()), static_cast<QWidget *>(state->phone.data()),
                                    static_cast<QWidget *>(state->address.data()), static_cast<QWidget *>(state->cash.data())})
                 column->addWidget(field);
@@ -131,7 +132,7 @@ QCoro::Task<std::optional<json::object>> showBranchForm(QWidget *context, ApiCli
                                               return saveBranchForm(state, api, session, routePointer);
                                           },
                                           .expand = false});
-            save->setObjectName(QStringLiteral("branchSave"));
+            ScriptName::set(save, QStringLiteral("branchSave"));
             route.setInitialFocus(state->name->editor());
             return Dialogs::alertContent(state->branch ? texts.edit() : texts.newBranch(), form, {cancel, save});
         });

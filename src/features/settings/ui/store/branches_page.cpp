@@ -10,6 +10,7 @@
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/error_state.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/skeleton_rows.h"
 #include "core/widgets/status_chip.h"
 #include "core/widgets/surface_card.h"
@@ -73,7 +74,7 @@ void BranchesPage::build()
     const std::optional<Session> signedIn = m_session.session();
     if (signedIn && BranchRules::mayCreate(signedIn->permissions())) {
         m_new = new QPushButton(texts.newBranch());
-        m_new->setObjectName(QStringLiteral("newBranch"));
+        ScriptName::set(m_new, QStringLiteral("newBranch"));
         m_new->setIcon(AppIcons::icon(AppIcons::addBusiness, AppColors::white));
         m_new->setFixedHeight(48);
         AppButtons::confirm(m_new);
@@ -277,7 +278,7 @@ QWidget *BranchesPage::branchCard(const json::object &branch)
     }
     auto *cash = branchLine(texts.cashBox() + QStringLiteral(": ") + Fmt::money(BranchRules::cashBalance(branch)), rtl, 13, 600,
                             AppColors::text);
-    cash->setObjectName(QStringLiteral("branchCash"));
+    ScriptName::set(cash, QStringLiteral("branchCash"));
     words->addWidget(cash);
     tile->addLayout(words, 1);
 
@@ -286,7 +287,7 @@ QWidget *BranchesPage::branchCard(const json::object &branch)
         signedIn ? BranchRules::menuFor(signedIn->permissions(), branch) : QList<BranchRules::MenuEntry>();
     if (!entries.isEmpty()) {
         auto *more = new QToolButton;
-        more->setObjectName(QStringLiteral("branchMenu_%1").arg(id));
+        ScriptName::set(more, QStringLiteral("branchMenu_%1").arg(id));
         more->setIcon(AppIcons::icon(AppIcons::moreVert, AppColors::slate));
         more->setIconSize(QSize(22, 22));
         more->setFixedSize(36, 36);

@@ -14,6 +14,7 @@
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/segmented_choice.h"
 #include "features/settings/data/payment_icons.h"
 #include "features/settings/ui/store/texts.h"
@@ -200,7 +201,7 @@ void PaymentMethodsEditor::render()
         column->setSpacing(Model::kCardGap);
         if (c == 0) {
             m_add = new QPushButton(texts.addMethod());
-            m_add->setObjectName(QStringLiteral("addMethod"));
+            ScriptName::set(m_add, QStringLiteral("addMethod"));
             m_add->setIcon(AppIcons::icon(AppIcons::add, AppColors::brand));
             m_add->setFixedHeight(Model::kAddButtonHeight);
             AppButtons::secondary(m_add);
@@ -251,7 +252,7 @@ QWidget *PaymentMethodsEditor::makeCard(int index)
     header->setSpacing(8);
     QToolButton *icon = methodIconButton(paymentIcon(key, rule.icon), rule.enabled ? AppColors::brand : AppColors::slate,
                                          texts.chooseIcon());
-    icon->setObjectName(QStringLiteral("icon:") + key);
+    ScriptName::set(icon, QStringLiteral("icon:") + key);
     connect(icon, &QToolButton::clicked, this, [this, key] { chooseIcon(key); });
     header->addWidget(icon);
     if (custom) {
@@ -342,7 +343,7 @@ QCoro::Task<std::optional<QString>> pickPaymentIcon(QWidget *context, std::optio
             for (const PaymentIcons::Entry &entry : PaymentIcons::table()) {
                 auto *tile = new QToolButton;
                 const QString key = entry.key.toString();
-                tile->setObjectName(QStringLiteral("iconTile:") + key);
+                ScriptName::set(tile, QStringLiteral("iconTile:") + key);
                 tile->setFixedSize(kIconTile, kIconTile);
                 tile->setIcon(AppIcons::icon(entry.glyph, AppColors::slate));
                 tile->setIconSize(QSize(24, 24));

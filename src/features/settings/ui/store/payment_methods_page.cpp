@@ -7,6 +7,7 @@
 #include "core/theme/app_text.h"
 #include "core/widgets/async_button.h"
 #include "core/widgets/context.h"
+#include "core/widgets/script_name.h"
 #include "features/settings/data/settings_saver.h"
 #include "features/settings/ui/store/payment_methods_editor.h"
 #include "features/settings/ui/store/store_page_frame.h"
@@ -59,7 +60,7 @@ void PaymentMethodsPage::build()
     save.icon = AppIcons::save;
     save.onPressed = [this] { return this->save(); };
     m_save = new AsyncButton(std::move(save));
-    m_save->setObjectName(QStringLiteral("saveMethods"));
+    ScriptName::set(m_save, QStringLiteral("saveMethods"));
     replaceStorePageFrame(m_root, m_frame, storePageFrame(texts.paymentMethods(), AppIcons::payments, content, kMaxWidth, m_save));
 }
 

@@ -20,6 +20,7 @@
 #include "core/widgets/context.h"
 #include "core/widgets/field_row.h"
 #include "core/widgets/navigation.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/section_card.h"
 #include "features/settings/data/store_profile_form.h"
 #include "features/settings/ui/store/scale_settings.h"
@@ -207,7 +208,7 @@ void StoreProfilePage::build()
     const auto textField = [this](std::string_view key, AppField::Params params) {
         params.text = m_typed.value(profileKey(key), Form::initialText(m_stored, key));
         auto *field = new AppField(std::move(params));
-        field->setObjectName(QStringLiteral("field_") + profileKey(key));
+        ScriptName::set(field, QStringLiteral("field_") + profileKey(key));
         m_fields.insert(profileKey(key), field);
         return field;
     };
@@ -271,7 +272,7 @@ void StoreProfilePage::build()
     save.icon = AppIcons::save;
     save.onPressed = [this] { return this->save(); };
     m_save = new AsyncButton(std::move(save));
-    m_save->setObjectName(QStringLiteral("saveProfile"));
+    ScriptName::set(m_save, QStringLiteral("saveProfile"));
     replaceStorePageFrame(m_root, m_frame, storePageFrame(texts.storeProfile(), AppIcons::article, content, kMaxWidth, m_save));
     showLogo();
 }
@@ -284,7 +285,7 @@ QWidget *StoreProfilePage::storeCard()
     const auto tenantField = [this](std::string_view key, AppField::Params params) {
         params.text = m_typed.value(profileKey(key), Form::initialText(m_tenant, key));
         auto *field = new AppField(std::move(params));
-        field->setObjectName(QStringLiteral("field_") + profileKey(key));
+        ScriptName::set(field, QStringLiteral("field_") + profileKey(key));
         m_fields.insert(profileKey(key), field);
         return field;
     };
@@ -304,7 +305,7 @@ QWidget *StoreProfilePage::storeCard()
     register_.label = texts.commercialRegister();
 
     m_logo = new QPushButton;
-    m_logo->setObjectName(QStringLiteral("logoTile"));
+    ScriptName::set(m_logo, QStringLiteral("logoTile"));
     m_logo->setFixedSize(kLogoSize, kLogoSize);
     m_logo->setIconSize(QSize(kLogoSize, kLogoSize));
     m_logo->setCursor(Qt::PointingHandCursor);
