@@ -11,6 +11,7 @@
 #include "features/products/ui/variant_picker.h"
 #include "features/purchases/ui/purchase_page.h"
 
+#include <QApplication>
 #include <QCheckBox>
 
 using TestSupport::await;

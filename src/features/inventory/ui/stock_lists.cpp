@@ -1,5 +1,6 @@
 #include "features/inventory/ui/stock_lists.h"
 
+#include "core/auth/session.h"
 #include "core/l10n/invoice_labels.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
@@ -50,9 +51,8 @@ QWidget *stockEndColumn(QWidget *top, QWidget *bottom)
 QLabel *stockFigure(const QString &text, const QColor &color, int weight)
 {
     auto *label = new QLabel(text);
-    QFont font = AppText::font(14, weight);
-    font.setFeature(QFont::Tag("tnum"), 1);
-    label->setFont(font);
+    // The app's figures are equal-width already, so quantities line up down the list.
+    label->setFont(AppText::font(14, weight));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);

@@ -7,6 +7,7 @@
 #include "core/widgets/desk/desk_top_bar.h"
 #include "core/widgets/lists/api_paged_list.h"
 #include "core/widgets/lists/chips.h"
+#include "core/widgets/lists/choice_chip.h"
 #include "core/widgets/lists/date_range_bar.h"
 #include "core/widgets/lists/search_field.h"
 #include "core/widgets/lists/sort_menu.h"
@@ -118,16 +119,17 @@ TEST_F(InventoryPageTest, EachListAsksItsOwnPathWithItsOwnFilters)
                 << "no filter at first: " << key.toStdString();
         ListToolbar *toolbar = list->list()->toolbar();
         ASSERT_TRUE(toolbar);
-        if (!c.hint.isEmpty())
+        if (!c.hint.isEmpty()) {
             EXPECT_EQ(toolbar->searchField()->edit()->placeholderText(), c.hint);
+        }
         QList<std::tuple<QString, QString, bool>> sorts;
         for (const SortOption &option : toolbar->sortMenu()->options())
             sorts.append({option.sort, option.label, option.ascending});
         EXPECT_EQ(sorts, c.sorts);
         QStringList chips;
         if (toolbar->chips())
-            for (QWidget *chip : toolbar->chips()->chips())
-                chips << static_cast<QAbstractButton *>(chip)->text();
+            for (ChoiceChip *chip : toolbar->chips()->chips())
+                chips << chip->text();
         EXPECT_EQ(chips, c.chips);
         EXPECT_EQ(toolbar->dateBar() != nullptr, c.dates);
     }
@@ -143,8 +145,7 @@ TEST_F(InventoryPageTest, LowStockKeepsTheRowsAtOrBelowTheirReorderLevel)
     openInventory();
     StockList *levels = listAt(0);
     ASSERT_TRUE(until([&] { return levels->list() && levels->list()->cubit()->state().page.has_value(); }));
-    QWidget *lowChip = levels->list()->toolbar()->chips()->chips().at(1);
-    static_cast<QAbstractButton *>(lowChip)->click();
+    levels->list()->toolbar()->chips()->chips().at(1)->click();
     ASSERT_TRUE(until([&] {
         const QList<std::pair<QString, QString>> query = FakeApi::ListControl::lastQuery(*server, "/stock");
         return query.contains({QStringLiteral("low"), QStringLiteral("true")})

@@ -3,6 +3,7 @@
 
 #include "../../pos/ui/pos_page_fixture.h"
 
+#include "core/widgets/app_dropdown.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/async_button.h"
 #include "features/inventory/ui/stock_document_page.h"

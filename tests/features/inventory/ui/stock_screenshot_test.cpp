@@ -51,11 +51,11 @@ TEST_F(PosPageTest, StockScreenshots)
 
             // A few movements and a document of each kind, so every tab has rows.
             await(services.api->post(QStringLiteral("/stock/documents"),
-                                     Json::parse(R"({"uuid":"shot-1","type":"transfer","warehouse_id":1,"to_warehouse_id":2,
-                                                    "items":[{"product_id":30,"quantity":6},{"product_id":31,"quantity":2}]})")));
+                                     Json::parseObject(QByteArray(R"({"uuid":"shot-1","type":"transfer","warehouse_id":1,"to_warehouse_id":2,
+                                                    "items":[{"product_id":30,"quantity":6},{"product_id":31,"quantity":2}]})"))));
             await(services.api->post(QStringLiteral("/stock/documents"),
-                                     Json::parse(R"({"uuid":"shot-2","type":"adjustment","warehouse_id":1,"reason":"damaged",
-                                                    "items":[{"product_id":30,"quantity":-3}]})")));
+                                     Json::parseObject(QByteArray(R"({"uuid":"shot-2","type":"adjustment","warehouse_id":1,"reason":"damaged",
+                                                    "items":[{"product_id":30,"quantity":-3}]})"))));
 
             const QStringList tabs{QStringLiteral("levels"), QStringLiteral("movements"), QStringLiteral("expiring"),
                                    QStringLiteral("documents")};
@@ -72,7 +72,7 @@ TEST_F(PosPageTest, StockScreenshots)
                 shot(QStringLiteral("inventory_") + tabs[tab]);
             }
 
-            for (const QString type : {QStringLiteral("transfer"), QStringLiteral("adjustment"), QStringLiteral("count")}) {
+            for (const QString &type : {QStringLiteral("transfer"), QStringLiteral("adjustment"), QStringLiteral("count")}) {
                 window.reset();
                 auto *page = new StockDocumentPage(services, *cubit->session(), nullptr, type);
                 place(page);
