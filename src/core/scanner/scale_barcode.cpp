@@ -61,9 +61,9 @@ std::optional<qint64> ScaleBarcode::codeNumber(const QString &code)
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
-ScaleSettings ScaleSettings::of(const json::object &storeSettings)
+ScaleSetup ScaleSetup::of(const json::object &storeSettings)
 {
-    ScaleSettings settings;
+    ScaleSetup settings;
     settings.mode = ScaleMode::parse(storeSettings.if_contains("scale_barcode_mode"));
     if (const json::value *stored = storeSettings.if_contains("scale_barcode_prefix"); stored && stored->is_string())
         settings.prefix = Json::qstr(stored->get_string());

@@ -31,12 +31,12 @@ private:
 
 // How the store's scales print their labels: the mode and the prefix ("2" when none is set),
 // read from the store settings. Every screen that scans must read them alike.
-struct ScaleSettings
+struct ScaleSetup
 {
     ScaleMode mode = ScaleMode::weight;
     QString prefix = QStringLiteral("2");
 
-    static ScaleSettings of(const json::object &storeSettings);
+    static ScaleSetup of(const json::object &storeSettings);
 };
 
 // An EAN-13 style label printed by a weighing scale: store prefix, five-digit item code, five

@@ -209,7 +209,7 @@ QCoro::Task<> StockDocumentPage::addCode(QString code)
     QPointer<StockDocumentPage> self(this);
     // The store's scale labels are read the way the till reads them: a price-mode store would
     // otherwise get its prices taken for weights.
-    const ScaleSettings scale = ScaleSettings::of(m_session.settings());
+    const ScaleSetup scale = ScaleSetup::of(m_session.settings());
     QCoro::Task<std::optional<CodeMatch>> finding = m_services.catalog->findByCode(code, scale.mode, scale.prefix);
     const std::optional<CodeMatch> match = co_await std::move(finding);
     if (!self)

@@ -104,7 +104,7 @@ QCoro::Task<> PurchaseView::code(QString text)
     // The store's own scale settings, as at the till: a price-mode label read as a weight would
     // receive the wrong quantity.
     const Session session = m_session.session().value_or(Session(json::object{}));
-    const ScaleSettings scale = ScaleSettings::of(session.settings());
+    const ScaleSetup scale = ScaleSetup::of(session.settings());
     QCoro::Task<std::optional<CodeMatch>> finding = m_services.catalog->findByCode(text, scale.mode, scale.prefix);
     const std::optional<CodeMatch> match = co_await std::move(finding);
     if (!self)

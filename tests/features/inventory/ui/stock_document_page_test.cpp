@@ -9,6 +9,8 @@
 #include "features/inventory/ui/stock_document_page.h"
 #include "support/json_keys.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 
 using TestSupport::await;
@@ -71,6 +73,17 @@ protected:
         return 0;
     }
 
+    // A letter the test keyboard has no key for, as a layout of its own would type it.
+    static void typeInto(QWidget *field, const QString &letters)
+    {
+        for (const QChar letter : letters) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(letter));
+            QApplication::sendEvent(field, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(letter));
+            QApplication::sendEvent(field, &release);
+        }
+    }
+
     QList<json::object> posted() const
     {
         QList<json::object> bodies;
@@ -88,20 +101,24 @@ TEST_F(StockDocumentPageTest, TheSearchOffersVariantsFromTwoLettersAndEnterAddsT
     openDocument(QStringLiteral("adjustment"));
     QLineEdit *field = document->searchField()->lineEdit();
     field->setFocus();
-    QTest::keyClicks(field, QStringLiteral("ت"));
+    typeInto(field, QStringLiteral("ت"));
     settle();
     EXPECT_FALSE(document->suggestions()->isVisible()) << "one letter offers nothing";
-    QTest::keyClicks(field, QStringLiteral("ي"));
+    typeInto(field, QStringLiteral("ي"));
     ASSERT_TRUE(until([&] { return document->suggestions()->count() > 0; }));
+    // The T-shirts come as their variants, never as the group itself.
+    const QList<Product> tees = product(kDocTeeGroup).variants();
+    ASSERT_GE(tees.size(), 2);
+    ASSERT_GE(document->suggestions()->count(), tees.size());
+    for (int row = 0; row < tees.size(); ++row)
+        EXPECT_EQ(document->suggestions()->item(row)->text(), tees[row].displayName());
     for (int row = 0; row < document->suggestions()->count(); ++row)
-        EXPECT_NE(document->suggestions()->item(row)->text(), product(kDocTeeGroup).name())
-            << "a group is offered as its variants";
-    EXPECT_EQ(document->suggestions()->item(0)->text(), product(2).displayName());
+        EXPECT_NE(document->suggestions()->item(row)->text(), product(kDocTeeGroup).name());
     QTest::keyClick(field, Qt::Key_Down);
     QTest::keyClick(field, Qt::Key_Return);
     settle();
     ASSERT_EQ(document->document().lines().size(), 1);
-    EXPECT_EQ(document->document().lines()[0].product.id(), 3) << "the second offer was highlighted";
+    EXPECT_EQ(document->document().lines()[0].product.id(), tees[1].id()) << "the second offer was highlighted";
     EXPECT_EQ(field->text(), QString());
     EXPECT_FALSE(document->suggestions()->isVisible());
 }
