@@ -18,7 +18,7 @@ using TestSupport::await;
 
 namespace {
 
-constexpr qint64 kBuyTee = 2;        // a T-shirt variant, barcode 6224567010003, no expiry
+constexpr qint64 kBuyTee = 38;       // tea, barcode 6224567010263, no expiry
 constexpr qint64 kBuyTeeGroup = 1;   // its group
 constexpr qint64 kBuyCans = 30;      // tracks expiry
 constexpr qint64 kBuyTomatoes = 13;  // weighed, SKU 00101
@@ -105,6 +105,8 @@ TEST_F(PurchasePageTest, WhatStopsASaveAndWhenTheBillNumberIsAskedFor)
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
+        if (!c.settings)
+            server->state().record("tenant")["settings"].as_object().erase("ask_supplier_ref");
         signInBuyer({}, c.settings);
         openPurchase();
         Product tee = product(kBuyTee);
@@ -233,7 +235,7 @@ TEST_F(PurchasePageTest, ScansAndPicksBecomePurchaseLines)
     }
     openPurchase();
 
-    await(buyer()->code(QStringLiteral("6224567010003")));
+    await(buyer()->code(QStringLiteral("6224567010263")));
     settle();
     ASSERT_EQ(buyCart().state().lines().size(), 1);
     EXPECT_DOUBLE_EQ(buyCart().state().lines()[0].unitPrice(), product(kBuyTee).costPrice()) << "priced at cost";

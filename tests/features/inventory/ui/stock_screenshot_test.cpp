@@ -78,7 +78,7 @@ TEST_F(PosPageTest, StockScreenshots)
                 place(page);
                 page->add(product(30), 3);
                 page->add(product(13), 1.25);
-                page->add(product(2), 1);
+                page->add(product(1).variants().value(0), 1);
                 settle();
                 shot(QStringLiteral("document_") + type);
             }
@@ -89,8 +89,8 @@ TEST_F(PosPageTest, StockScreenshots)
                                                          cubit->session()->branchId()));
             auto *purchase = new PurchasePage(services, *cubit, nullptr);
             place(purchase);
-            purchase->view()->cart().add(product(2), 12);
-            purchase->view()->cart().add(product(3), 6);
+            purchase->view()->cart().add(product(38), 12);
+            purchase->view()->cart().add(product(39), 6);
             purchase->view()->cart().add(product(13), 4.5);
             purchase->view()->cart().setContact(json::object{{"id", 9}, {"name", "شركة النيل للتوزيع"}, {"type", "supplier"}});
             shot(QStringLiteral("purchase"));
