@@ -20,6 +20,7 @@
 #include "core/widgets/page_scaffold.h"
 #include "core/widgets/segmented_choice.h"
 #include "core/widgets/surface_card.h"
+#include "features/finance/ui/finance_card.h"
 #include "features/inventory/texts.h"
 #include "features/products/data/catalog_store.h"
 
@@ -42,6 +43,7 @@ constexpr int kDocSearchFrom = 2;
 constexpr qint64 kDocSearchLimit = 20;
 constexpr int kDocQuantityWidth = 110;
 constexpr int kDocSuggestionRows = 6;
+constexpr int kDocDirectionWidth = 180;
 const QColor kDocSlate(0x47, 0x55, 0x69);
 
 QString docReasonLabel(const InventoryTexts &t, const char *key)
@@ -322,7 +324,9 @@ void StockDocumentPage::renderLines()
         cells->setSpacing(10);
         auto *names = new QVBoxLayout;
         names->setSpacing(2);
-        auto *name = new QLabel(line.product.displayName());
+        // Led by the interface's direction, so a name in the other script still starts at the
+        // start edge.
+        auto *name = new QLabel(FinanceCard::atStartEdge(line.product.displayName()));
         name->setFont(AppText::font(14, 700));
         name->setWordWrap(true);
         names->addWidget(name);
@@ -339,7 +343,8 @@ void StockDocumentPage::renderLines()
             auto *direction = new SegmentedChoice({{QStringLiteral("add"), t.add()}, {QStringLiteral("remove"), t.remove()}},
                                                   line.decrease ? QStringLiteral("remove") : QStringLiteral("add"));
             direction->setObjectName(QStringLiteral("direction"));
-            direction->setFixedWidth(170);
+            direction->setCheckMark(false);
+            direction->setFixedWidth(kDocDirectionWidth);
             connect(direction, &SegmentedChoice::chosen, this, [this, i](const QString &value) {
                 m_document.setDecrease(i, value == QLatin1String("remove"));
                 renderLines();

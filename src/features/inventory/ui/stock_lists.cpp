@@ -53,6 +53,8 @@ QLabel *stockFigure(const QString &text, const QColor &color, int weight)
     auto *label = new QLabel(text);
     // The app's figures are equal-width already, so quantities line up down the list.
     label->setFont(AppText::font(14, weight));
+    // A signed figure reads left to right in either language: "-3", never "3-".
+    label->setLayoutDirection(Qt::LeftToRight);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
