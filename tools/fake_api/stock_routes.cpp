@@ -224,7 +224,7 @@ Response saveDocument(const Request &request, State &state)
     if (!transfer && type != QLatin1String(kAdjustment))
         return invalid("type", QStringLiteral("The type must be transfer or adjustment."));
     if (!userCan(state, request.userId, transfer ? "inventory.transfer" : "inventory.adjust"))
-        return Response::error(403, QStringLiteral("You do not have permission to do this."));
+        return Response::error(403, QStringLiteral("This action is unauthorized."));
     const std::optional<qint64> from = stockWhole(body.if_contains(jkey(kWarehouseId)));
     if (!from || !stockWarehouse(state, *from))
         return invalid(kWarehouseId, QStringLiteral("Choose a warehouse."));
@@ -288,7 +288,7 @@ Response saveDocument(const Request &request, State &state)
         document[jkey(kToWarehouseId)] = *to;
         document["to_warehouse"] = stockWarehouseRef(state, *to);
     }
-    return Response::ok(state.append(kDocuments, std::move(document)), QStringLiteral("Saved"));
+    return Response::ok(state.append(kDocuments, std::move(document)), QStringLiteral("Saved."));
 }
 
 } // namespace
