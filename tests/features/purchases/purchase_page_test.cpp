@@ -10,6 +10,7 @@
 #include "features/products/ui/labels/label_dialog.h"
 #include "features/products/ui/variant_picker.h"
 #include "features/purchases/ui/purchase_page.h"
+#include "invoice_routes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -270,4 +271,30 @@ TEST_F(PurchasePageTest, ScansAndPicksBecomePurchaseLines)
 
     key(Qt::Key_F2);
     EXPECT_TRUE(buyer()->pane()->isAncestorOf(QApplication::focusWidget())) << "F2 goes to the product search";
+}
+
+TEST_F(PurchasePageTest, APurchaseThatReturnsAfterTheScreenWentStillEmptiesItsDraft)
+{
+    signInBuyer({}, R"({"ask_supplier_ref":false})");
+    openPurchase();
+    server->inject("POST", "/invoices", FakeApi::Fault::hold());
+    buyCart().add(product(kBuyTee), 5);
+    chooseSupplier();
+    settle();
+    buyer()->summary()->finish();
+    ASSERT_TRUE(until([&] { return server->heldCount() == 1; }));
+    const QString key =
+        CartPersistence::metaKey(QString::fromLatin1(CartPersistence::kPurchaseKey), cubit->session()->branchId());
+    // The screen goes while the post is on its way.
+    window.reset();
+    settle();
+    server->releaseHeld();
+    ASSERT_TRUE(until([&] { return FakeApi::InvoiceControl::invoices(server->state()).size() == 1; }));
+    CartPersistence persistence(*services.db, key, *clock);
+    ASSERT_TRUE(until([&] {
+        const std::optional<CartState> draft = persistence.load();
+        return draft && draft->lines().isEmpty();
+    })) << "received goods must not wait in the draft to be entered again";
+    openPurchase();
+    EXPECT_TRUE(buyCart().state().lines().isEmpty());
 }
