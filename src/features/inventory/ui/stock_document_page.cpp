@@ -92,6 +92,22 @@ StockDocumentPage::StockDocumentPage(AppServices &services, Session session, Syn
       m_document(type, m_session.defaultWarehouseId())
 {
     setObjectName(QStringLiteral("StockDocumentPage"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    new HardwareScannerListener(this, [this](const QString &code) { Uncaught::detach(addCode(code)); },
+                                kDocScanMinLength, kDocScanGap);
+}
+
+void StockDocumentPage::showEvent(QShowEvent *event)
+{
+    // Built once the page stands in its window: its language is then known.
+    if (!m_save)
+        build();
+    QWidget::showEvent(event);
+}
+
+void StockDocumentPage::build()
+{
     const InventoryTexts t(l10nOf(this));
     const StockDocument::Kind kind = m_document.kind();
 
@@ -187,14 +203,10 @@ StockDocumentPage::StockDocumentPage(AppServices &services, Session session, Syn
     m_save = new AsyncButton({.label = t.save(), .onPressed = [this] { return save(); }, .icon = AppIcons::save});
     m_save->setObjectName(QStringLiteral("save"));
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
     auto *scaffold = new PageScaffold(
         {.title = docTitle(t, kind), .body = scroll, .icon = AppIcons::article, .bottomBar = m_save, .maxWidth = kDocMaxWidth});
-    outer->addWidget(scaffold);
+    layout()->addWidget(scaffold);
 
-    new HardwareScannerListener(this, [this](const QString &code) { Uncaught::detach(addCode(code)); },
-                                kDocScanMinLength, kDocScanGap);
     renderLines();
 }
 
@@ -304,6 +316,8 @@ bool StockDocumentPage::eventFilter(QObject *watched, QEvent *event)
 
 void StockDocumentPage::renderLines()
 {
+    if (!m_save)
+        return;
     const InventoryTexts t(l10nOf(this));
     const StockDocument::Kind kind = m_document.kind();
     m_count->setText(QString::number(m_document.lines().size()) + t.items());

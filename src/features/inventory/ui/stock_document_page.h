@@ -41,8 +41,10 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void build();
     void renderLines();
     void refreshSave();
     QCoro::Task<> suggest(QString text);

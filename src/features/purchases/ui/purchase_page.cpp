@@ -205,7 +205,7 @@ QCoro::Task<> PurchaseView::finish(PaymentResult result)
 }
 
 PurchasePage::PurchasePage(AppServices &services, SessionCubit &session, SyncCubit *sync, QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), m_services(services), m_session(session), m_sync(sync)
 {
     setObjectName(QStringLiteral("PurchasePage"));
     const Session active = session.session().value_or(Session(json::object{}));
@@ -213,8 +213,16 @@ PurchasePage::PurchasePage(AppServices &services, SessionCubit &session, SyncCub
                                                      QString::fromLatin1(CartPersistence::kPurchaseKey), true));
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    m_view = new PurchaseView(services, session, sync, m_cart, this);
-    box->addWidget(m_view);
+}
+
+void PurchasePage::showEvent(QShowEvent *event)
+{
+    // Built once the page stands in its window: its language is then known.
+    if (!m_view) {
+        m_view = new PurchaseView(m_services, m_session, m_sync, m_cart, this);
+        layout()->addWidget(m_view);
+    }
+    QWidget::showEvent(event);
 }
 
 PurchasePage::~PurchasePage() = default;

@@ -66,9 +66,16 @@ public:
     PurchasePage(AppServices &services, SessionCubit &session, SyncCubit *sync, QWidget *parent = nullptr);
     ~PurchasePage() override;
 
+    // None before the first showing.
     PurchaseView *view() const { return m_view; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    AppServices &m_services;
+    SessionCubit &m_session;
+    QPointer<SyncCubit> m_sync;
     std::shared_ptr<CartCubit> m_cart;
     PurchaseView *m_view = nullptr;
 };
