@@ -3,6 +3,7 @@
 #include "fake_server.h"
 #include "route_helpers.h"
 #include "routes.h"
+#include "stock_routes.h"
 #include "store_indexes.h"
 #include "sync_routes.h"
 
@@ -229,8 +230,10 @@ InvoiceControl::Outcome recordReturn(State &state, const json::object &body, std
         const json::object &item = entry.as_object();
         const std::optional<qint64> productId = wholeNumber(item.if_contains(kProductId));
         const json::object *product = productId ? state.find("products", *productId) : nullptr;
-        if (warehouseId && product && tracksStock(*product))
+        if (warehouseId && product && tracksStock(*product)) {
             moveStock(state, *productId, *warehouseId, sign * number(item, kQuantity), now);
+            StockBook::recordMovement(state, *productId, *warehouseId, sign * number(item, kQuantity), type, userId, now);
+        }
     }
 
     json::object &original = *state.findById(kInvoicesTable, *sourceId);
@@ -395,8 +398,11 @@ Outcome record(State &state, const json::object &body, std::optional<qint64> use
 
     const double sign = (type == QLatin1String(kSale) || type == QLatin1String(kPurchaseReturn)) ? -1 : 1;
     for (const Line &line : lines)
-        if (tracksStock(*line.product))
+        if (tracksStock(*line.product)) {
             moveStock(state, line.productId, *warehouseId, sign * number(line.item, kQuantity), now);
+            StockBook::recordMovement(state, line.productId, *warehouseId, sign * number(line.item, kQuantity), type,
+                                      userId, now);
+        }
 
     state.append(kInvoicesTable, invoice);
     Outcome outcome;

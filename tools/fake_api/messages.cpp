@@ -55,6 +55,13 @@ constexpr Words kWords[] = {
     {"The cash box holds only %1.", "الخزنة فيها %1 بس."},
     {"The cash box holds less than the amount.", "الخزنة فيها أقل من المبلغ."},
     {"Deleted.", "تم الحذف."},
+    {"The document needs a uuid.", "المستند يحتاج إلى معرّف uuid."},
+    {"The type must be transfer or adjustment.", "يجب أن يكون النوع تحويلاً أو تسوية."},
+    {"Choose a warehouse.", "اختر المخزن."},
+    {"Choose the warehouse to transfer to.", "اختر المخزن المحوَّل إليه."},
+    {"The two warehouses must differ.", "يجب أن يختلف المخزنان."},
+    {"Add at least one product.", "أضف صنفاً واحداً على الأقل."},
+    {"Every item needs a valid quantity.", "كل بند يحتاج إلى كمية صحيحة."},
 };
 
 constexpr QLatin1StringView kPart("%1");

@@ -60,3 +60,12 @@ std::optional<qint64> ScaleBarcode::codeNumber(const QString &code)
     const qint64 value = code.toLongLong(&ok, 10);
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
+
+ScaleSetup ScaleSetup::of(const json::object &storeSettings)
+{
+    ScaleSetup settings;
+    settings.mode = ScaleMode::parse(storeSettings.if_contains("scale_barcode_mode"));
+    if (const json::value *stored = storeSettings.if_contains("scale_barcode_prefix"); stored && stored->is_string())
+        settings.prefix = Json::qstr(stored->get_string());
+    return settings;
+}

@@ -29,6 +29,16 @@ private:
     Value m_value;
 };
 
+// How the store's scales print their labels: the mode and the prefix ("2" when none is set),
+// read from the store settings. Every screen that scans must read them alike.
+struct ScaleSetup
+{
+    ScaleMode mode = ScaleMode::weight;
+    QString prefix = QStringLiteral("2");
+
+    static ScaleSetup of(const json::object &storeSettings);
+};
+
 // An EAN-13 style label printed by a weighing scale: store prefix, five-digit item code, five
 // value digits and a check digit, which is left to the scanner to verify.
 class ScaleBarcode

@@ -29,9 +29,11 @@
 #include "features/pos/texts.h"
 #include "features/pos/ui/cart_list.h"
 #include "features/pos/ui/held_strip.h"
+#include "features/pos/ui/serials_problem.h"
 #include "features/pos/ui/pos_toolbar.h"
 #include "features/pos/ui/products_pane.h"
 #include "features/pos/ui/summary_panel.h"
+#include "features/pos/ui/till_columns.h"
 #include "features/products/data/catalog_store.h"
 #include "features/products/ui/variant_picker.h"
 
@@ -47,8 +49,6 @@ namespace {
 
 constexpr int kPosScanMinLength = 4;
 constexpr std::chrono::milliseconds kPosScanGap{60};
-constexpr int kPosCatalogFlex = 10;
-constexpr int kPosCartFlex = 12;
 // How long the drawer waits for the receipt to go out first; a stuck printer must not keep the
 // change in a closed drawer.
 constexpr int kPosDrawerAfterPrintMs = 4000;
@@ -63,30 +63,6 @@ QPointer<SummaryPanel> &posSummarySlot()
 {
     static QPointer<SummaryPanel> panel;
     return panel;
-}
-
-QWidget *posDivider(QWidget *parent, bool vertical)
-{
-    auto *line = new QWidget(parent);
-    if (vertical)
-        line->setFixedWidth(1);
-    else
-        line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, AppColors::border);
-    line->setPalette(palette);
-    return line;
-}
-
-QWidget *posColumn(QWidget *parent, const QColor &ground)
-{
-    auto *column = new QWidget(parent);
-    column->setAutoFillBackground(true);
-    QPalette palette = column->palette();
-    palette.setColor(QPalette::Window, ground);
-    column->setPalette(palette);
-    return column;
 }
 
 // A quantity as the dialog starts with it: "2", or "2.5" without trailing zeros.
@@ -105,21 +81,6 @@ std::optional<double> posNumber(const QString &text)
     bool ok = false;
     const double value = QLocale::c().toDouble(Fmt::latinDigits(text.trimmed()), &ok);
     return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
-}
-
-// The first line still short of (or beyond) its serials, named, with how many are missing.
-std::optional<QString> posSerialsProblem(const PosTexts &t, const QList<CartLine> &lines)
-{
-    for (const CartLine &line : lines) {
-        if (!line.needsSerials())
-            continue;
-        const qint64 wanted = qint64(std::llround(line.quantity()));
-        const qint64 missing = wanted - qint64(line.serials().size());
-        const QString name = line.product().displayName();
-        return missing > 0 ? t.posSerialsMissing(name, QString::number(missing))
-                           : t.posSerialsTooMany(name, QString::number(-missing));
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -155,31 +116,14 @@ PosView::PosView(AppServices &services, SessionCubit &session, SyncCubit *sync, 
     row->setSpacing(0);
     outer->addLayout(row, 1);
 
-    QWidget *catalogColumn = posColumn(this, AppColors::page);
-    auto *catalogBox = new QVBoxLayout(catalogColumn);
-    catalogBox->setContentsMargins(0, 0, 0, 0);
-    m_pane = new ProductsPane(*m_catalog, *m_cart, catalogColumn);
-    catalogBox->addWidget(m_pane);
-    row->addWidget(catalogColumn, kPosCatalogFlex);
-    row->addWidget(posDivider(this, true));
-
-    QWidget *cartColumn = posColumn(this, Qt::white);
-    auto *cartBox = new QVBoxLayout(cartColumn);
-    cartBox->setContentsMargins(0, 0, 0, 0);
-    cartBox->setSpacing(0);
-    m_held = new HeldStrip(*m_cart, *services.catalog, cartColumn);
-    cartBox->addWidget(m_held);
-    cartBox->addWidget(posDivider(cartColumn, false));
-    m_list = new CartList(*m_cart, cartColumn);
-    cartBox->addWidget(m_list, 1);
-    row->addWidget(cartColumn, kPosCartFlex);
-    row->addWidget(posDivider(this, true));
-
     SummaryPanel::Params params;
     params.contactType = QStringLiteral("customer");
     params.onFinish = [this](PaymentResult result) { return finish(std::move(result)); };
-    m_summary = new SummaryPanel(*m_cart, std::move(params), this);
-    row->addWidget(m_summary);
+    const TillColumns columns = TillColumns::lay(this, row, services, *m_catalog, *m_cart, std::move(params));
+    m_pane = columns.pane;
+    m_held = columns.held;
+    m_list = columns.list;
+    m_summary = columns.summary;
     posSummarySlot() = m_summary;
 
     m_pane->onPick = [this](const Product &product) { pick(product); };
@@ -210,13 +154,9 @@ QCoro::Task<> PosView::code(QString text)
 {
     QPointer<PosView> self(this);
     const Session session = m_session.session().value_or(Session(json::object{}));
-    const json::object settings = session.settings();
-    QString prefix = QStringLiteral("2");
-    if (const json::value *stored = settings.if_contains("scale_barcode_prefix"); stored && stored->is_string())
-        prefix = Json::qstr(stored->get_string());
-    const ScaleMode mode = ScaleMode::parse(settings.if_contains("scale_barcode_mode"));
+    const ScaleSetup scale = ScaleSetup::of(session.settings());
     CatalogStore &catalog = *m_services.catalog;
-    QCoro::Task<std::optional<CodeMatch>> finding = catalog.findByCode(text, mode, prefix);
+    QCoro::Task<std::optional<CodeMatch>> finding = catalog.findByCode(text, scale.mode, scale.prefix);
     const std::optional<CodeMatch> match = co_await std::move(finding);
     if (!self)
         co_return;
@@ -295,7 +235,7 @@ QCoro::Task<> PosView::quickQty()
 QCoro::Task<> PosView::finish(PaymentResult result)
 {
     const PosTexts t(l10nOf(this));
-    if (const std::optional<QString> problem = posSerialsProblem(t, m_cart->state().lines())) {
+    if (const std::optional<QString> problem = serialsProblem(t, m_cart->state().lines())) {
         toast(this, *problem, {}, true);
         co_return;
     }

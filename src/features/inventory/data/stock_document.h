@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/utils/json.h"
+#include "features/products/data/product.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+// One product of a stock document and what the user typed for it.
+struct DocLine
+{
+    Product product;
+    QString quantity = QStringLiteral("1");
+    // Adjustments only: true takes the quantity out of stock, false adds it.
+    bool decrease = true;
+};
+
+// A transfer, adjustment or count being entered: its header, its lines, the checks before it is
+// sent and the body the service takes.
+class StockDocument
+{
+public:
+    enum class Kind { transfer, adjustment, count };
+    enum class Problem { quantity, wholeNumber };
+    struct Refusal
+    {
+        Problem problem;
+        qsizetype line;
+        QString name; // the product's display name
+    };
+
+    static constexpr auto kDefaultReason = "damaged";
+    static constexpr std::array<const char *, 6> kReasons{"damaged", "expired", "lost", "gift", "internal_use", "other"};
+
+    // "transfer", "adjustment" or "count"; anything else is an adjustment.
+    StockDocument(const QString &type, std::optional<qint64> sourceWarehouse);
+
+    static Kind kindOf(const QString &type);
+    Kind kind() const { return m_kind; }
+
+    std::optional<qint64> source() const { return m_source; }
+    std::optional<qint64> destination() const { return m_destination; }
+    QString reason() const { return m_reason; }
+    const QList<DocLine> &lines() const { return m_lines; }
+    void setSource(std::optional<qint64> id) { m_source = id; }
+    void setDestination(std::optional<qint64> id) { m_destination = id; }
+    void setReason(const QString &key) { m_reason = key; }
+
+    // A line of the same product gets the quantity added to what its field reads; else a new
+    // line at the end.
+    void add(const Product &product, double quantity = 1);
+    void setQuantity(qsizetype line, const QString &text);
+    void setDecrease(qsizetype line, bool decrease);
+    void remove(qsizetype line);
+
+    bool canSave() const { return !m_lines.isEmpty() && m_source.has_value(); }
+    // The first line that cannot be sent, in line order.
+    std::optional<Refusal> check() const;
+    // Adjustments and counts change stock without a counterpart, so they ask first.
+    bool needsConfirmation() const { return m_kind != Kind::transfer; }
+
+    // The body to post. The same document keeps its uuid across attempts until the service
+    // accepts it, so a retry after a lost reply cannot move the stock twice; any change to what
+    // would be sent makes a new one.
+    json::object body(const std::function<QString()> &newId);
+    void accepted() { m_sent.reset(); }
+
+    // A quantity as the field shows it: at most three decimals, no grouping, no trailing zeros.
+    static QString quantityText(double value);
+    // A typed quantity (Arabic-Indic digits and decimal commas allowed); none when unreadable.
+    static std::optional<double> number(const QString &text);
+
+private:
+    json::object content() const;
+
+    Kind m_kind;
+    std::optional<qint64> m_source;
+    std::optional<qint64> m_destination;
+    QString m_reason = QString::fromLatin1(kDefaultReason);
+    QList<DocLine> m_lines;
+    // The last body sent without its uuid, and that uuid.
+    std::optional<std::pair<json::object, QString>> m_sent;
+};
