@@ -55,6 +55,7 @@ constexpr Words kWords[] = {
     {"The cash box holds only %1.", "الخزنة فيها %1 بس."},
     {"The cash box holds less than the amount.", "الخزنة فيها أقل من المبلغ."},
     {"Deleted.", "تم الحذف."},
+    {"Another contact already has the mobile number %1.", "فيه جهة تعامل تانية بنفس رقم الموبايل %1."},
 };
 
 constexpr QLatin1StringView kPart("%1");

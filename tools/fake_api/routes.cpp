@@ -21,6 +21,7 @@ void installRoutes(Server &server)
     installBranchRoutes(server);
     installShiftRoutes(server);
     installHrRoutes(server);
+    installContactRoutes(server);
 }
 
 void installHealthRoutes(Server &server)

@@ -5,6 +5,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
 #include "core/utils/fmt.h"
+#include "core/utils/initials.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
@@ -104,7 +105,7 @@ public:
         // A name always has a first character except in a record the forms would refuse;
         // such a row shows the person glyph instead.
         const QString trimmed = name.trimmed();
-        row->addWidget(new InitialBadge(trimmed.isEmpty() ? QString() : QString(trimmed.front()), this));
+        row->addWidget(new InitialBadge(trimmed.isEmpty() ? QString() : Initials::of(trimmed), this));
 
         auto *lines = new QVBoxLayout();
         lines->setSpacing(0);
