@@ -166,8 +166,8 @@ Response listContacts(const Request &request, State &state)
     if (!sort.isEmpty() && sort != QLatin1String("name") && sort != QLatin1String("balance")
         && sort != QLatin1String("created_at"))
         return invalid("sort", QStringLiteral("The list cannot be sorted by %1.").arg(sort));
-    const qint64 page = qint64(numberOf(request.queryValue(QStringLiteral("page")).value_or(QStringLiteral("1"))).value_or(1));
-    const qint64 perPage = qint64(numberOf(request.queryValue(QStringLiteral("per_page")).value_or(QStringLiteral("10"))).value_or(10));
+    const qint64 page = request.queryValue(QStringLiteral("page")).value_or(QStringLiteral("1")).toLongLong();
+    const qint64 perPage = request.queryValue(QStringLiteral("per_page")).value_or(QStringLiteral("10")).toLongLong();
     if (page < 1 || perPage < 1)
         return invalid("page", QStringLiteral("The page and page size must be whole numbers from 1."));
 

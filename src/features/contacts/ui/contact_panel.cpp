@@ -145,8 +145,11 @@ QCoro::Task<> ContactPanel::record(bool in)
     QCoro::Task<std::optional<json::object>> sheet =
         showRecordPayment(this, suggested, Json::intOpt(m_contact, "id"), in ? QStringLiteral("in") : QStringLiteral("out"));
     const std::optional<json::object> saved = co_await std::move(sheet);
-    if (saved && self && m_onChanged)
-        m_onChanged();
+    // A copy: the list answers by closing this panel, which takes the callback with it.
+    if (saved && self && m_onChanged) {
+        const std::function<void()> changed = m_onChanged;
+        changed();
+    }
 }
 
 QCoro::Task<> ContactPanel::edit()
@@ -154,6 +157,9 @@ QCoro::Task<> ContactPanel::edit()
     QPointer<ContactPanel> self(this);
     QCoro::Task<std::optional<json::object>> sheet = showContactForm(this, m_contact);
     const std::optional<json::object> saved = co_await std::move(sheet);
-    if (saved && self && m_onChanged)
-        m_onChanged();
+    // A copy: the list answers by closing this panel, which takes the callback with it.
+    if (saved && self && m_onChanged) {
+        const std::function<void()> changed = m_onChanged;
+        changed();
+    }
 }

@@ -144,6 +144,9 @@ void ContactProfilePage::render()
         m_shown->deleteLater();
     }
     m_tabs = nullptr;
+    m_invoices = nullptr;
+    m_payments = nullptr;
+    m_statement = nullptr;
     m_cards.clear();
     m_statementTab = -1;
 

@@ -60,9 +60,9 @@ private:
     int m_revision = 0;
     QWidget *m_shown = nullptr;
     DeskTabsPage *m_tabs = nullptr;
-    QPointer<PersonLog> m_invoices;
-    QPointer<PersonLog> m_payments;
-    QPointer<StatementView> m_statement;
+    PersonLog *m_invoices = nullptr;
+    PersonLog *m_payments = nullptr;
+    StatementView *m_statement = nullptr;
     int m_statementTab = -1;
     QList<QWidget *> m_cards;
 };

@@ -3,6 +3,8 @@
 #include "features/contacts/ui/contact_avatar.h"
 #include "features/contacts/ui/contact_form.h"
 #include "features/contacts/data/contact_rules.h"
+#include "features/contacts/ui/contact_picker.h"
+#include "features/products/data/catalog_store.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -51,6 +53,12 @@ protected:
         file.open(QIODevice::WriteOnly);
         file.write(bytes);
         return path;
+    }
+
+    static QByteArray bytesOf(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     json::object contact(qint64 id)
@@ -176,11 +184,7 @@ TEST_F(ContactFormTest, RemoveThenAddUploadsOnlyAndAFailedPhotoNeverCreatesTwice
     start();
     // A contact with a photo: remove, then add another: the upload wins, no DELETE.
     const QString photo = photoFile("face.png", 2048);
-    await(services->api->multipart("/contacts/3/photo", {}, ApiFilePart{"photo", QFile(photo).exists() ? [&] {
-        QFile f(photo);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }() : QByteArray(), "face.png"}));
+    await(services->api->multipart("/contacts/3/photo", {}, ApiFilePart{"photo", bytesOf(photo), "face.png"}));
     server->clearRequests();
     ContactForm *form = openForm(contact(3));
     EXPECT_TRUE(form->removeButton()->isVisibleTo(form));
@@ -224,9 +228,7 @@ TEST_F(ContactFormTest, AvatarsLoadServerPhotosOnlyOverHttpAndShowTheInitialOthe
 {
     start();
     const QString photo = photoFile("face.png", 4096);
-    QFile file(photo);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const json::object withPhoto = await(uploadContactPhoto(*services->api, 5, {file.readAll(), "face.png"}));
+    const json::object withPhoto = await(uploadContactPhoto(*services->api, 5, {bytesOf(photo), "face.png"}));
     const QString url = ContactRules::fieldText(withPhoto, "photo_url");
     ASSERT_TRUE(url.startsWith("http://localhost:")) << url.toStdString();
 
@@ -249,4 +251,38 @@ TEST_F(ContactFormTest, AvatarsLoadServerPhotosOnlyOverHttpAndShowTheInitialOthe
     EXPECT_FALSE(local->showsPhoto());
     EXPECT_EQ(local->initial(), "?");
     EXPECT_EQ(shown->size(), QSize(60, 60));
+}
+
+TEST_F(ContactFormTest, ThePickerAddsAContactThatTheNextSearchFindsBeforeAnySync)
+{
+    start();
+    auto picking = pickContact(navigator, QStringLiteral("supplier"));
+    auto *picker = sheet<ContactPicker>();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NE(picker->addButton(), nullptr);
+    QTest::mouseClick(picker->addButton(), Qt::LeftButton);
+    ContactForm *form = sheet<ContactForm>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->title()->text(), "New supplier");
+    type(form->field("name"), "Fresh Farms");
+    press(form->saveButton());
+    motion.advance(300);
+    const std::optional<json::object> chosen = await(std::move(picking));
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(Json::text(*chosen, "name"), "Fresh Farms");
+    const QList<json::object> found = await(services->catalog->contacts(QStringLiteral("Fresh"), QStringLiteral("supplier")));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(Json::intOpt(found[0], "id"), Json::intOpt(*chosen, "id"));
+
+    // A user who may not add contacts has no "Add".
+    window.reset();
+    TestUi::settle();
+    setPermissions(3, {"contacts.view", "sales.create"});
+    start("cashier@tavlino.test", "cashier1234");
+    auto again = pickContact(navigator, QStringLiteral("customer"));
+    picker = sheet<ContactPicker>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->addButton(), nullptr);
+    top()->dismiss();
+    EXPECT_FALSE(await(std::move(again)));
 }

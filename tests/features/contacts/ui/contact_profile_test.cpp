@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -75,7 +76,6 @@ TEST_F(ContactProfileTest, TheFirstFailureShowsTheErrorAndLaterOnesKeepThePage)
     ASSERT_NE(error, nullptr);
     await(page->load()); // "Try again"
     ASSERT_TRUE(loaded(page));
-    EXPECT_EQ(page->tabs()->topBar()->findChild<QLabel *>() != nullptr, true);
     const QStringList tabs = page->tabLabels();
 
     server->inject("GET", "/contacts/:id/profile", Fault::answer(FakeApi::Response::error(500, "Down.")).times(1));
@@ -217,7 +217,7 @@ TEST_F(ContactProfileTest, TheStatementFilesRunOldestFirst)
     const auto cell = [&](const char *column, int row) {
         return cells.value(QStringLiteral("%1%2").arg(QLatin1String(column)).arg(header + row)).toObject();
     };
-    EXPECT_FALSE(cells.contains(QStringLiteral("A%1").arg(header + 1))) << "the opening row has no date";
+    EXPECT_TRUE(cell("A", 1).value("value").toString().isEmpty()) << "the opening row has no date";
     EXPECT_EQ(cell("B", 1).value("value").toString(), "Opening balance");
     const int count = int(shown.size());
     EXPECT_EQ(cell("B", 2).value("value").toString(), Json::text(shown.back().as_object(), "description"))

@@ -23,8 +23,10 @@
 #include "support/motion_clock.h"
 #include "support/session_fixture.h"
 #include "support/widget_helpers.h"
+#include "invoice_routes.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +61,9 @@ protected:
     {
         FakeApiTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
+        // The demo's invoices of every kind, so histories, figures and statements have rows.
+        FakeApi::InvoiceControl::seedSamples(server->state());
+        server->state().settleChanges();
         AppServices::Options options;
         options.apiOrigin = server->origin();
         options.dataFolder = m_dir.path();
@@ -134,8 +139,15 @@ protected:
         return nullptr;
     }
 
+    // As a person types it, where the field has one line; else set.
     static void type(AppField *field, const QString &text)
     {
+        if (QLineEdit *line = field->lineEdit()) {
+            line->clear();
+            line->setFocus();
+            QTest::keyClicks(line, text);
+            return;
+        }
         field->setText(text);
     }
 
