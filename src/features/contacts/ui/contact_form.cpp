@@ -25,6 +25,8 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSpacerItem>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -74,6 +76,8 @@ ContactForm::ContactForm(ApiClient &client, std::optional<json::object> contact,
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(24, 20, 24, 12);
     column->setSpacing(14);
+    // Asks the dialog for its full width; a narrower window still squeezes it.
+    column->addItem(new QSpacerItem(kMaxWidth - 2 * 24 - 16, 0, QSizePolicy::Preferred, QSizePolicy::Fixed));
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
@@ -135,8 +139,6 @@ ContactForm::ContactForm(ApiClient &client, std::optional<json::object> contact,
         const QString key = QString::fromLatin1(raw.data(), qsizetype(raw.size()));
         AppField::Params params{.label = labels.value(key), .text = ContactRules::fieldText(stored, raw),
                                 .validator = validators(key)};
-        if (key == QLatin1String("name"))
-            params.onChanged = [this](const QString &) { refreshPhotoRow(); };
         if (key == QLatin1String("phone"))
             params.keyboardType = AppField::KeyboardType::phone;
         if (key == QLatin1String("credit_limit") || key == QLatin1String("opening_balance")) {
@@ -152,6 +154,9 @@ ContactForm::ContactForm(ApiClient &client, std::optional<json::object> contact,
         m_fields.insert(key, field);
         m_ordered.append({key, field});
     }
+    // The avatar's initial follows the name however it changes.
+    connect(m_fields.value(QStringLiteral("name"))->lineEdit(), &QLineEdit::textChanged, this,
+            [this] { refreshPhotoRow(); });
     // E-mail and tax number have no field here; they go back as they were loaded.
     m_fields.value(QStringLiteral("email"))->hide();
     m_fields.value(QStringLiteral("tax_number"))->hide();

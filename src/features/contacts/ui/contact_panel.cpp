@@ -110,7 +110,8 @@ ContactPanel::ContactPanel(json::object contact, std::function<void()> onClose, 
         addAction(QStringLiteral("pay"), button, [this] { Uncaught::detach(record(false)); });
     }
     if (can(context, QStringLiteral("contacts.statement"))) {
-        auto *button = new QPushButton(AppIcons::icon(AppIcons::receiptLong, AppColors::text), texts.openProfile());
+        auto *button = new QPushButton(AppIcons::icon(AppIcons::receiptLong, AppColors::text),
+                                       QString(texts.openProfile()).replace(QLatin1Char('&'), QStringLiteral("&&")));
         AppButtons::secondary(button);
         const qint64 id = Json::intOpt(m_contact, "id").value_or(0);
         addAction(QStringLiteral("profile"), button, [this, id] {

@@ -22,6 +22,7 @@
 #include "features/contacts/ui/contact_avatar.h"
 #include "features/contacts/ui/contact_form.h"
 #include "features/contacts/ui/statement_view.h"
+#include "features/finance/ui/finance_card.h"
 #include "features/finance/ui/record_payment_sheet.h"
 #include "features/staff/ui/person_log.h"
 
@@ -266,7 +267,7 @@ QWidget *ContactProfilePage::buildOverview()
 
     auto *who = new QVBoxLayout;
     who->setSpacing(6);
-    auto *name = new QLabel(Json::text(contact, "name"));
+    auto *name = new QLabel(FinanceCard::atStartEdge(Json::text(contact, "name")));
     name->setObjectName(QStringLiteral("profileName"));
     name->setFont(AppText::font(20, 700));
     name->setWordWrap(true);

@@ -29,6 +29,7 @@
 #include "features/contacts/ui/contact_form.h"
 #include "features/contacts/ui/contact_panel.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -47,6 +48,70 @@ QString contactsDash(const QString &text)
 {
     return text.isEmpty() ? QStringLiteral("—") : text;
 }
+
+// Type, search and sort on one line with the balance side beside them while everything fits
+// at its natural width; below them otherwise, so no segment is cut to a few letters.
+class ContactsToolbarRow final : public QWidget
+{
+public:
+    static constexpr int kSearchMinWidth = 220;
+
+    ContactsToolbarRow() : m_grid(new QGridLayout(this))
+    {
+        m_grid->setContentsMargins(0, 0, 0, 0);
+        m_grid->setHorizontalSpacing(12);
+        m_grid->setVerticalSpacing(8);
+    }
+
+    void place(QWidget *type, QWidget *search, QWidget *sort, QWidget *balance)
+    {
+        m_type = type;
+        m_search = search;
+        m_sort = sort;
+        m_balance = balance;
+        m_type->setMinimumWidth(m_type->sizeHint().width());
+        m_balance->setMinimumWidth(m_balance->sizeHint().width());
+        m_search->setMinimumWidth(kSearchMinWidth);
+        arrange();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        arrange();
+    }
+
+private:
+    void arrange()
+    {
+        if (!m_type)
+            return;
+        const int oneLine = m_type->sizeHint().width() + kSearchMinWidth + m_sort->sizeHint().width()
+                            + m_balance->sizeHint().width() + 3 * m_grid->horizontalSpacing();
+        const bool wrap = width() > 0 && width() < oneLine;
+        if (m_wrapped == wrap)
+            return;
+        m_wrapped = wrap;
+        for (QWidget *w : {m_type, m_search, m_sort, m_balance})
+            m_grid->removeWidget(w);
+        m_grid->addWidget(m_type, 0, 0);
+        m_grid->addWidget(m_search, 0, 1);
+        m_grid->addWidget(m_sort, 0, 2);
+        if (wrap)
+            m_grid->addWidget(m_balance, 1, 0, 1, 3, Qt::AlignLeading);
+        else
+            m_grid->addWidget(m_balance, 0, 3);
+        m_grid->setColumnStretch(1, 1);
+    }
+
+    QGridLayout *m_grid;
+    QWidget *m_type = nullptr;
+    QWidget *m_search = nullptr;
+    QWidget *m_sort = nullptr;
+    QWidget *m_balance = nullptr;
+    std::optional<bool> m_wrapped;
+};
 
 } // namespace
 
@@ -188,16 +253,13 @@ ContactsView::ContactsView(ApiClient &client, ContactsCubit &cubit, Clock *clock
     m_menu = new ContactsMenu(client, shownType(), [this] { Uncaught::detach(m_cubit.refresh()); });
 
     // The toolbar: type, search, sort and balance side, each a filter of the shared list.
-    auto *bar = new QWidget;
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto *bar = new ContactsToolbarRow;
     m_type = new SegmentedChoice({{QStringLiteral("customer"), texts.customers()},
                                   {QStringLiteral("supplier"), texts.suppliers()}},
                                  shownType());
     m_type->setObjectName(QStringLiteral("contactTypes"));
+    m_type->setCheckMark(false);
     connect(m_type, &SegmentedChoice::chosen, this, [this](const QString &value) { chooseType(value); });
-    row->addWidget(m_type);
     m_search = new SearchField({.onChanged =
                                     [this](const QString &text) {
                                         Uncaught::detach(m_cubit.setFilter(QStringLiteral("search"), Json::jval(text)));
@@ -205,11 +267,9 @@ ContactsView::ContactsView(ApiClient &client, ContactsCubit &cubit, Clock *clock
                                 .hint = std::nullopt,
                                 .autofocus = false,
                                 .clock = clock});
-    row->addWidget(m_search, 1);
     m_sort = new SortMenu(FilterHost::of(&cubit), {{QStringLiteral("name"), texts.name(), true},
                                                    {QStringLiteral("balance"), texts.balance(), false},
                                                    {QStringLiteral("created_at"), texts.newest(), false}});
-    row->addWidget(m_sort);
     m_balance = new SegmentedChoice({{QStringLiteral("all"), texts.all()},
                                      {QStringLiteral("debtors"), texts.oweYou()},
                                      {QStringLiteral("creditors"), texts.youOwe()}},
@@ -217,7 +277,7 @@ ContactsView::ContactsView(ApiClient &client, ContactsCubit &cubit, Clock *clock
     m_balance->setObjectName(QStringLiteral("balanceSides"));
     m_balance->setCheckMark(false);
     connect(m_balance, &SegmentedChoice::chosen, this, [this](const QString &value) { chooseBalance(value); });
-    row->addWidget(m_balance);
+    bar->place(m_type, m_search, m_sort, m_balance);
 
     QList<DeskColumn<json::object>> columns;
     columns.append({texts.name(),

@@ -24,6 +24,7 @@
 #include "core/widgets/skeleton_rows.h"
 #include "features/contacts/data/contact_rules.h"
 #include "features/contacts/texts.h"
+#include "features/finance/ui/finance_card.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -72,7 +73,7 @@ public:
         line->addWidget(icon);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *title = new QLabel(Json::text(row, "description"));
+        auto *title = new QLabel(FinanceCard::atStartEdge(Json::text(row, "description")));
         title->setObjectName(QStringLiteral("title"));
         title->setFont(AppText::font(14, 600));
         texts->addWidget(title);
