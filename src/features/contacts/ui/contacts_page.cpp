@@ -55,6 +55,7 @@ class ContactsToolbarRow final : public QWidget
 {
 public:
     static constexpr int kSearchMinWidth = 220;
+    static constexpr int kSegmentSlack = 24;
 
     ContactsToolbarRow() : m_grid(new QGridLayout(this))
     {
@@ -69,8 +70,9 @@ public:
         m_search = search;
         m_sort = sort;
         m_balance = balance;
-        m_type->setMinimumWidth(m_type->sizeHint().width());
-        m_balance->setMinimumWidth(m_balance->sizeHint().width());
+        // Room for the chosen segment's bolder label, which the hint does not count.
+        m_type->setMinimumWidth(m_type->sizeHint().width() + kSegmentSlack);
+        m_balance->setMinimumWidth(m_balance->sizeHint().width() + kSegmentSlack);
         m_search->setMinimumWidth(kSearchMinWidth);
         arrange();
     }
@@ -87,8 +89,8 @@ private:
     {
         if (!m_type)
             return;
-        const int oneLine = m_type->sizeHint().width() + kSearchMinWidth + m_sort->sizeHint().width()
-                            + m_balance->sizeHint().width() + 3 * m_grid->horizontalSpacing();
+        const int oneLine = m_type->minimumWidth() + kSearchMinWidth + m_sort->sizeHint().width()
+                            + m_balance->minimumWidth() + 3 * m_grid->horizontalSpacing();
         const bool wrap = width() > 0 && width() < oneLine;
         if (m_wrapped == wrap)
             return;
