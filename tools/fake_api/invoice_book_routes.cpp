@@ -54,6 +54,8 @@ Response listInvoices(const Request &request, const State &state)
     QString type, search, payment, from, to;
     QString sort = QStringLiteral("issued_at");
     QString dir = QStringLiteral("desc");
+    // A contact's own invoices (its profile's history).
+    const QString contact = request.queryValue(QStringLiteral("contact_id")).value_or(QString());
     for (const auto &[key, value] : request.query) {
         if (key == QLatin1String("page"))
             page = value.toLongLong();
@@ -74,7 +76,8 @@ Response listInvoices(const Request &request, const State &state)
         else if (key == QLatin1String("dir"))
             dir = value;
     }
-    const QString query = QStringList{QStringLiteral("invoices"), type, search, payment, from, to, sort, dir}.join(QLatin1Char('\n'));
+    const QString query = QStringList{QStringLiteral("invoices"), type, search, payment, from, to, sort, dir}.join(QLatin1Char('\n'))
+                          + QStringLiteral("\ncontact=") + contact;
     const json::array &rows = state.rows(kBookTable);
     const State::Selection kept = state.selection(query, {kBookTable}, [&] {
         std::vector<std::size_t> places;
@@ -83,6 +86,8 @@ Response listInvoices(const Request &request, const State &state)
             if (!invoice)
                 continue;
             if (!type.isEmpty() && type != QLatin1String("all") && stringOf(*invoice, "type") != type)
+                continue;
+            if (!contact.isEmpty() && textOf(*invoice, "contact_id") != contact)
                 continue;
             if (!search.isEmpty() && !bookMentions(*invoice, search))
                 continue;

@@ -62,6 +62,7 @@ constexpr Words kWords[] = {
     {"The two warehouses must differ.", "يجب أن يختلف المخزنان."},
     {"Add at least one product.", "أضف صنفاً واحداً على الأقل."},
     {"Every item needs a valid quantity.", "كل بند يحتاج إلى كمية صحيحة."},
+    {"Another contact already has the mobile number %1.", "فيه جهة تعامل تانية بنفس رقم الموبايل %1."},
 };
 
 constexpr QLatin1StringView kPart("%1");

@@ -22,6 +22,7 @@ void installRoutes(Server &server)
     installShiftRoutes(server);
     installHrRoutes(server);
     installStockRoutes(server);
+    installContactRoutes(server);
 }
 
 void installHealthRoutes(Server &server)

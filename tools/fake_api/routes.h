@@ -23,6 +23,7 @@ void installSettingsRoutes(Server &server);
 void installBranchRoutes(Server &server);
 void installShiftRoutes(Server &server);
 void installContactImportRoutes(Server &server);
+void installContactRoutes(Server &server);
 void installHrRoutes(Server &server);
 void installStockRoutes(Server &server);
 

@@ -10,6 +10,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
+#include "core/utils/initials.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/context.h"
 #include "core/widgets/navigation.h"
@@ -23,7 +24,6 @@
 
 #include <QPainter>
 #include <QPointer>
-#include <QTextBoundaryFinder>
 #include <QUrl>
 #include <QWidgetAction>
 
@@ -83,11 +83,7 @@ UserMenu::UserMenu(Session session, QWidget *parent) : QWidget(parent), m_sessio
 
 QString UserMenu::initialOf(const QString &name)
 {
-    if (name.isEmpty())
-        return QStringLiteral("?");
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
-    const qsizetype end = graphemes.toNextBoundary();
-    return name.left(end > 0 ? end : 1);
+    return Initials::of(name);
 }
 
 bool UserMenu::showsBranchHint() const

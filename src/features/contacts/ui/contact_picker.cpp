@@ -1,21 +1,28 @@
 #include "features/contacts/ui/contact_picker.h"
 
+#include "core/errors/uncaught.h"
 #include "core/services/app_services.h"
+#include "core/storage/local_db.h"
+#include "core/theme/app_buttons.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
 #include "core/utils/fmt.h"
+#include "core/utils/initials.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/layers.h"
 #include "core/widgets/lists/search_field.h"
 #include "features/contacts/data/contact_balance.h"
 #include "features/contacts/texts.h"
+#include "features/contacts/ui/contact_form.h"
 #include "features/products/data/catalog_store.h"
 
 #include <QFrame>
+#include <QPushButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +37,7 @@
 namespace {
 
 const QString kSupplierType = QStringLiteral("supplier");
+constexpr char16_t kPickerPersonAdd = 0xE7FE; // person add
 
 // The first letter of the name on a pale teal disc.
 class InitialBadge final : public QWidget
@@ -104,7 +112,7 @@ public:
         // A name always has a first character except in a record the forms would refuse;
         // such a row shows the person glyph instead.
         const QString trimmed = name.trimmed();
-        row->addWidget(new InitialBadge(trimmed.isEmpty() ? QString() : QString(trimmed.front()), this));
+        row->addWidget(new InitialBadge(trimmed.isEmpty() ? QString() : Initials::of(trimmed), this));
 
         auto *lines = new QVBoxLayout();
         lines->setSpacing(0);
@@ -202,6 +210,14 @@ ContactPicker::ContactPicker(CatalogStore &store, QString contactType, Clock *cl
     search.onChanged = [this](const QString &text) { reload(text); };
     m_search = new SearchField(search, this);
     searchRow->addWidget(m_search);
+    if (can(context, QStringLiteral("contacts.create"))) {
+        m_add = new QPushButton(AppIcons::icon(kPickerPersonAdd, AppColors::brand), words.add(), this);
+        m_add->setObjectName(QStringLiteral("pickerAdd"));
+        AppButtons::secondary(m_add);
+        m_add->setCursor(Qt::PointingHandCursor);
+        connect(m_add, &QPushButton::clicked, this, [this] { Uncaught::detach(add()); });
+        searchRow->addWidget(m_add);
+    }
     column->addLayout(searchRow);
     column->addWidget(divider(this));
 
@@ -227,6 +243,20 @@ ContactPicker::ContactPicker(CatalogStore &store, QString contactType, Clock *cl
     column->addWidget(m_empty);
 
     reload(QString());
+}
+
+QCoro::Task<> ContactPicker::add()
+{
+    QPointer<ContactPicker> self(this);
+    QCoro::Task<std::optional<json::object>> sheet = showContactForm(this, std::nullopt, m_type);
+    const std::optional<json::object> saved = co_await std::move(sheet);
+    if (!saved || !self || Layers::isClosed(self))
+        co_return;
+    // Kept on this device at once, so the next search finds it before the next sync.
+    if (AppScope *scope = scopeOf(this); scope && scope->services() && scope->services()->db)
+        scope->services()->db->putRow(LocalDb::contacts, *saved);
+    if (m_onPick)
+        m_onPick(*saved);
 }
 
 QSize ContactPicker::sizeHint() const

@@ -13,6 +13,7 @@ class AppLocalizations;
 class CatalogStore;
 class Clock;
 class EmptyState;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class SearchField;
@@ -45,6 +46,10 @@ public:
 
     // Lists the contacts that match `text`; a later call's answer wins over an earlier one.
     QCoro::Task<> reload(QString text);
+    // None for a user who may not add contacts.
+    QPushButton *addButton() const { return m_add; }
+    // The contact form; a saved contact is kept on this device and picked.
+    QCoro::Task<> add();
 
 private:
     void render();
@@ -56,6 +61,7 @@ private:
     std::function<void(json::object)> m_onPick;
     std::function<void()> m_onClose;
     SearchField *m_search = nullptr;
+    QPushButton *m_add = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_list = nullptr;
     QVBoxLayout *m_rows = nullptr;

@@ -1,22 +1,36 @@
 #include "features/contacts/ui/contacts_routes.h"
 
 #include "core/routing/paths.h"
+#include "core/services/app_services.h"
+#include "core/widgets/app_scope.h"
 #include "core/widgets/placeholder_page.h"
+#include "features/contacts/ui/contact_profile_page.h"
+#include "features/contacts/ui/contacts_page.h"
 #include "features/products/ui/products_routes.h"
 
 namespace ContactsRoutes {
 
 RouteDef section()
 {
-    using Placeholder::route;
-    return route(Paths::kContacts, "ContactsPage",
-                 {
-                     {Paths::of(Paths::kContactImport), QStringLiteral("ImportWizardPage"),
-                      [](AppScope &scope, const RouteState &s) {
-                          return ProductsRoutes::importPage(scope, importSpec(importType(s)));
-                      }},
-                     route(Paths::kContact, "ContactProfilePage", Placeholder::byId("contactId", &contactId)),
-                 });
+    return {Paths::of(Paths::kContacts), QStringLiteral("ContactsPage"),
+            [](AppScope &scope, const RouteState &) -> QWidget * {
+                if (!scope.services())
+                    return new PlaceholderPage(QStringLiteral("ContactsPage"), QString(), {});
+                return new ContactsPage(*scope.services()->api, scope.services()->clock.get());
+            },
+            {
+                {Paths::of(Paths::kContactImport), QStringLiteral("ImportWizardPage"),
+                 [](AppScope &scope, const RouteState &s) {
+                     return ProductsRoutes::importPage(scope, importSpec(importType(s)));
+                 }},
+                {Paths::of(Paths::kContact), QStringLiteral("ContactProfilePage"),
+                 [](AppScope &scope, const RouteState &s) -> QWidget * {
+                     const std::optional<qint64> id = contactId(s);
+                     if (!id || !scope.services())
+                         return nullptr; // not found
+                     return new ContactProfilePage(*scope.services()->api, *id, scope.services()->clock.get());
+                 }},
+            }};
 }
 
 QString importType(const RouteState &state)
