@@ -7,6 +7,7 @@
 
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace FakeApi {
 
@@ -25,6 +26,10 @@ struct Options
     // keeps the table's order.
     std::string_view defaultSort = {};
     bool defaultDescending = false;
+    // Query keys that are not plain field equality ("actions=login,pin_failed"): the key and
+    // whether a row passes for the sent value.
+    using Matcher = bool (*)(const json::object &row, const QString &value);
+    std::vector<std::pair<std::string_view, Matcher>> matchers = {};
 };
 
 // Serves GET `path` from `table` of the state.
@@ -34,5 +39,10 @@ void servePaged(Server &server, const QString &path, std::string_view table, Opt
 QList<std::pair<QString, QString>> lastQuery(const Server &server, const QString &path);
 
 } // namespace ListControl
+
+// The audit log's options: newest first, dated by `created_at`, with the filters `user_id`
+// (who did it), `involves` (who did it or whose account it is about) and `actions` (a
+// comma-separated list of actions).
+ListControl::Options auditListOptions();
 
 } // namespace FakeApi

@@ -21,6 +21,7 @@ void installRoutes(Server &server)
     installBranchRoutes(server);
     installShiftRoutes(server);
     installHrRoutes(server);
+    installEmployeeRoutes(server);
 }
 
 void installHealthRoutes(Server &server)

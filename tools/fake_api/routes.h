@@ -24,5 +24,7 @@ void installBranchRoutes(Server &server);
 void installShiftRoutes(Server &server);
 void installContactImportRoutes(Server &server);
 void installHrRoutes(Server &server);
+// Employee saves with their sign-in accounts, the staff profile and its lists.
+void installEmployeeRoutes(Server &server);
 
 } // namespace FakeApi
