@@ -7,6 +7,7 @@
 #include "features/hr/ui/employee_form_page.h"
 #include "features/hr/ui/hr_page.h"
 #include "features/hr/ui/kiosk_page.h"
+#include "features/staff/ui/person_profile_page.h"
 
 namespace HrRoutes {
 
@@ -35,7 +36,6 @@ QWidget *employeeFormFor(AppScope &scope, const RouteState &state, bool byId)
 
 RouteDef section()
 {
-    using Placeholder::route;
     RouteDef kiosk{Paths::of(Paths::kKiosk), QStringLiteral("KioskPage"),
                    [](AppScope &scope, const RouteState &) -> QWidget * {
                        // A router made without services (a test of the routes alone) shows the page's name.
@@ -54,7 +54,13 @@ RouteDef section()
                      kiosk,
                      {Paths::of(Paths::kEmployeeNew), QStringLiteral("EmployeeFormPage"),
                       [](AppScope &scope, const RouteState &state) { return employeeFormFor(scope, state, false); }},
-                     route(Paths::kEmployee, "PersonProfilePage", Placeholder::byId("employeeId", &employeeId)),
+                     {Paths::of(Paths::kEmployee), QStringLiteral("PersonProfilePage"),
+                      [](AppScope &scope, const RouteState &state) -> QWidget * {
+                          if (!scope.services())
+                              return new PlaceholderPage(QStringLiteral("PersonProfilePage"), QString(), {});
+                          const std::optional<qint64> id = employeeId(state);
+                          return id ? new PersonProfilePage(*scope.services()->api, *id) : nullptr;
+                      }},
                      {Paths::of(Paths::kEmployeeEdit), QStringLiteral("EmployeeFormPage"),
                       [](AppScope &scope, const RouteState &state) { return employeeFormFor(scope, state, true); }},
     };
