@@ -72,10 +72,12 @@ public:
         QStringLiteral("field_receipt_header"), QStringLiteral("addMethod"), QStringLiteral("saveMethods"),
         QStringLiteral("newBranch"), QStringLiteral("branchName"), QStringLiteral("branchCash"),
         QStringLiteral("branchSave"), QStringLiteral("save"), QStringLiteral("newRole"),
-        QStringLiteral("roleName"), QStringLiteral("saveRole"), QStringLiteral("punchRecord")};
-    static constexpr std::array<const char *, 11> kReportedPrefixes{
+        QStringLiteral("roleName"), QStringLiteral("saveRole"), QStringLiteral("punchRecord"),
+        QStringLiteral("profilePunch"), QStringLiteral("setTarget"), QStringLiteral("printBadge"),
+        QStringLiteral("editEmployee"), QStringLiteral("newEmployee")};
+    static constexpr std::array<const char *, 13> kReportedPrefixes{
         "/", "language:", "ticket:", "quick:", "report", "bubble:", "icon:", "iconTile:", "branchMenu_", "invoice:",
-        "punch:"};
+        "punch:", "employee", "allowedBranch:"};
     static constexpr int kSettleMs = 200;
     static constexpr int kWatchMs = 300;
 
