@@ -1,4 +1,5 @@
 #include "core/l10n/app_localizations.h"
+#include "features/staff/data/person_log_rows.h"
 #include "features/staff/data/person_profile_rules.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,61 @@ TEST(PersonProfileRules, SubtitleAndToday)
     EXPECT_FALSE(PersonProfile::today(json::object{{"today", "none"}}).hasRecord);
     EXPECT_EQ(PersonProfile::attendanceTone(QStringLiteral("off")), Tone::blue);
     EXPECT_EQ(PersonProfile::attendanceTone(QStringLiteral("odd")), Tone::red);
+}
+
+} // namespace
+
+namespace {
+
+TEST(StaffRowsTest, EachRowReadsWhatItMeans)
+{
+    const AppLocalizations &en = english();
+    const StaffRows::Look open = StaffRows::shift(en, json::object{{"account", json::object{{"name", "Main box"}}},
+                                                               {"opened_at", "2026-12-14T09:00:00"},
+                                                               {"opening_amount", 500},
+                                                               {"expected_amount", 800}});
+    EXPECT_TRUE(open.subtitle.contains(QStringLiteral("Still open")));
+    EXPECT_FALSE(open.chip) << "no counted amount, no difference";
+    EXPECT_EQ(open.iconTone, Tone::green);
+
+    struct ShiftCase
+    {
+        double closing;
+        const char *chip;
+        Tone tone;
+    };
+    for (const ShiftCase &c : {ShiftCase{800.004, "Difference +0", Tone::green}, ShiftCase{799.996, "Difference 0", Tone::green},
+                               ShiftCase{810, "Difference +10", Tone::amber}, ShiftCase{790, "Difference \u200E-10", Tone::red}}) {
+        const StaffRows::Look closed = StaffRows::shift(en, json::object{{"opened_at", "2026-12-14T09:00:00"},
+                                                                     {"closed_at", "2026-12-14T17:00:00"},
+                                                                     {"expected_amount", 800},
+                                                                     {"closing_amount", c.closing}});
+        EXPECT_EQ(closed.chip, QString::fromUtf8(c.chip)) << c.closing;
+        EXPECT_EQ(closed.chipTone, c.tone) << c.closing;
+        EXPECT_EQ(closed.iconTone, Tone::teal);
+    }
+
+    EXPECT_EQ(StaffRows::stockDocument(en, json::object{{"type", "recount"}, {"number", "SD-4"}}).title, QStringLiteral("recount #SD-4"));
+    const StaffRows::Look transfer = StaffRows::stockDocument(
+        en, json::object{{"type", "transfer"}, {"number", 7}, {"warehouse", json::object{{"name", "Main"}}},
+                         {"to_warehouse", json::object{{"name", "Back"}}}, {"items_count", 3}});
+    EXPECT_EQ(transfer.title, QStringLiteral("Transfer between warehouses #7"));
+    EXPECT_TRUE(transfer.subtitle.startsWith(QStringLiteral("Main → Back • ")));
+    EXPECT_EQ(transfer.trailing, QStringLiteral("3 items"));
+
+    const StaffRows::Look pending = StaffRows::payroll(en, json::object{{"period", "2026-11"}, {"status", "draft"}, {"net", 4200}});
+    EXPECT_EQ(pending.chip, QStringLiteral("Payroll"));
+    EXPECT_EQ(pending.chipTone, Tone::amber);
+    EXPECT_EQ(StaffRows::payroll(en, json::object{{"status", "paid"}}).chipTone, Tone::green);
+
+    const StaffRows::Look advance = StaffRows::adjustment(en, json::object{{"type", "advance"}, {"amount", 300}});
+    EXPECT_EQ(advance.trailing, QStringLiteral("300")) << "no sign";
+    EXPECT_EQ(advance.trailingTone, Tone::red);
+    EXPECT_EQ(StaffRows::adjustment(en, json::object{{"type", "bonus"}}).iconTone, Tone::green);
+
+    const StaffRows::Look untitled = StaffRows::expense(en, json::object{{"note", "Tea"}, {"amount", 20}});
+    EXPECT_EQ(untitled.title, QStringLiteral("Tea"));
+    EXPECT_EQ(StaffRows::expense(en, json::object{}).title, QString());
 }
 
 } // namespace
