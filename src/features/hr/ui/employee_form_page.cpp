@@ -29,6 +29,7 @@
 #include "features/settings/ui/store/branch_form.h"
 #include "features/staff/ui/staff_page.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -94,12 +95,28 @@ EmployeeFormPage::EmployeeFormPage(ApiClient &api, SessionCubit &session, Params
     }
     m_d = EmployeeForm::start(m_params.employee, m_params.loginDefault, now);
     m_canLogin = EmployeeForm::canLogin(m_d, now);
-    build();
+    m_ready = true;
     if (m_canLogin)
         Uncaught::detach([](QPointer<EmployeeFormPage> page) -> QCoro::Task<> {
             if (page)
                 co_await page->loadRoles();
         }(this));
+}
+
+void EmployeeFormPage::showEvent(QShowEvent *event)
+{
+    // Built once shown, in the language of the window it joined.
+    if (m_ready && !m_built)
+        build();
+    QWidget::showEvent(event);
+}
+
+void EmployeeFormPage::changeEvent(QEvent *event)
+{
+    // What was typed lives in the draft, so the form comes back in the new language with it.
+    if (event->type() == QEvent::LocaleChange && m_built)
+        build();
+    QWidget::changeEvent(event);
 }
 
 QCoro::Task<> EmployeeFormPage::load(qint64 id)
@@ -125,7 +142,9 @@ QCoro::Task<> EmployeeFormPage::load(qint64 id)
     const Session now = m_session.session().value_or(Session());
     m_d = EmployeeForm::start(employee, m_params.loginDefault, now);
     m_canLogin = EmployeeForm::canLogin(m_d, now);
-    build();
+    m_ready = true;
+    if (isVisible())
+        build();
     if (m_canLogin)
         co_await loadRoles();
 }
@@ -347,6 +366,7 @@ void EmployeeFormPage::build()
     }
     m_content = frame;
     m_root->addWidget(frame);
+    m_built = true;
     refresh();
 }
 

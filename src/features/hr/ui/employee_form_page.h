@@ -42,6 +42,10 @@ public:
     bool canLogin() const { return m_canLogin; }
     const QList<json::object> &roles() const { return m_roles; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
     QCoro::Task<> load(qint64 id);
     QCoro::Task<> loadRoles();
@@ -58,6 +62,8 @@ private:
     Params m_params;
     EmployeeForm::Draft m_d;
     bool m_canLogin = false;
+    bool m_ready = false;
+    bool m_built = false;
     QList<json::object> m_roles;
     QVBoxLayout *m_root = nullptr;
     QWidget *m_content = nullptr;

@@ -31,10 +31,10 @@ FigureGrid::FigureGrid(const QList<PersonProfile::FigureCard> &cards, QWidget *p
 QColor FigureGrid::colorOf(PersonProfile::Tone tone)
 {
     switch (tone) {
-    case PersonProfile::Tone::green: return AppColors::green;
-    case PersonProfile::Tone::amber: return AppColors::amber;
-    case PersonProfile::Tone::red: return AppColors::red;
-    case PersonProfile::Tone::blue: return AppColors::blue;
+    case PersonProfile::Tone::green: return AppColors::Tone::green;
+    case PersonProfile::Tone::amber: return AppColors::Tone::amber;
+    case PersonProfile::Tone::red: return AppColors::Tone::red;
+    case PersonProfile::Tone::blue: return AppColors::Tone::blue;
     case PersonProfile::Tone::slate: return AppColors::muted;
     case PersonProfile::Tone::teal: break;
     }

@@ -301,9 +301,9 @@ QWidget *PersonProfilePage::overview()
             chipFlow->addWidget(new StatusChip(role, AppColors::muted));
     }
     if (const QString job = Json::text(employee, "job_title"); !job.isEmpty())
-        chipFlow->addWidget(new StatusChip(job, AppColors::blue));
+        chipFlow->addWidget(new StatusChip(job, AppColors::Tone::blue));
     const bool active = user ? profileTrue(*user, "is_active") : profileTrue(employee, "is_active");
-    auto *status = new StatusChip(active ? texts.active() : texts.inactive(), active ? AppColors::green : AppColors::red);
+    auto *status = new StatusChip(active ? texts.active() : texts.inactive(), active ? AppColors::Tone::green : AppColors::Tone::red);
     status->setObjectName(QStringLiteral("activeChip"));
     chipFlow->addWidget(status);
 
@@ -469,7 +469,9 @@ QCoro::Task<> PersonProfilePage::setTarget()
     const StaffProfileTexts texts(l10nOf(this));
     QPointer<PersonProfilePage> self(this);
     const QString period = Json::text(*m_state.kpis, "period");
-    QCoro::Task<std::optional<QString>> asking = promptDialog(this, texts.setTarget(), {.number = true});
+    PromptOptions options;
+    options.number = true;
+    QCoro::Task<std::optional<QString>> asking = promptDialog(this, texts.setTarget(), options);
     const std::optional<QString> value = co_await std::move(asking);
     if (!value || !self || Layers::isClosed(this))
         co_return;

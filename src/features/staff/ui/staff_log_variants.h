@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/json.h"
+#include "features/staff/data/person_log_rows.h"
 #include "features/staff/data/person_profile_rules.h"
 
 #include <QList>
@@ -12,5 +14,17 @@ namespace StaffLogVariants {
 
 // A log of the given histories under an identity key; a new key starts it over.
 QWidget *log(const QList<PersonProfile::LogSpec> &specs, const QString &key);
+
+// One card of a history: leading icon, title, subtitle and the end part of the look.
+QWidget *lookCard(const StaffRows::Look &look);
+
+// The row builders of the staff histories.
+QWidget *shiftRow(QWidget *context, const json::object &row);
+QWidget *expenseRow(QWidget *context, const json::object &row);
+QWidget *stockDocumentRow(QWidget *context, const json::object &row);
+QWidget *adjustmentRow(QWidget *context, const json::object &row);
+QWidget *payrollRow(QWidget *context, const json::object &row);
+QWidget *attendanceRow(QWidget *context, const json::object &row);
+QWidget *auditRow(QWidget *context, const json::object &row);
 
 } // namespace StaffLogVariants
