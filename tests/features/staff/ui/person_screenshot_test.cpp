@@ -77,10 +77,12 @@ TEST_F(StaffScreenshots, TheEmployeeForm)
                 auto *page = new EmployeeFormPage(*services->api, *session, form.params);
                 layout->addWidget(page);
                 TestUi::settle();
-                if (form.params.employeeId)
+                if (form.params.employeeId) {
                     ASSERT_TRUE(QTest::qWaitFor([page] { return EmployeeForm::hasId(page->draft()); }, 8000));
-                if (page->canLogin())
+                }
+                if (page->canLogin()) {
                     ASSERT_TRUE(QTest::qWaitFor([page] { return !page->roles().isEmpty(); }, 8000));
+                }
                 save(QString::fromLatin1(form.name) + u'_' + suffix);
             }
 }
