@@ -30,6 +30,7 @@
 #include "features/hr/ui/hr_labels.h"
 #include "features/staff/data/person_profile_rules.h"
 #include "features/staff/profile/texts.h"
+#include "features/staff/ui/person_log.h"
 #include "features/staff/ui/staff_log_variants.h"
 
 #include <QEvent>
@@ -268,7 +269,16 @@ QWidget *PersonProfilePage::logTab(const QString &log)
         log);
     if (specs.isEmpty())
         return nullptr;
-    return StaffLogVariants::log(specs, log + QString::number(m_state.reloads));
+    // A log outlives the page's reloads: only a new identity (a punch, adjustment or target)
+    // starts it over, so an edit leaves the histories where they were.
+    const QString key = log + QString::number(m_state.reloads);
+    if (QPointer<PersonLog> kept = m_logs.value(log)) {
+        kept->restart(key, StaffLogVariants::variants(specs));
+        return kept;
+    }
+    PersonLog *made = StaffLogVariants::log(m_api, specs, key);
+    m_logs.insert(log, made);
+    return made;
 }
 
 QWidget *PersonProfilePage::overview()

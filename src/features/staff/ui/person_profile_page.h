@@ -3,6 +3,7 @@
 #include "core/utils/json.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -10,6 +11,7 @@
 #include <optional>
 
 class ApiClient;
+class PersonLog;
 class QVBoxLayout;
 
 // What the staff profile has loaded; kept while a later load runs or fails.
@@ -57,4 +59,5 @@ private:
     QVBoxLayout *m_root;
     QWidget *m_view = nullptr;
     bool m_started = false;
+    QHash<QString, QPointer<PersonLog>> m_logs;
 };

@@ -9,6 +9,7 @@
 #include "features/hr/ui/attendance_editor.h"
 #include "features/hr/ui/employee_kpi_grid.h"
 #include "features/settings/ui/audit_tile.h"
+#include "features/staff/ui/person_log.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,6 +85,39 @@ QWidget *lookCard(const StaffRows::Look &look)
     return card;
 }
 
+QList<LogVariant> variants(const QList<PersonProfile::LogSpec> &specs)
+{
+    using Row = PersonProfile::Row;
+    QList<LogVariant> out;
+    for (const PersonProfile::LogSpec &spec : specs) {
+        LogVariant::RowBuilder row;
+        switch (spec.row) {
+        case Row::attendance: row = PersonLogRows::attendanceRow; break;
+        case Row::payroll: row = PersonLogRows::payrollRow; break;
+        case Row::adjustment: row = PersonLogRows::adjustmentRow; break;
+        case Row::invoice: row = PersonLogRows::invoiceRow; break;
+        case Row::stockDocument: row = PersonLogRows::stockDocumentRow; break;
+        case Row::payment: row = PersonLogRows::paymentRow; break;
+        case Row::expense: row = PersonLogRows::expenseRow; break;
+        case Row::shift: row = PersonLogRows::shiftRow; break;
+        case Row::audit: row = PersonLogRows::auditRow; break;
+        }
+        out.append(LogVariant{spec.label, spec.path, spec.query, row, spec.dated});
+    }
+    return out;
+}
+
+PersonLog *log(ApiClient &api, const QList<PersonProfile::LogSpec> &specs, const QString &key)
+{
+    auto *history = new PersonLog(api, variants(specs), key);
+    history->setObjectName(QStringLiteral("personLog:") + specs.value(0).log);
+    return history;
+}
+
+} // namespace StaffLogVariants
+
+namespace PersonLogRows {
+
 QWidget *shiftRow(QWidget *context, const json::object &row)
 {
     return lookCard(StaffRows::shift(l10nOf(context), row));
@@ -120,9 +154,4 @@ QWidget *auditRow(QWidget *, const json::object &row)
     return new AuditTile(row);
 }
 
-QWidget *log(const QList<PersonProfile::LogSpec> &, const QString &)
-{
-    return nullptr;
-}
-
-} // namespace StaffLogVariants
+} // namespace PersonLogRows

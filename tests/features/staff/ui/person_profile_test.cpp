@@ -7,6 +7,7 @@
 #include "core/widgets/stat_card.h"
 #include "features/finance/ui/finance_fixture.h"
 #include "features/hr/ui/employee_kpi_grid.h"
+#include "features/staff/ui/person_log.h"
 #include "features/staff/ui/person_profile_page.h"
 #include "support/fake_printers.h"
 #include "support/pdf_tools.h"
@@ -68,6 +69,12 @@ TEST_F(PersonProfileTest, TheOwnerSeesTheWholeProfile)
     EXPECT_NE(named<QWidget>(page, "editEmployee"), nullptr);
     EXPECT_NE(named<QWidget>(page, "printBadge"), nullptr);
     EXPECT_EQ(server->requestsTo(QStringLiteral("GET"), QStringLiteral("/users/3/profile")).size(), 1);
+    EXPECT_EQ(tabs(page), (QStringList{"Overview", "Attendance & pay", "Sales & stock", "Money & shifts", "Logs"}));
+    auto *logs = page->findChild<PersonLog *>(QStringLiteral("personLog:logs"));
+    ASSERT_NE(logs, nullptr);
+    ASSERT_EQ(logs->variants().size(), 2);
+    EXPECT_EQ(logs->variants()[1].query, (json::object{{"actions", "login,pin_failed"}, {"involves", 3}}));
+    EXPECT_EQ(logs->key(), QStringLiteral("logs0"));
 }
 
 TEST_F(PersonProfileTest, WithoutUsersManageTheAccountStaysOut)
@@ -79,6 +86,11 @@ TEST_F(PersonProfileTest, WithoutUsersManageTheAccountStaysOut)
     EXPECT_NE(named<QWidget>(page, "noLoginNote"), nullptr) << "even for an employee who has an account";
     EXPECT_EQ(named<QWidget>(page, "activityGrid"), nullptr);
     EXPECT_EQ(named<QWidget>(page, "setTarget"), nullptr) << "no payroll.manage";
+    EXPECT_EQ(tabs(page), (QStringList{"Overview", "Attendance & pay"}));
+    auto *work = page->findChild<PersonLog *>(QStringLiteral("personLog:work"));
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ(work->variants().size(), 1);
+    EXPECT_TRUE(work->chips().isEmpty()) << "one history, no chips";
 }
 
 TEST_F(PersonProfileTest, WithoutEmployeesViewNothingIsShownButTryAgain)
@@ -167,6 +179,17 @@ TEST_F(PersonProfileTest, APunchRecordedFromTheProfileRestartsTheHistories)
     QTest::mouseClick(record, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([page] { return page->state().reloads == 1; }, 8000));
     EXPECT_EQ(server->requestsTo(QStringLiteral("POST"), QStringLiteral("/employees/3/punch")).size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([page] {
+        auto *work = page->findChild<PersonLog *>(QStringLiteral("personLog:work"));
+        return work && work->key() == QStringLiteral("work1");
+    }, 8000));
+    // A plain reload (as after an edit) keeps the histories where they are.
+    auto *work = page->findChild<PersonLog *>(QStringLiteral("personLog:work"));
+    work->select(1);
+    TestSupport::await(page->load());
+    TestUi::settle();
+    EXPECT_EQ(page->findChild<PersonLog *>(QStringLiteral("personLog:work")), work);
+    EXPECT_EQ(work->selected(), 1);
 }
 
 TEST_F(PersonProfileTest, TheBadgeCarriesTheCodeNameAndJob)
