@@ -120,27 +120,27 @@ namespace PersonLogRows {
 
 QWidget *shiftRow(QWidget *context, const json::object &row)
 {
-    return lookCard(StaffRows::shift(l10nOf(context), row));
+    return StaffLogVariants::lookCard(StaffRows::shift(l10nOf(context), row));
 }
 
 QWidget *expenseRow(QWidget *context, const json::object &row)
 {
-    return lookCard(StaffRows::expense(l10nOf(context), row));
+    return StaffLogVariants::lookCard(StaffRows::expense(l10nOf(context), row));
 }
 
 QWidget *stockDocumentRow(QWidget *context, const json::object &row)
 {
-    return lookCard(StaffRows::stockDocument(l10nOf(context), row));
+    return StaffLogVariants::lookCard(StaffRows::stockDocument(l10nOf(context), row));
 }
 
 QWidget *adjustmentRow(QWidget *context, const json::object &row)
 {
-    return lookCard(StaffRows::adjustment(l10nOf(context), row));
+    return StaffLogVariants::lookCard(StaffRows::adjustment(l10nOf(context), row));
 }
 
 QWidget *payrollRow(QWidget *context, const json::object &row)
 {
-    return lookCard(StaffRows::payroll(l10nOf(context), row));
+    return StaffLogVariants::lookCard(StaffRows::payroll(l10nOf(context), row));
 }
 
 QWidget *attendanceRow(QWidget *, const json::object &row)

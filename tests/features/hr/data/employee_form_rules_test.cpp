@@ -1,8 +1,8 @@
 #include "features/hr/data/employee_form_rules.h"
 
-#include "await_task.h"
-#include "fake_api_fixture.h"
-#include "sessions.h"
+#include "support/await_task.h"
+#include "support/fake_api_fixture.h"
+#include "support/sessions.h"
 
 #include <gtest/gtest.h>
 
