@@ -140,9 +140,11 @@ TEST_F(EmployeeFormTest, TheOwnersEmployeeHasNoLoginCard)
     TestUi::settle();
     EXPECT_FALSE(page->canLogin());
     EXPECT_EQ(page->findChild<QWidget *>(QStringLiteral("loginCard")), nullptr);
-    for (ChoiceChip *chip : page->findChildren<ChoiceChip *>())
-        if (chip->objectName().startsWith(QStringLiteral("allowedBranch:")))
+    for (ChoiceChip *chip : page->findChildren<ChoiceChip *>()) {
+        if (chip->objectName().startsWith(QStringLiteral("allowedBranch:"))) {
             EXPECT_FALSE(chip->isEnabled());
+        }
+    }
     press(child<AsyncButton>(page, "employeeSave"));
     EXPECT_EQ(field(lastParts(QStringLiteral("/employees/1")), "login[enabled]"), QStringLiteral("<absent>"));
 }
