@@ -13,6 +13,7 @@
 #include "support/pdf_tools.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -211,9 +212,11 @@ TEST_F(PersonProfileTest, TheBadgeCarriesTheCodeNameAndJob)
     const QByteArray pdf = printing->documents.first();
     const QString badge = Json::text(*page->state().employee, "badge");
     EXPECT_EQ(PdfTools::zbar(PdfTools::render(pdf, 300)), QStringList{QStringLiteral("QR-Code:") + badge});
-    const QString text = PdfTools::text(pdf);
-    EXPECT_TRUE(text.contains(PdfTools::normalised(QStringLiteral("كريم")))) << text.toStdString();
-    EXPECT_TRUE(text.contains(PdfTools::normalised(Json::text(*page->state().employee, "job_title")))) << text.toStdString();
+    // The reader may split an Arabic word where the glyphs are spaced: compare without blanks.
+    const auto bare = [](QString text) { return PdfTools::normalised(text).remove(QRegularExpression(QStringLiteral("\\s"))); };
+    const QString text = bare(PdfTools::text(pdf));
+    EXPECT_TRUE(text.contains(bare(Json::text(*page->state().user, "name")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(bare(Json::text(*page->state().employee, "job_title")))) << text.toStdString();
 }
 
 } // namespace
