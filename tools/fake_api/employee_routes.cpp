@@ -485,13 +485,6 @@ bool staffAuditInvolves(const json::object &row, const QString &value)
     return ok && staffInvolves(row, id);
 }
 
-bool staffAuditUser(const json::object &row, const QString &value)
-{
-    bool ok = false;
-    const qint64 id = value.toLongLong(&ok);
-    return ok && staffByUser(row, id);
-}
-
 } // namespace
 
 void installEmployeeRoutes(Server &server)
@@ -508,7 +501,7 @@ void installEmployeeRoutes(Server &server)
                             {.dateField = "created_at",
                              .defaultSort = "created_at",
                              .defaultDescending = true,
-                             .matchers = {{"user_id", staffAuditUser}}});
+                             .matchers = {{"user_id", ListControl::recordedBy}}});
 }
 
 // The audit log's own filters: a person's actions, and the entries about their account.
@@ -517,7 +510,7 @@ ListControl::Options auditListOptions()
     return {.dateField = "created_at",
             .defaultSort = "created_at",
             .defaultDescending = true,
-            .matchers = {{"actions", staffAuditActions}, {"involves", staffAuditInvolves}, {"user_id", staffAuditUser}}};
+            .matchers = {{"actions", staffAuditActions}, {"involves", staffAuditInvolves}, {"user_id", ListControl::recordedBy}}};
 }
 
 } // namespace FakeApi

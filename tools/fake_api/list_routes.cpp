@@ -142,6 +142,15 @@ Response answer(const Request &request, const State &state, std::string_view tab
 
 namespace ListControl {
 
+bool recordedBy(const json::object &row, const QString &userId)
+{
+    if (const json::value *id = row.if_contains("user_id"); id && !id->is_null())
+        return fieldText(*id) == userId;
+    const json::value *user = row.if_contains("user");
+    const json::value *id = user && user->is_object() ? user->get_object().if_contains("id") : nullptr;
+    return id && !id->is_null() && fieldText(*id) == userId;
+}
+
 void servePaged(Server &server, const QString &path, std::string_view table, Options options)
 {
     const std::string name(table);

@@ -35,6 +35,10 @@ struct Options
 // Serves GET `path` from `table` of the state.
 void servePaged(Server &server, const QString &path, std::string_view table, Options options = {});
 
+// A `user_id` filter that keeps only the rows that user recorded (their `user_id`, or the id
+// of their `user`): a row that names nobody is nobody's.
+bool recordedBy(const json::object &row, const QString &userId);
+
 // The query of the last request to `path` (decoded, in order); empty before any.
 QList<std::pair<QString, QString>> lastQuery(const Server &server, const QString &path);
 

@@ -245,7 +245,8 @@ void PersonProfilePage::render()
                                                          {"logs", texts.logs()}};
         for (const auto &[log, label] : logs)
             if (QWidget *tab = logTab(QString::fromLatin1(log)))
-                params.tabs.append({label, AppIcons::article, tab});
+                // A tab bar reads "&" as a shortcut mark: doubled, it shows as itself.
+                params.tabs.append({QString(label).replace(u'&', QStringLiteral("&&")), AppIcons::article, tab});
         auto *tabs = new DeskTabsPage(params);
         if (shownTab > 0 && shownTab < tabs->tabBar()->count())
             tabs->tabBar()->setCurrentIndex(shownTab);
@@ -352,7 +353,7 @@ QWidget *PersonProfilePage::overview()
         noLogin = profileText(texts.noLogin(), 13, 400, AppColors::muted);
         noLogin->setObjectName(QStringLiteral("noLoginNote"));
     }
-    row->addWidget(profileColumn({profileText(name, 22, QFont::Bold), chips, facts, noLogin}, 8), 1);
+    row->addWidget(profileColumn({profileText(HrText::atStart(name), 22, QFont::Bold), chips, facts, noLogin}, 8), 1);
 
     QList<QWidget *> parts{identity};
     if (m_state.employee && m_state.kpis) {

@@ -48,7 +48,7 @@ protected:
         QStringList labels;
         if (auto *desk = page->findChild<DeskTabsPage *>())
             for (int i = 0; i < desk->tabBar()->count(); ++i)
-                labels << desk->tabBar()->tabText(i);
+                labels << desk->tabBar()->tabText(i).replace(QStringLiteral("&&"), QStringLiteral("&"));
         return labels;
     }
 
