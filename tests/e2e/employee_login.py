@@ -75,7 +75,11 @@ def sign_in(run, program, widgets, email, password):
     run.click(widgets, "loginPassword")
     run.x("type", "--delay", "20", password)
     run.x("key", "Return")
-    location, sections, widgets = program.report_at(lambda path: path not in SIGNED_OUT)
+    try:
+        location, sections, widgets = program.report_at(lambda path: path not in SIGNED_OUT)
+    except Failure:
+        run.shot("employee_00_sign_in_failed")
+        raise
     if sections is None:
         raise Failure(f"signed in to {location} outside the window shell")
     return sections, widgets
