@@ -55,7 +55,7 @@ def eventually(what, test, timeout=20):
     raise Failure("never saw " + what)
 
 
-def showing(program, name, path):
+def showing(run, program, name, path):
     """The next report at `path` (a prefix when it ends with "/") that names `name`."""
     deadline = time.monotonic() + e2e.STEP_TIMEOUT
     accepts = (lambda p: p.startswith(path)) if path.endswith("/") else (lambda p: p == path)
@@ -66,6 +66,7 @@ def showing(program, name, path):
             continue
         if name in widgets:
             return widgets
+    run.shot(f"employee_00_no_{name}")
     raise Failure(f"{name} never showed at {path}")
 
 
@@ -115,22 +116,21 @@ def scenario(run):
 
     # 1. The form: name, salary, the login with its email and password.
     run.click(widgets, "nav:HR")
-    widgets = showing(program, "newEmployee", "/hr")
+    widgets = showing(run, program, "newEmployee", "/hr")
     run.click(widgets, "newEmployee")
-    widgets = showing(program, "employee_name", "/hr/employees/new")
+    widgets = showing(run, program, "employee_name", "/hr/employees/new")
     time.sleep(1.0)
     type_into(run, widgets, "employee_name", NAME)
     type_into(run, widgets, "employee_base_salary", "4500")
     run.click(widgets, "employeeLogin")
-    widgets = showing(program, "employeeEmail", "/hr/employees/new")
+    widgets = showing(run, program, "employeeEmail", "/hr/employees/new")
     type_into(run, widgets, "employeeEmail", EMAIL)
     type_into(run, widgets, "employeePassword", PASSWORD)
 
     # 2. A role made on the spot: the last entry of the role picker, then the sales group.
-    run.click(widgets, "employeeRole")
-    time.sleep(0.8)
-    run.x("key", "--delay", "200", "End", "Return")
-    widgets = showing(program, "roleName", "/role-editor")
+    # From the password the next stop is the role picker; End picks its last entry at once.
+    run.x("key", "--delay", "250", "Tab", "End")
+    widgets = showing(run, program, "roleName", "/role-editor")
     time.sleep(0.8)
     type_into(run, widgets, "roleName", "Floor")
     run.x("key", "--delay", "200", "Tab", "Tab", "space")
@@ -140,14 +140,14 @@ def scenario(run):
                                                     if r["name"] == "Floor"), None))
     if not role["permissions"]:
         raise Failure("the role was saved without the sales group")
-    widgets = showing(program, "employeeSave", "/hr/employees/new")
+    widgets = showing(run, program, "employeeSave", "/hr/employees/new")
     time.sleep(1.0)
 
     # 3. A branch made on the spot: the last entry of the branch picker.
-    run.click(widgets, "employeeBranch")
-    time.sleep(0.8)
-    run.x("key", "--delay", "200", "End", "Return")
-    widgets = showing(program, "branchName", "/hr/employees/new")
+    # Name, mobile, job title, national ID, hired on, then the branch picker.
+    run.click(widgets, "employee_name")
+    run.x("key", "--delay", "250", "Tab", "Tab", "Tab", "Tab", "Tab", "End")
+    widgets = showing(run, program, "branchName", "/hr/employees/new")
     time.sleep(0.5)
     type_into(run, widgets, "branchName", "Nasr City")
     run.click(widgets, "branchSave")
@@ -155,7 +155,7 @@ def scenario(run):
                                                         if b["name"] == "Nasr City"), None))
     time.sleep(1.5)
     run.shot("employee_02_form")
-    widgets = showing(program, "employeeSave", "/hr/employees/new")
+    widgets = showing(run, program, "employeeSave", "/hr/employees/new")
     run.click(widgets, "employeeSave")
     employee = eventually("the new employee", lambda: employee_named(origin, token, NAME))
     login = employee.get("login") or {}
@@ -165,7 +165,7 @@ def scenario(run):
         raise Failure(f"the new branch was not chosen: {employee.get('branch_id')}, {login.get('branch_ids')}")
 
     # 4. The new person signs in with the typed password and sees the role's sections.
-    widgets = showing(program, "userMenu", "/hr")
+    widgets = showing(run, program, "userMenu", "/hr")
     run.click(widgets, "userMenu")
     time.sleep(0.8)
     run.x("key", "--delay", "200", "Up", "Return")
@@ -182,30 +182,30 @@ def scenario(run):
 
     # 5. The profile: a punch, a target, the badge; then an edit that switches the login off.
     run.click(widgets, "nav:HR")
-    widgets = showing(program, "newEmployee", "/hr")
+    widgets = showing(run, program, "newEmployee", "/hr")
     time.sleep(1.0)
     run.x("type", "--delay", TYPING, NAME)
     time.sleep(1.5)
     run.x("key", "--delay", "300", "Down", "Return")
-    widgets = showing(program, "profilePunch", f"/hr/employees/{employee['id']}")
+    widgets = showing(run, program, "profilePunch", f"/hr/employees/{employee['id']}")
     run.shot("employee_04_profile")
     run.click(widgets, "profilePunch")
-    widgets = showing(program, "punchRecord", f"/hr/employees/{employee['id']}")
+    widgets = showing(run, program, "punchRecord", f"/hr/employees/{employee['id']}")
     run.click(widgets, "punchRecord")
     eventually("the punch", lambda: (employee_named(origin, token, NAME).get("today") or {}).get("check_in"))
-    widgets = showing(program, "setTarget", f"/hr/employees/{employee['id']}")
+    widgets = showing(run, program, "setTarget", f"/hr/employees/{employee['id']}")
     run.click(widgets, "setTarget")
-    widgets = showing(program, "promptField", f"/hr/employees/{employee['id']}")
+    widgets = showing(run, program, "promptField", f"/hr/employees/{employee['id']}")
     run.x("type", "--delay", TYPING, "30000")
     run.x("key", "Return")
     eventually("the target", lambda: api_call(origin, "GET", f"/employees/{employee['id']}", token)
                ["data"]["kpis"].get("sales_target") == 30000)
-    widgets = showing(program, "printBadge", f"/hr/employees/{employee['id']}")
+    widgets = showing(run, program, "printBadge", f"/hr/employees/{employee['id']}")
     run.click(widgets, "printBadge")
     time.sleep(2.0)
     run.shot("employee_05_badge")
     run.click(widgets, "editEmployee")
-    widgets = showing(program, "employeeLogin", f"/hr/employees/{employee['id']}/edit")
+    widgets = showing(run, program, "employeeLogin", f"/hr/employees/{employee['id']}/edit")
     time.sleep(1.0)
     run.click(widgets, "employeeLogin")
     time.sleep(0.5)
