@@ -114,22 +114,35 @@ def scenario(run):
     _, _, widgets = program.report_at(lambda path: path == "/login")
     _, widgets = sign_in(run, program, widgets, "owner@tavlino.test", "owner1234")
 
-    # 1. The form: name, salary, the login with its email and password.
+    # 1. The form: the name, then a branch made on the spot from the branch picker (name,
+    # mobile, job title, national ID, hired on, then the picker; End picks its last entry).
     run.click(widgets, "nav:HR")
     widgets = showing(run, program, "newEmployee", "/hr")
     run.click(widgets, "newEmployee")
     widgets = showing(run, program, "employee_name", "/hr/employees/new")
     time.sleep(1.0)
     type_into(run, widgets, "employee_name", NAME)
-    type_into(run, widgets, "employee_base_salary", "4500")
+    run.x("key", "--delay", "250", "Tab", "Tab", "Tab", "Tab", "Tab", "End")
+    dialog = showing(run, program, "branchName", "/hr/employees/new")
+    time.sleep(0.5)
+    type_into(run, dialog, "branchName", "Nasr City")
+    run.click(dialog, "branchSave")
+    branch = eventually("the new branch", lambda: next((b for b in api_call(origin, "GET", "/branches", token)["data"]
+                                                        if b["name"] == "Nasr City"), None))
+    time.sleep(1.5)
+
+    # 2. The login: email and password, the salary further down, then back up to the role
+    # picker for a role made on the spot with the sales group ticked.
     run.click(widgets, "employeeLogin")
     widgets = showing(run, program, "employeeEmail", "/hr/employees/new")
+    time.sleep(0.5)
     type_into(run, widgets, "employeeEmail", EMAIL)
-    type_into(run, widgets, "employeePassword", PASSWORD)
-
-    # 2. A role made on the spot: the last entry of the role picker, then the sales group.
-    # From the password the next stop is the role picker; End picks its last entry at once.
-    run.x("key", "--delay", "250", "Tab", "End")
+    run.x("key", "Tab")
+    run.x("type", "--delay", TYPING, PASSWORD)
+    # Password, role, pay kind, then the salary.
+    run.x("key", "--delay", "250", "Tab", "Tab", "Tab")
+    run.x("type", "--delay", TYPING, "4500")
+    run.x("key", "--delay", "250", "shift+Tab", "shift+Tab", "End")
     widgets = showing(run, program, "roleName", "/role-editor")
     time.sleep(0.8)
     type_into(run, widgets, "roleName", "Floor")
@@ -141,21 +154,8 @@ def scenario(run):
     if not role["permissions"]:
         raise Failure("the role was saved without the sales group")
     widgets = showing(run, program, "employeeSave", "/hr/employees/new")
-    time.sleep(1.0)
-
-    # 3. A branch made on the spot: the last entry of the branch picker.
-    # Name, mobile, job title, national ID, hired on, then the branch picker.
-    run.click(widgets, "employee_name")
-    run.x("key", "--delay", "250", "Tab", "Tab", "Tab", "Tab", "Tab", "End")
-    widgets = showing(run, program, "branchName", "/hr/employees/new")
-    time.sleep(0.5)
-    type_into(run, widgets, "branchName", "Nasr City")
-    run.click(widgets, "branchSave")
-    branch = eventually("the new branch", lambda: next((b for b in api_call(origin, "GET", "/branches", token)["data"]
-                                                        if b["name"] == "Nasr City"), None))
     time.sleep(1.5)
     run.shot("employee_02_form")
-    widgets = showing(run, program, "employeeSave", "/hr/employees/new")
     run.click(widgets, "employeeSave")
     employee = eventually("the new employee", lambda: employee_named(origin, token, NAME))
     login = employee.get("login") or {}
