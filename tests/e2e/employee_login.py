@@ -70,6 +70,20 @@ def showing(run, program, name, path):
     raise Failure(f"{name} never showed at {path}")
 
 
+def showing_without(run, program, gone, name, path):
+    """The next report at `path` that names `name` and no longer `gone` (a dialog closed)."""
+    deadline = time.monotonic() + e2e.STEP_TIMEOUT
+    while time.monotonic() < deadline:
+        try:
+            _, _, widgets = program.report_at(lambda p: p == path, timeout=2.0)
+        except Failure:
+            continue
+        if name in widgets and gone not in widgets:
+            return widgets
+    run.shot(f"employee_00_still_{gone}")
+    raise Failure(f"{gone} never went from {path}")
+
+
 def sign_in(run, program, widgets, email, password):
     run.click(widgets, "loginEmail")
     run.x("type", "--delay", "20", email)
@@ -129,7 +143,9 @@ def scenario(run):
     run.click(dialog, "branchSave")
     branch = eventually("the new branch", lambda: next((b for b in api_call(origin, "GET", "/branches", token)["data"]
                                                         if b["name"] == "Nasr City"), None))
-    time.sleep(1.5)
+    # The dialog stays until the session has been refreshed; the form is then made again.
+    widgets = showing_without(run, program, "branchName", "employeeLogin", "/hr/employees/new")
+    time.sleep(1.0)
 
     # 2. The login: email and password, the salary further down, then back up to the role
     # picker for a role made on the spot with the sales group ticked.
