@@ -176,7 +176,11 @@ TEST_F(EmployeeFormTest, ANewBranchMadeFromThePickerIsChosen)
     QTest::mouseClick(save, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([page] { return page->draft().branch && *page->draft().branch > 2; }, 8000));
     TestUi::settle();
-    EXPECT_EQ(branch->value(), page->draft().branch);
+    // The form is made again from the refreshed session: the picker shows it, a chip offers it.
+    AppDropdown *shown = child<AppDropdown>(page, "employeeBranch");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->value(), page->draft().branch);
+    EXPECT_NE(page->findChild<ChoiceChip *>(QStringLiteral("allowedBranch:%1").arg(*page->draft().branch)), nullptr);
 }
 
 } // namespace
