@@ -67,7 +67,7 @@ def showing(run, program, name, path):
         if name in widgets:
             return widgets
     run.shot(f"employee_00_no_{name}")
-    raise Failure(f"{name} never showed at {path}")
+    raise Failure(f"{name} never showed at {path}; exit {program.process.poll()}; " + program._said()[-3000:])
 
 
 def showing_without(run, program, gone, name, path):

@@ -417,9 +417,16 @@ QCoro::Task<> EmployeeFormPage::pickBranch(std::optional<qint64> value)
         co_return;
     if (const std::optional<qint64> id = Json::intOpt(*made, "id"))
         m_d.branch = id;
-    // The refreshed session lists the new branch: the picker and the allowed-branch chips are
-    // made again from it, with everything typed kept in the draft.
-    build();
+    // The refreshed session lists the new branch.
+    QList<AppDropdown::Item> items;
+    const HrTexts texts(l10nOf(this));
+    for (const json::object &branch : branchList())
+        items.append({Json::text(branch, "name"), Json::intOpt(branch, "id")});
+    if (m_session.session().value_or(Session()).can(QStringLiteral("branches.manage")))
+        items.append(addItem(texts.newBranch()));
+    if (m_branch)
+        m_branch->setItems(items);
+    refresh();
 }
 
 QCoro::Task<> EmployeeFormPage::pickRole(std::optional<qint64> value)

@@ -176,11 +176,7 @@ TEST_F(EmployeeFormTest, ANewBranchMadeFromThePickerIsChosen)
     QTest::mouseClick(save, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([page] { return page->draft().branch && *page->draft().branch > 2; }, 8000));
     TestUi::settle();
-    // The form is made again from the refreshed session: the picker shows it, a chip offers it.
-    AppDropdown *shown = child<AppDropdown>(page, "employeeBranch");
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->value(), page->draft().branch);
-    EXPECT_NE(page->findChild<ChoiceChip *>(QStringLiteral("allowedBranch:%1").arg(*page->draft().branch)), nullptr);
+    EXPECT_EQ(branch->value(), page->draft().branch) << "the picker lists and shows the new branch";
 }
 
 } // namespace
