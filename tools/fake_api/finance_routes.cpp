@@ -361,11 +361,20 @@ void installFinanceRoutes(Server &server)
     server.route(QStringLiteral("POST"), QStringLiteral("/expenses"), postExpense);
     server.route(QStringLiteral("POST"), QStringLiteral("/payments"), postPayment);
     ListControl::servePaged(server, QStringLiteral("/payments"), kPayments,
-                            {.dateField = "paid_at", .defaultSort = "paid_at", .defaultDescending = true});
+                            {.dateField = "paid_at",
+                             .defaultSort = "paid_at",
+                             .defaultDescending = true,
+                             .matchers = {{"user_id", ListControl::recordedBy}}});
     ListControl::servePaged(server, QStringLiteral("/expenses"), kExpenses,
-                            {.dateField = "spent_at", .defaultSort = "spent_at", .defaultDescending = true});
+                            {.dateField = "spent_at",
+                             .defaultSort = "spent_at",
+                             .defaultDescending = true,
+                             .matchers = {{"user_id", ListControl::recordedBy}}});
     ListControl::servePaged(server, QStringLiteral("/shifts"), kShifts,
-                            {.dateField = "opened_at", .defaultSort = "opened_at", .defaultDescending = true});
+                            {.dateField = "opened_at",
+                             .defaultSort = "opened_at",
+                             .defaultDescending = true,
+                             .matchers = {{"user_id", ListControl::recordedBy}}});
     ListControl::servePaged(server, QStringLiteral("/journal"), kJournal,
                             {.dateField = "date", .defaultSort = "date", .defaultDescending = true});
 }

@@ -290,7 +290,8 @@ json::object employeeView(const State &state, const json::object &employee, cons
                                                 && user->at("is_owner").get_bool()},
                                {"is_active", !user->contains("is_active") || !user->at("is_active").is_bool()
                                                  || user->at("is_active").get_bool()},
-                               {"role", nullptr}};
+                               {"role", nullptr},
+                               {"branch_ids", user->contains("branch_ids") ? user->at("branch_ids") : json::value(json::array())}};
             if (const std::optional<qint64> roleId = hrId(user->if_contains("role_id")))
                 if (const json::object *role = state.find(kRoles, *roleId))
                     login["role"] = json::object{{"id", *roleId}, {"name", jstr(textOf(*role, "name"))}};
@@ -612,6 +613,11 @@ Outcome punch(State &state, qint64 employeeId, const QDateTime &at)
 }
 
 } // namespace AttendanceControl
+
+json::object EmployeeControl::view(const State &state, const json::object &employee, const QDate &today)
+{
+    return employeeView(state, employee, today);
+}
 
 void installHrRoutes(Server &server)
 {

@@ -29,4 +29,11 @@ const json::object *recordOf(const State &state, qint64 employeeId, const QDate 
 
 } // namespace AttendanceControl
 
+namespace EmployeeControl {
+
+// An employee as the list shows it: its sign-in account as `login` (no `user_id`) and `today`.
+json::object view(const State &state, const json::object &employee, const QDate &today);
+
+} // namespace EmployeeControl
+
 } // namespace FakeApi

@@ -51,7 +51,7 @@ Response listInvoices(const Request &request, const State &state)
 {
     qint64 page = 1;
     qint64 perPage = 10;
-    QString type, search, payment, from, to;
+    QString type, search, payment, from, to, byUser;
     QString sort = QStringLiteral("issued_at");
     QString dir = QStringLiteral("desc");
     // A contact's own invoices (its profile's history).
@@ -75,8 +75,10 @@ Response listInvoices(const Request &request, const State &state)
             sort = value;
         else if (key == QLatin1String("dir"))
             dir = value;
+        else if (key == QLatin1String("user_id"))
+            byUser = value;
     }
-    const QString query = QStringList{QStringLiteral("invoices"), type, search, payment, from, to, sort, dir}.join(QLatin1Char('\n'))
+    const QString query = QStringList{QStringLiteral("invoices"), type, search, payment, from, to, sort, dir, byUser}.join(QLatin1Char('\n'))
                           + QStringLiteral("\ncontact=") + contact;
     const json::array &rows = state.rows(kBookTable);
     const State::Selection kept = state.selection(query, {kBookTable}, [&] {
@@ -91,6 +93,12 @@ Response listInvoices(const Request &request, const State &state)
                 continue;
             if (!search.isEmpty() && !bookMentions(*invoice, search))
                 continue;
+            // The person who recorded it, as a staff profile lists their invoices.
+            if (!byUser.isEmpty()) {
+                const json::value *user = invoice->if_contains("user");
+                if (!user || !user->is_object() || textOf(user->get_object(), "id") != byUser)
+                    continue;
+            }
             // "due": what is still owed on a live invoice.
             if (payment == QLatin1String("due")
                 && (stringOf(*invoice, "status") != QLatin1String("completed") || !(bookNumber(*invoice, "due") > kBookSlack)))

@@ -60,6 +60,7 @@ Response answer(const Request &request, const State &state, std::string_view tab
     qint64 perPage = kDefaultPerPage;
     QString search, sort, dir, from, to;
     QList<std::pair<QString, QString>> equal;
+    QList<std::pair<ListControl::Options::Matcher, QString>> special;
     // Everything but the page names the rows kept, so paging through them works them out once.
     QString selected = QStringLiteral("list ") + QString::fromUtf8(table.data(), qsizetype(table.size()));
     for (const auto &[key, value] : request.query) {
@@ -82,6 +83,10 @@ Response answer(const Request &request, const State &state, std::string_view tab
             from = value;
         else if (key == QLatin1String(kToParam))
             to = value;
+        else if (const auto matcher = std::find_if(options.matchers.begin(), options.matchers.end(),
+                                                   [&key](const auto &m) { return key == QLatin1String(m.first.data(), qsizetype(m.first.size())); });
+                 matcher != options.matchers.end())
+            special.append({matcher->second, value});
         else
             equal.append({key, value});
     }
@@ -106,6 +111,8 @@ Response answer(const Request &request, const State &state, std::string_view tab
                 return !field || fieldText(*field) == filter.second;
             });
             if (!matches)
+                continue;
+            if (!std::all_of(special.begin(), special.end(), [&](const auto &m) { return m.first(row, m.second); }))
                 continue;
             if (!from.isEmpty() || !to.isEmpty()) {
                 const json::value *dated = row.if_contains(options.dateField);
@@ -134,6 +141,15 @@ Response answer(const Request &request, const State &state, std::string_view tab
 } // namespace
 
 namespace ListControl {
+
+bool recordedBy(const json::object &row, const QString &userId)
+{
+    if (const json::value *id = row.if_contains("user_id"); id && !id->is_null())
+        return fieldText(*id) == userId;
+    const json::value *user = row.if_contains("user");
+    const json::value *id = user && user->is_object() ? user->get_object().if_contains("id") : nullptr;
+    return id && !id->is_null() && fieldText(*id) == userId;
+}
 
 void servePaged(Server &server, const QString &path, std::string_view table, Options options)
 {

@@ -23,6 +23,7 @@ void installRoutes(Server &server)
     installHrRoutes(server);
     installStockRoutes(server);
     installContactRoutes(server);
+    installEmployeeRoutes(server);
 }
 
 void installHealthRoutes(Server &server)

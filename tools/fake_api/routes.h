@@ -26,5 +26,7 @@ void installContactImportRoutes(Server &server);
 void installContactRoutes(Server &server);
 void installHrRoutes(Server &server);
 void installStockRoutes(Server &server);
+// Employee saves with their sign-in accounts, the staff profile and its lists.
+void installEmployeeRoutes(Server &server);
 
 } // namespace FakeApi

@@ -38,8 +38,7 @@ void installSupportRoutes(Server &server)
     ListControl::servePaged(server, QStringLiteral("/tickets"), kTickets,
                             {.dateField = "created_at", .defaultSort = "created_at", .defaultDescending = true});
     server.route(QStringLiteral("POST"), QStringLiteral("/tickets"), createTicket);
-    ListControl::servePaged(server, QStringLiteral("/audit"), kAudit,
-                            {.dateField = "created_at", .defaultSort = "created_at", .defaultDescending = true});
+    ListControl::servePaged(server, QStringLiteral("/audit"), kAudit, auditListOptions());
 }
 
 } // namespace FakeApi

@@ -32,6 +32,21 @@ bool mayOpenOnboarding(const Session &session, const QString &matchedPath)
     return matchedPath == Paths::of(Paths::kOnboardingImport) && session.can(key(kProductsImport));
 }
 
+// "/hr/employees/new" and "/hr/employees/<id>/edit".
+bool isEmployeeForm(const QString &path)
+{
+    if (path == Paths::of(Paths::kEmployeeNew))
+        return true;
+    const QStringList pattern = Paths::of(Paths::kEmployeeEdit).split(u'/');
+    const QStringList parts = path.split(u'/');
+    if (parts.size() != pattern.size())
+        return false;
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        if (!pattern[i].startsWith(u':') && pattern[i] != parts[i])
+            return false;
+    return true;
+}
+
 std::optional<QString> activeRedirect(const Session &session, const QString &matchedPath)
 {
     if (matchedPath == Paths::of(Paths::kLanguage))
@@ -55,6 +70,9 @@ std::optional<QString> activeRedirect(const Session &session, const QString &mat
     // restored must not show them either. The hub itself is open to everyone.
     if (const std::optional<QString> needed = SettingsAccess::permissionFor(matchedPath); needed && !session.can(*needed))
         return Paths::of(Paths::kSettings);
+    // Adding or editing an employee needs the right to manage them, however the location came.
+    if (isEmployeeForm(matchedPath) && !session.can(QStringLiteral("employees.manage")))
+        return Paths::of(Paths::kHr);
     // A report opens only for a user its hub tile is shown to, however the location came.
     if (const QString reports = Paths::of(Paths::kReports) + u'/'; matchedPath.startsWith(reports)) {
         const QString key = matchedPath.mid(reports.size());

@@ -115,7 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
         RedirectCase{"EmptyPermissionsNoTill", active({}), "/pos", "/home"},
         RedirectCase{"PurchaseViewerSeesInvoices", active({"purchases.view"}), "/invoices/5", nullptr},
         RedirectCase{"AttendanceClerkSeesHr", active({"attendance.record"}), "/hr/kiosk", nullptr},
-        RedirectCase{"TheWizardMakesRolesInTheEditor", active(everything(), true), "/role-editor", nullptr}),
+        RedirectCase{"TheWizardMakesRolesInTheEditor", active(everything(), true), "/role-editor", nullptr},
+        // The employee form needs the right to manage employees, whichever way it is reached.
+        RedirectCase{"EmployeeViewerCannotAddEmployees", active({"employees.view"}), "/hr/employees/new", "/hr"},
+        RedirectCase{"EmployeeViewerCannotEditEmployees", active({"employees.view"}), "/hr/employees/4/edit", "/hr"},
+        RedirectCase{"EmployeeViewerSeesTheProfile", active({"employees.view"}), "/hr/employees/4", nullptr},
+        RedirectCase{"EmployeeManagerEdits", active({"employees.view", "employees.manage"}), "/hr/employees/4/edit", nullptr}),
     [](const ::testing::TestParamInfo<RedirectCase> &info) { return std::string(info.param.name); });
 
 TEST(RedirectChain, SettlesThroughSeveralRules)

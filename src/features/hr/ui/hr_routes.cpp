@@ -4,25 +4,38 @@
 #include "core/services/app_services.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/placeholder_page.h"
+#include "features/hr/ui/employee_form_page.h"
 #include "features/hr/ui/hr_page.h"
 #include "features/hr/ui/kiosk_page.h"
+#include "features/staff/ui/person_profile_page.h"
 
 namespace HrRoutes {
 
 namespace {
 
-PlaceholderPage::Given employeeForm(const std::optional<json::object> &employee)
+QWidget *employeeFormFor(AppScope &scope, const RouteState &state, bool byId)
 {
-    return {{QStringLiteral("employee"), employee ? QString::fromUtf8(Json::write(*employee)) : PlaceholderPage::none()},
-            {QStringLiteral("loginEnabled"), Placeholder::shown(false)}};
+    // A router made without services (a test of the routes alone) shows the page's name.
+    if (!scope.services() || !scope.sessionCubit())
+        return new PlaceholderPage(QStringLiteral("EmployeeFormPage"), QString(), {});
+    EmployeeFormPage::Params params;
+    if (byId) {
+        params.employee = employeeToEdit(state);
+        // Opened without the employee map (a typed or restored location): load it by id, so
+        // the save edits this employee instead of adding a copy.
+        if (!params.employee) {
+            params.employeeId = employeeId(state);
+            if (!params.employeeId)
+                return nullptr;
+        }
+    }
+    return new EmployeeFormPage(*scope.services()->api, *scope.sessionCubit(), params);
 }
 
 } // namespace
 
 RouteDef section()
 {
-    using Given = PlaceholderPage::Given;
-    using Placeholder::route;
     RouteDef kiosk{Paths::of(Paths::kKiosk), QStringLiteral("KioskPage"),
                    [](AppScope &scope, const RouteState &) -> QWidget * {
                        // A router made without services (a test of the routes alone) shows the page's name.
@@ -39,11 +52,17 @@ RouteDef section()
                 }};
     hr.routes = {
                      kiosk,
-                     route(Paths::kEmployeeNew, "EmployeeFormPage",
-                           [](const RouteState &) -> std::optional<Given> { return employeeForm(std::nullopt); }),
-                     route(Paths::kEmployee, "PersonProfilePage", Placeholder::byId("employeeId", &employeeId)),
-                     route(Paths::kEmployeeEdit, "EmployeeFormPage",
-                           [](const RouteState &s) -> std::optional<Given> { return employeeForm(employeeToEdit(s)); }),
+                     {Paths::of(Paths::kEmployeeNew), QStringLiteral("EmployeeFormPage"),
+                      [](AppScope &scope, const RouteState &state) { return employeeFormFor(scope, state, false); }},
+                     {Paths::of(Paths::kEmployee), QStringLiteral("PersonProfilePage"),
+                      [](AppScope &scope, const RouteState &state) -> QWidget * {
+                          if (!scope.services())
+                              return new PlaceholderPage(QStringLiteral("PersonProfilePage"), QString(), {});
+                          const std::optional<qint64> id = employeeId(state);
+                          return id ? new PersonProfilePage(*scope.services()->api, *id) : nullptr;
+                      }},
+                     {Paths::of(Paths::kEmployeeEdit), QStringLiteral("EmployeeFormPage"),
+                      [](AppScope &scope, const RouteState &state) { return employeeFormFor(scope, state, true); }},
     };
     return hr;
 }
