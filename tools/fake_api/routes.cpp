@@ -21,6 +21,7 @@ void installRoutes(Server &server)
     installBranchRoutes(server);
     installShiftRoutes(server);
     installHrRoutes(server);
+    installPayrollRoutes(server);
 }
 
 void installHealthRoutes(Server &server)

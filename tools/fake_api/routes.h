@@ -24,5 +24,6 @@ void installBranchRoutes(Server &server);
 void installShiftRoutes(Server &server);
 void installContactImportRoutes(Server &server);
 void installHrRoutes(Server &server);
+void installPayrollRoutes(Server &server);
 
 } // namespace FakeApi

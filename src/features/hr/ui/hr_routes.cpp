@@ -6,6 +6,7 @@
 #include "core/widgets/placeholder_page.h"
 #include "features/hr/ui/hr_page.h"
 #include "features/hr/ui/kiosk_page.h"
+#include "features/hr/ui/payroll_tab.h"
 
 namespace HrRoutes {
 
@@ -23,6 +24,7 @@ RouteDef section()
 {
     using Given = PlaceholderPage::Given;
     using Placeholder::route;
+    HrPage::setPayrollTab([](ApiClient &client) -> QWidget * { return new PayrollTab(client); });
     RouteDef kiosk{Paths::of(Paths::kKiosk), QStringLiteral("KioskPage"),
                    [](AppScope &scope, const RouteState &) -> QWidget * {
                        // A router made without services (a test of the routes alone) shows the page's name.

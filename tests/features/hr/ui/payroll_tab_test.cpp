@@ -1,0 +1,248 @@
+#include "core/printing/printer_service.h"
+#include "core/widgets/lists/api_paged_list.h"
+#include "core/widgets/segmented_choice.h"
+#include "features/finance/ui/finance_fixture.h"
+#include "features/hr/ui/mass_adjust_dialog.h"
+#include "features/hr/ui/pay_dialogs.h"
+#include "features/hr/ui/payroll_tab.h"
+#include "payroll_routes.h"
+#include "support/fake_clock.h"
+#include "support/fake_printers.h"
+#include "support/pdf_tools.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The payroll tab on 15 December 2026, signed in as the demo owner, with no printer.
+class PayrollTabTest : public FinanceUiTest
+{
+protected:
+    void SetUp() override
+    {
+        FinanceUiTest::SetUp();
+        ASSERT_TRUE(home.isValid());
+        clock->setNow(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
+        services->clock = clock;
+        PrinterService::Transports transports;
+        transports.spooler = std::make_shared<FakeSpooler>();
+        transports.bluetooth = std::make_shared<NoBluetoothPrinting>();
+        transports.printing = std::make_shared<FakePrinting>();
+        transports.documentsFolder = home.filePath(QStringLiteral("Documents"));
+        services->printer = std::make_unique<PrinterService>(*services->db, transports);
+    }
+
+    PayrollTab *open()
+    {
+        auto *tab = new PayrollTab(*services->api, clock.get());
+        layout->addWidget(tab);
+        TestUi::settle();
+        EXPECT_TRUE(waitRows(tab));
+        return tab;
+    }
+
+    static bool waitRows(PayrollTab *tab)
+    {
+        return QTest::qWaitFor(
+            [tab] {
+                return tab->state() && tab->state()->ready() && tab->list() && tab->list()->cubit()->state().page.has_value()
+                       && !tab->list()->cubit()->state().loading;
+            },
+            8000);
+    }
+
+    // The row of an employee once the list shows it (rows are built as they scroll into view).
+    static QWidget *rowOf(PayrollTab *tab, const QString &name)
+    {
+        TestUi::settle();
+        for (QWidget *row : tab->findChildren<QWidget *>())
+            if (row->objectName().startsWith(QStringLiteral("payrollRow:")))
+                if (auto *label = row->findChild<QLabel *>("payrollName"); label && label->text() == name)
+                    return row;
+        return nullptr;
+    }
+
+    QList<FakeApi::Request> generated() const
+    {
+        return server->requestsTo(QStringLiteral("POST"), QStringLiteral("/payrolls/generate"));
+    }
+
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    QTemporaryDir home;
+};
+
+const QString kMona = QStringLiteral("منى المديرة");
+const QString kKarim = QStringLiteral("كريم الكاشير");
+
+} // namespace
+
+TEST_F(PayrollTabTest, MonthsRegenerateOnlyWhileTheyMayChange)
+{
+    PayrollTab *tab = open();
+    ASSERT_EQ(generated().size(), 1);
+    EXPECT_EQ(Json::text(generated()[0].jsonObject(), "period"), "2026-12");
+    EXPECT_EQ(tab->monthLabel()->text(), "December 2026");
+    EXPECT_FALSE(tab->nextButton()->isEnabled()) << "no month after the current one";
+    EXPECT_TRUE(rowOf(tab, kMona));
+
+    QTest::mouseClick(tab->previousButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitRows(tab));
+    EXPECT_EQ(Json::text(generated().last().jsonObject(), "period"), "2026-11");
+    EXPECT_TRUE(tab->nextButton()->isEnabled());
+    EXPECT_EQ(Json::text(tab->list()->cubit()->state().filters, "period"), "2026-11");
+
+    QTest::mouseClick(tab->previousButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitRows(tab));
+    EXPECT_EQ(generated().size(), 2) << "October is shown as stored";
+    EXPECT_EQ(tab->monthLabel()->text(), "October 2026");
+}
+
+TEST_F(PayrollTabTest, PayingAPastSalaryAtItsMonthEndAndOneAtATime)
+{
+    PayrollTab *tab = open();
+    QTest::mouseClick(tab->previousButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitRows(tab));
+    QWidget *mona = rowOf(tab, kMona);
+    ASSERT_TRUE(mona);
+    EXPECT_EQ(mona->findChild<QLabel *>("payrollSubtitle")->text().left(12), "Base 9,000 \u2022");
+
+    QTest::mouseClick(mona->findChild<QPushButton *>("payrollPay"), Qt::LeftButton);
+    auto *dialog = sheet<PayDialog>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog->monthEndOption()) << "a past month offers both bookings";
+    EXPECT_TRUE(dialog->bookToday());
+    EXPECT_EQ(dialog->monthEndOption()->text(), "Salary month: November 2026 (booked at its end)");
+    QTest::mouseClick(dialog->monthEndOption(), Qt::LeftButton);
+    server->inject(QStringLiteral("POST"), QStringLiteral("/payrolls/:id/pay"), FakeApi::Fault::hold().times(1));
+    QTest::mouseClick(dialog->payButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return server->heldCount() == 1; }, 8000));
+    EXPECT_TRUE(tab->state()->busy());
+    EXPECT_FALSE(tab->payAllButton()->isEnabled());
+
+    // A second Pay while the first runs opens nothing.
+    QWidget *karim = rowOf(tab, kKarim);
+    ASSERT_TRUE(karim);
+    Uncaught::detach(tab->state()->pay(tab, json::object{{"id", 99}, {"net", 1}}));
+    EXPECT_EQ(top(), nullptr);
+
+    server->releaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([tab] { return !tab->state()->busy(); }, 8000));
+    const QList<json::object> bodies = posted(QStringLiteral("/payrolls/%1/pay").arg(mona->objectName().section(':', 1)));
+    ASSERT_EQ(bodies.size(), 1);
+    EXPECT_EQ(Json::text(bodies[0], "date"), "2026-11-30");
+    EXPECT_EQ(Json::integer(bodies[0], "account_id"), *sessionOf(window.get()).defaultCashAccountId());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QWidget *row = rowOf(tab, kMona);
+        return row && row->findChild<StatusChip *>("payrollPaid");
+    }, 8000)) << "the list reloads and shows Paid";
+    QWidget *paid = rowOf(tab, kMona);
+    EXPECT_FALSE(paid->findChild<QPushButton *>("payrollPay"));
+    EXPECT_FALSE(paid->findChild<QWidget *>("payrollAdjust"));
+}
+
+TEST_F(PayrollTabTest, PayAllConfirmsEveryDraftOfAShopSizedMonth)
+{
+    FakeApi::PayrollControl::seedStaff(server->state(), 150, QDate(2026, 11, 1));
+    PayrollTab *tab = open();
+    QTest::mouseClick(tab->payAllButton(), Qt::LeftButton);
+    auto *dialog = sheet<PayAllDialog>();
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->nextButton()->isEnabled());
+    QTest::mouseClick(dialog->previousButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->state()->summary().has_value(); }, 8000));
+    // What the server holds for November's drafts, every page of it.
+    double sum = 0;
+    qint64 count = 0;
+    for (const json::value &row : server->state().rows("payrolls"))
+        if (Json::text(row.as_object(), "period") == u"2026-11" && Json::text(row.as_object(), "status") == u"draft") {
+            sum += Json::num(row.as_object(), "net");
+            ++count;
+        }
+    EXPECT_EQ(count, 150);
+    EXPECT_EQ(dialog->state()->summary()->count, 150);
+    EXPECT_NEAR(dialog->state()->summary()->total, sum, 0.001);
+    EXPECT_EQ(dialog->statusLabel()->text(), QStringLiteral("150 salaries \u2022 ") + Fmt::money(sum, QStringLiteral("EGP")));
+    EXPECT_TRUE(dialog->payButton()->isEnabled());
+
+    QTest::mouseClick(dialog->payButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([tab] { return tab->state()->month() == QDate(2026, 11, 1) && !tab->state()->busy(); }, 8000));
+    EXPECT_EQ(tab->monthLabel()->text(), "November 2026") << "the tab shows the month paid";
+    EXPECT_EQ(toasts(ToastKind::success), QStringList{"Paid 150 salaries."});
+    const QList<json::object> sent = posted(QStringLiteral("/payrolls/pay-all"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(Json::text(sent[0], "period"), "2026-11");
+
+    // November has no drafts left: the dialog says so and will not pay.
+    QTest::mouseClick(tab->payAllButton(), Qt::LeftButton);
+    dialog = sheet<PayAllDialog>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->state()->summary().has_value(); }, 8000));
+    EXPECT_EQ(dialog->statusLabel()->text(), "No unpaid salaries this month. Calculate the payroll first.");
+    EXPECT_FALSE(dialog->payButton()->isEnabled());
+}
+
+TEST_F(PayrollTabTest, AMassBonusForEveryoneTicked)
+{
+    PayrollTab *tab = open();
+    QTest::mouseClick(tab->massButton(), Qt::LeftButton);
+    auto *dialog = sheet<MassAdjustDialog>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitFor([dialog] { return !dialog->state().loading; }, 8000));
+    const int loaded = int(dialog->state().employees.size());
+    EXPECT_EQ(loaded, 6);
+    EXPECT_EQ(dialog->state().selected.size(), loaded) << "everyone ticked at opening";
+    EXPECT_EQ(dialog->applyButton()->text(), "Apply to 6 employees");
+    EXPECT_FALSE(dialog->applyButton()->isEnabled()) << "no amount yet";
+    type(dialog->amountField(), QStringLiteral("0"));
+    EXPECT_FALSE(dialog->applyButton()->isEnabled());
+    type(dialog->amountField(), QStringLiteral("150"));
+    type(dialog->reasonField(), QStringLiteral("   "));
+    ASSERT_TRUE(dialog->applyButton()->isEnabled());
+    QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !toasts(ToastKind::success).isEmpty(); }, 8000));
+    EXPECT_EQ(toasts(ToastKind::success), QStringList{"Done for 6 employees"});
+    const QList<json::object> sent = posted(QStringLiteral("/payrolls/mass-adjust"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(jsonKeys(sent[0]), (QStringList{"type", "amount", "employee_ids"}))
+        << "a blank reason, today's booking and a bonus send nothing more";
+    EXPECT_EQ(tab->state()->reloads(), 1);
+    ASSERT_TRUE(waitRows(tab));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QWidget *row = rowOf(tab, kKarim);
+        return row && row->findChild<QLabel *>("payrollSubtitle")->text().contains(QStringLiteral("+150"));
+    }, 8000)) << "the month was worked out again";
+}
+
+TEST_F(PayrollTabTest, TheSlipIsSavedAsAnA4DocumentWithoutAPrinter)
+{
+    json::object adjustment{{"type", "bonus"}, {"amount", 200}, {"date", "2026-11-12"}, {"reason", "Eid"}};
+    TestSupport::await(services->api->post(QStringLiteral("/employees/2/adjustments"), json::value(adjustment)));
+    PayrollTab *tab = open();
+    QTest::mouseClick(tab->previousButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitRows(tab));
+    QWidget *mona = rowOf(tab, kMona);
+    ASSERT_TRUE(mona);
+    QTest::mouseClick(mona->findChild<QToolButton *>("payrollSlip"), Qt::LeftButton);
+    const QString path = home.filePath(QStringLiteral("Documents/Tavlino/Payroll 2026-11.pdf"));
+    ASSERT_TRUE(QTest::qWaitFor([&path] { return QFile::exists(path); }, 8000));
+    QFile file(path);
+    ASSERT_TRUE(QTest::qWaitFor([&file] { return file.size() > 0; }, 5000));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = PdfTools::text(file.readAll());
+    const QStringList order{"Base", "9,000", "Bonus", "+200", "Eid", "Deduction", "Absence deduction", "-600",
+                            "2 absent day(s) × 300", "Advance", "Net", "8,600 EGP"};
+    qsizetype at = 0;
+    for (const QString &piece : order) {
+        const qsizetype found = text.indexOf(piece, at);
+        EXPECT_GE(found, 0) << piece.toStdString() << " in order, in:\n" << text.toStdString();
+        if (found >= 0)
+            at = found + piece.size();
+    }
+}
