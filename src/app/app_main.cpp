@@ -17,12 +17,14 @@
 #include "core/window/window_setup.h"
 
 #include <QPointer>
+#include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 
 namespace AppMain {
 
@@ -73,9 +75,9 @@ public:
         QStringLiteral("newBranch"), QStringLiteral("branchName"), QStringLiteral("branchCash"),
         QStringLiteral("branchSave"), QStringLiteral("save"), QStringLiteral("newRole"),
         QStringLiteral("roleName"), QStringLiteral("saveRole"), QStringLiteral("punchRecord")};
-    static constexpr std::array<const char *, 11> kReportedPrefixes{
+    static constexpr std::array<const char *, 16> kReportedPrefixes{
         "/", "language:", "ticket:", "quick:", "report", "bubble:", "icon:", "iconTile:", "branchMenu_", "invoice:",
-        "punch:"};
+        "punch:", "payroll", "payConfirm", "payAllConfirm", "bookMonthEnd", "mass"};
     static constexpr int kSettleMs = 200;
     static constexpr int kWatchMs = 300;
 
@@ -96,6 +98,8 @@ private:
     {
         QString name;
         const QWidget *widget;
+        // Where in the widget, when not its centre (a tab of a tab bar).
+        std::optional<QPoint> at = std::nullopt;
     };
 
     void scheduleReport() { QTimer::singleShot(kSettleMs, this, &RouteReporter::report); }
@@ -113,6 +117,13 @@ private:
                 // Labels hold blanks; a reported name is one word.
                 out.append({QStringLiteral("nav:") + QString(pill->label()).replace(QLatin1Char(' '), QLatin1Char('_')),
                             pill});
+                continue;
+            }
+            if (const auto *bar = qobject_cast<const QTabBar *>(widget)) {
+                // A screen's tabs by their labels: "tab:Payroll".
+                for (int i = 0; i < bar->count(); ++i)
+                    out.append({QStringLiteral("tab:") + bar->tabText(i).replace(QLatin1Char(' '), QLatin1Char('_')), bar,
+                                bar->tabRect(i).center()});
                 continue;
             }
             const QString name = widget->objectName();
@@ -157,7 +168,7 @@ private:
             out += QStringLiteral("tavlino: sections %1\n").arg(labels.join(QLatin1Char('|')));
         }
         for (const Named &item : named()) {
-            const QPoint centre = item.widget->mapToGlobal(item.widget->rect().center());
+            const QPoint centre = item.widget->mapToGlobal(item.at.value_or(item.widget->rect().center()));
             out += QStringLiteral("tavlino: widget %1 %2 %3\n").arg(item.name).arg(centre.x()).arg(centre.y());
         }
         m_lastTold = namesNow();

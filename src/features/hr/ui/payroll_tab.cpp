@@ -425,12 +425,15 @@ QWidget *PayrollTab::row(const json::object &payroll)
                     Uncaught::detach(self->m_state->adjust(self, payroll, type));
             },
             this);
-        adjust->setObjectName(QStringLiteral("payrollAdjust"));
+        adjust->setObjectName(QStringLiteral("payrollAdjust:") + id);
+        // Each row's buttons by their own names, so a script can tell the rows apart.
+        for (QPushButton *button : adjust->findChildren<QPushButton *>())
+            button->setObjectName(QStringLiteral("payrollAdjust:%1:%2").arg(id, button->objectName().section(u':', 1)));
         line->addWidget(adjust);
         line->addWidget(payrollSeparator());
     }
     auto *print = new QToolButton;
-    print->setObjectName(QStringLiteral("payrollSlip"));
+    print->setObjectName(QStringLiteral("payrollSlip:") + id);
     print->setIcon(AppIcons::icon(AppIcons::print, AppColors::slate));
     print->setToolTip(texts.print());
     AppButtons::icon(print);
@@ -441,11 +444,11 @@ QWidget *PayrollTab::row(const json::object &payroll)
     line->addWidget(print);
     if (paid) {
         auto *chip = new StatusChip(texts.paid(), kPayrollPaid);
-        chip->setObjectName(QStringLiteral("payrollPaid"));
+        chip->setObjectName(QStringLiteral("payrollPaid:") + id);
         line->addWidget(chip);
     } else {
         auto *pay = new QPushButton(texts.pay());
-        pay->setObjectName(QStringLiteral("payrollPay"));
+        pay->setObjectName(QStringLiteral("payrollPay:") + id);
         AppButtons::confirm(pay);
         pay->setEnabled(!m_state->busy());
         connect(m_state, &PayrollTabState::changed, pay, [pay, state] {

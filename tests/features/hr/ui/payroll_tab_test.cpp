@@ -1,6 +1,9 @@
 #include "core/printing/printer_service.h"
 #include "core/widgets/lists/api_paged_list.h"
+#include "core/errors/uncaught.h"
+#include "core/utils/fmt.h"
 #include "core/widgets/segmented_choice.h"
+#include "core/widgets/status_chip.h"
 #include "features/finance/ui/finance_fixture.h"
 #include "features/hr/ui/mass_adjust_dialog.h"
 #include "features/hr/ui/pay_dialogs.h"
@@ -57,6 +60,13 @@ protected:
     }
 
     // The row of an employee once the list shows it (rows are built as they scroll into view).
+    template<typename T>
+    static T *part(QWidget *row, const char *name)
+    {
+        return row ? row->findChild<T *>(QString::fromLatin1(name) + QLatin1Char(':') + row->objectName().section(u':', 1))
+                   : nullptr;
+    }
+
     static QWidget *rowOf(PayrollTab *tab, const QString &name)
     {
         TestUi::settle();
@@ -111,7 +121,7 @@ TEST_F(PayrollTabTest, PayingAPastSalaryAtItsMonthEndAndOneAtATime)
     ASSERT_TRUE(mona);
     EXPECT_EQ(mona->findChild<QLabel *>("payrollSubtitle")->text().left(12), "Base 9,000 \u2022");
 
-    QTest::mouseClick(mona->findChild<QPushButton *>("payrollPay"), Qt::LeftButton);
+    QTest::mouseClick(part<QPushButton>(mona, "payrollPay"), Qt::LeftButton);
     auto *dialog = sheet<PayDialog>();
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(dialog->monthEndOption()) << "a past month offers both bookings";
@@ -139,11 +149,11 @@ TEST_F(PayrollTabTest, PayingAPastSalaryAtItsMonthEndAndOneAtATime)
 
     ASSERT_TRUE(QTest::qWaitFor([&] {
         QWidget *row = rowOf(tab, kMona);
-        return row && row->findChild<StatusChip *>("payrollPaid");
+        return part<StatusChip>(row, "payrollPaid");
     }, 8000)) << "the list reloads and shows Paid";
     QWidget *paid = rowOf(tab, kMona);
-    EXPECT_FALSE(paid->findChild<QPushButton *>("payrollPay"));
-    EXPECT_FALSE(paid->findChild<QWidget *>("payrollAdjust"));
+    EXPECT_FALSE(part<QPushButton>(paid, "payrollPay"));
+    EXPECT_FALSE(part<QWidget>(paid, "payrollAdjust"));
 }
 
 TEST_F(PayrollTabTest, PayAllConfirmsEveryDraftOfAShopSizedMonth)
@@ -229,7 +239,7 @@ TEST_F(PayrollTabTest, TheSlipIsSavedAsAnA4DocumentWithoutAPrinter)
     ASSERT_TRUE(waitRows(tab));
     QWidget *mona = rowOf(tab, kMona);
     ASSERT_TRUE(mona);
-    QTest::mouseClick(mona->findChild<QToolButton *>("payrollSlip"), Qt::LeftButton);
+    QTest::mouseClick(part<QToolButton>(mona, "payrollSlip"), Qt::LeftButton);
     const QString path = home.filePath(QStringLiteral("Documents/Tavlino/Payroll 2026-11.pdf"));
     ASSERT_TRUE(QTest::qWaitFor([&path] { return QFile::exists(path); }, 8000));
     QFile file(path);
