@@ -627,8 +627,9 @@ Response payrollReport(const State &state, const ReportQuery &q)
 {
     std::vector<json::object> rows;
     double total = 0;
-    for (const json::object &month : payrollMonths(state)) {
-        const json::object *payroll = &month;
+    const std::vector<json::object> months = payrollMonths(state);
+    for (const json::object &line : months) {
+        const json::object *payroll = &line;
         const QDate month = QDate::fromString(textOf(*payroll, "period").left(7) + QStringLiteral("-01"), Qt::ISODate);
         if (month.isValid() && ((q.to.isValid() && month > q.to) || (q.from.isValid() && month.addMonths(1) <= q.from)))
             continue;

@@ -57,6 +57,7 @@ MassAdjustDialog::MassAdjustDialog(ApiClient &client, OverlayRoute &route, QWidg
     amount.number = true;
     amount.decimal = true;
     amount.decimals = 2;
+    amount.autofocus = true;
     amount.onChanged = [this](const QString &text) {
         m_state.amountText = text;
         render();

@@ -31,6 +31,8 @@ protected:
         FinanceUiTest::SetUp();
         ASSERT_TRUE(home.isValid());
         clock->setNow(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
+        // The sync service keeps reading the clock it was made with.
+        m_realClock = services->clock;
         services->clock = clock;
         PrinterService::Transports transports;
         transports.spooler = std::make_shared<FakeSpooler>();
@@ -83,6 +85,7 @@ protected:
     }
 
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<Clock> m_realClock;
     QTemporaryDir home;
 };
 
