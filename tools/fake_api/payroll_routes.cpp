@@ -124,16 +124,6 @@ void payCompute(json::object &row, const json::object &employee, const PayMonthF
     row["days_absent"] = f.absent;
 }
 
-std::optional<std::size_t> payRowOf(const State &state, qint64 employeeId, const QString &period)
-{
-    const json::array &rows = state.rows(kPayrolls);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (const json::object *row = rows[i].if_object();
-            row && textOf(*row, "period") == period && payId(row->if_contains("employee_id")) == employeeId)
-            return i;
-    return std::nullopt;
-}
-
 // Drafts are worked out again from what the month holds now; a paid salary stays as it was paid.
 int payGenerate(State &state, const QString &period, std::optional<qint64> only)
 {

@@ -198,7 +198,7 @@ TEST(PayrollBodies, KeysInOrderAndOnlyWhenGiven)
     EXPECT_EQ(Json::write(PayrollCalls::payAllBody(ym(2026, 11), 12)), R"({"period":"2026-11","account_id":12})");
 
     MassAdjustment bonus{QStringLiteral("bonus"), 250, std::nullopt, {3, 5}};
-    EXPECT_EQ(Json::write(PayrollCalls::massBody(bonus, std::nullopt, 12)), R"({"type":"bonus","amount":2.5E2,"employee_ids":[3,5]})");
+    EXPECT_EQ(Json::write(PayrollCalls::massBody(bonus, std::nullopt, 12)), R"({"type":"bonus","amount":250,"employee_ids":[3,5]})");
     MassAdjustment advance{QStringLiteral("advance"), 100, QStringLiteral("Eid"), {5}};
     const json::object body = PayrollCalls::massBody(advance, ym(2026, 11, 30), std::nullopt);
     EXPECT_EQ(jsonKeys(body), (QStringList{"type", "amount", "reason", "employee_ids", "date", "account_id"}));

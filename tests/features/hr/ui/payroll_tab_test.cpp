@@ -35,11 +35,20 @@ protected:
         m_realClock = services->clock;
         services->clock = clock;
         PrinterService::Transports transports;
-        transports.spooler = std::make_shared<FakeSpooler>();
+        transports.spooler = std::make_shared<TestPrinters::FakeSpooler>();
         transports.bluetooth = std::make_shared<NoBluetoothPrinting>();
-        transports.printing = std::make_shared<FakePrinting>();
+        transports.printing = std::make_shared<TestPrinters::FakePrinting>();
         transports.documentsFolder = home.filePath(QStringLiteral("Documents"));
         services->printer = std::make_unique<PrinterService>(*services->db, transports);
+        m_dateLocale = Fmt::dateLocale();
+        Fmt::setDateLocale(QStringLiteral("en"));
+        services->api->setAcceptLanguage(QStringLiteral("en"));
+    }
+
+    void TearDown() override
+    {
+        Fmt::setDateLocale(m_dateLocale);
+        FinanceUiTest::TearDown();
     }
 
     PayrollTab *open()
@@ -86,6 +95,7 @@ protected:
 
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<Clock> m_realClock;
+    QString m_dateLocale;
     QTemporaryDir home;
 };
 
@@ -249,13 +259,17 @@ TEST_F(PayrollTabTest, TheSlipIsSavedAsAnA4DocumentWithoutAPrinter)
     ASSERT_TRUE(QTest::qWaitFor([&file] { return file.size() > 0; }, 5000));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = PdfTools::text(file.readAll());
-    const QStringList order{"Base", "9,000", "Bonus", "+200", "Eid", "Deduction", "Absence deduction", "-600",
-                            "2 absent day(s) × 300", "Advance", "Net", "8,600 EGP"};
-    qsizetype at = 0;
-    for (const QString &piece : order) {
-        const qsizetype found = text.indexOf(piece, at);
-        EXPECT_GE(found, 0) << piece.toStdString() << " in order, in:\n" << text.toStdString();
-        if (found >= 0)
-            at = found + piece.size();
+    // Labels and amounts stand in two columns: each column reads in the slip's order.
+    const QList<QStringList> columns{{"Base", "Bonus", "Eid", "Deduction", "Absence deduction", "2 absent day(s) × 300",
+                                      "Advance", "Net"},
+                                     {"9,000", "+200", "+200", "0", "-600", "-600", "0", "8,600 EGP"}};
+    for (const QStringList &column : columns) {
+        qsizetype at = text.indexOf(QStringLiteral("Days absent"));
+        for (const QString &piece : column) {
+            const qsizetype found = text.indexOf(piece, at);
+            EXPECT_GE(found, 0) << piece.toStdString() << " in order, in:\n" << text.toStdString();
+            if (found >= 0)
+                at = found + piece.size();
+        }
     }
 }
