@@ -16,7 +16,6 @@ import json
 import os
 import subprocess
 import sys
-import tempfile
 import time
 import urllib.request
 
@@ -95,9 +94,9 @@ def rows(api, period):
 def scenario(run):
     origin = run.start_demo_server()
     api = Api(origin)
-    home = tempfile.mkdtemp(prefix="home-", dir=run.scratch)
-    program = run.start_program(api=origin, env={"HOME": home, "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
-                                                 "XDG_CONFIG_HOME": os.path.join(home, ".config")})
+    program = run.start_program(api=origin)
+    # The program's fresh home folder, where a document saved without a printer lands.
+    home = next(os.path.join(run.scratch, name) for name in os.listdir(run.scratch) if name.startswith("home-"))
     first, _, _ = program.report_at(lambda path: True)
     if first.split("?")[0] != "/language":
         program.report_at(lambda path: path == "/language")

@@ -200,8 +200,10 @@ Response listRoute(const Request &request, State &state)
     const QString period = request.queryValue(QStringLiteral("period")).value_or(QString());
     const QString status = request.queryValue(QStringLiteral("status")).value_or(QString());
     const QString search = request.queryValue(QStringLiteral("search")).value_or(QString()).trimmed();
-    const QString sort = request.queryValue(QStringLiteral("sort")).value_or(QStringLiteral("name"));
-    const bool descending = request.queryValue(QStringLiteral("dir")).value_or(QString()) == u"desc";
+    // Unsorted, the list reads as the tab offers it first: the largest net first.
+    const std::optional<QString> asked = request.queryValue(QStringLiteral("sort"));
+    const QString sort = asked.value_or(QStringLiteral("net"));
+    const bool descending = asked ? request.queryValue(QStringLiteral("dir")).value_or(QString()) == u"desc" : true;
     std::vector<json::object> rows;
     for (const json::value &value : state.rows(kPayrolls)) {
         const json::object *row = value.if_object();

@@ -1,6 +1,7 @@
 #include "features/hr/data/payroll_rules.h"
 
 #include "core/errors/uncaught.h"
+#include "core/l10n/bidi.h"
 #include "core/network/api_client.h"
 #include "core/utils/fmt.h"
 #include "core/utils/number_input.h"
@@ -118,8 +119,13 @@ QString subtitle(const AppLocalizations &l10n, const json::object &row)
     const double taken = payrollAmount(row, "deductions") + payrollAmount(row, "absence_deduction")
                          + payrollAmount(row, "advances");
     const QString separator = QStringLiteral(" \u2022 ");
-    return texts.base() + QLatin1Char(' ') + Fmt::money(payrollAmount(row, "base")) + separator
-           + signedAmount(u'+', payrollAmount(row, "bonuses"), false) + separator + signedAmount(u'-', taken, false);
+    // Each signed amount is closed with the line's own direction, so two of them side by side
+    // do not join into one left-to-right run that swaps bonus and deductions in Arabic.
+    const Qt::LayoutDirection direction =
+        l10n.language() == AppLocalizations::Language::English ? Qt::LeftToRight : Qt::RightToLeft;
+    return texts.base() + QLatin1Char(' ') + Bidi::closed(Fmt::money(payrollAmount(row, "base")), direction) + separator
+           + Bidi::closed(signedAmount(u'+', payrollAmount(row, "bonuses"), false), direction) + separator
+           + Bidi::closed(signedAmount(u'-', taken, false), direction);
 }
 
 Slip slip(const AppLocalizations &l10n, const json::object &row, const json::object &detail)

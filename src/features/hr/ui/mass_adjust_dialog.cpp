@@ -31,6 +31,8 @@ namespace {
 constexpr int kMassWidth = 460;
 constexpr int kMassPadding = 48;
 constexpr int kMassListHeight = 280;
+// Enough for three employees when the window is short.
+constexpr int kMassListMinHeight = 170;
 
 } // namespace
 
@@ -93,6 +95,7 @@ MassAdjustDialog::MassAdjustDialog(ApiClient &client, OverlayRoute &route, QWidg
     frame->setStyleSheet(QStringLiteral("QFrame#massBox { border: 1px solid %1; border-radius: 10px; background: white; }")
                              .arg(AppColors::rgb(0xE2E8F0).name()));
     frame->setMaximumHeight(kMassListHeight);
+    frame->setMinimumHeight(kMassListMinHeight);
     auto *frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(1, 1, 1, 1);
     m_box = new QStackedWidget;
@@ -186,6 +189,9 @@ void MassAdjustDialog::fillList()
             auto *subtitle = new QLabel(job);
             subtitle->setObjectName(QStringLiteral("massJob"));
             subtitle->setIndent(26);
+            // A job title in the other script still lines up under its name.
+            subtitle->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter
+                                   | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
             subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::muted.name()));
             lineLayout->addWidget(subtitle);
         }

@@ -189,18 +189,18 @@ PayAllDialog::PayAllDialog(QDate month, QDate current, PayAllDialogState::Loader
     stepper->addStretch(1);
     column->addLayout(stepper);
 
-    auto *statusRow = new QHBoxLayout;
-    statusRow->addStretch(1);
+    auto *spinnerRow = new QHBoxLayout;
+    spinnerRow->addStretch(1);
     auto *spinner = new Spinner(18, 2.0, AppColors::brand);
     m_spinner = spinner;
-    statusRow->addWidget(spinner);
+    spinnerRow->addWidget(spinner);
+    spinnerRow->addStretch(1);
+    column->addLayout(spinnerRow);
     m_status = new QLabel;
     m_status->setObjectName(QStringLiteral("payAllStatus"));
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setWordWrap(true);
-    statusRow->addWidget(m_status, 1);
-    statusRow->addStretch(1);
-    column->addLayout(statusRow);
+    column->addWidget(m_status);
 
     QPointer<OverlayRoute> dialog(&route);
     auto *cancel = new QPushButton(texts.cancel());

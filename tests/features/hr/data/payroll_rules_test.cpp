@@ -93,8 +93,13 @@ TEST(PayrollRows, SubtitleSignsAndZeroes)
         {R"({"base":4000,"bonuses":null,"deductions":0,"absence_deduction":0,"advances":1000})",
          "Base 4,000 \u2022 0 \u2022 " + lrm + "-1,000"},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(PayrollRows::subtitle(payEnglish(), Json::parseObject(c.row)), c.subtitle) << c.row;
+    // Each amount is closed with the line's direction mark.
+    for (const Case &c : cases) {
+        QString shown = PayrollRows::subtitle(payEnglish(), Json::parseObject(c.row));
+        EXPECT_EQ(shown.remove(lrm), QString(c.subtitle).remove(lrm)) << c.row;
+    }
+    const QString arabic = PayrollRows::subtitle(payArabic(), Json::parseObject(cases[1].row));
+    EXPECT_TRUE(arabic.contains(lrm + "+200.5\u200F \u2022 " + lrm + "-333.33\u200F")) << "signs stay in front of their amounts";
     EXPECT_TRUE(PayrollRows::subtitle(payArabic(), Json::parseObject(cases[0].row)).startsWith(QStringLiteral("الأساسي ")));
 }
 

@@ -4,6 +4,7 @@
 #include "core/utils/fmt.h"
 #include "core/widgets/lists/api_paged_list.h"
 #include "features/finance/ui/finance_fixture.h"
+#include "features/hr/payroll/texts.h"
 #include "features/hr/ui/mass_adjust_dialog.h"
 #include "features/hr/ui/pay_dialogs.h"
 #include "features/hr/ui/payroll_tab.h"
@@ -91,8 +92,9 @@ TEST_F(PayrollScreenshots, TheTabAndItsDialogs)
             }, 8000));
             save(QStringLiteral("payroll_tab_") + suffix);
 
-            Uncaught::detach(showPayDialog(tab, QDate(2026, 11, 1), Fmt::money(8400, QStringLiteral("EGP")),
-                                           QStringLiteral("Pay منى المديرة")));
+            const HrPayrollTexts texts(l10nOf(tab));
+            Uncaught::detach(showPayDialog(tab, QDate(2026, 11, 1), Fmt::money(8400, texts.egp()),
+                                           texts.payName(QStringLiteral("منى المديرة"))));
             ASSERT_TRUE(sheet<PayDialog>());
             save(QStringLiteral("payroll_pay_past_") + suffix);
             closeTop();

@@ -132,7 +132,7 @@ TEST_F(PayrollTabTest, PayingAPastSalaryAtItsMonthEndAndOneAtATime)
     ASSERT_TRUE(waitRows(tab));
     QWidget *mona = rowOf(tab, kMona);
     ASSERT_TRUE(mona);
-    EXPECT_EQ(mona->findChild<QLabel *>("payrollSubtitle")->text().left(12), "Base 9,000 \u2022");
+    EXPECT_TRUE(mona->findChild<QLabel *>("payrollSubtitle")->text().startsWith(QStringLiteral("Base 9,000")));
 
     QTest::mouseClick(part<QPushButton>(mona, "payrollPay"), Qt::LeftButton);
     auto *dialog = sheet<PayDialog>();
