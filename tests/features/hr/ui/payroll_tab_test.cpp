@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -272,4 +273,53 @@ TEST_F(PayrollTabTest, TheSlipIsSavedAsAnA4DocumentWithoutAPrinter)
                 at = found + piece.size();
         }
     }
+}
+
+TEST_F(PayrollTabTest, AnAdjustmentOnAPastMonthCarriesItsLastDayThenRegeneratesThatEmployee)
+{
+    PayrollTab *tab = open();
+    const auto answerPrompts = [this](const QString &amount, const QString &reason) {
+        for (const QString &text : {amount, reason}) {
+            OverlayRoute *route = top();
+            ASSERT_TRUE(route);
+            auto *field = route->findChild<QLineEdit *>(QStringLiteral("promptField"));
+            ASSERT_TRUE(field);
+            QTest::keyClicks(field, text);
+            QTest::keyClick(field, Qt::Key_Return);
+            TestUi::settle();
+        }
+    };
+    const auto bonusOf = [&](const QString &name) -> QPushButton * {
+        QWidget *row = rowOf(tab, name);
+        return row ? row->findChild<QPushButton *>(QStringLiteral("payrollAdjust:%1:bonus").arg(row->objectName().section(u':', 1)))
+                   : nullptr;
+    };
+
+    // The current month: the service books today, so no date is sent.
+    QPushButton *bonus = bonusOf(kKarim);
+    ASSERT_TRUE(bonus);
+    QTest::mouseClick(bonus, Qt::LeftButton);
+    answerPrompts(QStringLiteral("100"), QStringLiteral("Eid"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return posted(QStringLiteral("/employees/3/adjustments")).size() == 1; }, 8000));
+    EXPECT_FALSE(posted(QStringLiteral("/employees/3/adjustments"))[0].contains("date"));
+
+    // November: the last day of November, then Karim alone is worked out again.
+    QTest::mouseClick(tab->previousButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitRows(tab));
+    const qsizetype before = generated().size();
+    bonus = bonusOf(kKarim);
+    ASSERT_TRUE(bonus);
+    QTest::mouseClick(bonus, Qt::LeftButton);
+    answerPrompts(QStringLiteral("75"), QString());
+    ASSERT_TRUE(QTest::qWaitFor([this, before] { return generated().size() == before + 1; }, 8000));
+    const QList<json::object> sent = posted(QStringLiteral("/employees/3/adjustments"));
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(Json::text(sent[1], "date"), "2026-11-30");
+    const json::object regenerated = generated().last().jsonObject();
+    EXPECT_EQ(Json::text(regenerated, "period"), "2026-11");
+    EXPECT_EQ(Json::integer(regenerated, "employee_id"), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QWidget *row = rowOf(tab, kKarim);
+        return row && row->findChild<QLabel *>("payrollSubtitle")->text().contains(QStringLiteral("+75"));
+    }, 8000)) << "the page shows Karim's new bonus";
 }
