@@ -13,6 +13,7 @@
 #include "features/hr/payroll/texts.h"
 #include "features/hr/ui/employee_actions.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -48,16 +49,21 @@ QPushButton *payOption(const QString &text)
 
 } // namespace
 
-QToolButton *payrollMonthArrow(const QWidget *context, const QString &name, bool forward, const QString &tip)
+QToolButton *payrollMonthArrow(const QString &name, const QString &tip)
 {
     auto *arrow = new QToolButton;
     arrow->setObjectName(name);
-    // The arrows follow the reading direction: "next" points to where the text goes.
-    const bool rtl = context && context->layoutDirection() == Qt::RightToLeft;
-    arrow->setIcon(AppIcons::icon(forward != rtl ? AppIcons::chevronRight : AppIcons::chevronLeft, AppColors::text));
     AppButtons::icon(arrow);
     arrow->setToolTip(tip);
     return arrow;
+}
+
+void payrollArrowIcons(QToolButton *previous, QToolButton *next, Qt::LayoutDirection direction)
+{
+    // "Previous" points to the start edge and "next" to the end edge, in either direction.
+    const bool rtl = direction == Qt::RightToLeft;
+    previous->setIcon(AppIcons::icon(rtl ? AppIcons::chevronRight : AppIcons::chevronLeft, AppColors::text));
+    next->setIcon(AppIcons::icon(rtl ? AppIcons::chevronLeft : AppIcons::chevronRight, AppColors::text));
 }
 
 PayDialog::PayDialog(QString amountText, QDate month, QDate current, OverlayRoute &route, QWidget *parent)
@@ -173,7 +179,7 @@ PayAllDialog::PayAllDialog(QDate month, QDate current, PayAllDialogState::Loader
 
     auto *stepper = new QHBoxLayout;
     stepper->addStretch(1);
-    m_previous = payrollMonthArrow(parent, QStringLiteral("payAllPrevious"), false, texts.previousMonth());
+    m_previous = payrollMonthArrow(QStringLiteral("payAllPrevious"), texts.previousMonth());
     connect(m_previous, &QToolButton::clicked, this, [this] { m_state->move(-1); });
     stepper->addWidget(m_previous);
     m_month = new QLabel;
@@ -183,7 +189,7 @@ PayAllDialog::PayAllDialog(QDate month, QDate current, PayAllDialogState::Loader
     m_month->setFont(AppText::font(18, 700));
     m_month->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::brand.name()));
     stepper->addWidget(m_month);
-    m_next = payrollMonthArrow(parent, QStringLiteral("payAllNext"), true, texts.nextMonth());
+    m_next = payrollMonthArrow(QStringLiteral("payAllNext"), texts.nextMonth());
     connect(m_next, &QToolButton::clicked, this, [this] { m_state->move(1); });
     stepper->addWidget(m_next);
     stepper->addStretch(1);
@@ -233,10 +239,18 @@ PayAllDialog::~PayAllDialog()
     m_state->close();
 }
 
+void PayAllDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutDirectionChange)
+        render();
+    QWidget::changeEvent(event);
+}
+
 void PayAllDialog::render()
 {
     const HrPayrollTexts texts(l10nOf(this));
     m_month->setText(Fmt::month(m_state->month()));
+    payrollArrowIcons(m_previous, m_next, layoutDirection());
     m_next->setEnabled(m_state->canGoNext());
     const std::optional<PayrollSummary> &summary = m_state->summary();
     const bool waiting = !m_state->error() && !summary;

@@ -14,8 +14,9 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 
-// A "previous" or "next" month arrow pointing the way the screen reads.
-QToolButton *payrollMonthArrow(const QWidget *context, const QString &name, bool forward, const QString &tip);
+// The month stepper's arrows; their icons follow the reading direction where they stand.
+QToolButton *payrollMonthArrow(const QString &name, const QString &tip);
+void payrollArrowIcons(QToolButton *previous, QToolButton *next, Qt::LayoutDirection direction);
 
 // What the pay dialog gives: none books the payment today, a date books it on that day.
 struct PayChoice
@@ -60,6 +61,10 @@ public:
                  QWidget *parent = nullptr);
     ~PayAllDialog() override;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
+public:
     PayAllDialogState *state() const { return m_state; }
     QToolButton *previousButton() const { return m_previous; }
     QToolButton *nextButton() const { return m_next; }

@@ -292,6 +292,8 @@ PayrollTab::~PayrollTab()
 
 bool PayrollTab::event(QEvent *event)
 {
+    if (event->type() == QEvent::LayoutDirectionChange && m_state)
+        render();
     // Built once it stands in the screen, so it speaks the screen's language and reads its clock.
     if (event->type() == QEvent::Show && !m_state)
         build();
@@ -305,11 +307,11 @@ void PayrollTab::build()
     const HrPayrollTexts texts(l10nOf(this));
     auto *bar = new QHBoxLayout;
     bar->setSpacing(6);
-    m_previous = payrollMonthArrow(this, QStringLiteral("payrollPrevious"), false, texts.previousMonth());
+    m_previous = payrollMonthArrow(QStringLiteral("payrollPrevious"), texts.previousMonth());
     m_monthLabel = new QLabel;
     m_monthLabel->setObjectName(QStringLiteral("payrollMonth"));
     m_monthLabel->setFont(AppText::font(16, 700));
-    m_next = payrollMonthArrow(this, QStringLiteral("payrollNext"), true, texts.nextMonth());
+    m_next = payrollMonthArrow(QStringLiteral("payrollNext"), texts.nextMonth());
     bar->addWidget(m_previous);
     bar->addWidget(m_monthLabel);
     bar->addWidget(m_next);
@@ -347,6 +349,7 @@ void PayrollTab::build()
 void PayrollTab::render()
 {
     m_monthLabel->setText(Fmt::month(m_state->month()));
+    payrollArrowIcons(m_previous, m_next, layoutDirection());
     m_next->setEnabled(m_state->canGoNext());
     m_payAll->setEnabled(!m_state->busy());
     if (!m_state->ready()) {
