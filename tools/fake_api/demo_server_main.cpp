@@ -2,6 +2,7 @@
 // without a cloud account.
 #include "fake_server.h"
 #include "invoice_routes.h"
+#include "payroll_routes.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -38,6 +39,11 @@ int main(int argc, char **argv)
                                                   QStringLiteral("MS"));
     const QCommandLineOption expireBootstrapOption(QStringLiteral("expire-bootstrap"),
                                                    QStringLiteral("Answer /bootstrap with 401 (session expired)."));
+    // A shop-sized staff for payroll: the seeded employees topped up to N.
+    const QCommandLineOption staffOption(QStringLiteral("staff"),
+                                         QStringLiteral("Top the store up to N active employees with this month's attendance."),
+                                         QStringLiteral("N"));
+    parser.addOption(staffOption);
     parser.addOption(portOption);
     parser.addOption(dataOption);
     parser.addOption(seedOption);
@@ -65,6 +71,10 @@ int main(int argc, char **argv)
         // A fresh demo shows invoices of every kind; a kept one has them from its first run.
         if (!kept && state.rows("invoices").empty() && state.find("products", 36))
             FakeApi::InvoiceControl::seedSamples(state);
+        if (!kept && parser.isSet(staffOption)) {
+            const QDate today = QDate::currentDate();
+            FakeApi::PayrollControl::seedStaff(state, parser.value(staffOption).toInt(), QDate(today.year(), today.month(), 1));
+        }
         FakeApi::Server server(std::move(state));
         server.setStateFile(stateFile);
         server.setRecordsRequests(false);

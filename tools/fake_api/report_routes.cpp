@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <map>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -596,14 +597,39 @@ Response attendanceReport(const State &state, const ReportQuery &q)
     return pagedWithSummary(rows, q, json::object{{"employees", double(rows.size())}});
 }
 
-Response payrollReport(const State &state, const ReportQuery &q)
+// The payroll service keeps one row per employee and month; the report reads one line per month.
+std::vector<json::object> payrollMonths(const State &state)
 {
-    std::vector<json::object> rows;
-    double total = 0;
+    std::vector<json::object> months;
+    std::map<QString, std::size_t> place;
     for (const json::value &row : state.rows("payrolls")) {
         const json::object *payroll = row.if_object();
         if (!payroll)
             continue;
+        if (!payroll->contains("employee_id")) {
+            months.push_back(*payroll);
+            continue;
+        }
+        const QString period = textOf(*payroll, "period");
+        auto [at, fresh] = place.try_emplace(period, months.size());
+        if (fresh)
+            months.push_back(json::object{{"period", jstr(period)}, {"employees", 0.0}, {"total", 0.0}, {"status", "paid"}});
+        json::object &month = months[at->second];
+        month["employees"] = numberIn(month, "employees") + 1;
+        month["total"] = reportRound(numberIn(month, "total") + numberIn(*payroll, "net"));
+        if (textOf(*payroll, "status") != u"paid")
+            month["status"] = "draft";
+    }
+    return months;
+}
+
+Response payrollReport(const State &state, const ReportQuery &q)
+{
+    std::vector<json::object> rows;
+    double total = 0;
+    const std::vector<json::object> months = payrollMonths(state);
+    for (const json::object &line : months) {
+        const json::object *payroll = &line;
         const QDate month = QDate::fromString(textOf(*payroll, "period").left(7) + QStringLiteral("-01"), Qt::ISODate);
         if (month.isValid() && ((q.to.isValid() && month > q.to) || (q.from.isValid() && month.addMonths(1) <= q.from)))
             continue;

@@ -24,6 +24,7 @@ void installRoutes(Server &server)
     installStockRoutes(server);
     installContactRoutes(server);
     installEmployeeRoutes(server);
+    installPayrollRoutes(server);
 }
 
 void installHealthRoutes(Server &server)

@@ -28,5 +28,6 @@ void installHrRoutes(Server &server);
 void installStockRoutes(Server &server);
 // Employee saves with their sign-in accounts, the staff profile and its lists.
 void installEmployeeRoutes(Server &server);
+void installPayrollRoutes(Server &server);
 
 } // namespace FakeApi

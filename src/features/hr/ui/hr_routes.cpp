@@ -8,6 +8,7 @@
 #include "features/hr/ui/hr_page.h"
 #include "features/hr/ui/kiosk_page.h"
 #include "features/staff/ui/person_profile_page.h"
+#include "features/hr/ui/payroll_tab.h"
 
 namespace HrRoutes {
 
@@ -36,6 +37,7 @@ QWidget *employeeFormFor(AppScope &scope, const RouteState &state, bool byId)
 
 RouteDef section()
 {
+    HrPage::setPayrollTab([](ApiClient &client) -> QWidget * { return new PayrollTab(client); });
     RouteDef kiosk{Paths::of(Paths::kKiosk), QStringLiteral("KioskPage"),
                    [](AppScope &scope, const RouteState &) -> QWidget * {
                        // A router made without services (a test of the routes alone) shows the page's name.

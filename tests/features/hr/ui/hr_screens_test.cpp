@@ -13,6 +13,7 @@
 #include "features/hr/ui/attendance_editor.h"
 #include "features/hr/ui/employee_actions.h"
 #include "features/hr/ui/hr_page.h"
+#include "features/hr/ui/hr_routes.h"
 #include "features/hr/ui/kiosk_page.h"
 #include "features/hr/ui/punch_dialog.h"
 #include "hr_routes.h"
@@ -141,6 +142,7 @@ TEST_F(HrScreensTest, AnOfflineScanIsQueuedAtTheInstantItWasRead)
 
 TEST_F(HrScreensTest, TheOwnerSeesEveryTabAndRowActions)
 {
+    HrRoutes::section(); // the HR route brings its payroll tab
     auto *page = new HrPage(*services->api);
     layout->addWidget(page);
     TestUi::settle();
@@ -148,7 +150,7 @@ TEST_F(HrScreensTest, TheOwnerSeesEveryTabAndRowActions)
     QStringList labels;
     for (int i = 0; i < page->tabs()->tabBar()->count(); ++i)
         labels << page->tabs()->tabBar()->tabText(i);
-    EXPECT_EQ(labels, (QStringList{"Employees", "Attendance"})) << "the payroll tab comes with its own screen";
+    EXPECT_EQ(labels, (QStringList{"Employees", "Attendance", "Payroll"}));
     EXPECT_TRUE(page->findChild<QPushButton *>("kiosk"));
     EXPECT_TRUE(page->findChild<QPushButton *>("newEmployee"));
     auto *table = page->findChild<EmployeesTable *>();
