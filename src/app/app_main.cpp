@@ -72,10 +72,13 @@ public:
         QStringLiteral("field_receipt_header"), QStringLiteral("addMethod"), QStringLiteral("saveMethods"),
         QStringLiteral("newBranch"), QStringLiteral("branchName"), QStringLiteral("branchCash"),
         QStringLiteral("branchSave"), QStringLiteral("save"), QStringLiteral("newRole"),
-        QStringLiteral("roleName"), QStringLiteral("saveRole"), QStringLiteral("punchRecord")};
-    static constexpr std::array<const char *, 11> kReportedPrefixes{
+        QStringLiteral("roleName"), QStringLiteral("saveRole"), QStringLiteral("punchRecord"),
+        QStringLiteral("greeting"), QStringLiteral("receiptDesignSave"), QStringLiteral("paperSize"),
+        QStringLiteral("printerAddress"), QStringLiteral("cashDrawer"), QStringLiteral("openDrawer")};
+    static constexpr std::array<const char *, 14> kReportedPrefixes{
         "/", "language:", "ticket:", "quick:", "report", "bubble:", "icon:", "iconTile:", "branchMenu_", "invoice:",
-        "punch:"};
+        "punch:",
+        "receiptTemplate_", "block_", "mode_"};
     static constexpr int kSettleMs = 200;
     static constexpr int kWatchMs = 300;
 

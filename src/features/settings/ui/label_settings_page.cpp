@@ -202,6 +202,11 @@ void LabelSettingsPage::render()
     if (!m_list || !m_settings)
         return;
     const int scrolled = m_list->verticalScrollBar()->value();
+    // The old list goes later: the tap that changed a setting is still running inside it.
+    if (QWidget *old = m_list->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
     m_list->setWidget(settingsList());
     m_list->verticalScrollBar()->setValue(scrolled);
 }
