@@ -86,17 +86,7 @@ QCoro::Task<> LabelSettingsPage::load()
         co_return;
     m_settings = stored;
     build();
-    try {
-        PdfBrand brand = co_await PdfBrand::of(sessionOf(this));
-        if (!self)
-            co_return;
-        m_brand = std::make_unique<PdfBrand>(std::move(brand));
-        updatePreview();
-    } catch (...) {
-        // Without fonts or a session there is no preview; the settings still work.
-    }
-    if (!self)
-        co_return;
+    updatePreview();
     QStringList names;
     try {
         for (const SystemPrinter &printer : co_await m_printer.systemPrinters())
@@ -109,6 +99,31 @@ QCoro::Task<> LabelSettingsPage::load()
     m_printers = names;
     m_printersListed = true;
     render();
+}
+
+void LabelSettingsPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The brand comes from the session of the window the page is shown in.
+    if (!m_brandAsked) {
+        m_brandAsked = true;
+        Uncaught::detach(loadBrand());
+    }
+}
+
+QCoro::Task<> LabelSettingsPage::loadBrand()
+{
+    const QPointer<LabelSettingsPage> self(this);
+    try {
+        PdfBrand brand = co_await PdfBrand::of(sessionOf(this));
+        if (!self)
+            co_return;
+        m_brand = std::make_unique<PdfBrand>(std::move(brand));
+    } catch (...) {
+        // Without fonts or a session there is no preview; the settings still work.
+        co_return;
+    }
+    updatePreview();
 }
 
 void LabelSettingsPage::set(const LabelSettings::Changes &changes)

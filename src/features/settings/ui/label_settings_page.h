@@ -44,9 +44,11 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QCoro::Task<> load();
+    QCoro::Task<> loadBrand();
     void build();
     void render();
     void updatePreview();
@@ -58,6 +60,7 @@ private:
     QStringList m_printers;
     bool m_printersListed = false;
     QString m_previewKey;
+    bool m_brandAsked = false;
 
     QVBoxLayout *m_root = nullptr;
     QWidget *m_frame = nullptr;

@@ -224,7 +224,16 @@ ReceiptDesigner::ReceiptDesigner(ReceiptOptions options, Changed onChanged, int 
     row->addWidget(box);
 
     showOptions();
-    Uncaught::detach(loadBrand());
+}
+
+void ReceiptDesigner::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The brand comes from the session of the window the designer is shown in.
+    if (!m_brandAsked) {
+        m_brandAsked = true;
+        Uncaught::detach(loadBrand());
+    }
 }
 
 ReceiptDesigner::~ReceiptDesigner()

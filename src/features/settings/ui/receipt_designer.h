@@ -65,6 +65,9 @@ public:
     ChoiceChip *templateChip(int index) const { return m_templateChips.value(index); }
     PdfPreview *preview() const { return m_preview; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QCoro::Task<> loadBrand();
     void typed();
@@ -85,4 +88,5 @@ private:
     QMap<QString, SwitchRow *> m_switches;
     QList<ChoiceChip *> m_templateChips;
     PdfPreview *m_preview = nullptr;
+    bool m_brandAsked = false;
 };
