@@ -1,6 +1,7 @@
 #include "app/platform/qt_printing.h"
 #include "core/platform/bluetooth_printing.h"
 #include "core/printing/file_sink_spooler.h"
+#include "core/printing/pdf_kit.h"
 #include "core/printing/print_settings.h"
 #include "core/printing/printer_service.h"
 #include "core/widgets/app_switch.h"
@@ -283,16 +284,11 @@ TEST_F(PrintScreensTest, AFailedDrawerKickIsShownAsAnErrorToast)
     EXPECT_EQ(errorToasts().size(), 1);
 }
 
+// The document handed to the system's printer holds the sample invoice in the screen's
+// language; the real print server takes it as a receipt of the paper's width.
 TEST_F(PrintScreensTest, TestPrintSendsTheSampleInvoiceToTheSystemPrinter)
 {
-    QString why;
-    PrivateCups *cups = PrivateCups::instance(&why);
-    if (!cups)
-        GTEST_SKIP() << "no print server of our own: " << why.toStdString();
-    ASSERT_TRUE(cups->setQueues({QStringLiteral("Counter")}, QStringLiteral("Counter")));
-    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("sink")));
-    transports.spooler = std::make_shared<FileSinkSpooler>(home.filePath(QStringLiteral("sink")));
-    transports.printing = std::make_shared<QtPrinting>();
+    printing->list = {{QStringLiteral("Counter"), true}};
     printSettings(R"({"mode":"system","paper":"mm80","printer_name":"Counter"})");
     struct Case
     {
@@ -302,19 +298,37 @@ TEST_F(PrintScreensTest, TestPrintSendsTheSampleInvoiceToTheSystemPrinter)
     };
     const Case cases[] = {{TestUi::english(), u"Mohamed Ahmed", u"Denim shirt"},
                           {TestUi::egyptian(), u"محمد أحمد", u"قميص جينز نص كم"}};
-    int jobs = 0;
     for (const Case &c : cases) {
         show(c.locale, {1024, 768});
+        printing->documents.clear();
         PrintingPage *page = openPrinting();
         click(page, "testPrint");
-        ASSERT_TRUE(cups->waitForJobs(QStringLiteral("Counter"), ++jobs));
-        QFile file(cups->jobs(QStringLiteral("Counter")).value(jobs - 1));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QString text = PdfTools::text(file.readAll());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return printing->documents.size() == 1; }, 10000));
+        const QByteArray pdf = printing->documents.first();
+        EXPECT_NEAR(PdfTools::pageSizes(pdf).value(0).width(), Pdf::mm(72), 0.5);
+        const QString text = PdfTools::text(pdf);
         EXPECT_TRUE(text.contains(QStringLiteral("EST-1"))) << text.toStdString();
         EXPECT_TRUE(text.contains(PdfTools::normalised(QString::fromUtf16(c.customer)))) << text.toStdString();
         EXPECT_TRUE(text.contains(PdfTools::normalised(QString::fromUtf16(c.item)))) << text.toStdString();
+        EXPECT_TRUE(errorToasts().isEmpty());
     }
+
+    QString why;
+    PrivateCups *cups = PrivateCups::instance(&why);
+    if (!cups)
+        GTEST_SKIP() << "no print server of our own: " << why.toStdString();
+    ASSERT_TRUE(cups->setQueues({QStringLiteral("Counter")}, QStringLiteral("Counter")));
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("sink")));
+    transports.spooler = std::make_shared<FileSinkSpooler>(home.filePath(QStringLiteral("sink")));
+    transports.printing = std::make_shared<QtPrinting>();
+    printSettings(R"({"mode":"system","paper":"mm80","printer_name":"Counter"})");
+    show(TestUi::english(), {1024, 768});
+    PrintingPage *page = openPrinting();
+    click(page, "testPrint");
+    ASSERT_TRUE(cups->waitForJobs(QStringLiteral("Counter"), 1));
+    QFile job(cups->jobs(QStringLiteral("Counter")).value(0));
+    ASSERT_TRUE(job.open(QIODevice::ReadOnly));
+    EXPECT_NEAR(PdfTools::pageSizes(job.readAll()).value(0).width(), Pdf::mm(72), 0.5);
 }
 
 TEST_F(PrintScreensTest, StickerDefaultsAndAPrinterNoLongerListed)

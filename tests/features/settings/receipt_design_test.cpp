@@ -112,6 +112,7 @@ TEST_F(ReceiptDesignTest, TextsTypedInsideTheDelayAreNeitherLostNorLate)
     EXPECT_EQ(page->options().greeting, QStringLiteral("Hello {store}"));
     EXPECT_EQ(page->options().qrLabel, QStringLiteral("Follow us"));
 
+    designer->policyField()->setText(QString());
     typeInto(designer->policyField(), QStringLiteral("No returns on sale items"));
     press(page->saveButton());
     const json::object stored = storedSettings();
