@@ -101,12 +101,22 @@ def scenario(run):
     run.x("key", "--delay", "100", "shift+Tab", "space")
     run.x("key", "Return")
     _, _, widgets = program.report_at(lambda path: path == "/login")
+    # The login screen may be told again as it settles: only the last positions hold.
+    while True:
+        try:
+            _, _, widgets = program.report_at(lambda path: path == "/login", timeout=1.5)
+        except Failure:
+            break
     run.click(widgets, "loginEmail")
     run.x("type", "--delay", "20", "owner@tavlino.test")
     run.click(widgets, "loginPassword")
     run.x("type", "--delay", "20", "owner1234")
     run.x("key", "Return")
-    location, sections, widgets = program.report_at(lambda path: path not in SIGNED_OUT)
+    try:
+        location, sections, widgets = program.report_at(lambda path: path not in SIGNED_OUT)
+    except Failure:
+        run.shot("printing_00_sign_in_failed")
+        raise
     if sections is None:
         raise Failure(f"signed in to {location} outside the window shell")
     run.click(widgets, "nav:Settings")
@@ -153,10 +163,12 @@ def scenario(run):
     run.x("key", "Home")
     time.sleep(0.5)
     run.click(widgets, "mode_network")
-    widgets = next_with(program, "/settings/printing", lambda seen: "printerAddress" in seen, "the address field")
-    time.sleep(0.5)
-    run.click(widgets, "printerAddress")
+    # The address field comes into view with the keyboard in it, the drawer's switch below it.
+    widgets = next_with(program, "/settings/printing",
+                        lambda seen: "printerAddress" in seen and "cashDrawer" in seen, "the address field")
+    time.sleep(1.0)
     run.x("type", "--delay", "150", f"127.0.0.1:{printer.port}")
+    time.sleep(0.5)
     run.click(widgets, "cashDrawer")
     widgets = next_with(program, "/settings/printing", lambda seen: "openDrawer" in seen, "the drawer button")
     time.sleep(0.5)

@@ -253,9 +253,17 @@ QWidget *LabelSettingsPage::settingsList()
     column->setContentsMargins(0, 0, 4, 16);
     column->setSpacing(12);
 
+    // In Arabic the size keeps its written order (width first), held left to right.
+    const bool arabic = ArabicCheck::isArabic(l10n);
+    const QString open = arabic ? QStringLiteral("\u202A") : QString();
+    const QString close = arabic ? QStringLiteral("\u202C") : QString();
     QList<std::pair<QString, bool>> sizes;
     for (const auto &size : LabelSettingsEdit::kSizes)
-        sizes << std::pair{QStringLiteral("%1×%2 %3").arg(size.widthMm).arg(size.heightMm).arg(texts.mm()),
+        sizes << std::pair{QStringLiteral("%1%2×%3%4 %5")
+                               .arg(open)
+                               .arg(size.widthMm)
+                               .arg(size.heightMm)
+                               .arg(close, texts.mm()),
                            size.widthMm == current.widthMm && size.heightMm == current.heightMm};
     column->addWidget(PrintPageParts::card(texts.stickerSize(), labelChipRow(QStringLiteral("stickerSize"), sizes, [this](int index) {
         const auto &size = LabelSettingsEdit::kSizes[index];

@@ -42,7 +42,8 @@ void ReceiptDesignPage::build()
         m_designer->flush();
     m_language = l10nOf(this).language();
     const SettingsPrintTexts texts(l10nOf(this));
-    auto *content = new QWidget;
+    // Made inside the page, so the designer speaks the page's language from its first build.
+    auto *content = new QWidget(this);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
     m_designer = new ReceiptDesigner(
@@ -52,7 +53,7 @@ void ReceiptDesignPage::build()
             if (m_designer)
                 m_designer->setOptions(options);
         },
-        kDesignerHeight, m_clock.get());
+        kDesignerHeight, m_clock.get(), content);
     column->addWidget(m_designer);
     column->addStretch(1);
 

@@ -12,6 +12,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
 #include "core/utils/clock.h"
+#include "core/widgets/app_field.h"
 #include "core/widgets/context.h"
 #include "core/widgets/layers.h"
 #include "core/widgets/print/print_actions.h"
@@ -112,6 +113,10 @@ void PrintingPage::save(const PrintSettingsChange &change)
         return;
     // The page's copy changes first, so a second change made while this one is stored builds
     // on it.
+    if (change.drawer.value_or(false) && !m_settings->cashDrawer)
+        m_reveal = QStringLiteral("openDrawer");
+    else if (change.mode == PrinterMode::network)
+        m_reveal = QStringLiteral("printerAddress");
     m_settings = PrintSettingsEdit::merge(*m_settings, change);
     const QPointer<PrintingPage> self(this);
     [](PrinterService &printer, PrintSettings settings, QPointer<PrintingPage> page) -> QCoro::Task<> {
@@ -217,6 +222,26 @@ void PrintingPage::render()
             area->verticalScrollBar()->setValue(scrolled);
         }
     }
+    // Controls that a switch just revealed at the foot of the page are brought into view.
+    // The address field also takes the keyboard: choosing a network printer is followed by
+    // typing its address. A listing that redraws the page meanwhile leaves the request standing.
+    if (!m_reveal.isEmpty()) {
+        const QPointer<PrintingPage> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self || self->m_reveal.isEmpty() || !self->m_frame)
+                return;
+            auto *area = self->m_frame->findChild<QScrollArea *>();
+            QWidget *target = self->m_frame->findChild<QWidget *>(self->m_reveal);
+            if (!area || !target)
+                return;
+            const bool typeInto = self->m_reveal == QLatin1String("printerAddress");
+            self->m_reveal.clear();
+            // Room below as well: the next thing to set (the drawer) comes into sight with it.
+            area->ensureWidgetVisible(target, 16, 240);
+            if (auto *field = typeInto ? qobject_cast<AppField *>(target) : nullptr)
+                field->editor()->setFocus();
+        });
+    }
 }
 
 QWidget *PrintingPage::modeCard()
@@ -244,8 +269,8 @@ QWidget *PrintingPage::modeCard()
         row->setStyleSheet(QStringLiteral("QPushButton { text-align: %1; border: none; border-radius: 8px;"
                                           " padding: 0 8px; background: transparent; color: %2; }"
                                           "QPushButton:hover { background: %3; }")
-                               .arg(layoutDirection() == Qt::RightToLeft ? QStringLiteral("right")
-                                                                          : QStringLiteral("left"),
+                               .arg(ArabicCheck::isArabic(l10nOf(this)) ? QStringLiteral("right")
+                                                                        : QStringLiteral("left"),
                                     AppColors::css(AppColors::text), AppColors::css(AppColors::line)));
         const PrinterMode chosen = mode;
         connect(row, &QPushButton::clicked, this, [this, chosen] { save({.mode = chosen}); });

@@ -57,6 +57,8 @@ private:
     int m_listings = 0;
     // Which listing is the latest: a slow listing for an earlier mode must not replace it.
     int m_listingRun = 0;
+    // The control to bring into view once the page is drawn again.
+    QString m_reveal;
 
     QVBoxLayout *m_root = nullptr;
     QWidget *m_frame = nullptr;
