@@ -182,7 +182,8 @@ def scenario(run):
     if printer.received[:5] != bytes.fromhex("1b700019fa"):
         raise Failure(f"the printer got {printer.received.hex(' ')}")
     run.shot("printing_03_drawer_opened")
+    print("receipt design and printer passed; screenshots in " + run.shots)
 
 
 if __name__ == "__main__":
-    e2e.main(scenario)
+    sys.exit(e2e.main(scenario))
