@@ -95,7 +95,9 @@ public:
     QList<bool> writeAnswers;
     QStringList log;
 
-    QCoro::Task<QList<BluetoothDevice>> pairedDevices() override { co_return {}; }
+    QList<BluetoothDevice> paired;
+
+    QCoro::Task<QList<BluetoothDevice>> pairedDevices() override { co_return QList<BluetoothDevice>(paired); }
     QCoro::Task<std::optional<QString>> connectedAddress() override
     {
         // A copy: this QCoro moves a returned lvalue out of the member.

@@ -32,11 +32,16 @@ bool settingsKeyIn(const std::array<std::string_view, N> &list, std::string_view
     return std::find(list.begin(), list.end(), key) != list.end();
 }
 
+bool settingsFlag(const QString &text)
+{
+    return text != QLatin1String("0") && text.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0
+           && !text.isEmpty();
+}
+
 json::value settingsValue(std::string_view key, const QString &text)
 {
     if (settingsKeyIn(kSettingsFlags, key))
-        return text != QLatin1String("0") && text.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0
-               && !text.isEmpty();
+        return settingsFlag(text);
     if (settingsKeyIn(kSettingsIds, key) || settingsKeyIn(kSettingsNumbers, key)) {
         bool ok = false;
         const double number = text.trimmed().toDouble(&ok);
@@ -64,6 +69,11 @@ Response saveSettings(const Request &request, State &state)
             stored = json::object();
         for (const auto &entry : sent->get_object())
             stored.get_object()[entry.key()] = entry.value();
+        // Every entry of the receipt's block map is a switch, whatever the block is called.
+        if (json::value *blocks = stored.get_object().if_contains("receipt_blocks"); blocks && blocks->is_object())
+            for (auto &block : blocks->get_object())
+                if (block.value().is_string())
+                    block.value() = settingsFlag(textOf(&block.value()));
     }
     if (const FormPart *logo = request.part(QLatin1String(kLogoField)); logo && logo->fileName) {
         const qint64 tenantId = numberOf(tenant.if_contains("id")).value_or(0);

@@ -245,6 +245,13 @@ QCoro::Task<QList<SystemPrinter>> PrinterService::systemPrinters()
     co_return co_await m_transports.printing->printers();
 }
 
+QCoro::Task<QList<BluetoothDevice>> PrinterService::pairedDevices()
+{
+    if (!m_transports.bluetooth)
+        co_return QList<BluetoothDevice>{};
+    co_return co_await m_transports.bluetooth->pairedDevices();
+}
+
 QCoro::Task<void> PrinterService::sendRaw(PrintSettings settings, QByteArray bytes)
 {
     switch (settings.mode) {

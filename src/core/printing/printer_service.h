@@ -14,6 +14,7 @@
 #include <memory>
 
 class BluetoothPrinting;
+struct BluetoothDevice;
 class LocalDb;
 class Printing;
 class RawSpooler;
@@ -96,6 +97,8 @@ public:
 
     // Every printer of the system, virtual ones included, for the settings pages.
     QCoro::Task<QList<SystemPrinter>> systemPrinters();
+    // The Bluetooth devices paired with this machine, in the plug-in's order; none without one.
+    QCoro::Task<QList<BluetoothDevice>> pairedDevices();
 
     // ESC p: pulse the drawer connector `pin` for 25 x 2 ms, then rest 250 x 2 ms.
     static QByteArray drawerKick(int pin);

@@ -7,8 +7,10 @@
 #include "core/services/app_services.h"
 #include "core/sync/sync_service.h"
 #include "core/widgets/app_scope.h"
-#include "core/widgets/placeholder_page.h"
 #include "features/settings/ui/account_page.h"
+#include "features/settings/ui/label_settings_page.h"
+#include "features/settings/ui/print/printing_page.h"
+#include "features/settings/ui/receipt_design_page.h"
 #include "features/settings/ui/settings_page.h"
 #include "features/settings/ui/store/branches_page.h"
 #include "features/settings/ui/store/payment_methods_page.h"
@@ -37,7 +39,6 @@ bool equipped(const AppScope &scope)
 
 RouteDef section()
 {
-    using Placeholder::route;
     RouteDef hub = page(Paths::kSettings, "SettingsPage", [](AppScope &scope, const RouteState &) -> QWidget * {
         const std::optional<Session> session =
             scope.sessionCubit() ? scope.sessionCubit()->session() : std::nullopt;
@@ -50,9 +51,24 @@ RouteDef section()
                      return nullptr;
                  return new AccountPage(AuthRepository(*scope.services()->api), *scope.sessionCubit());
              }),
-        route(Paths::kPrinting, "PrintingPage"),
-        route(Paths::kReceiptDesign, "ReceiptDesignPage"),
-        route(Paths::kLabels, "LabelSettingsPage"),
+        page(Paths::kPrinting, "PrintingPage",
+             [](AppScope &scope, const RouteState &) -> QWidget * {
+                 if (!scope.services() || !scope.services()->printer)
+                     return nullptr;
+                 return new PrintingPage(*scope.services()->printer, scope.services()->clock);
+             }),
+        page(Paths::kReceiptDesign, "ReceiptDesignPage",
+             [](AppScope &scope, const RouteState &) -> QWidget * {
+                 if (!equipped(scope))
+                     return nullptr;
+                 return new ReceiptDesignPage(*scope.services()->api, *scope.sessionCubit(), scope.services()->clock);
+             }),
+        page(Paths::kLabels, "LabelSettingsPage",
+             [](AppScope &scope, const RouteState &) -> QWidget * {
+                 if (!scope.services() || !scope.services()->printer)
+                     return nullptr;
+                 return new LabelSettingsPage(*scope.services()->printer);
+             }),
         page(Paths::kSyncCenter, "SyncCenterPage",
              [](AppScope &scope, const RouteState &) -> QWidget * {
                  if (!equipped(scope))
