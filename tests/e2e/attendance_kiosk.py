@@ -12,55 +12,25 @@ a second sync records nothing more. Pictures go under <build>/screenshots/e2e as
 Usage: attendance_kiosk.py <build folder> <source folder> (see lib/e2e.py)
 """
 import datetime
-import json
 import os
-import subprocess
 import sys
 import time
-import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 import e2e  # noqa: E402
 from e2e import Failure  # noqa: E402
 
-SIGNED_OUT = ("/login", "/splash", "/language")
 KARIM = 3
 KARIM_BADGE = "8ab77947-9c96-47ad-a0ad-f12229c6d546.8b9347cb1a601505"
 YOUSSEF = 6
 
 
-class Service:
-    """The demo server on a fixed port and data folder, so that it can stop and come back."""
-
-    def __init__(self, run):
-        self.run = run
-        self.port = e2e.free_port()
-        self.data = os.path.join(run.scratch, "server")
-        self.origin = f"http://127.0.0.1:{self.port}"
-        self.process = None
-        self.token = None
-
-    def start(self):
-        self.process = subprocess.Popen([os.path.join(self.run.build, "tavlino-demo-server"), "--port", str(self.port),
-                                         "--data", self.data], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.run.children.append(self.process)
-        e2e.wait_for_port(self.port)
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(timeout=10)
-
+class Service(e2e.DemoServer):
     def call(self, method, path, body=None):
-        request = urllib.request.Request(self.origin + "/backend/api" + path, method=method,
-                                         data=json.dumps(body).encode() if body is not None else None,
-                                         headers={"Content-Type": "application/json", "Accept": "application/json",
-                                                  "Accept-Language": "en",
-                                                  **({"Authorization": "Bearer " + self.token} if self.token else {})})
-        with urllib.request.urlopen(request, timeout=10) as reply:
-            return json.load(reply)
+        return self.api.call(method, path, body)
 
     def sign_in(self):
-        self.token = self.call("POST", "/auth/login", {"email": "owner@tavlino.test", "password": "owner1234"})["data"]["token"]
+        self.api.sign_in()
 
     def today(self, employee_id):
         day = datetime.date.today().isoformat()
@@ -70,61 +40,26 @@ class Service:
         return None
 
 
-def eventually(check, what, timeout=15):
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            if check():
-                return
-        except OSError:
-            pass
-        if time.monotonic() > deadline:
-            raise Failure("never saw " + what)
-        time.sleep(0.3)
-
-
-def sign_in(run, program, widgets):
-    run.click(widgets, "loginEmail")
-    run.x("type", "--delay", "20", "owner@tavlino.test")
-    run.click(widgets, "loginPassword")
-    run.x("type", "--delay", "20", "owner1234")
-    run.x("key", "Return")
-    location, sections, widgets = program.report_at(lambda path: path not in SIGNED_OUT)
-    if sections is None:
-        raise Failure(f"signed in to {location} outside the window shell")
-    return widgets
-
-
-def showing(program, name, path):
-    """The next report at `path` that names `name`: a dialog or a reloaded row is there."""
-    deadline = time.monotonic() + e2e.STEP_TIMEOUT
-    while time.monotonic() < deadline:
-        _, _, widgets = program.report_at(lambda p: p == path)
-        if name in widgets:
-            return widgets
-    raise Failure(f"{name} never showed at {path}")
-
-
 def make_role(run, program, service, widgets):
     run.click(widgets, "nav:Roles_&_permissions")
-    widgets = showing(program, "newRole", "/staff")
+    widgets = program.next_with("/staff", "newRole")
     run.shot("kiosk_00_roles")
     run.click(widgets, "newRole")
-    widgets = showing(program, "roleName", "/role-editor")
+    widgets = program.next_with("/role-editor", "roleName")
     run.click(widgets, "roleName")
-    run.x("type", "--delay", "150", "Gate")
+    run.type_as_person("Gate")
     run.click(widgets, "saveRole")
-    eventually(lambda: any(role["name"] == "Gate" for role in service.call("GET", "/roles")["data"]), "the new role saved")
-    return showing(program, "newRole", "/staff")
+    e2e.eventually(lambda: any(role["name"] == "Gate" for role in service.call("GET", "/roles")["data"]), "the new role saved")
+    return program.next_with("/staff", "newRole")
 
 
 def punch(run, program, service, widgets, field):
     name = f"punch:{YOUSSEF}"
     run.click(widgets, name)
-    widgets = showing(program, "punchRecord", "/hr")
+    widgets = program.next_with("/hr", "punchRecord")
     run.click(widgets, "punchRecord")
-    eventually(lambda: service.today(YOUSSEF) is not None and service.today(YOUSSEF)[field], f"Youssef's {field}")
-    return showing(program, name, "/hr")
+    e2e.eventually(lambda: service.today(YOUSSEF) is not None and service.today(YOUSSEF)[field], f"Youssef's {field}")
+    return program.next_with("/hr", name)
 
 
 def scan(run, badge):
@@ -140,7 +75,7 @@ def scan_until(run, badge, done, what):
     for attempt in range(3):
         scan(run, badge)
         try:
-            eventually(done, what, timeout=8)
+            e2e.eventually(done, what, timeout=8)
             return
         except Failure:
             run.shot(f"kiosk_missed_{what.replace(' ', '_')}_{attempt}")
@@ -148,27 +83,19 @@ def scan_until(run, badge, done, what):
 
 
 def scenario(run):
-    service = Service(run)
-    service.start()
+    service = Service(run).start()
     service.sign_in()
     program = run.start_program(api=service.origin)
-    first, _, _ = program.report_at(lambda path: True)
-    if first.split("?")[0] != "/language":
-        program.report_at(lambda path: path == "/language")
-    run.window()
-    run.x("key", "--delay", "100", "shift+Tab", "space")
-    run.x("key", "Return")
-    _, _, widgets = program.report_at(lambda path: path == "/login")
-    widgets = sign_in(run, program, widgets)
+    _, _, widgets = run.sign_in(program, run.choose_english(program))
     # A role made on the spot, then Youssef punched in and out from the HR table ("Now").
     widgets = make_role(run, program, service, widgets)
     run.click(widgets, "nav:HR")
-    widgets = showing(program, f"punch:{YOUSSEF}", "/hr")
+    widgets = program.next_with("/hr", f"punch:{YOUSSEF}")
     widgets = punch(run, program, service, widgets, "check_in")
     widgets = punch(run, program, service, widgets, "check_out")
     run.shot("kiosk_00_hr")
     run.click(widgets, "nav:Home")
-    widgets = showing(program, "quick:/hr/kiosk", "/home")
+    widgets = program.next_with("/home", "quick:/hr/kiosk")
     # The first pull brings the employees down, which the offline fallback matches against.
     time.sleep(3.0)
     run.click(widgets, "quick:/hr/kiosk")
@@ -202,7 +129,7 @@ def scenario(run):
     run.click(widgets, "/settings/sync")
     _, _, widgets = program.report_at(lambda path: path == "/settings/sync")
     run.click(widgets, "syncNow")
-    eventually(lambda: bool(service.today(KARIM)["check_out"]), "the queued punch recorded as the check-out")
+    e2e.eventually(lambda: bool(service.today(KARIM)["check_out"]), "the queued punch recorded as the check-out")
     out = datetime.datetime.fromisoformat(service.today(KARIM)["check_out"].replace("Z", "+00:00"))
     if abs((out - scanned).total_seconds()) > 20:
         raise Failure(f"the check-out {out} is not the instant of the scan {scanned}")
