@@ -72,7 +72,8 @@ public:
         QStringLiteral("field_receipt_header"), QStringLiteral("addMethod"), QStringLiteral("saveMethods"),
         QStringLiteral("newBranch"), QStringLiteral("branchName"), QStringLiteral("branchCash"),
         QStringLiteral("branchSave"), QStringLiteral("save"), QStringLiteral("newRole"),
-        QStringLiteral("roleName"), QStringLiteral("saveRole"), QStringLiteral("punchRecord")};
+        QStringLiteral("roleName"), QStringLiteral("saveRole"), QStringLiteral("punchRecord"),
+        QStringLiteral("productsMenu"), QStringLiteral("wizardNext"), QStringLiteral("wizardSave"), QStringLiteral("doneCounts")};
     static constexpr std::array<const char *, 11> kReportedPrefixes{
         "/", "language:", "ticket:", "quick:", "report", "bubble:", "icon:", "iconTile:", "branchMenu_", "invoice:",
         "punch:"};

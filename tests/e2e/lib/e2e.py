@@ -31,6 +31,9 @@ import sys
 import tempfile
 import threading
 import time
+import http.client
+import http.server
+import urllib.parse
 import urllib.request
 
 STEP_TIMEOUT = 30.0
@@ -190,6 +193,66 @@ class RawPrinter:
 def read_codes(path):
     """What zbarimg reads from a picture file: one string a code, in its order."""
     return subprocess.run(["zbarimg", "--raw", "-q", path], capture_output=True, text=True).stdout.split()
+
+
+class Relay:
+    """Passes the program's requests on to the demo server and keeps what was asked and what
+    came back; with the server gone it drops the connection, as a dead host would."""
+
+    def __init__(self, upstream):
+        self.upstream = upstream
+        self.seen = []  # (method, path with query, status or None, request body)
+        self.replies = []  # the reply's body beside each of `seen` (None when none came)
+        relay = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def forward(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                body = self.rfile.read(length) if length else None
+                target = urllib.parse.urlsplit(relay.upstream)
+                headers = {k: v for k, v in self.headers.items() if k.lower() not in ("host", "connection")}
+                try:
+                    upstream = http.client.HTTPConnection(target.hostname, target.port, timeout=20)
+                    upstream.request(self.command, self.path, body=body, headers=headers)
+                    reply = upstream.getresponse()
+                    data = reply.read()
+                except OSError:
+                    relay.replies.append(None)
+                    relay.seen.append((self.command, self.path, None, body))
+                    self.close_connection = True
+                    return
+                relay.replies.append(data)
+                relay.seen.append((self.command, self.path, reply.status, body))
+                self.send_response(reply.status)
+                for key, value in reply.getheaders():
+                    if key.lower() not in ("transfer-encoding", "connection", "content-length"):
+                        self.send_header(key, value)
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            do_GET = do_POST = do_PUT = do_PATCH = do_DELETE = forward
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.origin = f"http://127.0.0.1:{self.server.server_address[1]}"
+
+    def wait_for(self, what, test, since=0, timeout=20):
+        """The first request from the `since`th on that `test` accepts, waiting for it to come."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for seen in self.seen[since:]:
+                if test(*seen):
+                    return seen
+            time.sleep(0.2)
+        raise Failure(f"the server never saw {what}; it saw " +
+                      "; ".join(f"{m} {p} {s}" for m, p, s, _ in self.seen[-12:]))
 
 
 class Program:
