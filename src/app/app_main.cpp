@@ -73,10 +73,13 @@ public:
         QStringLiteral("newBranch"), QStringLiteral("branchName"), QStringLiteral("branchCash"),
         QStringLiteral("branchSave"), QStringLiteral("save"), QStringLiteral("newRole"),
         QStringLiteral("roleName"), QStringLiteral("saveRole"), QStringLiteral("punchRecord"),
-        QStringLiteral("productsMenu"), QStringLiteral("wizardNext"), QStringLiteral("wizardSave"), QStringLiteral("doneCounts")};
-    static constexpr std::array<const char *, 11> kReportedPrefixes{
+        QStringLiteral("productsMenu"), QStringLiteral("wizardNext"), QStringLiteral("wizardSave"), QStringLiteral("doneCounts"),
+        QStringLiteral("Product name"), QStringLiteral("Selling price"), QStringLiteral("colourEntry"),
+        QStringLiteral("sizeEntry"), QStringLiteral("saveProduct"), QStringLiteral("toastAction"), QStringLiteral("labelPrint"),
+        QStringLiteral("addProduct")};
+    static constexpr std::array<const char *, 12> kReportedPrefixes{
         "/", "language:", "ticket:", "quick:", "report", "bubble:", "icon:", "iconTile:", "branchMenu_", "invoice:",
-        "punch:"};
+        "punch:", "cell:"};
     static constexpr int kSettleMs = 200;
     static constexpr int kWatchMs = 300;
 

@@ -320,7 +320,8 @@ class Program:
                 if more.startswith(SECTIONS):
                     sections = [s for s in more[len(SECTIONS):].split("|") if s]
                 elif more.startswith(WIDGET):
-                    name, x, y = more[len(WIDGET):].split()
+                    # A name may hold blanks (a form field named by its label); the place ends the line.
+                    name, x, y = more[len(WIDGET):].rsplit(" ", 2)
                     widgets[name] = (int(x), int(y))
                 elif more.startswith(AT):
                     self.lines.queue.appendleft(more)
