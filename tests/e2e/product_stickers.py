@@ -51,9 +51,10 @@ def summed_stock(product):
     return sum(float(q) for variant in product.get("variants") or [] for q in (variant.get("stock") or {}).values())
 
 
-def add_value(run, program, path, entry, value, shown):
-    """Types one colour or size into its entry and Enter; the editor rebuilds with its chip."""
-    widgets = program.next_with(path, entry)
+def add_value(run, program, path, widgets, entry, value, shown):
+    """Types one colour or size into its entry and Enter; the editor rebuilds with its chip
+    and is told again."""
+    widgets = program.showing(path, widgets, entry)
     run.click(widgets, entry)
     run.type_as_person(value)
     run.x("key", "Return")
@@ -95,11 +96,10 @@ def scenario(run):
     run.click(widgets, "Selling price")
     run.type_as_person("250")
     for colour in ("Red", "Blue"):
-        add_value(run, program, form, "colourEntry", colour, lambda seen: True)
+        widgets = add_value(run, program, form, widgets, "colourEntry", colour, lambda seen: True)
         time.sleep(0.5)
-    widgets = None
     for size in ("S", "M"):
-        widgets = add_value(run, program, form, "sizeEntry", size, lambda seen, s=size: f"cell:Red|{s}" in seen)
+        widgets = add_value(run, program, form, widgets, "sizeEntry", size, lambda seen, s=size: f"cell:Red|{s}" in seen)
         time.sleep(0.5)
     for (colour, size), quantity in CELLS.items():
         widgets = program.showing(form, widgets, f"cell:{colour}|{size}")
@@ -146,7 +146,8 @@ def scenario(run):
 
     # 4. The list row sums the cells' stock; the export writes it as a number.
     if summed_stock(product) != copies:
-        raise Failure(f"the product's row sums {summed_stock(product)} in stock, not {copies}")
+        raise Failure(f"the product's row sums {summed_stock(product)} in stock, not {copies}: "
+                      + json.dumps([(v.get("id"), v.get("specs"), v.get("stock")) for v in variants], ensure_ascii=False))
     widgets = program.showing("/products", widgets, "productsMenu")
     time.sleep(1.5)
     run.shot("stickers_05_list")
