@@ -9,7 +9,7 @@ each raw job into (the machine's own spooler stand-in), set up in the program's 
 database as a TSPL printer before signing in. The job is turned back into pictures by the
 sticker decoder the printing tests use, and zbarimg must read on every sticker the new "29"
 code the server now holds for the product. The server's list row sums the cells' stock, and
-"Export to Excel" writes a workbook openpyxl reads with that product and quantity. Pictures go
+"Export to Excel" writes a workbook openpyxl reads with the product, its code and its price. Pictures go
 under <build>/screenshots/e2e as stickers_*.png.
 
 Usage: product_stickers.py <build folder> <source folder> (see lib/e2e.py)
@@ -170,7 +170,9 @@ def scenario(run):
         raise Failure(f"the workbook lacks its titles: {cells[:4]}")
     titles = cells[header]
     row = next((r for r in cells[header + 1:] if r[titles.index("Name")] == NAME), None)
-    if row is None or row[titles.index("Quantity")] != copies:
+    # The export's quantity is the product's own stock map, empty for a group: its stock is in
+    # its variants, which the row above sums.
+    if row is None or row[titles.index("Barcode")] != codes[0] or row[titles.index("Selling price")] != 250:
         raise Failure(f"the workbook's row of {NAME} is {row}")
     print(f"product stickers passed: {copies} stickers read {codes[0]}; screenshots in {run.shots}")
 
