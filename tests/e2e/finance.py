@@ -10,54 +10,24 @@ more. The service's side is read over its REST interface. Pictures go under
 
 Usage: finance.py <build folder> <source folder> (see lib/e2e.py)
 """
-import json
 import os
-import subprocess
 import sys
 import time
-import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 import e2e  # noqa: E402
 from e2e import Failure  # noqa: E402
 
-SIGNED_OUT = ("/login", "/splash", "/language")
 MAIN_BOX = 2
 BANK = 1
 
 
-class Service:
-    """The demo server on a fixed port and data folder, so that it can stop and come back."""
-
-    def __init__(self, run):
-        self.run = run
-        self.port = e2e.free_port()
-        self.data = os.path.join(run.scratch, "server")
-        self.origin = f"http://127.0.0.1:{self.port}"
-        self.process = None
-        self.token = None
-
-    def start(self):
-        self.process = subprocess.Popen([os.path.join(self.run.build, "tavlino-demo-server"), "--port", str(self.port),
-                                         "--data", self.data], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.run.children.append(self.process)
-        e2e.wait_for_port(self.port)
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(timeout=10)
-
+class Service(e2e.DemoServer):
     def call(self, method, path, body=None):
-        request = urllib.request.Request(self.origin + "/backend/api" + path, method=method,
-                                         data=json.dumps(body).encode() if body is not None else None,
-                                         headers={"Content-Type": "application/json", "Accept": "application/json",
-                                                  "Accept-Language": "en",
-                                                  **({"Authorization": "Bearer " + self.token} if self.token else {})})
-        with urllib.request.urlopen(request, timeout=10) as reply:
-            return json.load(reply)
+        return self.api.call(method, path, body)
 
     def sign_in(self):
-        self.token = self.call("POST", "/auth/login", {"email": "owner@tavlino.test", "password": "owner1234"})["data"]["token"]
+        self.api.sign_in()
 
     def balance(self, account_id):
         for account in self.call("GET", "/accounts")["data"]:
@@ -67,31 +37,6 @@ class Service:
 
     def expenses(self):
         return self.call("GET", "/expenses?per_page=100")["data"]
-
-
-def eventually(check, what, timeout=10):
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            if check():
-                return
-        except OSError:
-            pass
-        if time.monotonic() > deadline:
-            raise Failure("never saw " + what)
-        time.sleep(0.3)
-
-
-def sign_in(run, program, widgets):
-    run.click(widgets, "loginEmail")
-    run.x("type", "--delay", "20", "owner@tavlino.test")
-    run.click(widgets, "loginPassword")
-    run.x("type", "--delay", "20", "owner1234")
-    run.x("key", "Return")
-    location, sections, widgets = program.report_at(lambda path: path not in SIGNED_OUT)
-    if sections is None:
-        raise Failure(f"signed in to {location} outside the window shell")
-    return widgets
 
 
 def open_finance(run, program, widgets):
@@ -107,24 +52,15 @@ def expense(run, widgets, amount):
     """Opens the expense sheet (the amount has the focus) and saves it with Enter."""
     run.click(widgets, "newExpense")
     time.sleep(1.2)  # the sheet opens with a motion; the amount takes the focus at its end
-    # As a person types: four keys or more faster than 60 ms apart read as a barcode scan.
-    run.x("type", "--delay", "150", amount)
+    run.type_as_person(amount)
     run.x("key", "Return")
 
 
 def scenario(run):
-    service = Service(run)
-    service.start()
+    service = Service(run).start()
     service.sign_in()
     program = run.start_program(api=service.origin)
-    first, _, _ = program.report_at(lambda path: True)
-    if first.split("?")[0] != "/language":
-        program.report_at(lambda path: path == "/language")
-    run.window()
-    run.x("key", "--delay", "100", "shift+Tab", "space")
-    run.x("key", "Return")
-    _, _, widgets = program.report_at(lambda path: path == "/login")
-    widgets = sign_in(run, program, widgets)
+    _, _, widgets = run.sign_in(program, run.choose_english(program))
     widgets = open_finance(run, program, widgets)
     run.shot("finance_01_cash_boxes")
 
@@ -132,7 +68,7 @@ def scenario(run):
     before = service.balance(MAIN_BOX)
     count = len(service.expenses())
     expense(run, widgets, "250")
-    eventually(lambda: service.balance(MAIN_BOX) == before - 250, "the box lose 250")
+    e2e.eventually(lambda: service.balance(MAIN_BOX) == before - 250, "the box lose 250")
     if len(service.expenses()) != count + 1 or float(service.expenses()[0]["amount"]) != 250:
         raise Failure("the expenses list does not lead with the new expense")
     run.shot("finance_02_expense_saved")
@@ -141,9 +77,9 @@ def scenario(run):
     bank = service.balance(BANK)
     run.click(widgets, "transfer")
     time.sleep(1.2)
-    run.x("type", "--delay", "150", "100")
+    run.type_as_person("100")
     run.x("key", "Return")
-    eventually(lambda: service.balance(BANK) == bank - 100 and service.balance(MAIN_BOX) == before - 150,
+    e2e.eventually(lambda: service.balance(BANK) == bank - 100 and service.balance(MAIN_BOX) == before - 150,
                "the transfer move 100")
     run.shot("finance_03_transfer_saved")
 
@@ -154,7 +90,7 @@ def scenario(run):
     run.shot("finance_04_overdraft_question")
     run.window()
     run.x("key", "--delay", "150", "Tab", "Tab", "space")
-    eventually(lambda: service.balance(MAIN_BOX) == box - 20000, "the confirmed overdraft booked")
+    e2e.eventually(lambda: service.balance(MAIN_BOX) == box - 20000, "the confirmed overdraft booked")
     run.shot("finance_05_overdraft_booked")
     # The box gets its money back from the bank (straight at the service), so that the next
     # expense is within it.
@@ -174,7 +110,7 @@ def scenario(run):
     run.click(widgets, "/settings/sync")
     _, _, widgets = program.report_at(lambda path: path == "/settings/sync")
     run.click(widgets, "syncNow")
-    eventually(lambda: len(service.expenses()) == count + 1, "the queued expense booked")
+    e2e.eventually(lambda: len(service.expenses()) == count + 1, "the queued expense booked")
     if service.balance(MAIN_BOX) != box - 40:
         raise Failure("the queued expense did not come from the main box")
     run.click(widgets, "syncNow")

@@ -25,14 +25,12 @@ import sys
 import time
 import urllib.error
 import urllib.parse
-import urllib.request
 import uuid
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 import e2e  # noqa: E402
 from e2e import Failure  # noqa: E402
 
-SIGNED_OUT = ("/login", "/splash", "/language")
 # Debian's python3 carries openpyxl; the workbook's cells as JSON rows.
 READ_BOOK = """
 import json, sys, openpyxl
@@ -42,25 +40,14 @@ print(json.dumps([list(row) for row in sheet.iter_rows(values_only=True)], defau
 
 
 
-def call(api, method, path, body=None, token=None):
-    request = urllib.request.Request(api + "/backend/api" + path, method=method,
-                                     data=json.dumps(body).encode() if body is not None else None,
-                                     headers={"Content-Type": "application/json", "Accept": "application/json",
-                                              "Accept-Language": "en",
-                                              **({"Authorization": "Bearer " + token} if token else {})})
-    with urllib.request.urlopen(request, timeout=10) as reply:
-        return json.load(reply)
-
-
 def record_sales(api):
-    token = call(api, "POST", "/auth/login", {"email": "owner@tavlino.test", "password": "owner1234",
-                                              "device_name": "e2e"})["data"]["token"]
+    owner = e2e.Api(api).sign_in(device_name="e2e")
 
     def sell(product, quantity, price):
-        call(api, "POST", "/invoices", {
+        owner.call("POST", "/invoices", {
             "uuid": str(uuid.uuid4()), "type": "sale", "warehouse_id": 1,
             "items": [{"product_id": product, "quantity": quantity, "unit_price": price}],
-            "payments": [{"method": "cash", "amount": quantity * price * 1.14}]}, token)
+            "payments": [{"method": "cash", "amount": quantity * price * 1.14}]})
 
     for product, quantity, price in ((1, 2, 180), (2, 1, 95), (3, 3, 40), (1, 1, 180)):
         sell(product, quantity, price)
@@ -83,44 +70,6 @@ def query_of(path):
     return parts.path, dict(urllib.parse.parse_qsl(parts.query))
 
 
-def settled_widgets(program, path, quiet=1.5):
-    """The last report at `path` once the program has told nothing new for `quiet` seconds."""
-    last = None
-    while True:
-        try:
-            _, _, widgets = program.report_at(lambda at: at == path, timeout=quiet)
-            last = widgets
-        except Failure:
-            if last is None:
-                raise
-            return last
-
-
-def wait_for_widget(program, name, path, timeout=20):
-    """The next report at `path` that names `name` (the screen is told again as it fills)."""
-    deadline = time.monotonic() + timeout
-    while True:
-        _, _, widgets = program.report_at(lambda at: at == path, timeout=max(0.5, deadline - time.monotonic()))
-        if name in widgets:
-            return widgets
-
-
-def sign_in(run, program, widgets, email, password):
-    run.click(widgets, "loginEmail")
-    run.x("type", "--delay", "20", email)
-    run.click(widgets, "loginPassword")
-    run.x("type", "--delay", "20", password)
-    run.x("key", "Return")
-    try:
-        location, sections, widgets = program.report_at(lambda path: path not in SIGNED_OUT)
-    except Failure:
-        run.shot("reports_00_sign_in_failed")
-        raise
-    if sections is None:
-        raise Failure(f"signed in to {location} outside the window shell")
-    return sections, widgets
-
-
 def go(program, run, widgets, name, path, tries=3):
     # On a loaded machine a screen that fills itself in can rebuild a tile between the press
     # and the release, and the click is lost: a click that moved nothing is made again.
@@ -141,16 +90,10 @@ def scenario(run):
     relay = e2e.Relay(api)
     # The save dialog opens in the working folder: the scratch folder, so the export lands there.
     program = run.start_program(api=relay.origin, cwd=run.scratch)
-    first, _, _ = program.report_at(lambda path: True)
-    if first.split("?")[0] != "/language":
-        program.report_at(lambda path: path == "/language")
-    run.window()
-    run.x("key", "--delay", "100", "shift+Tab", "space")
-    run.x("key", "Return")
-    _, _, widgets = program.report_at(lambda path: path == "/login")
+    widgets = run.choose_english(program)
 
     # 1. The cashier has neither the reports nor the assistant.
-    sections, widgets = sign_in(run, program, widgets, "cashier@tavlino.test", "cashier1234")
+    _, sections, widgets = run.sign_in(program, widgets, "cashier@tavlino.test", "cashier1234", "reports_00_sign_in_failed")
     if "Reports" in sections or "AI assistant" in sections:
         raise Failure(f"the cashier sees {sections}")
     run.click(widgets, "userMenu")
@@ -158,7 +101,7 @@ def scenario(run):
     _, _, widgets = program.report_at(lambda path: path == "/login")
 
     # 2. The owner's home: figures, chart and a shortcut that replaces the location.
-    sections, widgets = sign_in(run, program, widgets, "owner@tavlino.test", "owner1234")
+    _, sections, widgets = run.sign_in(program, widgets, failed_shot="reports_00_sign_in_failed")
     if "Reports" not in sections or "AI assistant" not in sections:
         raise Failure(f"the owner sees {sections}")
     if "quick:/pos" not in widgets:
@@ -208,7 +151,7 @@ def scenario(run):
         return test
 
     relay.wait_for("the sales by product", sales_by("product"), since=asked)
-    widgets = settled_widgets(program, "/reports/sales")
+    widgets = program.settled("/reports/sales")
     run.shot("reports_04b_sales_by_product")
     run.click(widgets, "pageNext")
     relay.wait_for("page 2 of the sales by product", sales_by("product", "2"), since=asked)
@@ -269,7 +212,7 @@ def scenario(run):
     wx, wy, ww, wh = run.windows()[run.window()]
     field = (str(wx + ww // 2), str(wy + wh - 45))
     run.x("mousemove", "--sync", *field, "click", "1")
-    run.x("type", "--delay", "150", "How are sales today?")
+    run.type_as_person("How are sales today?")
     run.x("key", "Return")
 
     def asked_assistant(question, answered):
@@ -280,7 +223,7 @@ def scenario(run):
         return test
 
     relay.wait_for("the question", asked_assistant("How are sales today?", True))
-    wait_for_widget(program, "bubble:model", "/assistant")
+    program.next_with("/assistant", "bubble:model", timeout=20)
     run.shot("reports_06_assistant")
 
     server = next(child for child in run.children
@@ -289,10 +232,10 @@ def scenario(run):
     server.wait(timeout=10)
     run.x("mousemove", "--sync", *field, "click", "1")
     run.x("key", "ctrl+a")
-    run.x("type", "--delay", "150", "And profit?")
+    run.type_as_person("And profit?")
     run.x("key", "Return")
     relay.wait_for("the question that failed", asked_assistant("And profit?", False))
-    wait_for_widget(program, "toastClose", "/assistant")
+    program.next_with("/assistant", "toastClose", timeout=20)
     run.shot("reports_07_assistant_offline")
 
     # The server back on its own port and data: the same question, asked again, is answered.
@@ -301,7 +244,7 @@ def scenario(run):
     run.children.append(again)
     e2e.wait_for_port(urllib.parse.urlsplit(api).port)
     run.x("mousemove", "--sync", *field, "click", "1")
-    run.x("type", "--delay", "150", "And profit?")
+    run.type_as_person("And profit?")
     run.x("key", "Return")
     relay.wait_for("the failed question asked again", asked_assistant("And profit?", True), since=asked)
     time.sleep(1.0)

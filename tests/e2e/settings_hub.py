@@ -18,66 +18,16 @@ import e2e  # noqa: E402
 from e2e import Failure  # noqa: E402
 
 EVERYONE = ["/settings/account", "/settings/labels", "/settings/printing", "/settings/support", "/settings/sync"]
-SIGNED_OUT = ("/login", "/splash", "/language")
 
 
 def links(widgets):
     return sorted(name for name in widgets if name.startswith("/"))
 
 
-def settled(program, path, widgets, quiet=1.5):
-    """The latest report of `path`: a screen may be told again (a language applied, a layout
-    that moved) and only the last positions hold."""
-    while True:
-        try:
-            _, _, widgets = program.report_at(lambda at: at == path, timeout=quiet)
-        except Failure:
-            return widgets
-
-
-def sign_in(run, program, widgets, email, password):
-    run.click(widgets, "loginEmail")
-    run.x("type", "--delay", "20", email)
-    run.click(widgets, "loginPassword")
-    run.x("type", "--delay", "20", password)
-    run.x("key", "Return")
-    location, sections, widgets = program.report_at(lambda path: path not in SIGNED_OUT)
-    if sections is None:
-        raise Failure(f"signed in to {location} outside the window shell")
-    return widgets
-
-
 def open_settings(program, run, widgets, label="Settings"):
     run.click(widgets, "nav:" + label)
     _, _, widgets = program.report_at(lambda path: path == "/settings")
     return widgets
-
-
-def showing(program, path, widgets, wanted, what):
-    """The widgets of `path` once `wanted` accepts them: a list tells its rows and buttons
-    when its first page is in, a moment after the screen itself."""
-    deadline = time.monotonic() + e2e.STEP_TIMEOUT
-    while not wanted(widgets):
-        if time.monotonic() > deadline:
-            raise Failure(f"no {what} on {path}; saw {sorted(widgets)}")
-        try:
-            _, _, widgets = program.report_at(lambda at: at == path, timeout=2.0)
-        except Failure:
-            pass
-    return widgets
-
-
-def next_with(program, path, name):
-    """The widgets of the next report of `path` that holds `name`."""
-    deadline = time.monotonic() + e2e.STEP_TIMEOUT
-    while time.monotonic() < deadline:
-        try:
-            _, _, widgets = program.report_at(lambda at: at == path, timeout=2.0)
-        except Failure:
-            continue
-        if name in widgets:
-            return widgets
-    raise Failure(f"no {name} came up on {path}")
 
 
 def open_link(program, run, widgets, path):
@@ -92,16 +42,10 @@ def scenario(run):
     cashier = next(u for u in users["users"] if u["role_id"] == cashier_role and u.get("tenant_id", 1) == 1)
 
     program = run.start_program(api=run.start_demo_server())
-    first, _, _ = program.report_at(lambda path: True)
-    if first.split("?")[0] != "/language":
-        program.report_at(lambda path: path == "/language")
-    run.window()
-    run.x("key", "--delay", "100", "shift+Tab", "space")
-    run.x("key", "Return")
-    _, _, widgets = program.report_at(lambda path: path == "/login")
+    widgets = run.choose_english(program)
 
     # 1. The cashier's hub: the links every user has, nothing that manages the store.
-    widgets = sign_in(run, program, widgets, cashier["email"], cashier["password"])
+    _, _, widgets = run.sign_in(program, widgets, cashier["email"], cashier["password"])
     widgets = open_settings(program, run, widgets)
     run.shot("settings_01_cashier_hub")
     if links(widgets) != EVERYONE:
@@ -111,7 +55,7 @@ def scenario(run):
     _, _, widgets = program.report_at(lambda path: path == "/login")
 
     # 2. The owner's hub holds every link.
-    widgets = sign_in(run, program, widgets, "owner@tavlino.test", "owner1234")
+    _, _, widgets = run.sign_in(program, widgets)
     widgets = open_settings(program, run, widgets)
     run.shot("settings_02_owner_hub")
     for path in ("/settings/store", "/settings/branches", "/settings/audit", "/staff", "/onboarding"):
@@ -120,7 +64,7 @@ def scenario(run):
 
     # 3. A support message, sent and then found in the list.
     widgets = open_link(program, run, widgets, "/settings/support")
-    widgets = showing(program, "/settings/support", widgets,
+    widgets = program.showing("/settings/support", widgets,
                       lambda seen: "newMessage" in seen and any(name.startswith("ticket:") for name in seen),
                       "listed messages with New message")
     before = {name for name in widgets if name.startswith("ticket:")}
@@ -128,10 +72,10 @@ def scenario(run):
     # Each question is a dialog of its own: type only once the program tells it is there, and
     # slowly: keys the program takes in closer than the shell's scanner gap (60 ms), as it does
     # when they pile up behind a busy moment, read as a barcode scan and leave the field.
-    next_with(program, "/settings/support", "promptField")
+    program.next_with("/settings/support", "promptField")
     run.x("type", "--delay", "200", "Scanner beeps twice")
     run.x("key", "Return")
-    next_with(program, "/settings/support", "promptField")
+    program.next_with("/settings/support", "promptField")
     run.x("type", "--delay", "200", "Beeps twice on every product.")
     run.x("key", "Return")
     run.shot("settings_03_support_sent")

@@ -16,10 +16,10 @@ import glob
 import json
 import os
 import socket
+import shutil
 import sqlite3
 import subprocess
 import sys
-import threading
 import time
 import urllib.error
 import urllib.request
@@ -28,42 +28,24 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib
 import e2e  # noqa: E402
 from e2e import Failure  # noqa: E402
 
-SIGNED_OUT = ("/login", "/splash", "/language")
 BARCODE = "6224567010102"  # a seeded can of soda
 DRAWER_KICK = bytes.fromhex("1b700019fa")
 RASTER = b"\x1dv0"
 
 
-class TillService:
-    """The demo server on a fixed port and data folder, so that it can stop and come back."""
+class TillService(e2e.DemoServer):
+    """The demo server, signed in as the owner each time it starts."""
 
     def __init__(self, run):
-        self.run = run
-        self.port = e2e.free_port()
-        self.data = os.path.join(run.scratch, "server")
-        self.origin = f"http://127.0.0.1:{self.port}"
-        self.process = None
-        self.token = None
+        super().__init__(run, language=None)
 
     def start(self):
-        self.process = subprocess.Popen([os.path.join(self.run.build, "tavlino-demo-server"), "--port", str(self.port),
-                                         "--data", self.data], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.run.children.append(self.process)
-        e2e.wait_for_port(self.port)
-        self.token = self.call("POST", "/auth/login",
-                               {"email": "owner@tavlino.test", "password": "owner1234"})["data"]["token"]
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(timeout=10)
+        super().start()
+        self.api.sign_in()
+        return self
 
     def call(self, method, path, body=None):
-        request = urllib.request.Request(self.origin + "/backend/api" + path, method=method,
-                                         data=json.dumps(body).encode() if body is not None else None,
-                                         headers={"Content-Type": "application/json", "Accept": "application/json",
-                                                  **({"Authorization": "Bearer " + self.token} if self.token else {})})
-        with urllib.request.urlopen(request, timeout=10) as reply:
-            return json.load(reply)
+        return self.api.call(method, path, body)
 
     def invoices(self):
         """Every invoice the server lists, page after page."""
@@ -85,42 +67,6 @@ class TillService:
         return [row["number"] for row in self.invoices()]
 
 
-class RawPrinter:
-    """A receipt printer on a loopback port: every connection's bytes, in arrival order."""
-
-    def __init__(self):
-        self.socket = socket.socket()
-        self.socket.bind(("127.0.0.1", 0))
-        self.socket.listen(8)
-        self.port = self.socket.getsockname()[1]
-        self.jobs = []
-        self.lock = threading.Lock()
-        threading.Thread(target=self._serve, daemon=True).start()
-
-    def _serve(self):
-        while True:
-            try:
-                connection, _ = self.socket.accept()
-            except OSError:
-                return
-            threading.Thread(target=self._read, args=(connection,), daemon=True).start()
-
-    def _read(self, connection):
-        data = b""
-        with connection:
-            while True:
-                chunk = connection.recv(65536)
-                if not chunk:
-                    break
-                data += chunk
-        with self.lock:
-            self.jobs.append(data)
-
-    def received(self):
-        with self.lock:
-            return b"".join(self.jobs)
-
-
 def raster_pictures(data):
     """Each raster image (GS v 0) of an ESC/POS job as a PBM picture."""
     pictures = []
@@ -133,19 +79,6 @@ def raster_pictures(data):
         pictures.append(b"P4\n%d %d\n" % (width * 8, height) + rows)
         at = data.find(RASTER, start + width * height)
     return pictures
-
-
-def eventually(check, what, timeout=20):
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            if check():
-                return
-        except OSError:
-            pass
-        if time.monotonic() > deadline:
-            raise Failure("never saw " + what)
-        time.sleep(0.3)
 
 
 def outbox_count(db_path):
@@ -171,7 +104,7 @@ def scenario(run):
     cashier = next(u for u in users["users"] if u["email"] == "cashier@tavlino.test")
     service = TillService(run)
     service.start()
-    printer = RawPrinter()
+    printer = e2e.RawPrinter()
     data_home = os.path.join(run.scratch, "data-home")
     program = run.start_program(api=service.origin, env={"XDG_DATA_HOME": data_home})
 
@@ -180,7 +113,7 @@ def scenario(run):
         program.report_at(lambda path: path == "/language")
     # The device's printer, written before the till first reads it.
     found = []
-    eventually(lambda: found.extend(glob.glob(os.path.join(data_home, "**", "tavlino.db"), recursive=True)) or found,
+    e2e.eventually(lambda: found.extend(glob.glob(os.path.join(data_home, "**", "tavlino.db"), recursive=True)) or found,
                "the local database")
     db_path = found[0]
     settings = {"mode": "network", "address": f"127.0.0.1:{printer.port}", "cash_drawer": True, "auto_print": True}
@@ -190,14 +123,7 @@ def scenario(run):
     run.x("key", "--delay", "100", "shift+Tab", "space")
     run.x("key", "Return")
     _, _, widgets = program.report_at(lambda path: path == "/login")
-    run.click(widgets, "loginEmail")
-    run.x("type", "--delay", "20", cashier["email"])
-    run.click(widgets, "loginPassword")
-    run.x("type", "--delay", "20", cashier["password"])
-    run.x("key", "Return")
-    location, sections, widgets = program.report_at(lambda path: path not in SIGNED_OUT)
-    if sections is None:
-        raise Failure(f"signed in to {location} outside the window shell")
+    location, _, widgets = run.sign_in(program, widgets, cashier["email"], cashier["password"])
     if location.split("?")[0] != "/pos":
         run.click(widgets, "nav:POS")
         program.report_at(lambda path: path == "/pos")
@@ -216,7 +142,7 @@ def scenario(run):
             raise Failure("the scan's Enter finished the sale")
         pay_cash(run)
         try:
-            eventually(lambda: len(service.invoice_numbers()) == len(before) + 1, "the sale recorded", timeout=8)
+            e2e.eventually(lambda: len(service.invoice_numbers()) == len(before) + 1, "the sale recorded", timeout=8)
             break
         except Failure:
             # The X server itself stamped the burst's keys apart (a machine too loaded to
@@ -226,7 +152,7 @@ def scenario(run):
             time.sleep(0.5)
     else:
         raise Failure("three scans never made a sale")
-    eventually(lambda: DRAWER_KICK in printer.received() and RASTER in printer.received(), "the receipt and the kick")
+    e2e.eventually(lambda: DRAWER_KICK in printer.received() and RASTER in printer.received(), "the receipt and the kick")
     run.shot("till_03_sold")
     received = printer.received()
     if received.find(RASTER) > received.find(DRAWER_KICK):
@@ -244,8 +170,7 @@ def scenario(run):
         path = os.path.join(run.scratch, f"receipt_{n}.pbm")
         with open(path, "wb") as f:
             f.write(picture)
-        out = subprocess.run(["zbarimg", "--raw", "-q", path], capture_output=True, text=True).stdout
-        read += out.split()
+        read += e2e.read_codes(path)
     if f"TAVLINO:sale:{number}" not in read:
         raise Failure(f"the receipt's code reads {read}, not TAVLINO:sale:{number}")
 
@@ -253,7 +178,7 @@ def scenario(run):
     service.stop()
     scan(run)
     pay_cash(run)
-    eventually(lambda: outbox_count(db_path) == 1, "the offline sale queued")
+    e2e.eventually(lambda: outbox_count(db_path) == 1, "the offline sale queued")
     time.sleep(1.0)
     run.shot("till_04_saved_offline")
 
@@ -265,7 +190,7 @@ def scenario(run):
     run.click(widgets, "/settings/sync")
     _, _, widgets = program.report_at(lambda path: path == "/settings/sync")
     run.click(widgets, "syncNow")
-    eventually(lambda: len(service.invoice_numbers()) == count + 1 and outbox_count(db_path) == 0, "the offline sale pushed")
+    e2e.eventually(lambda: len(service.invoice_numbers()) == count + 1 and outbox_count(db_path) == 0, "the offline sale pushed")
     run.click(widgets, "syncNow")
     time.sleep(2.0)
     if len(service.invoice_numbers()) != count + 1:

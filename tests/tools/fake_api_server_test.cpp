@@ -237,3 +237,20 @@ TEST_F(FakeApiTest, ListsSeeWritesMadeBetweenTheirPages)
     EXPECT_EQ(total("/products"), live);
     EXPECT_EQ(total("/lists/products"), rows + 1); // the row stays, marked deleted
 }
+
+// The clothing store's branch keeps its warehouse inside its store's row: a new product's
+// opening stock and an imported quantity must still land there, not vanish.
+TEST_F(FakeApiTest, StockOfAFurtherStoresBranchLandsInItsOwnWarehouse)
+{
+    signIn(31);
+    client->setBranchId(301);
+    const json::object saved = await(client->multipart(
+        QStringLiteral("/products"), json::object{{"name", "Linen scarf"}, {"sell_price", "250"}, {"opening_stock", "4"}}));
+    const json::object &created = saved.at("data").as_object();
+    EXPECT_EQ(Json::text(created.at("stock").as_object(), "301"), "4");
+    await(client->post(QStringLiteral("/products/import"),
+                       json::object{{"rows", json::array{json::object{{"name", "Silk scarf"}, {"sell_price", "300"}, {"quantity", "6"}}}}}));
+    const json::object listed = await(client->get(QStringLiteral("/products"), json::object{{"search", "Silk scarf"}}));
+    const json::object &row = listed.at("data").as_array().at(0).as_object();
+    EXPECT_EQ(Json::text(row.at("stock").as_object(), "301"), "6");
+}

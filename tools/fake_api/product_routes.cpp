@@ -404,6 +404,24 @@ std::optional<qint64> defaultWarehouse(const Request &request, const State &stat
         if (!first)
             first = id;
     }
+    if (first || !branch)
+        return first;
+    // A branch of a further store: its warehouses live in that store's row, not at the top.
+    for (const json::value &store : state.rows("stores")) {
+        const json::value *warehouses = store.is_object() ? store.get_object().if_contains(kWarehousesTable) : nullptr;
+        if (!warehouses || !warehouses->is_array())
+            continue;
+        for (const json::value &value : warehouses->get_array()) {
+            const json::object *row = value.if_object();
+            if (!row || idOf(row->if_contains(kBranchId)) != branch)
+                continue;
+            const std::optional<qint64> id = idOf(row->if_contains(kId));
+            if (row->if_contains(kIsDefault) && row->at(kIsDefault) == true)
+                return id;
+            if (!first)
+                first = id;
+        }
+    }
     return first;
 }
 

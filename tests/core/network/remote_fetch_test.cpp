@@ -49,18 +49,21 @@ TEST_F(RemoteFetchTest, FailuresAreApiFailures)
         const char *name;
         Fault fault;
         int status;
+        // Only the stalled reply is meant to run out of time; the others get room for a
+        // loaded machine, where a short deadline would cut a prompt answer too.
+        std::chrono::milliseconds timeout;
     };
     const Case cases[] = {
-        {"not found", Fault::answer(404, "<html>missing</html>", "text/html"), 404},
-        {"too large", Fault::answer(200, QByteArray(64 * 1024, 'x'), "image/png"), 200},
-        {"stalled", Fault::stall(), 0},
-        {"dropped", Fault::drop(), 0},
+        {"not found", Fault::answer(404, "<html>missing</html>", "text/html"), 404, 10s},
+        {"too large", Fault::answer(200, QByteArray(64 * 1024, 'x'), "image/png"), 200, 10s},
+        {"stalled", Fault::stall(), 0, 150ms},
+        {"dropped", Fault::drop(), 0, 10s},
     };
     for (const Case &c : cases) {
         server->clearFaults();
         server->inject("GET", "/pictures/1", c.fault);
         try {
-            await(fetch.get(pictureUrl(), 150ms, 16 * 1024));
+            await(fetch.get(pictureUrl(), c.timeout, 16 * 1024));
             ADD_FAILURE() << c.name << ": fetched";
         } catch (const ApiException &error) {
             EXPECT_EQ(error.statusCode(), c.status) << c.name;

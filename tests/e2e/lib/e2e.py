@@ -14,12 +14,17 @@ A script is one function over a `Run`, handed to `main`:
 
 A script that checks what the program asked the server for puts a `Relay` between them and
 starts the program with `api=relay.origin`.
+Past the first screens: `run.sign_in(program, run.choose_english(program), email, password)`.
+A screen that fills in after it is shown: `program.next_with(path, "widgetName")`. The server
+as a script asks it: `e2e.Api(origin).sign_in()`, or `run.demo_server()` for one that stops and
+comes back. Typing as a person does: `run.type_as_person(text)`.
 
 Every tests/e2e/*.py is registered with ctest as EndToEnd.<Name> and called with the build and
 source folders; `main` returns 0 on success, 77 (skipped) when an X tool is missing, 1 on failure.
 """
 import http.client
 import http.server
+import json
 import os
 import queue
 import shutil
@@ -31,6 +36,10 @@ import tempfile
 import threading
 import time
 import urllib.parse
+import http.client
+import http.server
+import urllib.parse
+import urllib.request
 
 STEP_TIMEOUT = 30.0
 SKIPPED = 77
@@ -38,6 +47,11 @@ SKIPPED = 77
 AT = "tavlino: at "
 SECTIONS = "tavlino: sections "
 WIDGET = "tavlino: widget "
+# Where the program stands before anyone has signed in.
+SIGNED_OUT = ("/login", "/splash", "/language")
+OWNER = ("owner@tavlino.test", "owner1234")
+# As a person types: four keys or more closer than 60 ms read as a barcode scan.
+PERSON_DELAY_MS = 150
 
 
 class Failure(Exception):
@@ -73,6 +87,177 @@ def start_xvfb():
         xvfb.kill()
         raise Failure("Xvfb did not start")
     return xvfb, ":" + number
+
+
+def eventually(check, what, timeout=20, every=0.3):
+    """The first true value `check()` gives, asked every `every` seconds; a refused or failed
+    request counts as not yet."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            found = check()
+            if found:
+                return found
+        except OSError:
+            pass
+        if time.monotonic() > deadline:
+            raise Failure("never saw " + what)
+        time.sleep(every)
+
+
+class Api:
+    """The server's REST interface as a script asks it: JSON in and out, with the token of
+    `sign_in` once there is one."""
+
+    def __init__(self, origin, language="en"):
+        self.origin = origin
+        self.language = language
+        self.token = None
+
+    def call(self, method, path, body=None):
+        headers = {"Accept": "application/json"}
+        if body is not None:
+            headers["Content-Type"] = "application/json"
+        if self.language:
+            headers["Accept-Language"] = self.language
+        if self.token:
+            headers["Authorization"] = "Bearer " + self.token
+        request = urllib.request.Request(self.origin + "/backend/api" + path, method=method, headers=headers,
+                                         data=json.dumps(body).encode() if body is not None else None)
+        with urllib.request.urlopen(request, timeout=10) as reply:
+            return json.load(reply)
+
+    def sign_in(self, email=OWNER[0], password=OWNER[1], device_name=None):
+        body = {"email": email, "password": password}
+        if device_name:
+            body["device_name"] = device_name
+        self.token = self.call("POST", "/auth/login", body)["data"]["token"]
+        return self
+
+
+class DemoServer:
+    """The demo server with its seed data on a port and data folder of its own, so that it can
+    stop and come back with what it held."""
+
+    def __init__(self, run, language="en"):
+        self.run = run
+        self.port = free_port()
+        self.data = os.path.join(run.scratch, "server")
+        self.origin = f"http://127.0.0.1:{self.port}"
+        self.api = Api(self.origin, language)
+        self.process = None
+
+    def start(self):
+        self.process = subprocess.Popen([os.path.join(self.run.build, "tavlino-demo-server"), "--port", str(self.port),
+                                         "--data", self.data], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.run.children.append(self.process)
+        wait_for_port(self.port)
+        return self
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+class RawPrinter:
+    """A printer on a loopback port: every connection's bytes, in arrival order."""
+
+    def __init__(self):
+        self.socket = socket.socket()
+        self.socket.bind(("127.0.0.1", 0))
+        self.socket.listen(8)
+        self.port = self.socket.getsockname()[1]
+        self.jobs = []
+        self.lock = threading.Lock()
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                connection, _ = self.socket.accept()
+            except OSError:
+                return
+            threading.Thread(target=self._read, args=(connection,), daemon=True).start()
+
+    def _read(self, connection):
+        data = b""
+        with connection:
+            while True:
+                chunk = connection.recv(65536)
+                if not chunk:
+                    break
+                data += chunk
+        with self.lock:
+            self.jobs.append(data)
+
+    def received(self):
+        with self.lock:
+            return b"".join(self.jobs)
+
+
+def read_codes(path):
+    """What zbarimg reads from a picture file: one string a code, in its order."""
+    return subprocess.run(["zbarimg", "--raw", "-q", path], capture_output=True, text=True).stdout.split()
+
+
+class Relay:
+    """Passes the program's requests on to the demo server and keeps what was asked and what
+    came back; with the server gone it drops the connection, as a dead host would."""
+
+    def __init__(self, upstream):
+        self.upstream = upstream
+        self.seen = []  # (method, path with query, status or None, request body)
+        self.replies = []  # the reply's body beside each of `seen` (None when none came)
+        relay = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def forward(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                body = self.rfile.read(length) if length else None
+                target = urllib.parse.urlsplit(relay.upstream)
+                headers = {k: v for k, v in self.headers.items() if k.lower() not in ("host", "connection")}
+                try:
+                    upstream = http.client.HTTPConnection(target.hostname, target.port, timeout=20)
+                    upstream.request(self.command, self.path, body=body, headers=headers)
+                    reply = upstream.getresponse()
+                    data = reply.read()
+                except OSError:
+                    relay.replies.append(None)
+                    relay.seen.append((self.command, self.path, None, body))
+                    self.close_connection = True
+                    return
+                relay.replies.append(data)
+                relay.seen.append((self.command, self.path, reply.status, body))
+                self.send_response(reply.status)
+                for key, value in reply.getheaders():
+                    if key.lower() not in ("transfer-encoding", "connection", "content-length"):
+                        self.send_header(key, value)
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            do_GET = do_POST = do_PUT = do_PATCH = do_DELETE = forward
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.origin = f"http://127.0.0.1:{self.server.server_address[1]}"
+
+    def wait_for(self, what, test, since=0, timeout=20):
+        """The first request from the `since`th on that `test` accepts, waiting for it to come."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for seen in self.seen[since:]:
+                if test(*seen):
+                    return seen
+            time.sleep(0.2)
+        raise Failure(f"the server never saw {what}; it saw " +
+                      "; ".join(f"{m} {p} {s}" for m, p, s, _ in self.seen[-12:]))
 
 
 class Program:
@@ -140,13 +325,63 @@ class Program:
                 if more.startswith(SECTIONS):
                     sections = [s for s in more[len(SECTIONS):].split("|") if s]
                 elif more.startswith(WIDGET):
-                    name, x, y = more[len(WIDGET):].split()
+                    # A name may hold blanks (a form field named by its label); the place ends the line.
+                    name, x, y = more[len(WIDGET):].rsplit(" ", 2)
                     widgets[name] = (int(x), int(y))
                 elif more.startswith(AT):
                     self.lines.queue.appendleft(more)
                     break
             if wanted(location.split("?")[0]):
                 return location, sections, widgets
+
+    def next_with(self, path, wanted, what=None, timeout=STEP_TIMEOUT):
+        """The widgets of the next report of `path` that holds a widget named `wanted` or that
+        `wanted` accepts (a screen is told again as it fills: a list's rows and buttons come a
+        moment after the screen itself). `path` None takes any location."""
+        accepts = wanted if callable(wanted) else (lambda widgets: has_widget(widgets, wanted))
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                _, _, widgets = self.report_at(lambda at: path is None or at == path, timeout=2.0)
+            except Failure:
+                if self.process.poll() is not None:
+                    raise
+                continue
+            if accepts(widgets):
+                return widgets
+        raise Failure(f"no {what or wanted} came up on {path or 'any screen'}; " + self._said())
+
+    def showing(self, path, widgets, wanted, what=None, timeout=STEP_TIMEOUT):
+        """`widgets` if they already hold `wanted` (a name or a test), else those of the next
+        report of `path` that does."""
+        accepts = wanted if callable(wanted) else (lambda seen: has_widget(seen, wanted))
+        if accepts(widgets):
+            return widgets
+        return self.next_with(path, wanted, what, timeout)
+
+    def settled(self, path, quiet=1.5, widgets=None):
+        """The last report of `path` once the program has told nothing new for `quiet` seconds
+        (a language applied or a layout that moved reports again; only the last positions hold)."""
+        last = widgets
+        while True:
+            try:
+                _, _, last = self.report_at(lambda at: at == path, timeout=quiet)
+            except Failure:
+                if last is None:
+                    raise
+                return last
+
+
+def has_widget(widgets, name):
+    """Whether a report names a widget `name`: the one place that knows how names are told."""
+    return name in widgets
+
+
+def widget_at(widgets, name):
+    """The screen position of the widget `name` in a report."""
+    if not has_widget(widgets, name):
+        raise Failure(f"no {name} on the screen; saw {sorted(widgets)}")
+    return widgets[name]
 
 
 class Relay:
@@ -222,13 +457,7 @@ class Run:
 
     def start_demo_server(self):
         """The demo server with its seed data on a free port; its origin."""
-        port = free_port()
-        server = subprocess.Popen([os.path.join(self.build, "tavlino-demo-server"), "--port", str(port),
-                                   "--data", os.path.join(self.scratch, "server")],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.children.append(server)
-        wait_for_port(port)
-        return f"http://127.0.0.1:{port}"
+        return self.demo_server().origin
 
     def start_program(self, api="http://127.0.0.1:9", args=(), cwd=None, env=None):
         """The built program on a fresh home folder, reporting where it stands, with the
@@ -291,10 +520,48 @@ class Run:
                        check=True, timeout=STEP_TIMEOUT)
 
     def click(self, widgets, name):
-        if name not in widgets:
-            raise Failure(f"no {name} on the screen; saw {sorted(widgets)}")
-        px, py = widgets[name]
+        px, py = widget_at(widgets, name)
         self.x("mousemove", "--sync", str(px), str(py), "click", "1")
+
+    def type_as_person(self, text, delay_ms=PERSON_DELAY_MS):
+        self.x("type", "--delay", str(delay_ms), text)
+
+    def keys(self, *keys, delay_ms=PERSON_DELAY_MS):
+        self.x("key", "--delay", str(delay_ms), *keys)
+
+    def demo_server(self, language="en"):
+        """A demo server that can be stopped and started again (`DemoServer`), started."""
+        return DemoServer(self, language).start()
+
+    def choose_english(self, program):
+        """From a fresh start: past the splash to the language screen, English chosen (the tile
+        just before Continue, which holds the focus); the sign-in screen's widgets."""
+        first, _, _ = program.report_at(lambda path: True)
+        if first.split("?")[0] != "/language":
+            program.report_at(lambda path: path == "/language")
+        self.window()
+        self.x("key", "--delay", "100", "shift+Tab", "space")
+        self.x("key", "Return")
+        _, _, widgets = program.report_at(lambda path: path == "/login")
+        return widgets
+
+    def sign_in(self, program, widgets, email=OWNER[0], password=OWNER[1], failed_shot=None):
+        """Signs in from the sign-in screen; (location, sections, widgets) of the window shell
+        it lands in. `failed_shot` names a picture taken when it never gets past sign-in."""
+        self.click(widgets, "loginEmail")
+        self.x("type", "--delay", "20", email)
+        self.click(widgets, "loginPassword")
+        self.x("type", "--delay", "20", password)
+        self.x("key", "Return")
+        try:
+            location, sections, widgets = program.report_at(lambda path: path not in SIGNED_OUT)
+        except Failure:
+            if failed_shot:
+                self.shot(failed_shot)
+            raise
+        if sections is None:
+            raise Failure(f"signed in to {location} outside the window shell")
+        return location, sections, widgets
 
     def close(self):
         for child in reversed(self.children):

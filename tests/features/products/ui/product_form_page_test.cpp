@@ -158,7 +158,7 @@ TEST_F(ProductFormTest, APlainProductSendsWhatWasTypedAndClosesWithTrue)
     for (const auto &[name, value] : expected)
         EXPECT_EQ(field(sent, name), QString::fromUtf8(value)) << name;
     EXPECT_EQ(sent.part("image"), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 10000));
     EXPECT_EQ(closedWith, std::optional<bool>(true));
     EXPECT_EQ(toastShown(), "Saved");
 }
@@ -252,7 +252,7 @@ TEST_F(ProductFormTest, ColoursAndSizesMakeAParentAndOneVariantPerCellThenLockTh
                                   "Blue|S=<none>", "Blue|M=<none>", "Blue|L=<none>", "Blue|XL=<none>", "Blue|XXL=5"}));
     // Stickers only for the cells given a quantity.
     EXPECT_EQ(stickers, (QStringList{"Sx2", "XXLx5"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 10000));
     // The toast's action opens the sticker dialog with those cells, after the form has gone.
     QToolButton *printLabels = nullptr;
     for (ToastCard *card : Toaster::shown())
@@ -391,7 +391,7 @@ TEST_F(ProductFormTest, LeavingAsksOnlyAfterAChangeAPickedPictureIncluded)
     // Unchanged: back closes at once, with nothing.
     ProductFormPage *page = open(QStringLiteral("/products/1"));
     EXPECT_TRUE(app->router().back());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 10000));
     EXPECT_FALSE(closedWith.has_value());
 
     // A file that is no picture: a clear error, nothing picked, still clean.

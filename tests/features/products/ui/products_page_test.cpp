@@ -12,6 +12,8 @@
 #include "core/widgets/toast_card.h"
 #include "core/widgets/toaster.h"
 #include "features/products/data/catalog_store.h"
+#include "features/products/import/import_spec.h"
+#include "features/products/import/parse_sheet.h"
 #include "features/products/ui/labels/label_dialog.h"
 #include "features/products/ui/list/product_panel.h"
 #include "features/products/ui/list/products_menu.h"
@@ -48,8 +50,13 @@ protected:
     void start(const QString &email = SeedUsers::ownerEmail, const QString &password = SeedUsers::ownerPassword,
                QSize size = {1280, 900}, bool arabic = false)
     {
-        services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), arabic ? "ar" : "en");
-        window = TestUi::window(arabic ? TestUi::egyptian() : TestUi::english(), size);
+        startIn(arabic ? "ar" : "en", arabic ? TestUi::egyptian() : TestUi::english(), email, password, size);
+    }
+    void startIn(const char *languageCode, const QLocale &locale, const QString &email = SeedUsers::ownerEmail,
+                 const QString &password = SeedUsers::ownerPassword, QSize size = {1280, 900})
+    {
+        services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), languageCode);
+        window = TestUi::window(locale, size);
         new QVBoxLayout(window.get());
         window->layout()->setContentsMargins(0, 0, 0, 0);
         app = new TavlinoApp(*services, connectivity, window.get());
@@ -332,6 +339,36 @@ TEST_F(ProductsPageTest, TheExportFetchesEveryPageAndWritesNumbers)
     EXPECT_TRUE(cell("H", 1).value("value").isNull() || cell("H", 1).isEmpty());
     EXPECT_EQ(cell("H", 2).value("value").toDouble(), 8);
     EXPECT_EQ(cell("C", 2).value("value").toString(), "S2");
+}
+
+// The template as the menu saves it, read back the way an import reads a file: its header row is
+// found under the title rows and each of the ten columns maps to its own field.
+TEST_F(ProductsPageTest, TheTemplateOfEachLanguageReadsBackWithAllTenColumnsMapped)
+{
+    const QList<std::pair<const char *, QLocale>> languages = {
+        {"en", TestUi::english()}, {"ar", TestUi::egyptian()}, {"ar_SA", TestUi::standardArabic()}};
+    QList<ImportMapping::Entry> expected;
+    for (int c = 0; c < productSpec().fields.size(); ++c)
+        expected << ImportMapping::Entry{c, productSpec().fields[c]};
+    ASSERT_EQ(expected.size(), 10);
+    for (const auto &[code, locale] : languages) {
+        SCOPED_TRACE(code);
+        startIn(code, locale);
+        QTemporaryDir out;
+        const QString path = out.filePath("template.xlsx");
+        files->answers.append(path);
+        await(pageView()->menu()->downloadTemplate());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const SheetRows rows = parseSheet(file.readAll());
+        const int header = ImportGuess::guessHeaderRow(rows, productSpec());
+        ASSERT_TRUE(header >= 0 && header < rows.size());
+        EXPECT_EQ(rows[header], ProductsMenu::columnTitles(pageView()));
+        EXPECT_EQ(ImportGuess::guessMapping(rows, header, productSpec()).entries(), expected);
+        delete app;
+        window.reset();
+        TestUi::settle();
+    }
 }
 
 TEST_F(ProductsPageTest, AnExportThatCannotReachTheServiceSavesNothing)

@@ -108,6 +108,7 @@ ProductFormPage::ProductFormPage(AppServices &services, std::optional<qint64> pr
         actions.append(remove);
     }
     m_save = new AsyncButton({.label = texts.formSave(), .onPressed = [this] { return save(); }, .icon = AppIcons::save});
+    m_save->setObjectName(QStringLiteral("saveProduct"));
     m_scaffold = new PageScaffold({.title = QString(),
                                    .body = body,
                                    .icon = AppIcons::article,

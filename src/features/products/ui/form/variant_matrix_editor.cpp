@@ -287,7 +287,7 @@ QWidget *VariantMatrixEditor::grid()
                 pad->addWidget(stock);
             } else {
                 auto *field = new QLineEdit(m_cellTexts->value(key));
-                field->setObjectName(QStringLiteral("cell"));
+                field->setObjectName(QStringLiteral("cell:") + key);
                 field->setAlignment(Qt::AlignCenter);
                 field->setPlaceholderText(QStringLiteral("0"));
                 field->setLayoutDirection(Qt::LeftToRight);
