@@ -113,8 +113,8 @@ def scenario(run):
 
     # 1. HR → Payroll: opening works the month out.
     run.click(widgets, "nav:HR")
-    widgets = showing(program, "tab:Payroll", "/hr")
-    run.click(widgets, "tab:Payroll")
+    widgets = showing(program, "deskTabs:2", "/hr")
+    run.click(widgets, "deskTabs:2")
     eventually(lambda: KARIM in rows(api, this_month), "this month's payroll generated")
     karim = rows(api, this_month)[KARIM]
     widgets = showing(program, f"payrollPay:{karim['id']}", "/hr")

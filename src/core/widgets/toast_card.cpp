@@ -91,7 +91,7 @@ ToastCard::ToastCard(QWidget *window, const QString &message, ToastKind kind, co
                                   .arg(AppColors::css(accentColor), AppColors::css(AppColors::withOpacity(accentColor, 0.08)));
         for (const ToastAction &action : actions) {
             auto *button = new QToolButton(row);
-            button->setObjectName(QStringLiteral("toastAction"));
+            ScriptName::set(button, QStringLiteral("toastAction"));
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             // The forward arrow points the way text runs.
             const char16_t arrow = rtl ? AppIcons::arrowBack : AppIcons::arrowForward;

@@ -17,6 +17,7 @@
 #include "core/widgets/dialogs.h"
 #include "core/widgets/field_row.h"
 #include "core/widgets/overlay_route.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/segmented_choice.h"
 #include "features/contacts/data/contact_rules.h"
 #include "features/contacts/texts.h"
@@ -173,7 +174,7 @@ ContactForm::ContactForm(ApiClient &client, std::optional<json::object> contact,
     auto *foot = new QVBoxLayout;
     foot->setContentsMargins(24, 8, 24, 20);
     m_save = new AsyncButton({.label = texts.save(), .onPressed = [this] { return save(); }, .icon = AppIcons::save});
-    m_save->setObjectName(QStringLiteral("save"));
+    ScriptName::set(m_save, QStringLiteral("save"));
     foot->addWidget(m_save);
     outer->addLayout(foot);
 

@@ -20,6 +20,7 @@
 #include "core/widgets/lists/choice_chip.h"
 #include "core/widgets/navigation.h"
 #include "core/widgets/page_scaffold.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/scroll_bars.h"
 #include "core/widgets/section_card.h"
 #include "core/widgets/segmented_choice.h"
@@ -80,7 +81,7 @@ QWidget *employeeFormColumn(const QList<QWidget *> &children, int spacing = 12)
 EmployeeFormPage::EmployeeFormPage(ApiClient &api, SessionCubit &session, Params params, QWidget *parent)
     : QWidget(parent), m_api(api), m_session(session), m_params(std::move(params))
 {
-    setObjectName(QStringLiteral("employeeFormPage"));
+    ScriptName::set(this, QStringLiteral("employeeFormPage"));
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     const Session now = m_session.session().value_or(Session());
@@ -204,7 +205,7 @@ void EmployeeFormPage::build()
         params.text = m_d.c.value(key);
         params.onChanged = [this, key](const QString &text) { m_d.c[key] = text; };
         auto *field = new AppField(std::move(params));
-        field->setObjectName(QStringLiteral("employee_") + key);
+        ScriptName::set(field, QStringLiteral("employee_") + key);
         return field;
     };
     m_name = textField(QStringLiteral("name"), {.label = texts.name(), .validator = [texts](const QString &text) -> std::optional<QString> {
@@ -228,7 +229,7 @@ void EmployeeFormPage::build()
                                 .onChanged = [this](const AppDropdown::Value &value) {
                                     Uncaught::detach(pickBranch(value));
                                 }});
-    m_branch->setObjectName(QStringLiteral("employeeBranch"));
+    ScriptName::set(m_branch, QStringLiteral("employeeBranch"));
 
     QWidget *allowed = nullptr;
     m_branchChips.clear();
@@ -238,7 +239,7 @@ void EmployeeFormPage::build()
         for (const json::object &branch : branchList()) {
             const qint64 id = Json::integer(branch, "id");
             auto *chip = new ChoiceChip(Json::text(branch, "name"));
-            chip->setObjectName(QStringLiteral("allowedBranch:%1").arg(id));
+            ScriptName::set(chip, QStringLiteral("allowedBranch:%1").arg(id));
             connect(chip, &ChoiceChip::clicked, this, [this, chip, id] {
                 EmployeeForm::toggleAllowedBranch(m_d, id, !chip->isSelected());
                 refresh();
@@ -250,7 +251,7 @@ void EmployeeFormPage::build()
         allowed = employeeFormColumn({employeeFormTitle(texts.allowedBranches()), chips, m_branchNote}, 6);
     }
     auto *active = new SwitchRow(texts.activeBlocksLogin());
-    active->setObjectName(QStringLiteral("employeeActive"));
+    ScriptName::set(active, QStringLiteral("employeeActive"));
     active->setChecked(m_d.active);
     connect(active, &SwitchRow::toggled, this, [this](bool on) { m_d.active = on; });
 
@@ -262,7 +263,7 @@ void EmployeeFormPage::build()
     SectionCard *loginCard = nullptr;
     if (m_canLogin) {
         m_loginSwitch = new SwitchRow(texts.canSignIn(), texts.canSignInNote());
-        m_loginSwitch->setObjectName(QStringLiteral("employeeLogin"));
+        ScriptName::set(m_loginSwitch, QStringLiteral("employeeLogin"));
         m_loginSwitch->setChecked(m_d.login);
         connect(m_loginSwitch, &SwitchRow::toggled, this, [this](bool on) {
             m_d.login = on;
@@ -277,13 +278,13 @@ void EmployeeFormPage::build()
                                 .helper = existing ? std::optional<QString>(texts.emailFixed()) : std::nullopt,
                                 .enabled = !existing,
                                 .keyboardType = AppField::KeyboardType::email});
-        m_email->setObjectName(QStringLiteral("employeeEmail"));
+        ScriptName::set(m_email, QStringLiteral("employeeEmail"));
         if (!existing) {
             m_password = new AppField({.label = texts.password() + QStringLiteral(" (") + texts.optional() + u')',
                                        .onChanged = [this](const QString &text) { m_d.password = text; },
                                        .obscure = true,
                                        .helper = texts.passwordNote()});
-            m_password->setObjectName(QStringLiteral("employeePassword"));
+            ScriptName::set(m_password, QStringLiteral("employeePassword"));
         }
         m_role = new AppDropdown({.label = texts.roles(),
                                   .onChanged = [this](const AppDropdown::Value &value) { Uncaught::detach(pickRole(value)); },
@@ -295,7 +296,7 @@ void EmployeeFormPage::build()
                                           return texts.required();
                                       return std::nullopt;
                                   }});
-        m_role->setObjectName(QStringLiteral("employeeRole"));
+        ScriptName::set(m_role, QStringLiteral("employeeRole"));
         m_loginFields = employeeFormColumn({m_email, m_password, m_role});
         loginCard = new SectionCard(texts.loginAccount(), employeeFormColumn({m_loginSwitch, m_loginFields}));
         loginCard->setObjectName(QStringLiteral("loginCard"));
@@ -304,7 +305,7 @@ void EmployeeFormPage::build()
     // Salary.
     auto *salaryType = new SegmentedChoice({{QStringLiteral("monthly"), texts.monthly()}, {QStringLiteral("daily"), texts.daily()}},
                                            m_d.salaryType);
-    salaryType->setObjectName(QStringLiteral("employeeSalaryType"));
+    ScriptName::set(salaryType, QStringLiteral("employeeSalaryType"));
     connect(salaryType, &SegmentedChoice::chosen, this, [this](const QString &value) { m_d.salaryType = value; });
     m_salary = textField(QStringLiteral("base_salary"),
                          {.label = texts.salary(),
@@ -325,9 +326,9 @@ void EmployeeFormPage::build()
                              .onChanged = std::move(changed)});
     };
     m_start = timeField(texts.shiftStarts(), m_d.start, [this](const QString &text) { m_d.start = text; });
-    m_start->setObjectName(QStringLiteral("employeeShiftStart"));
+    ScriptName::set(m_start, QStringLiteral("employeeShiftStart"));
     m_end = timeField(texts.shiftEnds(), m_d.end, [this](const QString &text) { m_d.end = text; });
-    m_end->setObjectName(QStringLiteral("employeeShiftEnd"));
+    ScriptName::set(m_end, QStringLiteral("employeeShiftEnd"));
     AppField *grace = textField(QStringLiteral("grace_minutes"), {.label = texts.graceMinutes(), .number = true, .decimal = false});
     auto *days = new QWidget;
     auto *dayFlow = new FlowLayout(days, 6, 6);
@@ -357,7 +358,7 @@ void EmployeeFormPage::build()
     ScrollBars::slim(scroll);
 
     auto *saveButton = new AsyncButton({.label = texts.save(), .onPressed = [this] { return save(); }, .icon = AppIcons::save});
-    saveButton->setObjectName(QStringLiteral("employeeSave"));
+    ScriptName::set(saveButton, QStringLiteral("employeeSave"));
     const QString title = EmployeeForm::hasId(m_d) ? Json::text(m_d.e, "name") : texts.newEmployee();
     auto *frame = new PageScaffold({.title = title, .body = scroll, .bottomBar = saveButton, .maxWidth = kEmployeeFormWidth});
     if (m_content) {

@@ -150,7 +150,7 @@ void HrPage::build()
     }
     if (HrAccess::canManageEmployees(session)) {
         auto *add = new QPushButton(AppIcons::icon(kHrPersonAddIcon, AppColors::white), texts.newEmployee());
-        add->setObjectName(QStringLiteral("newEmployee"));
+        ScriptName::set(add, QStringLiteral("newEmployee"));
         AppButtons::confirm(add);
         connect(add, &QPushButton::clicked, this, [this] { Nav::push(this, Paths::of(Paths::kEmployeeNew)); });
         params.actions.append(add);
@@ -179,7 +179,7 @@ void HrPage::build()
 
 EmployeesTable::EmployeesTable(ApiClient &client, Clock *clock, QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("employeesTable"));
+    ScriptName::set(this, QStringLiteral("employeesTable"));
     const AppLocalizations &l10n = l10nOf(parent ? parent : this);
     const HrTexts texts(l10n);
     m_cubit = new PagedCubit<Row>(ApiPagedList::fetchFrom(client, QStringLiteral("/employees")), {}, this);

@@ -12,6 +12,7 @@
 #include "core/widgets/dialogs.h"
 #include "core/widgets/field_row.h"
 #include "core/widgets/layers.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/segmented_choice.h"
 #include "core/widgets/spinner.h"
 #include "features/hr/payroll/texts.h"
@@ -38,7 +39,7 @@ constexpr int kMassListMinHeight = 170;
 
 MassAdjustDialog::MassAdjustDialog(ApiClient &client, OverlayRoute &route, QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("massAdjustDialog"));
+    ScriptName::set(this, QStringLiteral("massAdjustDialog"));
     setFixedWidth(kMassWidth);
     const HrPayrollTexts texts(l10nOf(parent ? parent : this));
     auto *column = new QVBoxLayout(this);
@@ -49,7 +50,7 @@ MassAdjustDialog::MassAdjustDialog(ApiClient &client, OverlayRoute &route, QWidg
                                   {QStringLiteral("deduction"), texts.deduction()},
                                   {QStringLiteral("advance"), texts.advance()}},
                                  m_state.type);
-    m_type->setObjectName(QStringLiteral("massType"));
+    ScriptName::set(m_type, QStringLiteral("massType"));
     m_type->setCheckMark(false);
     connect(m_type, &SegmentedChoice::chosen, this, [this](const QString &value) { m_state.type = value; });
     column->addWidget(m_type);
@@ -65,12 +66,12 @@ MassAdjustDialog::MassAdjustDialog(ApiClient &client, OverlayRoute &route, QWidg
         render();
     };
     m_amount = new AppField(amount);
-    m_amount->setObjectName(QStringLiteral("massAmount"));
+    ScriptName::set(m_amount, QStringLiteral("massAmount"));
     AppField::Params reason;
     reason.label = texts.reason();
     reason.onChanged = [this](const QString &text) { m_state.reasonText = text; };
     m_reason = new AppField(reason);
-    m_reason->setObjectName(QStringLiteral("massReason"));
+    ScriptName::set(m_reason, QStringLiteral("massReason"));
     column->addWidget(new FieldRow({m_amount, m_reason}));
 
     auto *heading = new QHBoxLayout;
@@ -79,7 +80,7 @@ MassAdjustDialog::MassAdjustDialog(ApiClient &client, OverlayRoute &route, QWidg
     heading->addWidget(employees);
     heading->addStretch(1);
     m_selectAll = new QPushButton(texts.selectAll());
-    m_selectAll->setObjectName(QStringLiteral("massSelectAll"));
+    ScriptName::set(m_selectAll, QStringLiteral("massSelectAll"));
     AppButtons::ghost(m_selectAll);
     connect(m_selectAll, &QPushButton::clicked, this, [this] {
         m_state.selectAll();
@@ -91,7 +92,7 @@ MassAdjustDialog::MassAdjustDialog(ApiClient &client, OverlayRoute &route, QWidg
     column->addLayout(heading);
 
     auto *frame = new QFrame;
-    frame->setObjectName(QStringLiteral("massBox"));
+    ScriptName::set(frame, QStringLiteral("massBox"));
     frame->setStyleSheet(QStringLiteral("QFrame#massBox { border: 1px solid %1; border-radius: 10px; background: white; }")
                              .arg(AppColors::rgb(0xE2E8F0).name()));
     frame->setMaximumHeight(kMassListHeight);
@@ -106,7 +107,7 @@ MassAdjustDialog::MassAdjustDialog(ApiClient &client, OverlayRoute &route, QWidg
     waitingLayout->addStretch(1);
     m_box->addWidget(waiting);
     auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("massList"));
+    ScriptName::set(scroll, QStringLiteral("massList"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;
@@ -127,7 +128,7 @@ MassAdjustDialog::MassAdjustDialog(ApiClient &client, OverlayRoute &route, QWidg
             dialog->dismiss();
     });
     m_apply = new QPushButton;
-    m_apply->setObjectName(QStringLiteral("massApply"));
+    ScriptName::set(m_apply, QStringLiteral("massApply"));
     AppButtons::confirm(m_apply);
     connect(m_apply, &QPushButton::clicked, this, [this, dialog] {
         if (dialog && m_state.canApply())
@@ -175,7 +176,7 @@ void MassAdjustDialog::fillList()
         lineLayout->setContentsMargins(0, 4, 0, 4);
         lineLayout->setSpacing(0);
         auto *check = new QCheckBox(Json::text(row, "name"));
-        check->setObjectName(QStringLiteral("massEmployee:") + QString::number(id));
+        ScriptName::set(check, QStringLiteral("massEmployee:") + QString::number(id));
         check->setFont(AppText::font(13, 600));
         check->setChecked(m_state.selected.contains(id));
         connect(check, &QCheckBox::toggled, this, [this, id](bool on) {
@@ -187,7 +188,7 @@ void MassAdjustDialog::fillList()
         const QString job = Json::text(row, "job_title").trimmed();
         if (!job.isEmpty()) {
             auto *subtitle = new QLabel(job);
-            subtitle->setObjectName(QStringLiteral("massJob"));
+            ScriptName::set(subtitle, QStringLiteral("massJob"));
             subtitle->setIndent(26);
             // A job title in the other script still lines up under its name.
             subtitle->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter

@@ -9,6 +9,7 @@
 #include "core/utils/fmt.h"
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/spinner.h"
 #include "features/hr/payroll/texts.h"
 #include "features/hr/ui/employee_actions.h"
@@ -52,7 +53,7 @@ QPushButton *payOption(const QString &text)
 QToolButton *payrollMonthArrow(const QString &name, const QString &tip)
 {
     auto *arrow = new QToolButton;
-    arrow->setObjectName(name);
+    ScriptName::set(arrow, name);
     AppButtons::icon(arrow);
     arrow->setToolTip(tip);
     return arrow;
@@ -89,7 +90,7 @@ PayDialog::PayDialog(QString amountText, QDate month, QDate current, OverlayRout
         m_today = payOption(texts.currentMonthBooked(today));
         m_today->setObjectName(QStringLiteral("bookToday"));
         m_monthEnd = payOption(texts.salaryMonthBooked(Fmt::month(m_month)));
-        m_monthEnd->setObjectName(QStringLiteral("bookMonthEnd"));
+        ScriptName::set(m_monthEnd, QStringLiteral("bookMonthEnd"));
         connect(m_today, &QPushButton::clicked, this, [this] { setBookToday(true); });
         connect(m_monthEnd, &QPushButton::clicked, this, [this] { setBookToday(false); });
         column->addWidget(m_today);
@@ -111,7 +112,7 @@ PayDialog::PayDialog(QString amountText, QDate month, QDate current, OverlayRout
             dialog->dismiss();
     });
     m_pay = new QPushButton(texts.pay());
-    m_pay->setObjectName(QStringLiteral("payConfirm"));
+    ScriptName::set(m_pay, QStringLiteral("payConfirm"));
     AppButtons::confirm(m_pay);
     connect(m_pay, &QPushButton::clicked, this, [this, dialog] {
         if (dialog)
@@ -217,7 +218,7 @@ PayAllDialog::PayAllDialog(QDate month, QDate current, PayAllDialogState::Loader
             dialog->dismiss();
     });
     m_pay = new QPushButton(texts.payAll());
-    m_pay->setObjectName(QStringLiteral("payAllConfirm"));
+    ScriptName::set(m_pay, QStringLiteral("payAllConfirm"));
     AppButtons::confirm(m_pay);
     connect(m_pay, &QPushButton::clicked, this, [this, dialog] {
         if (dialog && m_state->canPay())

@@ -14,6 +14,7 @@
 #include "core/widgets/layers.h"
 #include "core/widgets/lists/api_paged_list.h"
 #include "core/widgets/print/print_actions.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/spinner.h"
 #include "core/widgets/status_chip.h"
 #include "features/hr/data/payroll_rules.h"
@@ -278,7 +279,7 @@ QCoro::Task<void> PayrollTabState::mass(QWidget *context)
 
 PayrollTab::PayrollTab(ApiClient &client, Clock *clock, QWidget *parent) : QWidget(parent), m_client(client), m_clock(clock)
 {
-    setObjectName(QStringLiteral("payrollTab"));
+    ScriptName::set(this, QStringLiteral("payrollTab"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
@@ -309,7 +310,7 @@ void PayrollTab::build()
     bar->setSpacing(6);
     m_previous = payrollMonthArrow(QStringLiteral("payrollPrevious"), texts.previousMonth());
     m_monthLabel = new QLabel;
-    m_monthLabel->setObjectName(QStringLiteral("payrollMonth"));
+    ScriptName::set(m_monthLabel, QStringLiteral("payrollMonth"));
     m_monthLabel->setFont(AppText::font(16, 700));
     m_next = payrollMonthArrow(QStringLiteral("payrollNext"), texts.nextMonth());
     bar->addWidget(m_previous);
@@ -317,10 +318,10 @@ void PayrollTab::build()
     bar->addWidget(m_next);
     bar->addStretch(1);
     m_mass = new QPushButton(texts.massAction());
-    m_mass->setObjectName(QStringLiteral("payrollMass"));
+    ScriptName::set(m_mass, QStringLiteral("payrollMass"));
     AppButtons::secondary(m_mass);
     m_payAll = new QPushButton(texts.payAll());
-    m_payAll->setObjectName(QStringLiteral("payrollPayAll"));
+    ScriptName::set(m_payAll, QStringLiteral("payrollPayAll"));
     AppButtons::confirm(m_payAll);
     bar->addWidget(m_mass);
     bar->addWidget(m_payAll);
@@ -331,7 +332,7 @@ void PayrollTab::build()
     auto *waitingLayout = new QVBoxLayout(waiting);
     waitingLayout->addStretch(1);
     auto *spinner = new Spinner(28, 3, AppColors::brand);
-    spinner->setObjectName(QStringLiteral("payrollWaiting"));
+    ScriptName::set(spinner, QStringLiteral("payrollWaiting"));
     waitingLayout->addWidget(spinner, 0, Qt::AlignCenter);
     waitingLayout->addStretch(2);
     m_body->addWidget(waiting);
@@ -380,7 +381,7 @@ void PayrollTab::render()
                                        {payrollChip("paid"), texts.paid()}}};
     params.itemBuilder = [this](QWidget *, const json::object &payroll) -> QWidget * { return row(payroll); };
     m_list = new ApiPagedList(m_client, std::move(params));
-    m_list->setObjectName(QStringLiteral("payrollList"));
+    ScriptName::set(m_list, QStringLiteral("payrollList"));
     QPointer<ApiPagedList> list(m_list);
     m_state->setRefreshPage([list] {
         if (list && list->cubit())
@@ -396,7 +397,7 @@ QWidget *PayrollTab::row(const json::object &payroll)
     const QString id = Json::text(payroll, "id");
     const bool paid = PayrollRows::isPaid(payroll);
     auto *card = new QWidget;
-    card->setObjectName(QStringLiteral("payrollRow:") + id);
+    ScriptName::set(card, QStringLiteral("payrollRow:") + id);
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("QWidget#payrollRow\\:%1 { background: white; }").arg(id));
     auto *line = new QHBoxLayout(card);
@@ -405,17 +406,17 @@ QWidget *PayrollTab::row(const json::object &payroll)
     auto *words = new QVBoxLayout;
     words->setSpacing(2);
     auto *title = new ElidedLabel(PayrollRows::employeeName(payroll));
-    title->setObjectName(QStringLiteral("payrollName"));
+    ScriptName::set(title, QStringLiteral("payrollName"));
     title->setFont(AppText::font(14, 700));
     auto *subtitle = new ElidedLabel(PayrollRows::subtitle(l10nOf(this), payroll));
-    subtitle->setObjectName(QStringLiteral("payrollSubtitle"));
+    ScriptName::set(subtitle, QStringLiteral("payrollSubtitle"));
     subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::muted.name()));
     words->addWidget(title);
     words->addWidget(subtitle);
     line->addLayout(words, 1);
 
     auto *net = new QLabel(Fmt::money(Fmt::toDouble(Json::find(payroll, "net"))));
-    net->setObjectName(QStringLiteral("payrollNet"));
+    ScriptName::set(net, QStringLiteral("payrollNet"));
     net->setFont(AppText::font(15, 700));
     line->addWidget(net);
     line->addWidget(payrollSeparator());
@@ -428,15 +429,15 @@ QWidget *PayrollTab::row(const json::object &payroll)
                     Uncaught::detach(self->m_state->adjust(self, payroll, type));
             },
             this);
-        adjust->setObjectName(QStringLiteral("payrollAdjust:") + id);
+        ScriptName::set(adjust, QStringLiteral("payrollAdjust:") + id);
         // Each row's buttons by their own names, so a script can tell the rows apart.
         for (QPushButton *button : adjust->findChildren<QPushButton *>())
-            button->setObjectName(QStringLiteral("payrollAdjust:%1:%2").arg(id, button->objectName().section(u':', 1)));
+            ScriptName::set(button, QStringLiteral("payrollAdjust:%1:%2").arg(id, button->objectName().section(u':', 1)));
         line->addWidget(adjust);
         line->addWidget(payrollSeparator());
     }
     auto *print = new QToolButton;
-    print->setObjectName(QStringLiteral("payrollSlip:") + id);
+    ScriptName::set(print, QStringLiteral("payrollSlip:") + id);
     print->setIcon(AppIcons::icon(AppIcons::print, AppColors::slate));
     print->setToolTip(texts.print());
     AppButtons::icon(print);
@@ -447,11 +448,11 @@ QWidget *PayrollTab::row(const json::object &payroll)
     line->addWidget(print);
     if (paid) {
         auto *chip = new StatusChip(texts.paid(), kPayrollPaid);
-        chip->setObjectName(QStringLiteral("payrollPaid:") + id);
+        ScriptName::set(chip, QStringLiteral("payrollPaid:") + id);
         line->addWidget(chip);
     } else {
         auto *pay = new QPushButton(texts.pay());
-        pay->setObjectName(QStringLiteral("payrollPay:") + id);
+        ScriptName::set(pay, QStringLiteral("payrollPay:") + id);
         AppButtons::confirm(pay);
         pay->setEnabled(!m_state->busy());
         connect(m_state, &PayrollTabState::changed, pay, [pay, state] {

@@ -18,6 +18,7 @@
 #include "core/widgets/hardware_scanner_listener.h"
 #include "core/widgets/navigation.h"
 #include "core/widgets/page_scaffold.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/segmented_choice.h"
 #include "core/widgets/surface_card.h"
 #include "features/finance/ui/finance_card.h"
@@ -201,7 +202,7 @@ void StockDocumentPage::build()
     scroll->setWidget(body);
 
     m_save = new AsyncButton({.label = t.save(), .onPressed = [this] { return save(); }, .icon = AppIcons::save});
-    m_save->setObjectName(QStringLiteral("save"));
+    ScriptName::set(m_save, QStringLiteral("save"));
 
     auto *scaffold = new PageScaffold(
         {.title = docTitle(t, kind), .body = scroll, .icon = AppIcons::article, .bottomBar = m_save, .maxWidth = kDocMaxWidth});

@@ -6,6 +6,7 @@
 #include "core/widgets/async_button.h"
 #include "core/widgets/context.h"
 #include "core/widgets/layers.h"
+#include "core/widgets/script_name.h"
 #include "features/settings/data/receipt_settings.h"
 #include "features/settings/data/settings_saver.h"
 #include "features/settings/ui/print/texts.h"
@@ -62,7 +63,7 @@ void ReceiptDesignPage::build()
     save.icon = AppIcons::save;
     save.onPressed = [this] { return this->save(); };
     m_save = new AsyncButton(std::move(save));
-    m_save->setObjectName(QStringLiteral("receiptDesignSave"));
+    ScriptName::set(m_save, QStringLiteral("receiptDesignSave"));
     replaceStorePageFrame(m_root, m_frame,
                           storePageFrame(texts.receiptDesignTitle(), AppIcons::receiptLong, content, kMaxWidth, m_save));
 }

@@ -15,6 +15,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/lists/choice_chip.h"
 #include "core/widgets/print/pdf_preview.h"
+#include "core/widgets/script_name.h"
 #include "features/settings/data/receipt_settings.h"
 #include "features/settings/ui/print/print_page_parts.h"
 #include "features/settings/ui/print/texts.h"
@@ -101,8 +102,9 @@ ReceiptDesigner::ReceiptDesigner(ReceiptOptions options, Changed onChanged, int 
     auto *templateFlow = new FlowLayout(templates, 8, 8);
     for (const ReceiptTemplate::Value value : ReceiptTemplate::kAll) {
         auto *chip = new ChoiceChip(ReceiptTemplate(value).label(l10n));
-        chip->setObjectName(QStringLiteral("receiptTemplate_") + QString::fromLatin1(ReceiptTemplate(value).key().data(),
-                                                                                    qsizetype(ReceiptTemplate(value).key().size())));
+        ScriptName::set(chip, QStringLiteral("receiptTemplate_")
+                                  + QString::fromLatin1(ReceiptTemplate(value).key().data(),
+                                                        qsizetype(ReceiptTemplate(value).key().size())));
         chip->setFocusPolicy(Qt::NoFocus);
         connect(chip, &ChoiceChip::clicked, this, [this, value] { m_onChanged(m_options.withTemplate(value)); });
         templateFlow->addWidget(chip);
@@ -120,7 +122,7 @@ ReceiptDesigner::ReceiptDesigner(ReceiptOptions options, Changed onChanged, int 
     for (const ReceiptBlock &block : ReceiptOptions::blocks()) {
         const QString key = QString::fromLatin1(block.key);
         auto *row = new SwitchRow(QString::fromUtf16(arabic ? block.arabic : block.english));
-        row->setObjectName(QStringLiteral("block_") + key);
+        ScriptName::set(row, QStringLiteral("block_") + key);
         connect(row, &SwitchRow::toggled, this, [this, key](bool on) { m_onChanged(m_options.with(key, on)); });
         grid->addWidget(row, index / 2, index % 2);
         m_switches.insert(key, row);

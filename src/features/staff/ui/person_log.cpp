@@ -12,6 +12,7 @@
 #include "core/widgets/lists/choice_chip.h"
 #include "core/widgets/lists/date_range_bar.h"
 #include "core/widgets/navigation.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/status_chip.h"
 #include "features/finance/data/finance_rows.h"
 #include "features/finance/ui/finance_card.h"
@@ -228,7 +229,7 @@ QWidget *invoiceRow(QWidget *context, const json::object &row)
     auto *tap = new PersonLogTapRow(card, [id](QWidget *from) {
         Nav::push(from, Paths::fill(Paths::kInvoice, {{QStringLiteral("id"), id}}));
     });
-    tap->setObjectName(QStringLiteral("invoice:") + id);
+    ScriptName::set(tap, QStringLiteral("invoice:") + id);
     return tap;
 }
 

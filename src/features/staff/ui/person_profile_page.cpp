@@ -10,6 +10,7 @@
 #include "core/theme/app_text.h"
 #include "core/utils/fmt.h"
 #include "core/widgets/context.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/texts.h"
 #include "core/widgets/desk/desk_tabs_page.h"
 #include "core/widgets/desk/desk_top_bar.h"
@@ -215,7 +216,7 @@ void PersonProfilePage::render()
         QList<QWidget *> actions;
         if (const QString badge = Json::text(employee, "badge"); !badge.isEmpty()) {
             auto *print = new QToolButton;
-            print->setObjectName(QStringLiteral("printBadge"));
+            ScriptName::set(print, QStringLiteral("printBadge"));
             print->setIcon(AppIcons::icon(AppIcons::print, AppColors::slate));
             print->setToolTip(texts.printBadge());
             const std::optional<QString> job = Json::textOpt(employee, "job_title");
@@ -226,7 +227,7 @@ void PersonProfilePage::render()
         }
         if (m_state.employee && m_state.kpis && session.can(QStringLiteral("employees.manage"))) {
             auto *edit = new QPushButton(AppIcons::icon(AppIcons::edit, AppColors::white), texts.edit());
-            edit->setObjectName(QStringLiteral("editEmployee"));
+            ScriptName::set(edit, QStringLiteral("editEmployee"));
             AppButtons::confirm(edit);
             connect(edit, &QPushButton::clicked, this, [this] { Uncaught::detach(this->edit()); });
             actions.append(edit);
@@ -391,7 +392,7 @@ QWidget *PersonProfilePage::todayCard()
     topRow->setSpacing(10);
     if (session.can(QStringLiteral("attendance.record"))) {
         auto *punch = new QPushButton;
-        punch->setObjectName(QStringLiteral("profilePunch"));
+        ScriptName::set(punch, QStringLiteral("profilePunch"));
         AppButtons::confirm(punch);
         if (today.both()) {
             punch->setText(texts.bothRecorded());
@@ -434,7 +435,7 @@ QWidget *PersonProfilePage::todayCard()
             row->addWidget(button);
         }
         auto *target = new QPushButton(AppIcons::icon(kProfileFlagIcon, AppColors::slate), texts.setTarget());
-        target->setObjectName(QStringLiteral("setTarget"));
+        ScriptName::set(target, QStringLiteral("setTarget"));
         AppButtons::secondary(target);
         connect(target, &QPushButton::clicked, this, [this] { Uncaught::detach(setTarget()); });
         row->addWidget(target);

@@ -23,6 +23,7 @@
 #include "core/widgets/leave_guard.h"
 #include "core/widgets/navigation.h"
 #include "core/widgets/page_scaffold.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/skeleton_rows.h"
 #include "features/products/data/catalog_store.h"
 #include "features/products/data/product_form_data.h"
@@ -108,7 +109,7 @@ ProductFormPage::ProductFormPage(AppServices &services, std::optional<qint64> pr
         actions.append(remove);
     }
     m_save = new AsyncButton({.label = texts.formSave(), .onPressed = [this] { return save(); }, .icon = AppIcons::save});
-    m_save->setObjectName(QStringLiteral("saveProduct"));
+    ScriptName::set(m_save, QStringLiteral("saveProduct"));
     m_scaffold = new PageScaffold({.title = QString(),
                                    .body = body,
                                    .icon = AppIcons::article,

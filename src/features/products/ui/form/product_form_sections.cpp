@@ -9,6 +9,7 @@
 #include "core/widgets/context.h"
 #include "core/widgets/equal_row.h"
 #include "core/widgets/field_row.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/section_card.h"
 #include "core/widgets/segmented_choice.h"
 #include "features/products/data/product_form_data.h"
@@ -137,7 +138,7 @@ AppField *ProductFormSections::text(const QString &label, QString *target, std::
                             .maxLines = lines,
                             .helper = std::move(helper),
                             .keyboardType = lines > 1 ? std::optional(AppField::KeyboardType::multiline) : std::nullopt});
-    f->setObjectName(label);
+    ScriptName::set(f, label);
     m_fields.append(f);
     return f;
 }
@@ -157,7 +158,7 @@ AppField *ProductFormSections::number(const QString &label, QString *target, int
                             .number = true,
                             .helper = std::move(helper),
                             .decimals = decimals});
-    f->setObjectName(label);
+    ScriptName::set(f, label);
     m_fields.append(f);
     return f;
 }
@@ -165,7 +166,7 @@ AppField *ProductFormSections::number(const QString &label, QString *target, int
 QWidget *ProductFormSections::toggle(const QString &label, bool *target)
 {
     auto *box = new QCheckBox(label);
-    box->setObjectName(label);
+    ScriptName::set(box, label);
     box->setChecked(*target);
     box->setFont(AppText::font(14, 500));
     connect(box, &QCheckBox::toggled, this, [this, target](bool on) {

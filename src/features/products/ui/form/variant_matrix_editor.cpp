@@ -9,6 +9,7 @@
 #include "core/widgets/context.h"
 #include "core/widgets/field_row.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/section_card.h"
 #include "features/products/data/variant_matrix.h"
 #include "features/products/texts.h"
@@ -153,7 +154,7 @@ QWidget *VariantMatrixEditor::axis(bool colours)
     auto *entryRow = new QHBoxLayout;
     entryRow->setSpacing(6);
     auto *entry = new QLineEdit;
-    entry->setObjectName(colours ? QStringLiteral("colourEntry") : QStringLiteral("sizeEntry"));
+    ScriptName::set(entry, colours ? QStringLiteral("colourEntry") : QStringLiteral("sizeEntry"));
     entry->setPlaceholderText(colours ? texts.matrixColourHint() : texts.matrixSizeHint());
     entry->setMinimumHeight(40);
     auto *plus = new QToolButton;
@@ -287,7 +288,7 @@ QWidget *VariantMatrixEditor::grid()
                 pad->addWidget(stock);
             } else {
                 auto *field = new QLineEdit(m_cellTexts->value(key));
-                field->setObjectName(QStringLiteral("cell:") + key);
+                ScriptName::set(field, QStringLiteral("cell:") + key);
                 field->setAlignment(Qt::AlignCenter);
                 field->setPlaceholderText(QStringLiteral("0"));
                 field->setLayoutDirection(Qt::LeftToRight);

@@ -6,6 +6,7 @@
 #include "core/theme/app_text.h"
 #include "core/widgets/async_button.h"
 #include "core/widgets/context.h"
+#include "core/widgets/script_name.h"
 #include "features/products/import/texts.h"
 
 #include <QEvent>
@@ -132,11 +133,11 @@ WizardBar::WizardBar(Params params, QWidget *parent) : QWidget(parent)
     row->addWidget(m_hint, 1);
     if (params.saveLabel) {
         m_save = new AsyncButton({.label = *params.saveLabel, .onPressed = params.save, .icon = AppIcons::save, .expand = false});
-        m_save->setObjectName(QStringLiteral("wizardSave"));
+        ScriptName::set(m_save, QStringLiteral("wizardSave"));
         row->addWidget(m_save);
     } else {
         m_next = new QPushButton(words.next());
-        m_next->setObjectName(QStringLiteral("wizardNext"));
+        ScriptName::set(m_next, QStringLiteral("wizardNext"));
         m_next->setIcon(AppIcons::icon(AppIcons::arrowForward, AppColors::white));
         // The arrow follows the caption, on the side the step goes to.
         m_next->setLayoutDirection(layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);
@@ -187,7 +188,7 @@ WizardDone::WizardDone(const ImportDone &done, QWidget *parent) : QWidget(parent
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
     auto *counts = wizardLabel(words.addedUpdated(done.created, done.updated), 16, 500, AppColors::slate);
-    counts->setObjectName(QStringLiteral("doneCounts"));
+    ScriptName::set(counts, QStringLiteral("doneCounts"));
     counts->setAlignment(Qt::AlignCenter);
     layout->addWidget(counts);
     if (!done.errors.isEmpty()) {

@@ -20,6 +20,7 @@
 #include "core/widgets/navigation.h"
 #include "core/widgets/overlay_route.h"
 #include "core/widgets/print/print_actions.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/spinner.h"
 #include "core/routing/paths.h"
 #include "features/products/data/catalog_store.h"
@@ -173,7 +174,7 @@ LabelDialog::LabelDialog(Params params, OverlayRoute *route, QWidget *parent)
     });
     actions->addWidget(m_cancel);
     m_print = new QPushButton(AppIcons::icon(AppIcons::print, Qt::white), QString());
-    m_print->setObjectName(QStringLiteral("labelPrint"));
+    ScriptName::set(m_print, QStringLiteral("labelPrint"));
     AppButtons::confirm(m_print);
     auto *printRow = new QHBoxLayout(m_print);
     printRow->setContentsMargins(10, 0, 10, 0);

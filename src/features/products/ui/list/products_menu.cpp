@@ -9,6 +9,7 @@
 #include "core/widgets/excel_export.h"
 #include "core/widgets/layers.h"
 #include "core/widgets/navigation.h"
+#include "core/widgets/script_name.h"
 #include "features/products/data/label_job.h"
 #include "features/products/data/products_list_rules.h"
 #include "features/products/ui/labels/label_dialog.h"
@@ -20,7 +21,7 @@
 ProductsMenu::ProductsMenu(PagedCubit<Product> &cubit, ProductsApi api, QWidget *parent)
     : QToolButton(parent), m_cubit(cubit), m_api(api), m_menu(new QMenu(this))
 {
-    setObjectName(QStringLiteral("productsMenu"));
+    ScriptName::set(this, QStringLiteral("productsMenu"));
     setIcon(AppIcons::icon(AppIcons::moreVert, AppColors::slate));
     AppButtons::icon(this);
     setCursor(Qt::PointingHandCursor);

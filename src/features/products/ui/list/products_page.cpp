@@ -24,6 +24,7 @@
 #include "core/widgets/lists/on_shown.h"
 #include "core/widgets/lists/search_field.h"
 #include "core/widgets/navigation.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/segmented_choice.h"
 #include "core/widgets/status_chip.h"
 #include "features/products/data/catalog_store.h"
@@ -450,7 +451,7 @@ QWidget *ProductsView::addButton()
     }
     const StoreProfile &profile = StoreProfile::of(session ? &*session : nullptr);
     auto *button = new QPushButton(AppIcons::icon(AppIcons::add, Qt::white), profile.add(productsPageArabic(context)));
-    button->setObjectName(QStringLiteral("addProduct"));
+    ScriptName::set(button, QStringLiteral("addProduct"));
     AppButtons::confirm(button);
     button->setCursor(Qt::PointingHandCursor);
     connect(button, &QPushButton::clicked, this, [this] { Uncaught::detach(openForm(std::nullopt)); });

@@ -5,6 +5,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
 #include "core/widgets/app_switch.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/segmented_choice.h"
 #include "features/settings/ui/print/print_page_parts.h"
 #include "features/settings/ui/print/texts.h"
@@ -49,7 +50,7 @@ PrintOptionsCard::PrintOptionsCard(const PrintSettings &settings, const AppLocal
     column->addWidget(divider);
 
     auto *drawer = new SwitchRow(texts.cashDrawer(), texts.cashDrawerHelp());
-    drawer->setObjectName(QStringLiteral("cashDrawer"));
+    ScriptName::set(drawer, QStringLiteral("cashDrawer"));
     drawer->setChecked(settings.cashDrawer);
     connect(drawer, &SwitchRow::toggled, this, [onChange](bool on) { onChange({.drawer = on}); });
     auto *drawerLine = new QHBoxLayout;
@@ -77,7 +78,7 @@ PrintOptionsCard::PrintOptionsCard(const PrintSettings &settings, const AppLocal
         column->addLayout(portRow);
 
         auto *open = new QPushButton(texts.openDrawer());
-        open->setObjectName(QStringLiteral("openDrawer"));
+        ScriptName::set(open, QStringLiteral("openDrawer"));
         open->setIcon(AppIcons::icon(PrintPageIcons::lockOpen, AppColors::ink));
         AppButtons::secondary(open);
         connect(open, &QPushButton::clicked, this, [onOpenDrawer] { onOpenDrawer(); });

@@ -4,6 +4,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
 #include "core/widgets/app_field.h"
+#include "core/widgets/script_name.h"
 #include "features/settings/data/print_settings_edit.h"
 #include "features/settings/ui/print/print_page_parts.h"
 #include "features/settings/ui/print/texts.h"
@@ -45,7 +46,7 @@ PrinterPicker::PrinterPicker(Params params, const AppLocalizations &l10n, QWidge
                 m_params.onPick(std::nullopt, typed.trimmed());
         };
         m_address = new AppField(std::move(field));
-        m_address->setObjectName(QStringLiteral("printerAddress"));
+        ScriptName::set(m_address, QStringLiteral("printerAddress"));
         m_address->setLayoutDirection(Qt::LeftToRight);
         column->addWidget(m_address);
     } else if (m_params.entries.isEmpty()) {

@@ -16,6 +16,7 @@
 #include "core/widgets/context.h"
 #include "core/widgets/layers.h"
 #include "core/widgets/print/print_actions.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/segmented_choice.h"
 #include "core/widgets/skeleton_rows.h"
 #include "features/settings/ui/print/print_options_card.h"
@@ -258,7 +259,7 @@ QWidget *PrintingPage::modeCard()
     for (const auto &[mode, label] : modes) {
         const bool current = m_settings->mode == mode;
         auto *row = new QPushButton(label);
-        row->setObjectName(QStringLiteral("mode_") + printerModeName(mode));
+        ScriptName::set(row, QStringLiteral("mode_") + printerModeName(mode));
         row->setProperty("chosen", current);
         row->setIcon(AppIcons::icon(current ? AppIcons::radioChecked : AppIcons::radioUnchecked,
                                     current ? AppColors::brand : AppColors::faint));
@@ -286,7 +287,7 @@ QWidget *PrintingPage::paperCard()
                                         {QStringLiteral("mm80"), texts.paper80()},
                                         {QStringLiteral("a4"), texts.paperA4()}},
                                        paperValue(m_settings->paper));
-    choice->setObjectName(QStringLiteral("paperSize"));
+    ScriptName::set(choice, QStringLiteral("paperSize"));
     connect(choice, &SegmentedChoice::chosen, this, [this](const QString &value) {
         const PaperSize paper = paperOfValue(value);
         if (paper != m_settings->paper)
