@@ -42,7 +42,7 @@ std::optional<QString> textOptOf(const json::value *value)
     return isNullOrAbsent(value) ? std::nullopt : std::optional<QString>(Json::text(*value));
 }
 
-std::string_view keyOf(const json::key_value_pair &entry)
+std::string_view productEntryKey(const json::key_value_pair &entry)
 {
     return {entry.key().data(), entry.key().size()};
 }
@@ -167,7 +167,7 @@ bool ProductLayout::describes(const json::object &map, std::string_view last) co
         return false;
     auto key = m_keys.begin();
     for (const json::key_value_pair &entry : map)
-        if (*key++ != keyOf(entry))
+        if (*key++ != productEntryKey(entry))
             return false;
     // Either the map ends the list, holding `last` itself, or `last` follows it.
     return key == m_keys.end() ? slotOf(last) >= 0 : *key == last;
@@ -191,7 +191,7 @@ std::shared_ptr<const ProductLayout> ProductLayout::of(const json::object &map, 
     std::vector<std::string_view> keys;
     keys.reserve(map.size() + 1);
     for (const json::key_value_pair &entry : map)
-        keys.push_back(keyOf(entry));
+        keys.push_back(productEntryKey(entry));
     if (!map.contains(last))
         keys.push_back(last);
     return of(keys);
