@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -147,6 +148,9 @@ Catalogue &catalogue()
 
         std::shuffle(c->barcodes.begin(), c->barcodes.end(), random);
         std::shuffle(c->skus.begin(), c->skus.end(), random);
+        // The catalogue is never destroyed (threads may still read it as the program ends), so
+        // its 130 MB database would stay behind in the temporary folder after every run.
+        std::atexit([] { catalogue().dir.remove(); });
         return c;
     }();
     return *shared;

@@ -391,29 +391,15 @@ json::object productFields(const Request &request)
 
 std::optional<qint64> defaultWarehouse(const Request &request, const State &state)
 {
-    const std::optional<qint64> branch =
-        request.header("X-Branch-Id") ? std::optional<qint64>(request.header("X-Branch-Id")->toLongLong()) : std::nullopt;
+    const std::optional<QByteArray> header = request.header("X-Branch-Id");
+    const bool anyBranch = !header;
+    const qint64 branch = header ? header->toLongLong() : 0;
     std::optional<qint64> first;
-    for (const json::value &value : state.rows(kWarehousesTable)) {
-        const json::object *row = value.if_object();
-        if (!row || (branch && idOf(row->if_contains(kBranchId)) != branch))
-            continue;
-        const std::optional<qint64> id = idOf(row->if_contains(kId));
-        if (row->if_contains(kIsDefault) && row->at(kIsDefault) == true)
-            return id;
-        if (!first)
-            first = id;
-    }
-    if (first || !branch)
-        return first;
-    // A branch of a further store: its warehouses live in that store's row, not at the top.
-    for (const json::value &store : state.rows("stores")) {
-        const json::value *warehouses = store.is_object() ? store.get_object().if_contains(kWarehousesTable) : nullptr;
-        if (!warehouses || !warehouses->is_array())
-            continue;
-        for (const json::value &value : warehouses->get_array()) {
+    // The branch's default warehouse, else its first; none when it has no warehouse here.
+    const auto scan = [&](const json::array &warehouses) -> std::optional<qint64> {
+        for (const json::value &value : warehouses) {
             const json::object *row = value.if_object();
-            if (!row || idOf(row->if_contains(kBranchId)) != branch)
+            if (!row || (!anyBranch && idOf(row->if_contains(kBranchId)).value_or(0) != branch))
                 continue;
             const std::optional<qint64> id = idOf(row->if_contains(kId));
             if (row->if_contains(kIsDefault) && row->at(kIsDefault) == true)
@@ -421,6 +407,21 @@ std::optional<qint64> defaultWarehouse(const Request &request, const State &stat
             if (!first)
                 first = id;
         }
+        return std::nullopt;
+    };
+    if (const std::optional<qint64> chosen = scan(state.rows(kWarehousesTable)))
+        return chosen;
+    if (first || anyBranch)
+        return first;
+    // A branch of a further store: its warehouses live in that store's row, not at the top.
+    for (const json::value &store : state.rows("stores")) {
+        const json::value *warehouses = store.is_object() ? store.get_object().if_contains(kWarehousesTable) : nullptr;
+        if (!warehouses || !warehouses->is_array())
+            continue;
+        if (const std::optional<qint64> chosen = scan(warehouses->get_array()))
+            return chosen;
+        if (first)
+            return first;
     }
     return first;
 }
