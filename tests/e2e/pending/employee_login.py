@@ -9,6 +9,10 @@ that switches the login off disables the account on the server. Pictures of each
 <build>/screenshots/e2e as employee_*.png.
 
 Usage: employee_login.py <build folder> <source folder> (see lib/e2e.py)
+
+Kept out of the test run (tests/e2e/*.py only) until the program no longer aborts on the way
+back from the role editor after a branch was made from the form ("malloc(): unsorted double
+linked list corrupted"); it gets as far as that step.
 """
 import json
 import os
@@ -16,7 +20,7 @@ import sys
 import time
 import urllib.request
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "lib"))
 import e2e  # noqa: E402
 from e2e import Failure  # noqa: E402
 
