@@ -10,9 +10,9 @@ that switches the login off disables the account on the server. Pictures of each
 
 Usage: employee_login.py <build folder> <source folder> (see lib/e2e.py)
 
-Kept out of the test run (tests/e2e/*.py only) until the program no longer aborts on the way
-back from the role editor after a branch was made from the form ("malloc(): unsorted double
-linked list corrupted"); it gets as far as that step.
+Kept out of the test run (tests/e2e/*.py only) until it passes whole: it runs through the form,
+the role and branch made on the spot and the new user's sign-in; the profile steps are not yet
+through.
 """
 import json
 import os
@@ -204,6 +204,7 @@ def scenario(run):
     run.click(widgets, "nav:HR")
     widgets = showing(run, program, "newEmployee", "/hr")
     time.sleep(1.0)
+    run.x("key", "ctrl+k")
     run.x("type", "--delay", TYPING, NAME)
     time.sleep(1.5)
     run.x("key", "--delay", "300", "Down", "Return")
