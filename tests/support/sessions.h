@@ -25,7 +25,7 @@ inline QStringList everything()
 {
     return {"sales.create",     "sales.view",      "purchases.view",  "purchases.create", "products.view",
             "products.import",  "inventory.view",  "contacts.view",   "employees.view",   "attendance.record",
-            "attendance.view",  "payroll.manage",  "payments.view",   "expenses.manage",  "accounts.view",
+            "attendance.view",  "payroll.manage",  "payments.view", "employees.manage",   "expenses.manage",  "accounts.view",
             "shifts.manage",    "reports.sales",   "reports.profit",  "reports.inventory", "reports.finance",
             "reports.hr",       "roles.manage",    "ai.use",          "settings.manage"};
 }

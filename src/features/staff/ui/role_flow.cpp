@@ -20,15 +20,20 @@ QCoro::Task<std::optional<json::object>> createRole(QWidget *context)
         co_return std::nullopt;
     ApiClient *client = scope->services()->api.get();
     try {
-        const json::object before = co_await client->get(QStringLiteral("/roles"));
+        // Each call is made before it is awaited: GCC 12 destroys temporaries of an awaited
+        // expression twice (the role editor's arguments corrupted the heap on the way back).
+        QCoro::Task<json::object> listing = client->get(QStringLiteral("/roles"));
+        const json::object before = co_await std::move(listing);
         if (!alive || Layers::isClosed(alive))
             co_return std::nullopt;
         const QList<qint64> known = RoleRules::roleIds(before);
-        const std::optional<bool> saved = co_await Nav::pushFor<bool>(
-            alive, Paths::of(Paths::kRoleEditor), RoleEditorArgs{std::nullopt, RoleRules::catalogue(before)});
+        RoleEditorArgs args{std::nullopt, RoleRules::catalogue(before)};
+        QCoro::Task<std::optional<bool>> editing = Nav::pushFor<bool>(alive, Paths::of(Paths::kRoleEditor), std::move(args));
+        const std::optional<bool> saved = co_await std::move(editing);
         if (!saved.value_or(false))
             co_return std::nullopt;
-        const json::object after = co_await client->get(QStringLiteral("/roles"));
+        QCoro::Task<json::object> relisting = client->get(QStringLiteral("/roles"));
+        const json::object after = co_await std::move(relisting);
         co_return RoleRules::newRole(known, after);
     } catch (...) {
         if (alive && !Layers::isClosed(alive))
