@@ -495,8 +495,6 @@ void installEmployeeRoutes(Server &server)
     server.route(QStringLiteral("POST"), QStringLiteral("/employees/:id/target"), setTarget);
     server.route(QStringLiteral("GET"), QStringLiteral("/employees/:id/adjustments"), employeeAdjustments);
     server.route(QStringLiteral("GET"), QStringLiteral("/users/:id/profile"), userProfile);
-    ListControl::servePaged(server, QStringLiteral("/payrolls"), "payrolls",
-                            {.dateField = "period", .defaultSort = "period", .defaultDescending = true});
     ListControl::servePaged(server, QStringLiteral("/stock/documents"), "stock_documents",
                             {.dateField = "created_at",
                              .defaultSort = "created_at",

@@ -200,15 +200,19 @@ Response listRoute(const Request &request, State &state)
     const QString period = request.queryValue(QStringLiteral("period")).value_or(QString());
     const QString status = request.queryValue(QStringLiteral("status")).value_or(QString());
     const QString search = request.queryValue(QStringLiteral("search")).value_or(QString()).trimmed();
-    // Unsorted, the list reads as the tab offers it first: the largest net first.
+    // One person's history (their profile) rather than a month of the payroll tab.
+    const QString employee = request.queryValue(QStringLiteral("employee_id")).value_or(QString());
+    // Unsorted, the list reads as the tab offers it first: the largest net first; a person's
+    // history reads newest month first.
     const std::optional<QString> asked = request.queryValue(QStringLiteral("sort"));
-    const QString sort = asked.value_or(QStringLiteral("net"));
+    const QString sort = asked.value_or(employee.isEmpty() ? QStringLiteral("net") : QStringLiteral("period"));
     const bool descending = asked ? request.queryValue(QStringLiteral("dir")).value_or(QString()) == u"desc" : true;
     std::vector<json::object> rows;
     for (const json::value &value : state.rows(kPayrolls)) {
         const json::object *row = value.if_object();
         if (!row || (!period.isEmpty() && textOf(*row, "period") != period)
-            || (!status.isEmpty() && textOf(*row, "status") != status))
+            || (!status.isEmpty() && textOf(*row, "status") != status)
+            || (!employee.isEmpty() && textOf(*row, "employee_id") != employee))
             continue;
         json::object view = payView(state, *row);
         if (!search.isEmpty()) {
@@ -225,6 +229,8 @@ Response listRoute(const Request &request, State &state)
     std::stable_sort(rows.begin(), rows.end(), [&](const json::object &a, const json::object &b) {
         if (sort == u"name")
             return descending ? nameOf(b) < nameOf(a) : nameOf(a) < nameOf(b);
+        if (sort == u"period")
+            return descending ? textOf(b, "period") < textOf(a, "period") : textOf(a, "period") < textOf(b, "period");
         const double x = numberOf(a.if_contains(jkey(sort.toStdString()))).value_or(0);
         const double y = numberOf(b.if_contains(jkey(sort.toStdString()))).value_or(0);
         return descending ? y < x : x < y;
