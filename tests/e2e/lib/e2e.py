@@ -268,6 +268,7 @@ class Program:
                                         text=True, encoding="utf-8", errors="replace")
         self.lines = queue.Queue()
         self.log = []
+        self.last = None  # the last report read: (location, sections, widgets)
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
@@ -331,6 +332,7 @@ class Program:
                 elif more.startswith(AT):
                     self.lines.queue.appendleft(more)
                     break
+            self.last = (location, sections, widgets)
             if wanted(location.split("?")[0]):
                 return location, sections, widgets
 
@@ -382,63 +384,6 @@ def widget_at(widgets, name):
     if not has_widget(widgets, name):
         raise Failure(f"no {name} on the screen; saw {sorted(widgets)}")
     return widgets[name]
-
-
-class Relay:
-    """Passes the program's requests on to the demo server and keeps what was asked and what
-    came back; with the server gone it drops the connection, as a dead host would."""
-
-    def __init__(self, upstream):
-        self.upstream = upstream
-        self.seen = []  # (method, path with query, status or None, request body)
-        relay = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.1"
-
-            def log_message(self, *args):
-                pass
-
-            def forward(self):
-                length = int(self.headers.get("Content-Length") or 0)
-                body = self.rfile.read(length) if length else None
-                target = urllib.parse.urlsplit(relay.upstream)
-                headers = {k: v for k, v in self.headers.items() if k.lower() not in ("host", "connection")}
-                try:
-                    upstream = http.client.HTTPConnection(target.hostname, target.port, timeout=20)
-                    upstream.request(self.command, self.path, body=body, headers=headers)
-                    reply = upstream.getresponse()
-                    data = reply.read()
-                except OSError:
-                    relay.seen.append((self.command, self.path, None, body))
-                    self.close_connection = True
-                    return
-                relay.seen.append((self.command, self.path, reply.status, body))
-                self.send_response(reply.status)
-                for key, value in reply.getheaders():
-                    if key.lower() not in ("transfer-encoding", "connection", "content-length"):
-                        self.send_header(key, value)
-                self.send_header("Content-Length", str(len(data)))
-                self.end_headers()
-                self.wfile.write(data)
-
-            do_GET = do_POST = do_PUT = do_PATCH = do_DELETE = forward
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.server.daemon_threads = True
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-        self.origin = f"http://127.0.0.1:{self.server.server_address[1]}"
-
-    def wait_for(self, what, test, since=0, timeout=20):
-        """The first request from the `since`th on that `test` accepts, waiting for it to come."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            for seen in self.seen[since:]:
-                if test(*seen):
-                    return seen
-            time.sleep(0.2)
-        raise Failure(f"the server never saw {what}; it saw " +
-                      "; ".join(f"{m} {p} {s}" for m, p, s, _ in self.seen[-12:]))
 
 
 class Run:
@@ -534,14 +479,20 @@ class Run:
         return DemoServer(self, language).start()
 
     def choose_english(self, program):
-        """From a fresh start: past the splash to the language screen, English chosen (the tile
-        just before Continue, which holds the focus); the sign-in screen's widgets."""
-        first, _, _ = program.report_at(lambda path: True)
-        if first.split("?")[0] != "/language":
-            program.report_at(lambda path: path == "/language")
+        """From a fresh start: past the splash to the language screen, English chosen and
+        continued (by pointer: keys sent before the window has the focus go nowhere on a loaded
+        machine); the sign-in screen's widgets."""
+        # The language screen may already have been read (a stale session shown first, then
+        # refused by this server, ends there too): it is told once and waits.
+        last = program.last
+        if last and last[0].split("?")[0] == "/language" and has_widget(last[2], "languageTile_en"):
+            widgets = last[2]
+        else:
+            widgets = program.next_with("/language", "languageTile_en")
         self.window()
-        self.x("key", "--delay", "100", "shift+Tab", "space")
-        self.x("key", "Return")
+        self.click(widgets, "languageTile_en")
+        widgets = program.settled("/language", widgets=widgets)
+        self.click(widgets, "languageContinue")
         _, _, widgets = program.report_at(lambda path: path == "/login")
         return widgets
 

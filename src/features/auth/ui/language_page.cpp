@@ -8,6 +8,7 @@
 #include "core/theme/app_text.h"
 #include "core/utils/watch.h"
 #include "core/widgets/context.h"
+#include "core/widgets/script_name.h"
 #include "features/auth/ui/app_logo.h"
 #include "features/auth/ui/language_tile.h"
 #include "features/auth/ui/texts.h"
@@ -43,7 +44,7 @@ LanguagePage::LanguagePage(LocaleCubit &locale, QWidget *parent)
     m_note->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::muted.name()));
     m_note->setAlignment(Qt::AlignCenter);
     m_note->setWordWrap(true);
-    m_continue->setObjectName(QStringLiteral("languageContinue"));
+    ScriptName::set(m_continue, QStringLiteral("languageContinue"));
     m_continue->setFixedHeight(kButtonHeight);
     m_continue->setFont(AppText::font(16, 700));
     AppButtons::confirm(m_continue);

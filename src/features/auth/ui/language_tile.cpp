@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/tween.h"
 
 #include <QHBoxLayout>
@@ -16,7 +17,7 @@ LanguageTile::LanguageTile(AppLanguage language, bool selected, std::function<vo
       m_name(new QLabel), m_hint(new QLabel),
       m_tween(new Tween(kMotionMs, QEasingCurve::OutCubic, selected ? 1 : 0, this))
 {
-    setObjectName(QStringLiteral("languageTile_%1").arg(m_language.code));
+    ScriptName::set(this, QStringLiteral("languageTile_%1").arg(m_language.code));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setLayoutDirection(m_language.isArabic() ? Qt::RightToLeft : Qt::LeftToRight);

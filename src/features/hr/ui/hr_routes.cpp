@@ -58,10 +58,12 @@ RouteDef section()
                       [](AppScope &scope, const RouteState &state) { return employeeFormFor(scope, state, false); }},
                      {Paths::of(Paths::kEmployee), QStringLiteral("PersonProfilePage"),
                       [](AppScope &scope, const RouteState &state) -> QWidget * {
+                          const std::optional<qint64> id = employeeId(state);
+                          if (!id)
+                              return nullptr;
                           if (!scope.services())
                               return new PlaceholderPage(QStringLiteral("PersonProfilePage"), QString(), {});
-                          const std::optional<qint64> id = employeeId(state);
-                          return id ? new PersonProfilePage(*scope.services()->api, *id) : nullptr;
+                          return new PersonProfilePage(*scope.services()->api, *id);
                       }},
                      {Paths::of(Paths::kEmployeeEdit), QStringLiteral("EmployeeFormPage"),
                       [](AppScope &scope, const RouteState &state) { return employeeFormFor(scope, state, true); }},

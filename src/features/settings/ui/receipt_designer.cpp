@@ -142,7 +142,7 @@ ReceiptDesigner::ReceiptDesigner(ReceiptOptions options, Changed onChanged, int 
             params.keyboardType = AppField::KeyboardType::multiline;
         params.onChanged = [this](const QString &) { typed(); };
         auto *field = new AppField(std::move(params));
-        field->setObjectName(name);
+        ScriptName::set(field, name);
         return field;
     };
     const QString store = QStringLiteral("{store}");
