@@ -19,7 +19,7 @@ std::pair<int, QString> generate(const QByteArray &table, const QTemporaryDir &d
     file.write(table);
     file.close();
     QProcess p;
-    p.start(QStringLiteral("python3"), {QStringLiteral(TAVLINO_SOURCE_DIR "/scripts/gen_texts.py"), QStringLiteral("--root"),
+    p.start(QStringLiteral(TAVLINO_PYTHON), {QStringLiteral(TAVLINO_SOURCE_DIR "/scripts/gen_texts.py"), QStringLiteral("--root"),
                                         src, QStringLiteral("--out"), dir.filePath(QStringLiteral("out")), file.fileName()});
     p.waitForFinished(30000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};

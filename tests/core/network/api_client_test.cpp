@@ -231,9 +231,12 @@ struct ReplyCase
     QByteArray contentType;
     QString message;
     QByteArray errors;
+    // A huge body is made in the test, not in the table: the table is built in every test
+    // process at start-up, whichever test it runs.
+    qsizetype junkBytes = 0;
 };
 
-// Test names stay readable: the case's name, not its bytes (one body is 20 MB).
+// Test names stay readable: the case's name, not its bytes.
 void PrintTo(const ReplyCase &c, std::ostream *os)
 {
     *os << c.name;
@@ -246,7 +249,8 @@ class ApiClientReplyTest : public ApiClientTest, public ::testing::WithParamInte
 TEST_P(ApiClientReplyTest, BadRepliesFailCleanly)
 {
     const ReplyCase &c = GetParam();
-    server->inject("GET", "/things", Fault::answer(c.status, c.body, c.contentType));
+    const QByteArray body = c.junkBytes > 0 ? QByteArray(c.junkBytes, 'x') : c.body;
+    server->inject("GET", "/things", Fault::answer(c.status, body, c.contentType));
     const ApiException error = failureOf([&] { return client->get(QStringLiteral("/things")); });
     EXPECT_EQ(error.message(), c.message);
     EXPECT_EQ(error.statusCode(), c.status);
@@ -272,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"InvalidUtf8", 200, QByteArray(kInvalidUtf8), "application/json", "HTTP 200", "{}"},
         ReplyCase{"NestedTenThousandDeep", 200, QByteArray(10000, '[') + QByteArray(10000, ']'), "application/json",
                   "HTTP 200", "{}"},
-        ReplyCase{"TwentyMegabytesOfJunk", 200, QByteArray(20 * 1024 * 1024, 'x'), "text/plain", "HTTP 200", "{}"},
+        ReplyCase{"TwentyMegabytesOfJunk", 200, {}, "text/plain", "HTTP 200", "{}", 20 * 1024 * 1024},
         ReplyCase{"BadRequest", 400, R"({"message":"Bad request"})", "application/json", "Bad request", "{}"}),
     [](const ::testing::TestParamInfo<ReplyCase> &info) { return std::string(info.param.name); });
 
