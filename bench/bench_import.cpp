@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -100,6 +101,32 @@ void BM_ImportLoopGapWhileParsing(benchmark::State &bench)
     bench.counters["loop_gap_ms"] = double(worst);
 }
 BENCHMARK(BM_ImportLoopGapWhileParsing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The same ticks with nothing parsing, for as long as one parse takes: on a loaded machine the
+// loop waits for a core too, and this is the gap the parse cannot be blamed for.
+void BM_ImportLoopGapIdle(benchmark::State &bench)
+{
+    qint64 worst = 0;
+    for (auto _ : bench) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            worst = std::max(worst, now - last);
+            last = now;
+        });
+        tick.start();
+        QEventLoop loop;
+        QTimer::singleShot(250, &loop, &QEventLoop::quit);
+        loop.exec();
+        tick.stop();
+    }
+    bench.counters["loop_gap_ms"] = double(worst);
+}
+BENCHMARK(BM_ImportLoopGapIdle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // A new title row (a fresh guess of the columns), then the reviewed rows built from it.
 void BM_ImportTitleRowMappingAndReview(benchmark::State &bench)

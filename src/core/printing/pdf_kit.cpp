@@ -129,14 +129,19 @@ private:
     std::unique_ptr<QTextLayout> makeLayout(const Context &context, QTextOption::WrapMode wrap) const
     {
         auto layout = std::make_unique<QTextLayout>(m_text, context.font(scaled(m_base)), context.device());
-        QList<QTextLayout::FormatRange> formats;
-        for (const Piece &piece : m_spans) {
-            QTextCharFormat format;
-            format.setFont(context.font(scaled(piece.style)));
-            format.setForeground(piece.style.color);
-            formats.append({piece.start, piece.length, format});
+        // A text of one style needs no format ranges: the layout's font is already that style's
+        // and paint() sets its colour on the pen. Formats cost about a third of laying out each
+        // cell of a long table.
+        if (m_spans.size() > 1) {
+            QList<QTextLayout::FormatRange> formats;
+            for (const Piece &piece : m_spans) {
+                QTextCharFormat format;
+                format.setFont(context.font(scaled(piece.style)));
+                format.setForeground(piece.style.color);
+                formats.append({piece.start, piece.length, format});
+            }
+            layout->setFormats(formats);
         }
-        layout->setFormats(formats);
         QTextOption option;
         option.setUseDesignMetrics(true);
         option.setWrapMode(wrap);

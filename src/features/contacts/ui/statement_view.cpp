@@ -255,7 +255,7 @@ QString StatementView::situation() const
         return QStringLiteral("error");
     if (!m_statement)
         return QStringLiteral("loading");
-    return m_shownRows.empty() ? QStringLiteral("empty") : QStringLiteral("rows");
+    return shownRows().empty() ? QStringLiteral("empty") : QStringLiteral("rows");
 }
 
 QStringList StatementView::summary() const
@@ -277,12 +277,13 @@ QCoro::Task<> StatementView::load()
         StatementRules::query({.from = m_from, .to = m_to, .search = m_searchText, .newestFirst = m_newestFirst});
     try {
         QCoro::Task<json::object> asking = m_client.get(ContactPaths::statement(m_id), query);
-        const json::object reply = co_await std::move(asking);
+        json::object reply = co_await std::move(asking);
         // A newer request owns the view: this answer is for a period or search gone by.
         if (!self || mine != m_loads)
             co_return;
-        const json::value *data = Json::find(reply, "data");
-        m_statement = data && data->is_object() ? data->get_object() : json::object();
+        // Moved, not copied: a busy customer's year is thousands of rows.
+        json::value *data = reply.if_contains("data");
+        m_statement = data && data->is_object() ? std::move(data->get_object()) : json::object();
         m_error = nullptr;
     } catch (...) {
         if (!self || mine != m_loads)
@@ -321,8 +322,6 @@ void StatementView::render()
             m_figures[i]->parentWidget()->findChild<QLabel *>(QStringLiteral("caption"))->setText(captions[i]);
             m_figures[i]->setText(Fmt::money(Fmt::toDouble(Json::find(*m_statement, keys[std::size_t(i)]))));
         }
-        const json::value *rows = Json::find(*m_statement, "rows");
-        m_shownRows = rows && rows->is_array() ? rows->get_array() : json::array();
     }
 
     if (m_error) {
@@ -332,19 +331,29 @@ void StatementView::render()
         m_body->setCurrentWidget(m_errorHolder);
     } else if (!ready) {
         m_body->setCurrentWidget(m_loading);
-    } else if (m_shownRows.empty()) {
+    } else if (shownRows().empty()) {
         m_body->setCurrentWidget(m_empty);
     } else {
         m_body->setCurrentIndex(3);
-        m_rows->reset(int(m_shownRows.size()));
+        m_rows->reset(int(shownRows().size()));
     }
+}
+
+const json::array &StatementView::shownRows() const
+{
+    static const json::array none;
+    if (!m_statement)
+        return none;
+    const json::value *rows = Json::find(*m_statement, "rows");
+    return rows && rows->is_array() ? rows->get_array() : none;
 }
 
 QWidget *StatementView::buildRow(int index)
 {
-    if (index < 0 || std::size_t(index) >= m_shownRows.size())
+    const json::array &rows = shownRows();
+    if (index < 0 || std::size_t(index) >= rows.size())
         return nullptr;
-    const json::value &row = m_shownRows[std::size_t(index)];
+    const json::value &row = rows[std::size_t(index)];
     return new StatementRow(row.is_object() ? row.get_object() : json::object());
 }
 

@@ -56,13 +56,14 @@ protected:
 private:
     void render();
     QWidget *buildRow(int index);
+    // The rows of the statement on show (none before the first answer).
+    const json::array &shownRows() const;
 
     ApiClient &m_client;
     qint64 m_id;
     QString m_name;
     Clock *m_clock;
     std::optional<json::object> m_statement;
-    json::array m_shownRows;
     std::exception_ptr m_error;
     QString m_searchText;
     bool m_newestFirst = true;
