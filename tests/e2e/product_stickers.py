@@ -53,8 +53,10 @@ def summed_stock(product):
 
 def add_value(run, program, path, widgets, entry, value, shown):
     """Types one colour or size into its entry and Enter; the editor rebuilds with its chip
-    and is told again."""
+    and is told again. The entry is pressed where the last settled report puts it: the editor
+    is rebuilt after each value, and a loaded machine tells it more than once as it lays out."""
     widgets = program.showing(path, widgets, entry)
+    widgets = program.settled(path, widgets=widgets)
     run.click(widgets, entry)
     run.type_as_person(value)
     run.x("key", "Return")
