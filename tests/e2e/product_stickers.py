@@ -63,6 +63,10 @@ def add_value(run, program, path, widgets, entry, value, shown):
     return program.next_with(path, lambda seen: shown(seen), f"{value} added")
 
 
+def hover(run, widgets, name):
+    run.x("mousemove", "--sync", *(str(v) for v in e2e.widget_at(widgets, name)))
+
+
 def scenario(run):
     server = run.demo_server()
     api = e2e.Api(server.origin).sign_in(*OWNER)
@@ -112,8 +116,17 @@ def scenario(run):
     widgets = program.settled(form, widgets=widgets)
     run.click(widgets, "saveProduct")
 
-    # 2. The saved toast's action opens the sticker dialog; Print sends the job.
+    # 2. The saved toast's action opens the sticker dialog; Print sends the job. The toast
+    # leaves after a few seconds unless the pointer rests on it, so the pointer goes there as
+    # soon as it is told (a person's hand is on its way too), and the button is pressed where
+    # the settled report puts it once the toast has slid in.
     widgets = program.next_with(None, "toastAction", "the saved toast's action")
+    toast_at = program.last[0].split("?")[0]
+    hover(run, widgets, "toastAction")
+    widgets = program.settled(toast_at, widgets=widgets)
+    if not e2e.has_widget(widgets, "toastAction"):
+        raise Failure("the saved toast left before the pointer reached it")
+    hover(run, widgets, "toastAction")
     run.shot("stickers_02_saved_toast")
     run.click(widgets, "toastAction")
     widgets = program.next_with(None, "labelPrint", "the sticker dialog")

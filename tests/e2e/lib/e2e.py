@@ -285,7 +285,7 @@ class Program:
             self.lines.put(line.rstrip("\n"))
 
     def _said(self):
-        return "the program said:\n  " + "\n  ".join(self.log[-30:])
+        return "the program said:\n  " + "\n  ".join(self.log[-int(os.environ.get("E2E_SAID", "30")):])
 
     def drain(self, quiet=0.5):
         """Forgets what the program printed so far, once it has been silent for `quiet` seconds:
