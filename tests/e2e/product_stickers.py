@@ -125,7 +125,8 @@ def scenario(run):
     hover(run, widgets, "toastAction")
     widgets = program.settled(toast_at, widgets=widgets)
     if not e2e.has_widget(widgets, "toastAction"):
-        raise Failure("the saved toast left before the pointer reached it")
+        run.shot("stickers_02_toast_gone")
+        raise Failure("the saved toast left before the pointer reached it; " + program._said())
     hover(run, widgets, "toastAction")
     run.shot("stickers_02_saved_toast")
     run.click(widgets, "toastAction")

@@ -285,6 +285,7 @@ class Program:
             self.lines.put(line.rstrip("\n"))
 
     def _said(self):
+        # E2E_SAID widens what a failure quotes of the program's output (30 lines by default).
         return "the program said:\n  " + "\n  ".join(self.log[-int(os.environ.get("E2E_SAID", "30")):])
 
     def drain(self, quiet=0.5):
