@@ -63,6 +63,13 @@ def add_value(run, program, path, widgets, entry, value, shown):
     return program.next_with(path, lambda seen: shown(seen), f"{value} added")
 
 
+def toast_spot(run):
+    """The middle of the first toast: toasts stack at the window's top-left corner, 16 px in
+    and 64 px down, 360 px wide, in every language."""
+    x, y, width, height = max(run.windows().values(), key=lambda box: box[2] * box[3])
+    return x + 16 + 180, y + 64 + 30
+
+
 def hover(run, widgets, name):
     run.x("mousemove", "--sync", *(str(v) for v in e2e.widget_at(widgets, name)))
 
@@ -114,12 +121,15 @@ def scenario(run):
     time.sleep(0.5)
     run.shot("stickers_01_form")
     widgets = program.settled(form, widgets=widgets)
+    # The pointer waits where the saved toast will come, so that it rests on it from the start.
+    spot = toast_spot(run)
     run.click(widgets, "saveProduct")
+    run.x("mousemove", "--sync", *(str(v) for v in spot))
 
     # 2. The saved toast's action opens the sticker dialog; Print sends the job. The toast
-    # leaves after a few seconds unless the pointer rests on it, so the pointer goes there as
-    # soon as it is told (a person's hand is on its way too), and the button is pressed where
-    # the settled report puts it once the toast has slid in.
+    # leaves after a few seconds unless the pointer rests on it (a loaded machine can tell it
+    # later than that), so the pointer is already there, moves onto the button as soon as it
+    # is told, and presses it where the settled report puts it once the toast has slid in.
     widgets = program.next_with(None, "toastAction", "the saved toast's action")
     toast_at = program.last[0].split("?")[0]
     hover(run, widgets, "toastAction")

@@ -97,8 +97,10 @@ def check_drawer_order(printer):
             raise Failure("the drawer opened before the receipt printed")
         return
     started, ended, _ = receipt
-    if kick[1] < ended and ended - started <= DRAWER_FALLBACK_S:
-        raise Failure(f"the drawer opened before the receipt printed (its job took {ended - started:.1f} s)")
+    if kick[1] < ended:
+        if ended - started <= DRAWER_FALLBACK_S:
+            raise Failure(f"the drawer opened before the receipt printed (its job took {ended - started:.1f} s)")
+        print(f"the drawer opened on the till's wait: the receipt's job took {ended - started:.1f} s")
 
 
 def outbox_count(db_path):
