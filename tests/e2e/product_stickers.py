@@ -141,11 +141,12 @@ def scenario(run):
     run.shot("stickers_02_saved_toast")
     run.click(widgets, "toastAction")
     widgets = program.next_with(None, "labelPrint", "the sticker dialog")
-    time.sleep(1.0)
+    # The dialog slides in: Print is pressed where it stands once the reports have settled.
+    widgets = program.settled(program.last[0].split("?")[0], widgets=widgets)
     run.shot("stickers_03_dialog")
     run.click(widgets, "labelPrint")
     job = e2e.eventually(lambda: sorted(os.path.join(jobs, f) for f in os.listdir(jobs) if not f.startswith(".")),
-                         "the job at the label printer")[0]
+                         "the job at the label printer", timeout=30)[0]
     time.sleep(1.0)  # the stand-in writes the job whole before a second look finds it grown
     run.shot("stickers_04_printed")
 
