@@ -31,6 +31,8 @@ from e2e import Failure  # noqa: E402
 BARCODE = "6224567010102"  # a seeded can of soda
 DRAWER_KICK = bytes.fromhex("1b700019fa")
 RASTER = b"\x1dv0"
+# How long the till waits for the receipt's job before it opens the drawer anyway.
+DRAWER_FALLBACK_S = 4.0
 
 
 class TillService(e2e.DemoServer):
@@ -79,6 +81,26 @@ def raster_pictures(data):
         pictures.append(b"P4\n%d %d\n" % (width * 8, height) + rows)
         at = data.find(RASTER, start + width * height)
     return pictures
+
+
+def check_drawer_order(printer):
+    """The receipt comes out before the drawer opens. The till opens the drawer anyway
+    DRAWER_FALLBACK_S after the receipt's job starts, so that a stuck printer never keeps it
+    shut: a kick ahead of the receipt is right only when the receipt's job took longer than
+    that at the printer."""
+    receipt = printer.job_with(RASTER)
+    kick = printer.job_with(DRAWER_KICK)
+    if receipt is None or kick is None:
+        raise Failure("the printer lacks the receipt or the kick")
+    if receipt is kick:
+        if receipt[2].find(RASTER) > receipt[2].find(DRAWER_KICK):
+            raise Failure("the drawer opened before the receipt printed")
+        return
+    started, ended, _ = receipt
+    if kick[1] < ended:
+        if ended - started <= DRAWER_FALLBACK_S:
+            raise Failure(f"the drawer opened before the receipt printed (its job took {ended - started:.1f} s)")
+        print(f"the drawer opened on the till's wait: the receipt's job took {ended - started:.1f} s")
 
 
 def outbox_count(db_path):
@@ -155,8 +177,7 @@ def scenario(run):
     e2e.eventually(lambda: DRAWER_KICK in printer.received() and RASTER in printer.received(), "the receipt and the kick")
     run.shot("till_03_sold")
     received = printer.received()
-    if received.find(RASTER) > received.find(DRAWER_KICK):
-        raise Failure("the drawer opened before the receipt printed")
+    check_drawer_order(printer)
     after = service.invoice_numbers()
     number = next(n for n in after if n not in before)
     if after.count(number) != 1:

@@ -157,3 +157,37 @@ TEST_F(FakePayrollRoutesTest, AShopSizedStaff)
         absent += Json::integer(row.as_object(), "days_absent") > 0;
     EXPECT_GT(absent, 0) << "some seeded staff missed a day";
 }
+
+TEST_F(FakePayrollRoutesTest, OneEmployeesHistoryReadsNewestMonthFirst)
+{
+    // Generated out of order: the history's order comes from the months, not from storage.
+    for (const char *period : {"2026-10", "2026-11", "2026-09"})
+        post(QStringLiteral("/payrolls/generate"), {{"period", period}});
+    const auto periodsOf = [](const json::object &reply) {
+        QStringList periods;
+        for (const json::value &row : reply.at("data").as_array())
+            periods << Json::text(row.as_object(), "period");
+        return periods;
+    };
+
+    const json::object mona = list({{"employee_id", kMona}, {"per_page", 100}});
+    EXPECT_EQ(periodsOf(mona), (QStringList{"2026-11", "2026-10", "2026-09"}));
+    for (const json::value &row : mona.at("data").as_array())
+        EXPECT_EQ(Json::integer(row.as_object(), "employee_id"), kMona) << "no one else's salary";
+    EXPECT_EQ(Json::integer(*Json::objectAt(mona, "meta"), "total"), 3);
+
+    struct Case
+    {
+        const char *what;
+        json::object query;
+        QStringList periods;
+    };
+    const Case cases[] = {
+        {"a sort asked for holds", {{"employee_id", kMona}, {"sort", "period"}, {"dir", "asc"}}, {"2026-09", "2026-10", "2026-11"}},
+        {"with a month, that month only", {{"employee_id", kMona}, {"period", "2026-10"}}, {"2026-10"}},
+        {"paged, the newest page first", {{"employee_id", kMona}, {"per_page", 2}}, {"2026-11", "2026-10"}},
+        {"an unknown employee has no history", {{"employee_id", 999}}, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(periodsOf(list(c.query)), c.periods) << c.what;
+}

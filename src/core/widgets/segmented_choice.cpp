@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace {
 constexpr int kSegmentPadding = 16;
 constexpr int kSegmentIconSize = 18;
@@ -46,13 +48,47 @@ void SegmentedChoice::setValue(const QString &value)
     update();
 }
 
+int SegmentedChoice::labelRoom(int index) const
+{
+    // Every segment keeps room for the check, so the choice never jumps.
+    return fontMetrics().horizontalAdvance(m_segments.at(index).label) + (m_checkMark ? kSegmentIconSize + kSegmentGap : 0)
+           + 2 * kSegmentPadding;
+}
+
 int SegmentedChoice::segmentWidth() const
 {
-    // Every segment as wide as the widest label with its check, so the choice never jumps.
     int widest = 0;
-    for (const Segment &segment : m_segments)
-        widest = std::max(widest, fontMetrics().horizontalAdvance(segment.label));
-    return widest + (m_checkMark ? kSegmentIconSize + kSegmentGap : 0) + 2 * kSegmentPadding;
+    for (int i = 0; i < int(m_segments.size()); ++i)
+        widest = std::max(widest, labelRoom(i));
+    return widest;
+}
+
+QList<int> SegmentedChoice::segmentEnds() const
+{
+    // Equal widths while every label fits them. A bar narrower than that (a dialog, a form
+    // column on a small window, the longer Arabic words) gives each label its own room first
+    // and shares what is left, so a label is cut only when the bar cannot hold them all.
+    const int count = int(m_segments.size());
+    QList<int> ends;
+    if (count == 0)
+        return ends;
+    if (width() >= segmentWidth() * count) {
+        for (int i = 0; i < count; ++i)
+            ends << width() * (i + 1) / count;
+        return ends;
+    }
+    QList<int> rooms;
+    int needed = 0;
+    for (int i = 0; i < count; ++i) {
+        rooms << labelRoom(i);
+        needed += rooms.last();
+    }
+    double at = 0;
+    for (int i = 0; i < count; ++i) {
+        at += needed <= width() ? rooms.at(i) + double(width() - needed) / count : double(rooms.at(i)) * width() / needed;
+        ends << (i == count - 1 ? width() : int(std::lround(at)));
+    }
+    return ends;
 }
 
 void SegmentedChoice::setCheckMark(bool shown)
@@ -77,8 +113,9 @@ QRect SegmentedChoice::segmentRect(int index) const
     const int count = int(m_segments.size());
     if (index < 0 || index >= count)
         return {};
-    const int left = width() * index / count;
-    const int right = width() * (index + 1) / count;
+    const QList<int> ends = segmentEnds();
+    const int left = index == 0 ? 0 : ends.at(index - 1);
+    const int right = ends.at(index);
     const QRect box(left, 0, right - left, height());
     return layoutDirection() == Qt::RightToLeft ? QRect(width() - right, 0, right - left, height()) : box;
 }

@@ -50,6 +50,10 @@ protected:
 private:
     void choose(int index);
     int segmentWidth() const;
+    // The room one segment's label needs, with the check's room and the padding.
+    int labelRoom(int index) const;
+    // Where each segment ends, counted from the reading start.
+    QList<int> segmentEnds() const;
 
     QList<Segment> m_segments;
     int m_current = -1;

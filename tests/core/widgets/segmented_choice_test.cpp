@@ -94,3 +94,53 @@ TEST(SegmentedChoice, SettingAValueShowsItWithoutReporting)
     // Segments share the width equally.
     EXPECT_NEAR(choice.segmentRect(0).width(), choice.segmentRect(2).width(), 1);
 }
+
+TEST(SegmentedChoice, ANarrowBarGivesEachLabelItsRoomBeforeSharingWhatIsLeft)
+{
+    // The product types in Egyptian Arabic: the service's label is nearly three times the
+    // piece's, and a form column on a 1024 px window cannot give all three its width.
+    const QList<SegmentedChoice::Segment> arabic = {{"standard", QString::fromUtf8("بالقطعة")},
+                                                     {"weighted", QString::fromUtf8("بالوزن / المتر")},
+                                                     {"service", QString::fromUtf8("خدمة (من غير مخزون)")}};
+    // A label with its padding (16 each side) and the check's room (18 + 6) is never cut.
+    constexpr int kAround = 2 * 16 + 18 + 6;
+    std::unique_ptr<QWidget> window = TestUi::window(TestUi::egyptian(), {1024, 200});
+    auto *choice = new SegmentedChoice(arabic, QStringLiteral("standard"), window.get());
+    window->show();
+    TestUi::settle();
+    int needed = 0;
+    QList<int> labels;
+    for (const SegmentedChoice::Segment &segment : arabic) {
+        labels << choice->fontMetrics().horizontalAdvance(segment.label);
+        needed += labels.last() + kAround;
+    }
+    ASSERT_LT(needed, choice->sizeHint().width()) << "equal widths need more than the labels do";
+
+    struct Case
+    {
+        const char *what;
+        int width;
+        bool labelsWhole;
+    };
+    const Case cases[] = {
+        {"just room for every label", needed + 3, true},
+        {"room to spare, short of equal widths", (needed + choice->sizeHint().width()) / 2, true},
+        {"too narrow for all: cut in proportion", needed * 2 / 3, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        choice->setGeometry(0, 0, c.width, SegmentedChoice::kHeight);
+        // Side by side from the right (the first at the reading start), covering the bar.
+        int right = c.width;
+        for (int i = 0; i < int(arabic.size()); ++i) {
+            const QRect box = choice->segmentRect(i);
+            EXPECT_EQ(box.right() + 1, right) << i;
+            right = box.left();
+            if (c.labelsWhole) {
+                EXPECT_GE(box.width(), labels.at(i) + kAround) << "label " << i << " whole";
+            }
+        }
+        EXPECT_EQ(right, 0);
+        EXPECT_GT(choice->segmentRect(2).width(), choice->segmentRect(0).width()) << "the long label gets more";
+    }
+}

@@ -160,7 +160,8 @@ class DemoServer:
 
 
 class RawPrinter:
-    """A printer on a loopback port: every connection's bytes, in arrival order."""
+    """A printer on a loopback port: every connection's bytes, in the order the connections
+    ended, each with when it was accepted and when it ended (`timed`)."""
 
     def __init__(self):
         self.socket = socket.socket()
@@ -168,6 +169,7 @@ class RawPrinter:
         self.socket.listen(8)
         self.port = self.socket.getsockname()[1]
         self.jobs = []
+        self.timed = []  # (accepted, ended, bytes) on the monotonic clock, one a connection
         self.lock = threading.Lock()
         threading.Thread(target=self._serve, daemon=True).start()
 
@@ -177,9 +179,9 @@ class RawPrinter:
                 connection, _ = self.socket.accept()
             except OSError:
                 return
-            threading.Thread(target=self._read, args=(connection,), daemon=True).start()
+            threading.Thread(target=self._read, args=(connection, time.monotonic()), daemon=True).start()
 
-    def _read(self, connection):
+    def _read(self, connection, accepted):
         data = b""
         with connection:
             while True:
@@ -189,10 +191,16 @@ class RawPrinter:
                 data += chunk
         with self.lock:
             self.jobs.append(data)
+            self.timed.append((accepted, time.monotonic(), data))
 
     def received(self):
         with self.lock:
             return b"".join(self.jobs)
+
+    def job_with(self, marker):
+        """(accepted, ended, bytes) of the first job holding `marker`, or None."""
+        with self.lock:
+            return next((job for job in self.timed if marker in job[2]), None)
 
 
 def read_codes(path):
@@ -277,7 +285,8 @@ class Program:
             self.lines.put(line.rstrip("\n"))
 
     def _said(self):
-        return "the program said:\n  " + "\n  ".join(self.log[-30:])
+        # E2E_SAID widens what a failure quotes of the program's output (30 lines by default).
+        return "the program said:\n  " + "\n  ".join(self.log[-int(os.environ.get("E2E_SAID", "30")):])
 
     def drain(self, quiet=0.5):
         """Forgets what the program printed so far, once it has been silent for `quiet` seconds:

@@ -22,6 +22,7 @@
 #include "features/invoices/ui/invoice_icons.h"
 #include "features/pos/data/payment_models.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -84,6 +85,23 @@ ReturnPage::ReturnPage(qint64 invoiceId, ApiClient &api, QWidget *parent)
     Uncaught::detach(load());
 }
 
+void ReturnPage::changeEvent(QEvent *event)
+{
+    // The page is made before it joins its window and takes the window's language only then:
+    // what the constructor wrote is said again in that language.
+    if (event->type() == QEvent::LocaleChange && m_frame)
+        applyWords();
+    QWidget::changeEvent(event);
+}
+
+void ReturnPage::applyWords()
+{
+    const InvoicesTexts texts(l10nOf(this));
+    m_save->setLabel(texts.makeReturn());
+    m_frame->topBar()->setTitle(m_loaded ? texts.makeReturn() + QStringLiteral(" #") + Json::text(m_draft.source(), "number")
+                                         : texts.makeReturn());
+}
+
 QCoro::Task<> ReturnPage::load()
 {
     QPointer<ReturnPage> self(this);
@@ -105,7 +123,7 @@ QCoro::Task<> ReturnPage::load()
 void ReturnPage::build()
 {
     const InvoicesTexts texts(l10nOf(this));
-    m_frame->topBar()->setTitle(texts.makeReturn() + QStringLiteral(" #") + Json::text(m_draft.source(), "number"));
+    applyWords();
     m_plus.clear();
     m_minus.clear();
     m_quantity.clear();

@@ -43,11 +43,15 @@ public:
     // The id every attempt of this screen's return carries.
     const QString &uuid() const { return m_uuid; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QCoro::Task<> load();
     QCoro::Task<> save();
     void build();
     void refresh();
+    void applyWords();
 
     InvoicesApi m_api;
     qint64 m_invoiceId;
@@ -55,10 +59,10 @@ private:
     QString m_uuid;
     ReturnDraft m_draft;
     bool m_loaded = false;
-    PageScaffold *m_frame;
-    QStackedWidget *m_stack;
-    QScrollArea *m_scroll;
-    AsyncButton *m_save;
+    PageScaffold *m_frame = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    AsyncButton *m_save = nullptr;
     QHash<qint64, QPushButton *> m_plus;
     QHash<qint64, QPushButton *> m_minus;
     QHash<qint64, QLabel *> m_quantity;

@@ -323,3 +323,40 @@ TEST_F(PayrollTabTest, AnAdjustmentOnAPastMonthCarriesItsLastDayThenRegeneratesT
         return row && row->findChild<QLabel *>("payrollSubtitle")->text().contains(QStringLiteral("+75"));
     }, 8000)) << "the page shows Karim's new bonus";
 }
+
+TEST_F(PayrollTabTest, AFailedPaymentSaysWhyAndTheListIsAskedAgain)
+{
+    PayrollTab *tab = open();
+    QWidget *mona = rowOf(tab, kMona);
+    ASSERT_TRUE(mona);
+    const QString id = mona->objectName().section(u':', 1);
+    server->inject(QStringLiteral("POST"), QStringLiteral("/payrolls/:id/pay"),
+                   FakeApi::Fault::answer(422, R"({"message":"The cash box holds too little."})").times(1));
+    const qsizetype asked = server->requestsTo(QStringLiteral("GET"), QStringLiteral("/payrolls")).size();
+
+    QTest::mouseClick(part<QPushButton>(mona, "payrollPay"), Qt::LeftButton);
+    auto *dialog = sheet<PayDialog>();
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(dialog->payButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !toasts(ToastKind::error).isEmpty(); }, 8000));
+    EXPECT_EQ(toasts(ToastKind::error), QStringList{"The cash box holds too little."});
+    EXPECT_TRUE(toasts(ToastKind::success).isEmpty()) << "a refused payment is not reported as paid";
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return server->requestsTo(QStringLiteral("GET"), QStringLiteral("/payrolls")).size() > asked && waitRows(tab);
+    }, 8000)) << "the list is asked again after the failure";
+    EXPECT_FALSE(tab->state()->busy());
+    EXPECT_TRUE(tab->payAllButton()->isEnabled());
+
+    // The row is still a draft with its Pay button, and paying again goes through.
+    mona = rowOf(tab, kMona);
+    ASSERT_TRUE(mona);
+    EXPECT_FALSE(part<StatusChip>(mona, "payrollPaid"));
+    QPushButton *pay = part<QPushButton>(mona, "payrollPay");
+    ASSERT_TRUE(pay);
+    QTest::mouseClick(pay, Qt::LeftButton);
+    dialog = sheet<PayDialog>();
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(dialog->payButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return part<StatusChip>(rowOf(tab, kMona), "payrollPaid"); }, 8000));
+    EXPECT_EQ(posted(QStringLiteral("/payrolls/%1/pay").arg(id)).size(), 2);
+}

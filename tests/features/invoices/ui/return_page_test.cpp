@@ -1,5 +1,7 @@
 #include "core/widgets/app_switch.h"
 #include "core/widgets/async_button.h"
+#include "core/widgets/desk/desk_top_bar.h"
+#include "core/widgets/page_scaffold.h"
 #include "features/invoices/ui/return_page.h"
 #include "invoices_fixture.h"
 
@@ -102,4 +104,23 @@ TEST_F(ReturnPageTest, ACustomersReturnOnAccountSendsNoPayment)
     EXPECT_FALSE(body.contains("refund_in_full"));
     const json::object source = invoice(QStringLiteral("INV-000002"));
     EXPECT_DOUBLE_EQ(Json::num(source.at("items").as_array()[0].as_object(), "returned_quantity"), 1);
+}
+
+TEST_F(ReturnPageTest, AnArabicWindowGetsArabicWordsWhileLoadingAndAfter)
+{
+    start({}, {1024, 768}, TestUi::egyptian());
+    const QString makeReturn = QString::fromUtf8("عمل مرتجع");
+    server->inject(QStringLiteral("GET"), QStringLiteral("/invoices/:id"), FakeApi::Fault::hold().times(1));
+    ReturnPage *page = open<ReturnPage>(QStringLiteral("/invoices/%1/return").arg(idOf(QStringLiteral("INV-000002"))));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return server->heldCount() == 1; }, 8000));
+    auto *frame = page->findChild<PageScaffold *>();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(page->saveButton()->accessibleName(), makeReturn) << "the footer button while loading";
+    EXPECT_EQ(frame->topBar()->title(), makeReturn);
+
+    server->releaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->loaded(); }, 8000));
+    EXPECT_EQ(page->saveButton()->accessibleName(), makeReturn);
+    EXPECT_EQ(frame->topBar()->title(), makeReturn + QStringLiteral(" #INV-000002"));
 }

@@ -53,12 +53,25 @@ def summed_stock(product):
 
 def add_value(run, program, path, widgets, entry, value, shown):
     """Types one colour or size into its entry and Enter; the editor rebuilds with its chip
-    and is told again."""
+    and is told again. The entry is pressed where the last settled report puts it: the editor
+    is rebuilt after each value, and a loaded machine tells it more than once as it lays out."""
     widgets = program.showing(path, widgets, entry)
+    widgets = program.settled(path, widgets=widgets)
     run.click(widgets, entry)
     run.type_as_person(value)
     run.x("key", "Return")
     return program.next_with(path, lambda seen: shown(seen), f"{value} added")
+
+
+def toast_spot(run):
+    """The middle of the first toast: toasts stack at the window's top-left corner, 16 px in
+    and 64 px down, 360 px wide, in every language."""
+    x, y, width, height = max(run.windows().values(), key=lambda box: box[2] * box[3])
+    return x + 16 + 180, y + 64 + 30
+
+
+def hover(run, widgets, name):
+    run.x("mousemove", "--sync", *(str(v) for v in e2e.widget_at(widgets, name)))
 
 
 def scenario(run):
@@ -108,18 +121,32 @@ def scenario(run):
     time.sleep(0.5)
     run.shot("stickers_01_form")
     widgets = program.settled(form, widgets=widgets)
+    # The pointer waits where the saved toast will come, so that it rests on it from the start.
+    spot = toast_spot(run)
     run.click(widgets, "saveProduct")
+    run.x("mousemove", "--sync", *(str(v) for v in spot))
 
-    # 2. The saved toast's action opens the sticker dialog; Print sends the job.
+    # 2. The saved toast's action opens the sticker dialog; Print sends the job. The toast
+    # leaves after a few seconds unless the pointer rests on it (a loaded machine can tell it
+    # later than that), so the pointer is already there, moves onto the button as soon as it
+    # is told, and presses it where the settled report puts it once the toast has slid in.
     widgets = program.next_with(None, "toastAction", "the saved toast's action")
+    toast_at = program.last[0].split("?")[0]
+    hover(run, widgets, "toastAction")
+    widgets = program.settled(toast_at, widgets=widgets)
+    if not e2e.has_widget(widgets, "toastAction"):
+        run.shot("stickers_02_toast_gone")
+        raise Failure("the saved toast left before the pointer reached it; " + program._said())
+    hover(run, widgets, "toastAction")
     run.shot("stickers_02_saved_toast")
     run.click(widgets, "toastAction")
     widgets = program.next_with(None, "labelPrint", "the sticker dialog")
-    time.sleep(1.0)
+    # The dialog slides in: Print is pressed where it stands once the reports have settled.
+    widgets = program.settled(program.last[0].split("?")[0], widgets=widgets)
     run.shot("stickers_03_dialog")
     run.click(widgets, "labelPrint")
     job = e2e.eventually(lambda: sorted(os.path.join(jobs, f) for f in os.listdir(jobs) if not f.startswith(".")),
-                         "the job at the label printer")[0]
+                         "the job at the label printer", timeout=30)[0]
     time.sleep(1.0)  # the stand-in writes the job whole before a second look finds it grown
     run.shot("stickers_04_printed")
 
