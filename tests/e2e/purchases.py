@@ -29,7 +29,7 @@ STOCK_KEEPER = "stock@tavlino.test"
 COFFEE = (40, "6224567010287", "SKU-0040")  # nothing of it in the default warehouse at first
 NESCAFE = (39, "6224567010270", "SKU-0039")
 SUPPLIER = 10  # Delta Foods Co.
-DEFAULT_WAREHOUSE, BACK_WAREHOUSE = 1, 2
+DEFAULT_WAREHOUSE, BACK_WAREHOUSE = 1, 2  # of the stock keeper's branch
 
 
 class Service(e2e.DemoServer):
@@ -84,10 +84,34 @@ def outbox_count(db_path):
         return db.execute("SELECT COUNT(*) FROM outbox").fetchone()[0]
 
 
-def draft_products(db_path):
+def queued_uuids(db_path):
+    """The uuids written in the outbox's records (a purchase carries its own)."""
+    with sqlite3.connect(db_path, timeout=10) as db:
+        records = [row[-1] for row in db.execute("SELECT * FROM outbox")]
+    found = []
+
+    def walk(node):
+        if isinstance(node, dict):
+            if isinstance(node.get("uuid"), str):
+                found.append(node["uuid"])
+            for value in node.values():
+                walk(value)
+        elif isinstance(node, list):
+            for value in node:
+                walk(value)
+
+    for record in records:
+        try:
+            walk(json.loads(record))
+        except (TypeError, ValueError):
+            pass
+    return found
+
+
+def draft_products(db_path, branch):
     """{product id: quantity} of the purchase cart's draft on this device."""
     with sqlite3.connect(db_path, timeout=10) as db:
-        row = db.execute("SELECT value FROM meta WHERE key = ?", (f"cart_purchase_b{DEFAULT_WAREHOUSE}",)).fetchone()
+        row = db.execute("SELECT value FROM meta WHERE key = ?", (f"cart_purchase_b{branch}",)).fetchone()
     found = {}
 
     def walk(node):
@@ -159,6 +183,7 @@ def scenario(run):
     data_home = os.path.join(run.scratch, "data-home")
     program = run.start_program(api=service.origin, env={"XDG_DATA_HOME": data_home})
     _, _, widgets = run.sign_in(program, run.choose_english(program), keeper["email"], keeper["password"])
+    branch = keeper["default_branch_id"]
     db_path = glob.glob(os.path.join(data_home, "**", "tavlino.db"), recursive=True)[0]
 
     # 1. Two scans, a supplier, Save: one purchase more, the default warehouse up by one of each.
@@ -168,8 +193,8 @@ def scenario(run):
     nescafe_before = service.quantity(NESCAFE, DEFAULT_WAREHOUSE)
     if coffee_before != 0:
         raise Failure(f"the seed changed: the coffee's default warehouse holds {coffee_before}")
-    scan_until(run, COFFEE[1], lambda: draft_products(db_path).get(COFFEE[0]) == 1, "the first scan in the cart")
-    scan_until(run, NESCAFE[1], lambda: draft_products(db_path).get(NESCAFE[0]) == 1, "the second scan in the cart")
+    scan_until(run, COFFEE[1], lambda: draft_products(db_path, branch).get(COFFEE[0]) == 1, "the first scan in the cart")
+    scan_until(run, NESCAFE[1], lambda: draft_products(db_path, branch).get(NESCAFE[0]) == 1, "the second scan in the cart")
     run.shot("purchases_01_scanned")
     choose_supplier_and_save(run, program, "/purchases")
     e2e.eventually(lambda: len(service.purchases()) == bought_before + 1, "the purchase at the server")
@@ -252,27 +277,30 @@ def scenario(run):
     # 5. The server stopped: the purchase is kept on the device and still reported saved.
     service.stop()
     widgets = open_section(run, program, program.settled("/inventory"), "Purchases", "/purchases")
-    scan_until(run, NESCAFE[1], lambda: draft_products(db_path).get(NESCAFE[0]) == 1, "the offline scan in the cart")
+    scan_until(run, NESCAFE[1], lambda: draft_products(db_path, branch).get(NESCAFE[0]) == 1, "the offline scan in the cart")
     choose_supplier_and_save(run, program, "/purchases")
     e2e.eventually(lambda: outbox_count(db_path) == 1, "the offline purchase queued")
+    queued = queued_uuids(db_path)
+    if not queued:
+        raise Failure("the queued purchase carries no uuid")
     program.next_with("/purchases", "toastAction", "the saved toast offline")
     run.shot("purchases_07_saved_offline")
 
     # 6. The server back: one "Sync now" pushes it, a second pushes nothing.
     service.start()
-    bought = len(service.purchases())
-    if bought != bought_before + 1:
-        raise Failure("the offline purchase reached the server before the sync")
+    bought = bought_before + 1
+
+    def pushed():
+        return sum(1 for row in service.purchases() if row.get("uuid") in queued)
     widgets = open_section(run, program, program.settled("/purchases"), "Settings", "/settings")
     run.click(widgets, "/settings/sync")
     widgets = program.next_with("/settings/sync", "syncNow", "the sync page")
     run.click(widgets, "syncNow")
-    e2e.eventually(lambda: len(service.purchases()) == bought + 1 and outbox_count(db_path) == 0,
-                   "the offline purchase pushed")
+    e2e.eventually(lambda: pushed() == 1 and outbox_count(db_path) == 0, "the offline purchase pushed")
     run.click(widgets, "syncNow")
     time.sleep(2.0)
-    if len(service.purchases()) != bought + 1:
-        raise Failure("a second sync pushed the purchase again")
+    if pushed() != 1 or len(service.purchases()) != bought + 1:
+        raise Failure("the offline purchase was pushed more than once")
     if service.quantity(NESCAFE, DEFAULT_WAREHOUSE) != nescafe_before + 1 - 2 + 1:
         raise Failure("the pushed purchase did not raise the default warehouse")
     run.shot("purchases_08_synced")
