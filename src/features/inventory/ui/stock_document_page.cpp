@@ -25,6 +25,7 @@
 #include "features/inventory/texts.h"
 #include "features/products/data/catalog_store.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
