@@ -151,12 +151,18 @@ def scan_until(run, code, arrived, what):
     raise Failure(f"three scans never gave {what}")
 
 
-def shows(program, path, name):
-    """Whether the screen at `path`, once it holds still, names `name`."""
+def still(program, path, quiet=1.5):
+    """The widgets of `path` once the program has told nothing new for `quiet` seconds; the
+    last report stands when it was of `path` and nothing came after it."""
     last = program.last
     known = last[2] if last and last[0].split("?")[0] == path else None
+    return program.settled(path, quiet=quiet, widgets=known)
+
+
+def shows(program, path, name):
+    """Whether the screen at `path`, once it holds still, names `name`."""
     try:
-        return name in program.settled(path, quiet=1.0, widgets=known)
+        return name in still(program, path, quiet=1.0)
     except Failure:
         return False
 
@@ -164,15 +170,15 @@ def shows(program, path, name):
 def open_section(run, program, widgets, label, path):
     run.click(widgets, "nav:" + label)
     program.report_at(lambda at: at == path)
-    return program.settled(path)
+    return still(program, path)
 
 
 def choose_supplier_and_save(run, program, path):
-    widgets = program.settled(path)
+    widgets = still(program, path)
     run.click(widgets, "chooseContact")
     widgets = program.next_with(path, f"contact:{SUPPLIER}", "the supplier in the picker")
     run.click(widgets, f"contact:{SUPPLIER}")
-    widgets = program.settled(path)
+    widgets = still(program, path)
     run.click(widgets, "finish")
 
 
@@ -182,7 +188,8 @@ def scenario(run):
     service = Service(run).start()
     data_home = os.path.join(run.scratch, "data-home")
     program = run.start_program(api=service.origin, env={"XDG_DATA_HOME": data_home})
-    _, _, widgets = run.sign_in(program, run.choose_english(program), keeper["email"], keeper["password"])
+    _, _, widgets = run.sign_in(program, run.choose_english(program), keeper["email"], keeper["password"],
+                                failed_shot="purchases_00_not_signed_in")
     branch = keeper["default_branch_id"]
     db_path = glob.glob(os.path.join(data_home, "**", "tavlino.db"), recursive=True)[0]
 
@@ -233,7 +240,7 @@ def scenario(run):
     # 3. A transfer of two instant coffees to the back warehouse, sent without a question.
     back_before = service.quantity(NESCAFE, BACK_WAREHOUSE)
     documents_before = len(service.documents())
-    widgets = program.settled("/inventory")
+    widgets = still(program, "/inventory")
     run.click(widgets, "newTransfer")
     widgets = program.next_with("/inventory/document", "toWarehouse", "the transfer page")
     widgets = program.settled("/inventory/document", widgets=widgets)
@@ -247,7 +254,7 @@ def scenario(run):
     scan(run, NESCAFE[1])
     time.sleep(1.5)
     run.shot("purchases_05_transfer")
-    widgets = program.settled("/inventory/document")
+    widgets = still(program, "/inventory/document")
     run.click(widgets, "save")
     program.report_at(lambda at: at == "/inventory")
     e2e.eventually(lambda: service.quantity(NESCAFE, BACK_WAREHOUSE) == back_before + 2, "two moved to the back")
@@ -258,11 +265,11 @@ def scenario(run):
         raise Failure(f"the newest document is {transfer.get('type')}, of {len(service.documents())}")
 
     # 4. A count of the coffee at 5: confirmed, then the found quantity stands.
-    widgets = program.settled("/inventory")
+    widgets = still(program, "/inventory")
     run.click(widgets, "newCount")
     program.next_with("/inventory/document", "save", "the count page")
     scan_until(run, COFFEE[1], lambda: shows(program, "/inventory/document", "lineQuantity:0"), "the count's line")
-    widgets = program.settled("/inventory/document")
+    widgets = still(program, "/inventory/document")
     run.click(widgets, "lineQuantity:0")
     run.keys("ctrl+a")
     run.type_as_person("5")
@@ -276,7 +283,7 @@ def scenario(run):
 
     # 5. The server stopped: the purchase is kept on the device and still reported saved.
     service.stop()
-    widgets = open_section(run, program, program.settled("/inventory"), "Purchases", "/purchases")
+    widgets = open_section(run, program, still(program, "/inventory"), "Purchases", "/purchases")
     scan_until(run, NESCAFE[1], lambda: draft_products(db_path, branch).get(NESCAFE[0]) == 1, "the offline scan in the cart")
     choose_supplier_and_save(run, program, "/purchases")
     e2e.eventually(lambda: outbox_count(db_path) == 1, "the offline purchase queued")
@@ -292,7 +299,7 @@ def scenario(run):
 
     def pushed():
         return sum(1 for row in service.purchases() if row.get("uuid") in queued)
-    widgets = open_section(run, program, program.settled("/purchases"), "Settings", "/settings")
+    widgets = open_section(run, program, still(program, "/purchases"), "Settings", "/settings")
     run.click(widgets, "/settings/sync")
     widgets = program.next_with("/settings/sync", "syncNow", "the sync page")
     run.click(widgets, "syncNow")

@@ -511,6 +511,10 @@ TEST_F(Checkout, AContactsNameStartsBesideTheAvatarInEitherScript)
             EXPECT_LT(first, 8);
         else
             EXPECT_GT(last, image.width() - 8);
+        // The next case makes its own cart: nothing may be left showing the old one.
+        panel = nullptr;
+        window.reset();
+        TestUi::settle();
     }
 }
 
