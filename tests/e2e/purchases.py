@@ -3,13 +3,13 @@
 
 The stock keeper signs in and opens Purchases. Two seeded barcodes are scanned as a
 keyboard-mode scanner sends them (one burst each, Enter at the end): a coffee the default
-warehouse has never held and an instant coffee it holds. A supplier is chosen and Save pressed:
-the server holds one purchase more, of those two lines, and the default warehouse's stock rose by
-one of each. Inventory's "Stock levels" then lists the coffee's new row there and "Stock
-movements" both purchase movements. A transfer of two scanned pieces to the back warehouse and a
-count of the coffee at 5 are checked at the server. With the server stopped the next purchase is
-still saved (the success toast, one record in the outbox) and, with the server back, "Sync now"
-pushes it once. Pictures go under <build>/screenshots/e2e as purchases_*.png.
+warehouse has never held and an instant coffee it holds none of. A supplier is chosen and Save
+pressed: the server holds one purchase more, of those two lines, and the default warehouse's
+stock rose by one of each. Inventory's "Stock levels" then lists the coffee's new row there and
+"Stock movements" both purchase movements. A transfer of the instant coffee on to the back
+warehouse and a count of the coffee at 5 are checked at the server. With the server stopped the
+next purchase is still saved (the success toast, one record in the outbox) and, with the server
+back, "Sync now" pushes it once. Pictures go under <build>/screenshots/e2e as purchases_*.png.
 
 Usage: purchases.py <build folder> <source folder> (see lib/e2e.py)
 """
@@ -26,8 +26,8 @@ import e2e  # noqa: E402
 from e2e import Failure  # noqa: E402
 
 STOCK_KEEPER = "stock@tavlino.test"
-COFFEE = (40, "6224567010287", "SKU-0040")  # nothing of it in the default warehouse at first
-NESCAFE = (39, "6224567010270", "SKU-0039")
+COFFEE = (40, "6224567010287", "SKU-0040")  # no row at all in the default warehouse
+NESCAFE = (39, "6224567010270", "SKU-0039")  # none in the default warehouse either
 SUPPLIER = 10  # Delta Foods Co.
 DEFAULT_WAREHOUSE, BACK_WAREHOUSE = 1, 2  # of the stock keeper's branch
 
@@ -237,7 +237,7 @@ def scenario(run):
                       "both purchase movements in Stock movements")
     run.shot("purchases_04_movements")
 
-    # 3. A transfer of two instant coffees to the back warehouse, sent without a question.
+    # 3. The instant coffee just received goes on to the back warehouse, without a question.
     back_before = service.quantity(NESCAFE, BACK_WAREHOUSE)
     documents_before = len(service.documents())
     widgets = still(program, "/inventory")
@@ -251,15 +251,13 @@ def scenario(run):
     run.keys("Down", "Down")
     scan_until(run, NESCAFE[1], lambda: shows(program, "/inventory/document", "lineQuantity:0"),
                "the transfer's line")
-    scan(run, NESCAFE[1])
-    time.sleep(1.5)
     run.shot("purchases_05_transfer")
     widgets = still(program, "/inventory/document")
     run.click(widgets, "save")
     program.report_at(lambda at: at == "/inventory")
-    e2e.eventually(lambda: service.quantity(NESCAFE, BACK_WAREHOUSE) == back_before + 2, "two moved to the back")
-    if service.quantity(NESCAFE, DEFAULT_WAREHOUSE) != nescafe_before + 1 - 2:
-        raise Failure("the transfer did not take two from the default warehouse")
+    e2e.eventually(lambda: service.quantity(NESCAFE, BACK_WAREHOUSE) == back_before + 1, "one moved to the back")
+    if service.quantity(NESCAFE, DEFAULT_WAREHOUSE) != nescafe_before:
+        raise Failure("the transfer did not take the received one from the default warehouse")
     transfer = service.documents()[0]
     if transfer.get("type") != "transfer" or len(service.documents()) != documents_before + 1:
         raise Failure(f"the newest document is {transfer.get('type')}, of {len(service.documents())}")
@@ -308,7 +306,7 @@ def scenario(run):
     time.sleep(2.0)
     if pushed() != 1 or len(service.purchases()) != bought + 1:
         raise Failure("the offline purchase was pushed more than once")
-    if service.quantity(NESCAFE, DEFAULT_WAREHOUSE) != nescafe_before + 1 - 2 + 1:
+    if service.quantity(NESCAFE, DEFAULT_WAREHOUSE) != nescafe_before + 1:
         raise Failure("the pushed purchase did not raise the default warehouse")
     run.shot("purchases_08_synced")
     print(f"purchases passed; screenshots in {run.shots}")
