@@ -183,13 +183,29 @@ def choose_supplier_and_save(run, program, path):
 
 
 def scenario(run):
+    state = {}
+    try:
+        walk_through(run, state)
+    except Failure:
+        # What the program told and showed up to the failure, for the run's record.
+        program = state.get("program")
+        if program:
+            with open(os.path.join(run.shots, "purchases_failed.log"), "w", encoding="utf-8") as out:
+                out.write("\n".join(program.log))
+        run.shot("purchases_failed")
+        raise
+
+
+def walk_through(run, state):
     users = json.load(open(os.path.join(run.source, "tools", "fake_api", "seed", "users.json"), encoding="utf-8"))
     keeper = next(u for u in users["users"] if u["email"] == STOCK_KEEPER)
     service = Service(run).start()
     data_home = os.path.join(run.scratch, "data-home")
     program = run.start_program(api=service.origin, env={"XDG_DATA_HOME": data_home})
-    _, _, widgets = run.sign_in(program, run.choose_english(program), keeper["email"], keeper["password"],
-                                failed_shot="purchases_00_not_signed_in")
+    state["program"] = program
+    _, _, signed_in = run.sign_in(program, run.choose_english(program), keeper["email"], keeper["password"],
+                                   failed_shot="purchases_00_not_signed_in")
+    widgets = signed_in
     branch = keeper["default_branch_id"]
     db_path = glob.glob(os.path.join(data_home, "**", "tavlino.db"), recursive=True)[0]
 
@@ -279,9 +295,11 @@ def scenario(run):
     e2e.eventually(lambda: service.quantity(COFFEE, DEFAULT_WAREHOUSE) == 5, "the coffee counted at 5")
     program.report_at(lambda at: at == "/inventory")
 
-    # 5. The server stopped: the purchase is kept on the device and still reported saved.
-    service.stop()
+    # 5. The server stopped: the purchase is kept on the device and still reported saved. The
+    # screen is opened before the stop: a failed sync puts the offline banner over the window and
+    # moves everything under it, which a report (told when names change) does not follow.
     widgets = open_section(run, program, still(program, "/inventory"), "Purchases", "/purchases")
+    service.stop()
     scan_until(run, NESCAFE[1], lambda: draft_products(db_path, branch).get(NESCAFE[0]) == 1, "the offline scan in the cart")
     choose_supplier_and_save(run, program, "/purchases")
     e2e.eventually(lambda: outbox_count(db_path) == 1, "the offline purchase queued")
@@ -290,6 +308,8 @@ def scenario(run):
         raise Failure("the queued purchase carries no uuid")
     program.next_with("/purchases", "toastAction", "the saved toast offline")
     run.shot("purchases_07_saved_offline")
+    # The toast going is told: those places are with the banner shown.
+    widgets = program.next_with("/purchases", lambda seen: "toastClose" not in seen, "the toast gone")
 
     # 6. The server back: one "Sync now" pushes it, a second pushes nothing.
     service.start()
@@ -297,12 +317,21 @@ def scenario(run):
 
     def pushed():
         return sum(1 for row in service.purchases() if row.get("uuid") in queued)
-    widgets = open_section(run, program, still(program, "/purchases"), "Settings", "/settings")
-    run.click(widgets, "/settings/sync")
-    widgets = program.next_with("/settings/sync", "syncNow", "the sync page")
-    run.click(widgets, "syncNow")
+
+    def sync_now(widgets):
+        run.click(widgets, "nav:Settings")
+        program.report_at(lambda at: at == "/settings")
+        run.click(still(program, "/settings"), "/settings/sync")
+        widgets = program.next_with("/settings/sync", "syncNow", "the sync page")
+        run.click(widgets, "syncNow")
+
+    sync_now(widgets)
     e2e.eventually(lambda: pushed() == 1 and outbox_count(db_path) == 0, "the offline purchase pushed")
-    run.click(widgets, "syncNow")
+    # Pushed and pulled, the banner goes and the window is laid out as at sign-in again.
+    time.sleep(3.0)
+    run.click(signed_in, "nav:Purchases")
+    program.report_at(lambda at: at == "/purchases")
+    sync_now(still(program, "/purchases"))
     time.sleep(2.0)
     if pushed() != 1 or len(service.purchases()) != bought + 1:
         raise Failure("the offline purchase was pushed more than once")
