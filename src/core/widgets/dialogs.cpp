@@ -206,7 +206,7 @@ QCoro::Task<bool> confirmDialog(QWidget *context, QString message, ConfirmOption
                     self->pop(false);
             });
             auto *confirm = new QPushButton(options.confirmLabel.value_or(texts.dialogConfirm()));
-            confirm->setObjectName(QStringLiteral("confirm"));
+            ScriptName::set(confirm, QStringLiteral("confirm"));
             if (options.danger)
                 AppButtons::filled(confirm, AppColors::red, AppColors::red.darker(110));
             else
@@ -246,7 +246,7 @@ QCoro::Task<std::optional<QString>> promptDialog(QWidget *context, QString title
                     self->dismiss();
             });
             auto *confirm = new QPushButton(texts.dialogConfirm());
-            confirm->setObjectName(QStringLiteral("confirm"));
+            ScriptName::set(confirm, QStringLiteral("confirm"));
             AppButtons::confirm(confirm);
             QObject::connect(confirm, &QPushButton::clicked, form, accept);
             route.setInitialFocus(form->edit());

@@ -3,6 +3,8 @@
 
 #include "../pos/ui/pos_page_fixture.h"
 
+#include "core/widgets/context.h"
+#include "core/widgets/desk/desk_top_bar.h"
 #include "core/widgets/key_bindings.h"
 #include "features/pos/ui/line_editor.h"
 #include "features/pos/ui/products_pane.h"
@@ -297,4 +299,17 @@ TEST_F(PurchasePageTest, APurchaseThatReturnsAfterTheScreenWentStillEmptiesItsDr
     })) << "received goods must not wait in the draft to be entered again";
     openPurchase();
     EXPECT_TRUE(buyCart().state().lines().isEmpty());
+}
+
+TEST_F(PurchasePageTest, TheTopBarFollowsALanguageChosenWhileTheScreenIsOpen)
+{
+    signInBuyer({}, R"({"ask_supplier_ref":false})");
+    openPurchase(TestUi::egyptian());
+    auto *bar = buyer()->findChild<DeskTopBar *>();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->title(), QStringLiteral("شراء جديد"));
+    applyLanguage(window.get(), TestUi::english());
+    settle();
+    EXPECT_EQ(bar->title(), QStringLiteral("New purchase"));
+    EXPECT_EQ(bar->subtitle().value_or(QString()), QStringLiteral("Purchases"));
 }

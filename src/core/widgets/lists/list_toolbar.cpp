@@ -1,6 +1,7 @@
 #include "core/widgets/lists/list_toolbar.h"
 
 #include "core/widgets/lists/search_field.h"
+#include "core/widgets/script_name.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -25,6 +26,7 @@ ListToolbar::ListToolbar(FilterHost host, Params params, QWidget *parent) : QWid
                                         .autofocus = false,
                                         .clock = params.clock},
                                        m_top);
+            ScriptName::set(m_search, QStringLiteral("listSearch"));
             row->addWidget(m_search, 1);
         } else {
             row->addStretch(1);

@@ -16,6 +16,7 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/layers.h"
 #include "core/widgets/lists/search_field.h"
+#include "core/widgets/script_name.h"
 #include "features/contacts/data/contact_balance.h"
 #include "features/contacts/texts.h"
 #include "features/contacts/ui/contact_form.h"
@@ -298,10 +299,12 @@ void ContactPicker::render()
         if (i > 0)
             m_rows->addWidget(divider(m_list));
         const json::object contact = m_shown[i];
-        m_rows->addWidget(new ContactRow(contact, m_texts, m_rightToLeft, [this, contact] {
+        auto *row = new ContactRow(contact, m_texts, m_rightToLeft, [this, contact] {
             if (m_onPick)
                 m_onPick(contact);
-        }, m_list));
+        }, m_list);
+        ScriptName::set(row, QStringLiteral("contact:") + Json::text(contact, "id"));
+        m_rows->addWidget(row);
     }
     const bool none = m_shown.isEmpty();
     m_scroll->setVisible(!none);

@@ -8,6 +8,7 @@
 #include "core/widgets/context.h"
 #include "core/widgets/desk/desk_tabs_page.h"
 #include "core/widgets/navigation.h"
+#include "core/widgets/script_name.h"
 #include "features/inventory/texts.h"
 #include "features/inventory/ui/stock_lists.h"
 
@@ -75,19 +76,19 @@ void InventoryPage::build()
     };
     if (session.can(QStringLiteral("inventory.transfer"))) {
         auto *transfer = new QPushButton(AppIcons::icon(kInventorySwap, AppColors::brand), t.transferTitle());
-        transfer->setObjectName(QStringLiteral("newTransfer"));
+        ScriptName::set(transfer, QStringLiteral("newTransfer"));
         AppButtons::secondary(transfer);
         connect(transfer, &QPushButton::clicked, this, open("transfer"));
         params.actions.append(transfer);
     }
     if (session.can(QStringLiteral("inventory.adjust"))) {
         auto *adjust = new QPushButton(AppIcons::icon(kInventoryTune, AppColors::brand), t.adjustmentTitle());
-        adjust->setObjectName(QStringLiteral("newAdjustment"));
+        ScriptName::set(adjust, QStringLiteral("newAdjustment"));
         AppButtons::secondary(adjust);
         connect(adjust, &QPushButton::clicked, this, open("adjustment"));
         params.actions.append(adjust);
         auto *count = new QPushButton(AppIcons::icon(kInventoryChecklist, AppColors::white), t.countTitle());
-        count->setObjectName(QStringLiteral("newCount"));
+        ScriptName::set(count, QStringLiteral("newCount"));
         AppButtons::confirm(count);
         connect(count, &QPushButton::clicked, this, open("count"));
         params.actions.append(count);

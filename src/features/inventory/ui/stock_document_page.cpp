@@ -25,6 +25,7 @@
 #include "features/inventory/texts.h"
 #include "features/products/data/catalog_store.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -147,6 +148,7 @@ void StockDocumentPage::build()
                                                    m_document.setDestination(value);
                                                }});
         m_destinationPicker->setObjectName(QStringLiteral("destinationWarehouse"));
+        ScriptName::set(m_destinationPicker->combo(), QStringLiteral("toWarehouse"));
         fields->addWidget(m_destinationPicker, 1);
     }
     if (kind == StockDocument::Kind::adjustment) {
@@ -374,6 +376,7 @@ void StockDocumentPage::renderLines()
                                        .decimals = 3});
         quantity->setObjectName(QStringLiteral("quantity"));
         quantity->lineEdit()->setAlignment(Qt::AlignCenter);
+        ScriptName::set(quantity->lineEdit(), QStringLiteral("lineQuantity:%1").arg(i));
         quantity->setFixedWidth(kDocQuantityWidth);
         cells->addWidget(quantity);
         auto *remove = new QToolButton;

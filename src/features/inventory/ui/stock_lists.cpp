@@ -8,6 +8,7 @@
 #include "core/utils/fmt.h"
 #include "core/widgets/context.h"
 #include "core/widgets/lists/api_paged_list.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/status_chip.h"
 #include "features/finance/ui/finance_card.h"
 #include "features/inventory/data/stock_rows.h"
@@ -93,7 +94,7 @@ QWidget *level(QWidget *context, const json::object &row)
                                        .subtitle = {subtitle},
                                        .trailing = end,
                                        .framed = false});
-    card->setObjectName(QStringLiteral("level:") + stockIdOf(row));
+    ScriptName::set(card, QStringLiteral("level:") + stockIdOf(row));
     return card;
 }
 
@@ -116,7 +117,7 @@ QWidget *movement(QWidget *context, const json::object &row)
                       Fmt::dateTime(texts.createdAt)},
          .trailing = stockEndColumn(quantity, balance),
          .framed = false});
-    card->setObjectName(QStringLiteral("movement:") + stockIdOf(row));
+    ScriptName::set(card, QStringLiteral("movement:") + stockIdOf(row));
     return card;
 }
 
@@ -142,7 +143,7 @@ QWidget *expiring(QWidget *context, const json::object &row, const QDateTime &no
                           + Fmt::date(expires.isEmpty() ? std::nullopt : std::optional<QString>(expires))},
          .trailing = stockEndColumn(quantity, chip),
          .framed = false});
-    card->setObjectName(QStringLiteral("batch:") + stockIdOf(row));
+    ScriptName::set(card, QStringLiteral("batch:") + stockIdOf(row));
     return card;
 }
 
@@ -175,7 +176,7 @@ QWidget *document(QWidget *context, const json::object &row)
          .subtitle = {where, texts.user + QStringLiteral(" \u2022 ") + Fmt::dateTime(texts.createdAt)},
          .trailing = count,
          .framed = false});
-    card->setObjectName(QStringLiteral("document:") + stockIdOf(row));
+    ScriptName::set(card, QStringLiteral("document:") + stockIdOf(row));
     return card;
 }
 

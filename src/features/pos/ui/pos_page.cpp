@@ -37,6 +37,7 @@
 #include "features/products/data/catalog_store.h"
 #include "features/products/ui/variant_picker.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -106,10 +107,10 @@ PosView::PosView(AppServices &services, SessionCubit &session, SyncCubit *sync, 
         if (const std::optional<json::object> map = active->branch())
             if (const QString name = Json::text(*map, "name"); !name.isEmpty())
                 branch = name;
-    auto *bar = new DeskTopBar({.icon = AppIcons::pointOfSale, .title = t.posTitle(), .subtitle = branch,
-                                .actions = {m_toolbar}, .back = false},
-                               this);
-    outer->addWidget(bar);
+    m_bar = new DeskTopBar({.icon = AppIcons::pointOfSale, .title = t.posTitle(), .subtitle = branch,
+                            .actions = {m_toolbar}, .back = false},
+                           this);
+    outer->addWidget(m_bar);
 
     auto *row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);
@@ -144,6 +145,15 @@ PosView::PosView(AppServices &services, SessionCubit &session, SyncCubit *sync, 
 }
 
 PosView::~PosView() = default;
+
+void PosView::changeEvent(QEvent *event)
+{
+    // The router makes the till before it stands in the window, so its first words are in the
+    // default language; the window's language arrives here, as does a later switch.
+    if (event->type() == QEvent::LocaleChange && m_bar)
+        m_bar->setTitle(PosTexts(l10nOf(this)).posTitle());
+    QWidget::changeEvent(event);
+}
 
 SummaryPanel *PosView::summaryKey()
 {

@@ -14,6 +14,7 @@ class AppServices;
 class CartCubit;
 class HeldStrip;
 class CartList;
+class DeskTopBar;
 class PosCatalogCubit;
 class PosToolbar;
 class Product;
@@ -55,6 +56,9 @@ public:
     SummaryPanel *summary() const { return m_summary; }
     PosToolbar *toolbar() const { return m_toolbar; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     AppServices &m_services;
     SessionCubit &m_session;
@@ -66,6 +70,7 @@ private:
     CartList *m_list = nullptr;
     SummaryPanel *m_summary = nullptr;
     PosToolbar *m_toolbar = nullptr;
+    DeskTopBar *m_bar = nullptr;
 };
 
 // The till at "/pos": owns the sale cart, restored from its draft, for as long as it is shown.

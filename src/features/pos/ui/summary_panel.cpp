@@ -13,6 +13,7 @@
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/key_bindings.h"
+#include "core/widgets/script_name.h"
 #include "features/contacts/ui/contact_picker.h"
 #include "features/pos/data/cart_cubit.h"
 #include "features/pos/data/checkout_figures.h"
@@ -75,6 +76,7 @@ SummaryPanel::SummaryPanel(CartCubit &cart, Params params, QWidget *parent)
     ClientTile::Params client;
     client.onPick = [this] { pickClient(); };
     m_client = new ClientTile(client, content);
+    ScriptName::set(m_client, QStringLiteral("chooseContact"));
     column->addWidget(m_client);
 
     m_total = new TotalCard(content);
@@ -109,6 +111,7 @@ SummaryPanel::SummaryPanel(CartCubit &cart, Params params, QWidget *parent)
     finishing.shortcut = QStringLiteral("F12");
     m_finish = new AsyncButton(finishing, this);
     m_finish->setFixedHeight(kFinishHeight);
+    ScriptName::set(m_finish, QStringLiteral("finish"));
     auto *foot = new QVBoxLayout();
     foot->setContentsMargins(12, 0, 12, 0);
     foot->addWidget(m_finish);

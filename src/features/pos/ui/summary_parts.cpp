@@ -127,6 +127,12 @@ void ClientTile::render()
         balance = Fmt::toDouble(Json::find(*m_params.contact, "balance"));
     }
     m_title->setText(name.isEmpty() ? m_params.placeholder : name);
+    // Names come in either script: one in the other script would otherwise sit at the far end,
+    // away from its avatar.
+    const Qt::Alignment startEdge =
+        (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
+    m_title->setAlignment(startEdge);
+    m_balance->setAlignment(startEdge);
     const bool owes = m_params.contact && balance != 0;
     m_balance->setVisible(owes);
     if (owes)
@@ -154,7 +160,7 @@ void ClientTile::mouseReleaseEvent(QMouseEvent *event)
 void ClientTile::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange)
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LayoutDirectionChange)
         render();
 }
 

@@ -33,6 +33,7 @@
 #include "features/purchases/data/purchase_labels.h"
 #include "features/purchases/texts.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -62,10 +63,10 @@ PurchaseView::PurchaseView(AppServices &services, SessionCubit &session, SyncCub
     outer->setSpacing(0);
 
     m_toolbar = new PosToolbar(*m_cart, false, this);
-    auto *bar = new DeskTopBar({.icon = kPurchaseTruck, .title = t.newPurchase(), .subtitle = t.purchases(),
-                                .actions = {m_toolbar}, .back = false},
-                               this);
-    outer->addWidget(bar);
+    m_bar = new DeskTopBar({.icon = kPurchaseTruck, .title = t.newPurchase(), .subtitle = t.purchases(),
+                            .actions = {m_toolbar}, .back = false},
+                           this);
+    outer->addWidget(m_bar);
 
     auto *row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);
@@ -97,6 +98,17 @@ PurchaseView::PurchaseView(AppServices &services, SessionCubit &session, SyncCub
 }
 
 PurchaseView::~PurchaseView() = default;
+
+void PurchaseView::changeEvent(QEvent *event)
+{
+    // A language chosen while the screen is kept aside reaches it here.
+    if (event->type() == QEvent::LocaleChange && m_bar) {
+        const PurchasesTexts t(l10nOf(this));
+        m_bar->setTitle(t.newPurchase());
+        m_bar->setSubtitle(t.purchases());
+    }
+    QWidget::changeEvent(event);
+}
 
 QCoro::Task<> PurchaseView::code(QString text)
 {

@@ -11,6 +11,7 @@
 class AppServices;
 class CartCubit;
 class CartList;
+class DeskTopBar;
 class HeldStrip;
 class PosCatalogCubit;
 class PosToolbar;
@@ -45,6 +46,9 @@ public:
     SummaryPanel *summary() const { return m_summary; }
     PosToolbar *toolbar() const { return m_toolbar; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     AppServices &m_services;
     SessionCubit &m_session;
@@ -56,6 +60,7 @@ private:
     CartList *m_list = nullptr;
     SummaryPanel *m_summary = nullptr;
     PosToolbar *m_toolbar = nullptr;
+    DeskTopBar *m_bar = nullptr;
 };
 
 // "/purchases": owns the purchase cart, restored from its draft, for as long as it is shown.

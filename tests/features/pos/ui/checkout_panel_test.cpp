@@ -471,6 +471,53 @@ TEST_F(Checkout, BillAndClientTile)
     EXPECT_FALSE(cart->state().contact());
 }
 
+TEST_F(Checkout, AContactsNameStartsBesideTheAvatarInEitherScript)
+{
+    struct Case
+    {
+        const char *name;
+        QLocale locale;
+        const char *contact;
+        bool inkAtLeft; // where the name's first ink must be: at the label's left or right end
+    };
+    const Case cases[] = {
+        {"Arabic name, English screen", TestUi::english(), "\u0634\u0631\u0643\u0629 \u0627\u0644\u0646\u064a\u0644", true},
+        {"English name, English screen", TestUi::english(), "Nile Co", true},
+        {"English name, Arabic screen", TestUi::egyptian(), "Nile Co", false},
+        {"Arabic name, Arabic screen", TestUi::egyptian(), "\u0634\u0631\u0643\u0629 \u0627\u0644\u0646\u064a\u0644", false},
+    };
+    signIn();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open(false, c.locale);
+        add(60);
+        cart->setContact(customer(c.contact, 0));
+        settle();
+        auto *label = panel->clientTile()->findChild<QLabel *>();
+        ASSERT_TRUE(label);
+        ASSERT_EQ(label->text(), QString::fromUtf8(c.contact));
+        const QImage image = label->grab().toImage();
+        int first = image.width(), last = -1;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qGray(image.pixel(x, y)) < 128) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        ASSERT_GE(last, first) << "no ink";
+        // A short name in a wide label: its ink hugs one end only.
+        ASSERT_LT(last - first, image.width() / 2);
+        if (c.inkAtLeft)
+            EXPECT_LT(first, 8);
+        else
+            EXPECT_GT(last, image.width() - 8);
+        // The next case makes its own cart: nothing may be left showing the old one.
+        panel = nullptr;
+        window.reset();
+        TestUi::settle();
+    }
+}
+
 TEST_F(Checkout, NotesGoWithTheCartTheyWereTypedFor)
 {
     signIn();

@@ -3,7 +3,10 @@
 
 #include "pos_page_fixture.h"
 
+#include "core/widgets/context.h"
+#include "core/widgets/desk/desk_top_bar.h"
 #include "core/widgets/key_bindings.h"
+#include "features/pos/texts.h"
 #include "features/pos/ui/products_pane.h"
 #include "invoice_routes.h"
 
@@ -352,4 +355,33 @@ TEST_F(PosPageTest, ASaleThatReturnsAfterTheScreenWentStillEmptiesItsDraft)
     // The next till starts empty, and nothing is sold twice.
     open();
     EXPECT_TRUE(cart().state().lines().isEmpty());
+}
+
+TEST_F(PosPageTest, TheTillsTitleIsInTheWindowsLanguageAndFollowsASwitch)
+{
+    signIn();
+    for (const QLocale &locale : {TestUi::egyptian(), TestUi::standardArabic()}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        AppTheme::apply(false);
+        window = TestUi::window(locale);
+        new AppScope(window.get(), &services, cubit.get(), nullptr, nullptr);
+        auto *box = new QVBoxLayout(window.get());
+        box->setContentsMargins(0, 0, 0, 0);
+        // Made as the router makes it: before it has a window, so in the default language.
+        page = new PosPage(services, *cubit, nullptr);
+        box->addWidget(page);
+        page->show();
+        settle();
+        auto *bar = page->findChild<DeskTopBar *>();
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->title(), PosTexts(AppLocalizations::forLocale(locale)).posTitle());
+        EXPECT_NE(bar->title(), QStringLiteral("POS"));
+
+        applyLanguage(window.get(), TestUi::english());
+        settle();
+        EXPECT_EQ(bar->title(), QStringLiteral("POS"));
+        window.reset();
+        page = nullptr;
+        TestUi::settle();
+    }
 }
