@@ -93,7 +93,7 @@ ContactForm::ContactForm(ApiClient &client, std::optional<json::object> contact,
     photoRow->addWidget(m_avatar);
     photoRow->addSpacing(14);
     m_photoButton = new QPushButton(AppIcons::icon(AppIcons::addAPhoto, AppColors::text), QString());
-    m_photoButton->setObjectName(QStringLiteral("photoButton"));
+    ScriptName::set(m_photoButton, QStringLiteral("photoButton"));
     AppButtons::secondary(m_photoButton);
     m_photoButton->setCursor(Qt::PointingHandCursor);
     connect(m_photoButton, &QPushButton::clicked, this, [this] { Uncaught::detach(choosePhoto()); });
@@ -151,7 +151,7 @@ ContactForm::ContactForm(ApiClient &client, std::optional<json::object> contact,
         if (key == QLatin1String("notes"))
             params.maxLines = 2;
         auto *field = new AppField(std::move(params));
-        field->setObjectName(key);
+        ScriptName::set(field, key);
         m_fields.insert(key, field);
         m_ordered.append({key, field});
     }

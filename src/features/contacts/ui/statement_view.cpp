@@ -21,6 +21,7 @@
 #include "core/widgets/lists/search_field.h"
 #include "core/widgets/navigation.h"
 #include "core/widgets/print/print_actions.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/skeleton_rows.h"
 #include "features/contacts/data/contact_rules.h"
 #include "features/contacts/texts.h"
@@ -153,7 +154,7 @@ StatementView::StatementView(ApiClient &client, qint64 contactId, QString name, 
     bar->addWidget(m_order);
     const auto iconButton = [this, bar](const char *name, char16_t glyph) {
         auto *button = new QToolButton;
-        button->setObjectName(QString::fromLatin1(name));
+        ScriptName::set(button, QString::fromLatin1(name));
         button->setIcon(AppIcons::icon(glyph, AppColors::slate));
         AppButtons::icon(button);
         button->setCursor(Qt::PointingHandCursor);
