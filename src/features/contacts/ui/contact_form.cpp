@@ -77,8 +77,6 @@ ContactForm::ContactForm(ApiClient &client, std::optional<json::object> contact,
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(24, 20, 24, 12);
     column->setSpacing(14);
-    // Asks the dialog for its full width; a narrower window still squeezes it.
-    column->addItem(new QSpacerItem(kMaxWidth - 2 * 24 - 16, 0, QSizePolicy::Preferred, QSizePolicy::Fixed));
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
@@ -180,6 +178,11 @@ ContactForm::ContactForm(ApiClient &client, std::optional<json::object> contact,
 
     refreshTitle();
     refreshPhotoRow();
+}
+
+QSize ContactForm::sizeHint() const
+{
+    return {kMaxWidth, QWidget::sizeHint().height()};
 }
 
 bool ContactForm::hasPhoto() const
