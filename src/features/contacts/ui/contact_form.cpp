@@ -27,7 +27,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSpacerItem>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>

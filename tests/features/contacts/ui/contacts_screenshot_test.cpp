@@ -108,7 +108,7 @@ TEST_F(ContactsScreenshots, ListWithPanelFormProfileAndStatement)
             TestUi::settle();
             QTest::qWait(300);
             save(QStringLiteral("profile_%1_%2").arg(language).arg(size.width()));
-            EXPECT_EQ(profile->findChild<ContactAvatar *>()->width(), 76);
+            EXPECT_EQ(profile->findChild<QWidget *>(QStringLiteral("profileAvatar"))->findChild<ContactAvatar *>()->width(), 76);
             profile->showStatement();
             StatementView *statement = profile->statementView();
             ASSERT_TRUE(statement);
