@@ -235,6 +235,10 @@ StatementView::StatementView(ApiClient &client, qint64 contactId, QString name, 
     auto *boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(1, 1, 1, 1);
     m_rows = new PagedRows([this](int index) { return buildRow(index); }, [this] { Uncaught::detach(load()); });
+    // The box is white to its foot, below the last row too.
+    m_rows->viewport()->setAutoFillBackground(false);
+    if (QWidget *content = m_rows->widget())
+        content->setAutoFillBackground(false);
     boxColumn->addWidget(m_rows);
     m_body->addWidget(box);
     column->addWidget(m_body, 1);
