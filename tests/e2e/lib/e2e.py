@@ -259,8 +259,10 @@ mv "$dir/.job-$1" "$dir/job-$1.pdf"
         run.children.append(self.process)
         eventually(lambda: os.path.exists(self.socket), "the print server's socket")
         self.env = {"CUPS_SERVER": self.socket, "PRINTER": None, "LPDEST": None}
-        device = ["-v", "cups-pdf:/", "-P", "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"] if self.cups_pdf \
-            else ["-v", "capture:" + self.out]
+        # Turned into PostScript by poppler's cairo renderer: ghostscript's loses the text of
+        # embedded fonts, and pdftotext then reads nothing.
+        device = ["-v", "cups-pdf:/", "-P", "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd",
+                  "-o", "pdftops-renderer-default=pdftocairo"] if self.cups_pdf else ["-v", "capture:" + self.out]
         for command in (["lpadmin", "-p", self.NAME, "-E", *device], ["lpadmin", "-d", self.NAME]):
             subprocess.run(command, env=dict(os.environ, CUPS_SERVER=self.socket), check=True,
                            capture_output=True, timeout=STEP_TIMEOUT)
