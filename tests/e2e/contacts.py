@@ -75,9 +75,15 @@ def contacts_named(api, search):
         page += 1
 
 
-def pick_in_dialog(run, before, name, shot):
+def pick_in_dialog(run, before, name, shot, program=None):
     """Types `name` into the system file dialog that opened after `before` and takes it."""
-    dialog = e2e.eventually(lambda: next(iter(set(run.windows()) - before), None), "the file dialog", every=0.5)
+    try:
+        dialog = e2e.eventually(lambda: next(iter(set(run.windows()) - before), None), "the file dialog", every=0.5)
+    except Failure:
+        run.shot(shot + "_never_opened")
+        if program:
+            print("\n".join(program.log[-15:]))
+        raise
     time.sleep(1.0)
     run.x("windowfocus", "--sync", dialog)
     if name:
@@ -149,7 +155,7 @@ def scenario(run):
     program = run.start_program(api=relay.origin, cwd=run.scratch, env=queue.env)
     try:
         _, _, widgets = run.sign_in(program, run.choose_english(program), failed_shot="contacts_00_sign_in_failed")
-        run.click(widgets, "nav:Customers & suppliers" if "nav:Customers & suppliers" in widgets else "quick:/contacts")
+        run.click(widgets, "nav:Customers_&_suppliers")
         widgets = program.settled("/contacts", widgets=program.next_with("/contacts", "contactsMenu"))
 
         # 1. The menu's first entry (import, template, export) opens the wizard on customers.
@@ -196,12 +202,13 @@ def scenario(run):
         run.click(widgets, "addContact")
         widgets = program.next_with(None, lambda seen: "photoButton" in seen and "opening_balance" in seen, "the form")
         widgets = program.settled(program.last[0].split("?")[0], widgets=widgets)
+        # The photo first: a field lower down scrolls the sheet as it takes the keyboard.
+        before = set(run.windows())
+        run.click(widgets, "photoButton")
+        pick_in_dialog(run, before, "face.png", "contacts_06_photo_dialog", program)
         type_into(run, program, widgets, "name", name)
         type_into(run, program, widgets, "phone", phone)
         type_into(run, program, widgets, "opening_balance", str(OPENING))
-        before = set(run.windows())
-        run.click(widgets, "photoButton")
-        pick_in_dialog(run, before, "face.png", "contacts_06_photo_dialog")
         time.sleep(1.0)
         run.shot("contacts_07_form")
         run.click(widgets, "save")
