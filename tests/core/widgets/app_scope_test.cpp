@@ -55,7 +55,9 @@ TEST_F(AppScopeTest, ADialogOnTheRootsWindowFindsTheScopeOfTheOneRootThere)
     auto *overlay = new QWidget(&window);
     auto *field = new QWidget(new QWidget(overlay));
     EXPECT_EQ(scopeOf(field), scope);
-    EXPECT_TRUE(can(field, QStringLiteral("sales.view")) == can(new QWidget(app), QStringLiteral("sales.view")));
+    TestSupport::await(cubit->restore());
+    TestSupport::await(cubit->login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
+    EXPECT_TRUE(can(field, QStringLiteral("sales.create")));
 
     // A second root on the same window: the dialog cannot tell whose it is.
     new AppScope(new QWidget(&window), nullptr, nullptr, nullptr, nullptr);
