@@ -117,7 +117,8 @@ def open_panel(run, program, contact_id):
     widgets = program.settled("/contacts", widgets=program.showing("/contacts", shown(program, "/contacts") or {}, row))
     widgets = program.showing("/contacts", widgets, row)
     run.click(widgets, row)
-    return program.next_with("/contacts", "collect", "the contact's panel")
+    # The panel slides in: only the positions told once it rests hold.
+    return program.settled("/contacts", widgets=program.next_with("/contacts", "collect", "the contact's panel"))
 
 
 def collect(run, program, relay, widgets, amount=None):
