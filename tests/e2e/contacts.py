@@ -4,11 +4,13 @@
 openpyxl writes a shop's customer list under the template's English titles; the owner imports it
 from the contacts menu through the system file dialog. Then a new customer with a previous
 balance and a photo (a PNG the script writes, picked in the file dialog) is saved from the form,
-pays part of it and then the rest through the list's panel, opens its profile, exports this
-month's statement (read by openpyxl: the opening row, the payments oldest first, the closing row)
-and prints it to the office's PDF printer, a print server of the script's own (read by
-pdftotext). The server's side is read over its REST interface: each imported row once, the
-photo, both payments. Pictures go under <build>/screenshots/e2e as contacts_*.png.
+pays part of it and then the rest through the list's panel, opens its profile and, on the
+statement tab, exports this month's statement (read by openpyxl: the opening row, the payments
+oldest first, the closing row), shares the A4 document (read by pdftotext) and prints it to the
+office's PDF printer, a print server of the script's own: the program prints a picture of the
+page, which is set against the shared document. The server's side is read over its REST
+interface: each imported row once, the photo, both payments. Pictures go under
+<build>/screenshots/e2e as contacts_*.png.
 
 Usage: contacts.py <build folder> <source folder> (see lib/e2e.py)
 """
@@ -43,6 +45,19 @@ sheet.append(["Name", "Mobile", "Email", "Address", "Tax number", "Opening balan
 for i in range(1, rows + 1):
     sheet.append([f"{prefix} {i:03d}", f"0109{i:07d}", None, f"{i} Nile Street", None, i * 10, None])
 book.save(sys.argv[1])
+"""
+# How much of the ink of two one-page PDFs lies in the same places (pdftoppm at 50 dpi): 1 for
+# the same page, little for another document.
+SAME_INK = """
+import subprocess, sys, io
+from PIL import Image
+def ink(path):
+    png = subprocess.run(["pdftoppm", "-r", "50", "-gray", "-png", "-f", "1", "-l", "1", path], capture_output=True,
+                         check=True).stdout
+    image = Image.open(io.BytesIO(png)).convert("L")
+    return {(x, y) for y in range(image.height) for x in range(image.width) if image.getpixel((x, y)) < 160}
+a, b = ink(sys.argv[1]), ink(sys.argv[2])
+print(len(a & b) / max(1, len(a | b)))
 """
 READ_BOOK = """
 import sys, json, openpyxl
@@ -299,23 +314,42 @@ def scenario(run):
                 or closing[4] != 0:
             raise Failure(f"the closing row reads {closing}")
 
-        run.click(widgets, "statementPrint")
-        path, text = queue.printed(lambda t: name in t, "the statement at the PDF printer")
+        # Shared, the A4 statement is the document itself, read by pdftotext.
+        before = set(run.windows())
+        pdfs = set(glob.glob(os.path.join(run.scratch, "*.pdf")))
+        run.click(widgets, "statementShare")
+        pick_in_dialog(run, before, None, "contacts_12_share_dialog")
+        shared = e2e.eventually(lambda: next(iter(set(glob.glob(os.path.join(run.scratch, "*.pdf"))) - pdfs), None),
+                                "the shared statement")
+        time.sleep(1.0)
+        text = subprocess.run(["pdftotext", "-layout", shared, "-"], capture_output=True, text=True, check=True).stdout
         flat = " ".join(text.split())
-        month = time.strftime("%Y-%m")
         for wanted in ("Account statement", name, "Closing balance", "EGP", "1 / 1"):
             if wanted not in flat:
-                raise Failure(f"the printed statement lacks {wanted!r}: {flat[:400]}")
+                raise Failure(f"the A4 statement lacks {wanted!r}: {flat[:400]}")
+
         def at(amount):
             found = re.search(rf"(?<![\d.,]){amount}(?:\.00)?(?![\d.,])", flat)
             return found.start() if found else -1
 
         first_at, second_at = at(FIRST_PAYMENT), at(OPENING - FIRST_PAYMENT)
         if first_at < 0 or second_at < 0 or first_at > second_at:
-            raise Failure(f"the printed rows are not oldest first: {flat[:600]}")
+            raise Failure(f"the A4 rows are not oldest first: {flat[:600]}")
+
+        # Printed, the same page reaches the office's PDF printer; the program sends it as a
+        # picture of the page, so the printed page is set against the shared one, ink for ink.
+        run.click(widgets, "statementPrint")
+        path = queue.printed("the statement at the PDF printer")
+        pages = subprocess.run(["pdfinfo", path], capture_output=True, text=True, check=True).stdout
+        if not re.search(r"Pages:\s+1\n", pages) or "595" not in pages:
+            raise Failure(f"the printer made {pages}")
+        overlap = subprocess.run(["/usr/bin/python3", "-c", SAME_INK, shared, path], capture_output=True, text=True,
+                                 check=True).stdout.strip()
+        if float(overlap) < 0.5:
+            raise Failure(f"the printed page shares {overlap} of its ink with the statement")
         run.shot("contacts_12_printed")
-        print(f"contacts passed: {ROWS} imported, {name} paid {paid}, statement {os.path.basename(saved)} "
-              f"and {path} (month {month}); screenshots in {run.shots}")
+        print(f"contacts passed: {ROWS} imported, {name} paid {paid}, statement {os.path.basename(saved)}, "
+              f"{os.path.basename(shared)} and {path} (ink shared {overlap}); screenshots in {run.shots}")
     finally:
         queue.close()
 

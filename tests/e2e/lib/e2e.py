@@ -27,6 +27,7 @@ import http.server
 import json
 import os
 import queue
+import re
 import shutil
 import signal
 import socket
@@ -201,7 +202,7 @@ class PdfQueue:
     the cups-pdf backend when the script runs as root (cupsd runs it only as root), else a
     backend that keeps each job's bytes. The queue's name must not read as a virtual printer to
     the program, which would save the document instead of printing it. Give the program
-    `env` and read what it printed with `printed`."""
+    `env` and find what it printed with `printed`."""
 
     NAME = "Office"
     CAPTURE = """#!/bin/sh
@@ -230,12 +231,13 @@ mv "$dir/.job-$1" "$dir/job-$1.pdf"
             # cups-pdf names each file after the job and its number, in the submitter's home: a
             # job number of this server's own keeps parallel scripts' files apart.
             self.out = os.path.join(pwd.getpwuid(os.geteuid()).pw_dir, "PDF")
-            first_job = 1000 + int.from_bytes(os.urandom(3), "big")
+            self.first_job = 1000 + int.from_bytes(os.urandom(3), "big")
             with open(os.path.join(self.root, "cache/job.cache"), "w") as cache:
-                cache.write(f"NextJobId {first_job}\n")
+                cache.write(f"NextJobId {self.first_job}\n")
             identity = "User lp\nGroup lp\nSystemGroup root\n"
         else:
             self.out = os.path.join(self.root, "out")
+            self.first_job = 1
             backend = os.path.join(self.root, "bin/backend/capture")
             with open(backend, "w") as script:
                 script.write(self.CAPTURE)
@@ -268,20 +270,21 @@ mv "$dir/.job-$1" "$dir/job-$1.pdf"
                            capture_output=True, timeout=STEP_TIMEOUT)
         self.taken = []
 
-    def printed(self, test, what, timeout=60):
-        """The path of a PDF this queue made since it started whose text (pdftotext) `test`
-        accepts; it is removed when the run ends."""
+    def printed(self, what, timeout=60):
+        """The path of the next PDF this queue made, by the numbers of its own jobs (files of
+        parallel runs share cups-pdf's folder); it is removed when the run ends."""
         def find():
             if not os.path.isdir(self.out):
                 return None
             for name in sorted(set(os.listdir(self.out)) - self.before):
                 path = os.path.join(self.out, name)
-                if not name.endswith(".pdf") or path in self.taken:
+                number = re.search(r"job[-_](\d+)\.pdf$", name)
+                if path in self.taken or not number or not 0 <= int(number.group(1)) - self.first_job < 1000:
                     continue
-                text = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True).stdout
-                if test(text):
+                # cups-pdf writes the file in place: it is whole once poppler reads it.
+                if subprocess.run(["pdfinfo", path], capture_output=True).returncode == 0:
                     self.taken.append(path)
-                    return path, text
+                    return path
             return None
         return eventually(find, what, timeout=timeout, every=0.5)
 
