@@ -27,7 +27,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPalette>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -77,13 +76,6 @@ ContactForm::ContactForm(ApiClient &client, std::optional<json::object> contact,
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(24, 20, 24, 12);
     column->setSpacing(14);
-    // The form paints the white behind its scrolling body: drawn as an opaque child through
-    // the sheet's shadow effect, the viewport and all it holds were skipped on a real window.
-    QPalette white = palette();
-    white.setColor(QPalette::Window, AppColors::white);
-    setPalette(white);
-    setAutoFillBackground(true);
-    scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
