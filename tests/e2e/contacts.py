@@ -146,8 +146,12 @@ def collect(run, program, relay, widgets, amount=None):
         type_into(run, program, widgets, "amount", str(amount))
     run.shot(f"contacts_05_payment_{amount or 'rest'}")
     run.click(widgets, "save")
-    return relay.wait_for("the payment", lambda m, p, s, b: m == "POST" and p.split("?")[0].endswith("/payments")
-                          and s in (200, 201), since=asked)
+    payment = relay.wait_for("the payment", lambda m, p, s, b: m == "POST" and p.split("?")[0].endswith("/payments")
+                             and s in (200, 201), since=asked)
+    # The list asks for its page again after the payment; its rows move as they come.
+    relay.wait_for("the list reloaded after the payment", lambda m, p, s, b: m == "GET" and s == 200
+                   and p.split("?")[0].endswith("/contacts"), since=relay.seen.index(payment) + 1)
+    return payment
 
 
 def scenario(run):
