@@ -125,15 +125,25 @@ def shown(program, path):
     return last[2] if last and last[0].split("?")[0] == path else None
 
 
-def open_panel(run, program, contact_id):
-    """The list's row of the contact pressed, once the list has settled after its reload; the
-    panel's widgets once its actions show."""
+def open_panel(run, program, contact_id, attempts=3):
+    """The list's row of the contact pressed, once the list has settled; the panel's widgets
+    once its actions rest. The list reloads again shortly after any write, and a row pressed
+    as it is replaced is lost: the row is pressed again, as a person would."""
     row = f"contactRow:{contact_id}"
-    widgets = program.settled("/contacts", widgets=program.showing("/contacts", shown(program, "/contacts") or {}, row))
-    widgets = program.showing("/contacts", widgets, row)
-    run.click(widgets, row)
-    # The panel slides in: only the positions told once it rests hold.
-    return program.settled("/contacts", widgets=program.next_with("/contacts", "collect", "the contact's panel"))
+    for attempt in range(attempts):
+        widgets = program.settled("/contacts", widgets=program.showing("/contacts", shown(program, "/contacts") or {},
+                                                                        row))
+        widgets = program.showing("/contacts", widgets, row)
+        run.click(widgets, row)
+        try:
+            panel = program.next_with("/contacts", "collect", "the contact's panel", timeout=8)
+        except Failure:
+            if attempt == attempts - 1:
+                run.shot("contacts_00_no_panel")
+                raise
+            continue
+        # The panel slides in: only the positions told once it rests hold.
+        return program.settled("/contacts", widgets=panel)
 
 
 def collect(run, program, relay, widgets, amount=None):
