@@ -45,7 +45,21 @@ AppScope *scopeOf(const QWidget *widget)
     for (const QWidget *w = widget; w; w = w->parentWidget())
         if (auto *scope = w->findChild<AppScope *>(QString(), Qt::FindDirectChildrenOnly))
             return scope;
-    return nullptr;
+    if (!widget)
+        return nullptr;
+    // Dialogs and sheets sit on the window, beside the application's root rather than under
+    // it: they belong to the one application that window holds. Two roots on one window leave
+    // nothing to tell them apart by.
+    AppScope *found = nullptr;
+    for (const QObject *child : widget->window()->children()) {
+        const auto *root = qobject_cast<const QWidget *>(child);
+        AppScope *scope = root ? root->findChild<AppScope *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+        if (scope && found)
+            return nullptr;
+        if (scope)
+            found = scope;
+    }
+    return found;
 }
 
 void followScope(QWidget *widget, std::function<void(AppScope *scope)> found)

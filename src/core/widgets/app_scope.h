@@ -39,8 +39,9 @@ private:
     LocaleCubit *m_locale;
 };
 
-// The scope of the root above `widget` (the widget itself included); none for a widget that
-// is not (yet) in the application's screen tree.
+// The scope of the root above `widget` (the widget itself included), or for a dialog on the
+// root's window, of the one root on that window; none for a widget that is not (yet) in the
+// application's screen tree.
 AppScope *scopeOf(const QWidget *widget);
 
 // Calls `found` with the scope of the tree `widget` sits in: now, whenever the widget gets a

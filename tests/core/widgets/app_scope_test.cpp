@@ -46,6 +46,25 @@ TEST_F(AppScopeTest, ScreensFindTheRootScopeThroughTheirParents)
     EXPECT_FALSE(can(&orphan, QStringLiteral("sales.create")));
 }
 
+TEST_F(AppScopeTest, ADialogOnTheRootsWindowFindsTheScopeOfTheOneRootThere)
+{
+    // The application's root sits in a window of the host; dialogs open on that window.
+    QWidget window;
+    auto *app = new QWidget(&window);
+    auto *scope = new AppScope(app, nullptr, cubit.get(), nullptr, locale.get());
+    auto *overlay = new QWidget(&window);
+    auto *field = new QWidget(new QWidget(overlay));
+    EXPECT_EQ(scopeOf(field), scope);
+    TestSupport::await(cubit->restore());
+    TestSupport::await(cubit->login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
+    EXPECT_TRUE(can(field, QStringLiteral("sales.create")));
+
+    // A second root on the same window: the dialog cannot tell whose it is.
+    new AppScope(new QWidget(&window), nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(scopeOf(field), nullptr);
+    EXPECT_EQ(scopeOf(new QWidget(app)), scope);
+}
+
 TEST_F(AppScopeTest, PermissionsAndSessionComeFromTheActiveSessionOnly)
 {
     TestSupport::await(cubit->restore());

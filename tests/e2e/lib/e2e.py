@@ -27,6 +27,7 @@ import http.server
 import json
 import os
 import queue
+import re
 import shutil
 import signal
 import socket
@@ -201,6 +202,106 @@ class RawPrinter:
         """(accepted, ended, bytes) of the first job holding `marker`, or None."""
         with self.lock:
             return next((job for job in self.timed if marker in job[2]), None)
+
+
+class PdfQueue:
+    """A print server of the script's own (cupsd on a socket in the scratch folder, reached by
+    CUPS_SERVER) with one default queue that makes PDF files, as an office's PDF printer does:
+    the cups-pdf backend when the script runs as root (cupsd runs it only as root), else a
+    backend that keeps each job's bytes. The queue's name must not read as a virtual printer to
+    the program, which would save the document instead of printing it. Give the program
+    `env` and find what it printed with `printed`."""
+
+    NAME = "Office"
+    CAPTURE = """#!/bin/sh
+[ $# -eq 0 ] && exit 0
+dir="${DEVICE_URI#capture:}"
+if [ -n "$6" ]; then cat "$6"; else cat; fi > "$dir/.job-$1" || exit 1
+mv "$dir/.job-$1" "$dir/job-$1.pdf"
+"""
+
+    def __init__(self, run):
+        self.available = os.path.exists("/usr/sbin/cupsd") and bool(shutil.which("lpadmin"))
+        if not self.available:
+            return
+        # The filters run as lp: they must reach the spool through the scratch folder.
+        os.chmod(run.scratch, 0o755)
+        self.root = tempfile.mkdtemp(prefix="cups-", dir=run.scratch)
+        os.chmod(self.root, 0o755)
+        for folder in ("conf", "spool/tmp", "cache", "state", "log", "bin/backend", "out"):
+            os.makedirs(os.path.join(self.root, folder), exist_ok=True)
+        for folder in ("daemon", "filter", "monitor", "notifier", "cgi-bin", "driver"):
+            os.symlink("/usr/lib/cups/" + folder, os.path.join(self.root, "bin", folder))
+        self.cups_pdf = os.geteuid() == 0 and os.path.exists("/usr/lib/cups/backend/cups-pdf")
+        if self.cups_pdf:
+            import pwd
+            os.symlink("/usr/lib/cups/backend/cups-pdf", os.path.join(self.root, "bin/backend/cups-pdf"))
+            # cups-pdf names each file after the job and its number, in the submitter's home: a
+            # job number of this server's own keeps parallel scripts' files apart.
+            self.out = os.path.join(pwd.getpwuid(os.geteuid()).pw_dir, "PDF")
+            self.first_job = 1000 + int.from_bytes(os.urandom(3), "big")
+            with open(os.path.join(self.root, "cache/job.cache"), "w") as cache:
+                cache.write(f"NextJobId {self.first_job}\n")
+            identity = "User lp\nGroup lp\nSystemGroup root\n"
+        else:
+            self.out = os.path.join(self.root, "out")
+            self.first_job = 1
+            backend = os.path.join(self.root, "bin/backend/capture")
+            with open(backend, "w") as script:
+                script.write(self.CAPTURE)
+            os.chmod(backend, 0o700)
+            identity = ""
+        self.before = set(os.listdir(self.out)) if os.path.isdir(self.out) else set()
+        self.socket = os.path.join(self.root, "cups.sock")
+        with open(os.path.join(self.root, "conf/cups-files.conf"), "w") as conf:
+            conf.write("".join(f"{key} {self.root}/{value}\n" for key, value in (
+                ("ServerRoot", "conf"), ("RequestRoot", "spool"), ("CacheDir", "cache"), ("StateDir", "state"),
+                ("TempDir", "spool/tmp"), ("AccessLog", "log/access_log"), ("ErrorLog", "log/error_log"),
+                ("PageLog", "log/page_log"), ("ServerBin", "bin")))
+                       + "DataDir /usr/share/cups\nDocumentRoot /usr/share/cups/doc-root\n" + identity)
+        with open(os.path.join(self.root, "conf/cupsd.conf"), "w") as conf:
+            conf.write(f"Listen {self.socket}\nLogLevel warn\nWebInterface No\nBrowsing Off\nDefaultAuthType None\n"
+                       "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n  </Limit>\n</Policy>\n"
+                       "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n")
+        self.process = subprocess.Popen(["/usr/sbin/cupsd", "-f", "-c", self.root + "/conf/cupsd.conf",
+                                         "-s", self.root + "/conf/cups-files.conf"],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        run.children.append(self.process)
+        eventually(lambda: os.path.exists(self.socket), "the print server's socket")
+        self.env = {"CUPS_SERVER": self.socket, "PRINTER": None, "LPDEST": None}
+        # Turned into PostScript by poppler's cairo renderer: ghostscript's loses the text of
+        # embedded fonts, and pdftotext then reads nothing.
+        device = ["-v", "cups-pdf:/", "-P", "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd",
+                  "-o", "pdftops-renderer-default=pdftocairo"] if self.cups_pdf else ["-v", "capture:" + self.out]
+        for command in (["lpadmin", "-p", self.NAME, "-E", *device], ["lpadmin", "-d", self.NAME]):
+            subprocess.run(command, env=dict(os.environ, CUPS_SERVER=self.socket), check=True,
+                           capture_output=True, timeout=STEP_TIMEOUT)
+        self.taken = []
+
+    def printed(self, what, timeout=60):
+        """The path of the next PDF this queue made, by the numbers of its own jobs (files of
+        parallel runs share cups-pdf's folder); it is removed when the run ends."""
+        def find():
+            if not os.path.isdir(self.out):
+                return None
+            for name in sorted(set(os.listdir(self.out)) - self.before):
+                path = os.path.join(self.out, name)
+                number = re.search(r"job[-_](\d+)\.pdf$", name)
+                if path in self.taken or not number or not 0 <= int(number.group(1)) - self.first_job < 1000:
+                    continue
+                # cups-pdf writes the file in place: it is whole once poppler reads it.
+                if subprocess.run(["pdfinfo", path], capture_output=True).returncode == 0:
+                    self.taken.append(path)
+                    return path
+            return None
+        return eventually(find, what, timeout=timeout, every=0.5)
+
+    def close(self):
+        for path in self.taken:
+            try:
+                os.remove(path)
+            except OSError:
+                pass
 
 
 def read_codes(path):

@@ -38,6 +38,26 @@ void DetailSection::add(const QString &label, const QString &value)
 
 namespace {
 
+// A value ends at the panel's trailing edge whatever its own script: a wrapped label lays out
+// an Arabic value in a left-to-right panel (or a phone number in a right-to-left one) by the
+// text's direction, which put it against the label column instead.
+class DetailValueLabel final : public QLabel
+{
+public:
+    DetailValueLabel(const QString &text, QWidget *parent) : QLabel(text, parent) { align(); }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutDirectionChange)
+            align();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    void align() { setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (isRightToLeft() ? Qt::AlignLeft : Qt::AlignRight)); }
+};
+
 // The near-white rounded box holding a section's lines.
 class SectionBox final : public QWidget
 {
@@ -89,11 +109,10 @@ QWidget *sectionView(const DetailSection &section, QWidget *parent)
         line->setSpacing(12);
         QLabel *label = AppText::micro(block, row.first, box);
         line->addWidget(label, 1, Qt::AlignTop);
-        auto *value = new QLabel(row.second, box);
+        auto *value = new DetailValueLabel(row.second, box);
         value->setTextFormat(Qt::PlainText);
         value->setWordWrap(true);
         value->setFont(AppText::font(13, 700));
-        value->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         QPalette p = value->palette();
         p.setColor(QPalette::WindowText, AppColors::text);

@@ -27,7 +27,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSpacerItem>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -77,8 +76,6 @@ ContactForm::ContactForm(ApiClient &client, std::optional<json::object> contact,
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(24, 20, 24, 12);
     column->setSpacing(14);
-    // Asks the dialog for its full width; a narrower window still squeezes it.
-    column->addItem(new QSpacerItem(kMaxWidth - 2 * 24 - 16, 0, QSizePolicy::Preferred, QSizePolicy::Fixed));
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
@@ -93,7 +90,7 @@ ContactForm::ContactForm(ApiClient &client, std::optional<json::object> contact,
     photoRow->addWidget(m_avatar);
     photoRow->addSpacing(14);
     m_photoButton = new QPushButton(AppIcons::icon(AppIcons::addAPhoto, AppColors::text), QString());
-    m_photoButton->setObjectName(QStringLiteral("photoButton"));
+    ScriptName::set(m_photoButton, QStringLiteral("photoButton"));
     AppButtons::secondary(m_photoButton);
     m_photoButton->setCursor(Qt::PointingHandCursor);
     connect(m_photoButton, &QPushButton::clicked, this, [this] { Uncaught::detach(choosePhoto()); });
@@ -151,7 +148,7 @@ ContactForm::ContactForm(ApiClient &client, std::optional<json::object> contact,
         if (key == QLatin1String("notes"))
             params.maxLines = 2;
         auto *field = new AppField(std::move(params));
-        field->setObjectName(key);
+        ScriptName::set(field, key);
         m_fields.insert(key, field);
         m_ordered.append({key, field});
     }
@@ -180,6 +177,11 @@ ContactForm::ContactForm(ApiClient &client, std::optional<json::object> contact,
 
     refreshTitle();
     refreshPhotoRow();
+}
+
+QSize ContactForm::sizeHint() const
+{
+    return {kMaxWidth, QWidget::sizeHint().height()};
 }
 
 bool ContactForm::hasPhoto() const

@@ -31,6 +31,9 @@ public:
     ContactForm(ApiClient &client, std::optional<json::object> contact, QString type, OverlayRoute *route,
                 const QWidget *language);
 
+    // The sheet's full width; a narrower window still squeezes it.
+    QSize sizeHint() const override;
+
     AppField *field(const QString &key) const { return m_fields.value(key); }
     SegmentedChoice *typeChoice() const { return m_type; }
     ContactAvatar *avatar() const { return m_avatar; }

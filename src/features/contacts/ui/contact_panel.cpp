@@ -12,6 +12,7 @@
 #include "core/widgets/desk/detail_panel.h"
 #include "core/widgets/layers.h"
 #include "core/widgets/navigation.h"
+#include "core/widgets/script_name.h"
 #include "features/contacts/data/contact_balance.h"
 #include "features/contacts/data/contact_rules.h"
 #include "features/contacts/texts.h"
@@ -92,7 +93,7 @@ ContactPanel::ContactPanel(json::object contact, std::function<void()> onClose, 
 
     QList<QWidget *> actions;
     const auto addAction = [&](const QString &name, QPushButton *button, std::function<void()> run) {
-        button->setObjectName(name);
+        ScriptName::set(button, name);
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, std::move(run));
         actions.append(button);

@@ -14,6 +14,7 @@
 #include "core/widgets/error_state.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/layers.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/skeleton_rows.h"
 #include "core/widgets/stat_card.h"
 #include "features/contacts/data/contact_balance.h"
@@ -351,7 +352,7 @@ QWidget *ContactProfilePage::buildOverview()
     }
     if (can(this, QStringLiteral("contacts.statement"))) {
         auto *statement = new QPushButton(AppIcons::icon(kProfileDocumentIcon, AppColors::text), texts.accountStatement());
-        statement->setObjectName(QStringLiteral("profileStatement"));
+        ScriptName::set(statement, QStringLiteral("profileStatement"));
         AppButtons::secondary(statement);
         connect(statement, &QPushButton::clicked, this, [this] { showStatement(); });
         buttons->addWidget(statement);

@@ -21,6 +21,7 @@
 #include "core/widgets/lists/search_field.h"
 #include "core/widgets/lists/sort_menu.h"
 #include "core/widgets/navigation.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/segmented_choice.h"
 #include "features/contacts/data/contact_balance.h"
 #include "features/contacts/data/contact_rules.h"
@@ -141,7 +142,7 @@ QCoro::Task<QList<json::object>> fetchAllContacts(ApiClient &client, QString typ
 ContactsMenu::ContactsMenu(ApiClient &client, QString type, std::function<void()> reload, QWidget *parent)
     : QToolButton(parent), m_client(client), m_type(std::move(type)), m_reload(std::move(reload)), m_menu(new QMenu(this))
 {
-    setObjectName(QStringLiteral("contactsMenu"));
+    ScriptName::set(this, QStringLiteral("contactsMenu"));
     setIcon(AppIcons::icon(AppIcons::moreVert, AppColors::slate));
     AppButtons::icon(this);
     setCursor(Qt::PointingHandCursor);
@@ -285,6 +286,7 @@ ContactsView::ContactsView(ApiClient &client, ContactsCubit &cubit, Clock *clock
     columns.append({texts.name(),
                     [](const json::object &contact) -> QWidget * {
                         auto *cell = new QWidget;
+                        ScriptName::set(cell, QStringLiteral("contactRow:") + Json::text(contact, "id"));
                         auto *line = new QHBoxLayout(cell);
                         line->setContentsMargins(0, 0, 0, 0);
                         line->setSpacing(10);
@@ -362,7 +364,7 @@ ContactsView::ContactsView(ApiClient &client, ContactsCubit &cubit, Clock *clock
     QList<QWidget *> actions;
     if (can(context, QStringLiteral("contacts.create"))) {
         m_add = new QPushButton(AppIcons::icon(kContactsPersonAdd, Qt::white), QString());
-        m_add->setObjectName(QStringLiteral("addContact"));
+        ScriptName::set(m_add, QStringLiteral("addContact"));
         AppButtons::confirm(m_add);
         m_add->setCursor(Qt::PointingHandCursor);
         connect(m_add, &QPushButton::clicked, this, [this] { Uncaught::detach(addContact()); });

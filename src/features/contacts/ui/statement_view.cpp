@@ -21,6 +21,7 @@
 #include "core/widgets/lists/search_field.h"
 #include "core/widgets/navigation.h"
 #include "core/widgets/print/print_actions.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/skeleton_rows.h"
 #include "features/contacts/data/contact_rules.h"
 #include "features/contacts/texts.h"
@@ -153,7 +154,7 @@ StatementView::StatementView(ApiClient &client, qint64 contactId, QString name, 
     bar->addWidget(m_order);
     const auto iconButton = [this, bar](const char *name, char16_t glyph) {
         auto *button = new QToolButton;
-        button->setObjectName(QString::fromLatin1(name));
+        ScriptName::set(button, QString::fromLatin1(name));
         button->setIcon(AppIcons::icon(glyph, AppColors::slate));
         AppButtons::icon(button);
         button->setCursor(Qt::PointingHandCursor);
@@ -234,6 +235,10 @@ StatementView::StatementView(ApiClient &client, qint64 contactId, QString name, 
     auto *boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(1, 1, 1, 1);
     m_rows = new PagedRows([this](int index) { return buildRow(index); }, [this] { Uncaught::detach(load()); });
+    // The box is white to its foot, below the last row too.
+    m_rows->viewport()->setAutoFillBackground(false);
+    if (QWidget *content = m_rows->widget())
+        content->setAutoFillBackground(false);
     boxColumn->addWidget(m_rows);
     m_body->addWidget(box);
     column->addWidget(m_body, 1);

@@ -78,7 +78,7 @@ RecordPaymentSheet::RecordPaymentSheet(ApiClient &client, Session session, Payme
                              .validator = [&l10n](const QString &text) { return Validators(l10n).number(text); },
                              .number = true,
                              .autofocus = true});
-    m_amount->setObjectName(QStringLiteral("amount"));
+    ScriptName::set(m_amount, QStringLiteral("amount"));
     column->addWidget(m_amount);
 
     auto *chipRow = new QWidget;

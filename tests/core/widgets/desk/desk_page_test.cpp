@@ -10,6 +10,7 @@
 #include "support/motion_clock.h"
 #include "support/widget_helpers.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -20,6 +21,8 @@
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -188,6 +191,53 @@ TEST(DetailPanel, SkipsEmptySectionsAndKeepsRowOrder)
                           .actions = {new QLabel(QStringLiteral("Edit"))}});
     EXPECT_TRUE(onlyHead.shownSections().isEmpty());
     EXPECT_NE(onlyHead.footer(), nullptr);
+}
+
+TEST(DetailPanel, ValuesEndAtTheTrailingEdgeWhateverTheirScript)
+{
+    struct Case
+    {
+        Qt::LayoutDirection direction;
+        const char16_t *value;
+    };
+    const Case cases[] = {{Qt::LeftToRight, u"Customer"},
+                          {Qt::LeftToRight, u"المعادي"},
+                          {Qt::RightToLeft, u"عميل"},
+                          {Qt::RightToLeft, u"01122223333"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.value).toStdString());
+        auto window = TestUi::window();
+        window->setLayoutDirection(c.direction);
+        auto *box = new QVBoxLayout(window.get());
+        box->addWidget(new DetailPanel({.title = QStringLiteral("Sara"),
+                                        .sections = {DetailSection(QStringLiteral("Details"),
+                                                                   {{QStringLiteral("Type"), QString::fromUtf16(c.value)}})}}));
+        window->resize(320, 400);
+        window->show();
+        QApplication::processEvents();
+        QLabel *value = nullptr;
+        for (QLabel *label : window->findChildren<QLabel *>())
+            if (label->text() == QString::fromUtf16(c.value))
+                value = label;
+        ASSERT_TRUE(value);
+        // Where the ink of the text lies inside the value's box.
+        const QImage shot = window->grab(QRect(value->mapTo(window.get(), QPoint()), value->size())).toImage();
+        int first = shot.width();
+        int last = -1;
+        for (int x = 0; x < shot.width(); ++x)
+            for (int y = 0; y < shot.height(); ++y)
+                if (qGray(shot.pixel(x, y)) < 128) {
+                    first = std::min(first, x);
+                    last = x;
+                    break;
+                }
+        ASSERT_GE(last, 0);
+        const int room = shot.width() / shot.devicePixelRatio();
+        if (c.direction == Qt::LeftToRight)
+            EXPECT_GT(last / shot.devicePixelRatio(), room - 6);
+        else
+            EXPECT_LT(first / shot.devicePixelRatio(), 6);
+    }
 }
 
 TEST(DeskTileGroup, TakesNoRoomWithoutTilesAndFitsColumnsToTheWidth)

@@ -5,7 +5,9 @@
 #include "core/widgets/desk/desk_page.h"
 #include "core/widgets/desk/desk_paged_table.h"
 #include "core/widgets/desk/desk_tabs_page.h"
+#include "features/contacts/ui/contact_avatar.h"
 #include "features/contacts/ui/contact_form.h"
+#include "features/contacts/ui/contact_panel.h"
 #include "features/contacts/ui/contact_profile_page.h"
 #include "features/contacts/ui/contacts_page.h"
 #include "features/contacts/ui/statement_view.h"
@@ -81,16 +83,22 @@ TEST_F(ContactsScreenshots, ListWithPanelFormProfileAndStatement)
             TestUi::settle();
             QTest::qWait(300); // the photo arrives
             save(QStringLiteral("list_panel_%1_%2").arg(language).arg(size.width()));
+            // Avatars by their radius: 14 in the rows, 30 in the panel.
+            auto *panel = page->findChild<ContactPanel *>();
+            ASSERT_TRUE(panel);
+            EXPECT_EQ(panel->findChild<ContactAvatar *>()->width(), 60);
+            EXPECT_EQ(page->view()->table()->findChild<ContactAvatar *>()->width(), 28);
 
-            if (size.width() == 1024) {
-                auto form = showContactForm(page, std::nullopt, QStringLiteral("customer"));
-                ContactForm *sheetView = sheet<ContactForm>();
-                ASSERT_TRUE(sheetView);
-                sheetView->field("name")->setText(language == "en" ? "Nour Salem" : QString::fromUtf8("نور سالم"));
-                save(QStringLiteral("form_%1").arg(language));
-                top()->dismiss();
-                TestSupport::await(std::move(form));
-            }
+            auto form = showContactForm(page, std::nullopt, QStringLiteral("customer"));
+            ContactForm *sheetView = sheet<ContactForm>();
+            ASSERT_TRUE(sheetView);
+            sheetView->field("name")->setText(language == "en" ? "Nour Salem" : QString::fromUtf8("نور سالم"));
+            save(QStringLiteral("form_%1_%2").arg(language).arg(size.width()));
+            // Both windows leave room for the whole 640 px sheet.
+            EXPECT_EQ(sheetView->width(), ContactForm::kMaxWidth);
+            EXPECT_EQ(sheetView->avatar()->width(), 64);
+            top()->dismiss();
+            TestSupport::await(std::move(form));
             page->deleteLater();
             TestUi::settle();
 
@@ -100,6 +108,7 @@ TEST_F(ContactsScreenshots, ListWithPanelFormProfileAndStatement)
             TestUi::settle();
             QTest::qWait(300);
             save(QStringLiteral("profile_%1_%2").arg(language).arg(size.width()));
+            EXPECT_EQ(profile->findChild<QWidget *>(QStringLiteral("profileAvatar"))->findChild<ContactAvatar *>()->width(), 76);
             profile->showStatement();
             StatementView *statement = profile->statementView();
             ASSERT_TRUE(statement);

@@ -316,7 +316,7 @@ TEST_F(HrScreensTest, TheEditorSavesWhenTheServicesAreBelowTheWindow)
     }(screen, record, &saved));
     auto *editor = top()->findChild<AttendanceEditor *>();
     ASSERT_TRUE(editor);
-    ASSERT_FALSE(scopeOf(editor)) << "the dialog is outside the services, as in the program";
+    ASSERT_FALSE(root->isAncestorOf(editor)) << "the dialog is outside the services' root, as in the program";
     QTest::mouseClick(editor->findChild<QPushButton *>("status:leave"), Qt::LeftButton);
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&saved] { return saved.has_value(); }, 5000));

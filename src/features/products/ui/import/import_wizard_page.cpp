@@ -13,6 +13,7 @@
 #include "core/widgets/leave_guard.h"
 #include "core/widgets/navigation.h"
 #include "core/widgets/page_scaffold.h"
+#include "core/widgets/script_name.h"
 #include "features/products/import/import_uploads.h"
 #include "features/products/import/texts.h"
 #include "features/products/ui/import/columns_step.h"
@@ -177,7 +178,7 @@ void ImportWizardPage::renderBar()
     } else if (std::holds_alternative<ImportDone>(state)) {
         if (!m_doneButton) {
             auto *done = new QPushButton(words.done(), holder);
-            done->setObjectName(QStringLiteral("wizardDone"));
+            ScriptName::set(done, QStringLiteral("wizardDone"));
             AppButtons::confirm(done);
             connect(done, &QPushButton::clicked, this, [this] { Nav::close(this, true); });
             m_barSlot->addWidget(done);
