@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/json.h"
+#include "core/l10n/app_localizations.h"
 #include "features/onboarding/ui/onboarding_step.h"
 #include "features/onboarding/ui/step_parts.h"
 
@@ -44,5 +45,5 @@ private:
     QVBoxLayout *m_root = nullptr;
     QPointer<QWidget> m_frame;
     StepParts::Body m_body;
-    QString m_language;
+    AppLocalizations::Language m_language = AppLocalizations::Language::English;
 };

@@ -2,6 +2,7 @@
 
 #include "core/printing/print_settings.h"
 #include "core/printing/receipt_options.h"
+#include "core/l10n/app_localizations.h"
 #include "features/onboarding/ui/onboarding_step.h"
 
 #include <QPointer>
@@ -59,5 +60,5 @@ private:
     AppDropdown *m_printers = nullptr;
     QLabel *m_warning = nullptr;
     ReceiptDesigner *m_designer = nullptr;
-    QString m_language;
+    AppLocalizations::Language m_language = AppLocalizations::Language::English;
 };
