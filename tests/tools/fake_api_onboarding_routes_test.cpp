@@ -11,7 +11,8 @@ TEST_F(FakeApiTest, StarterCategoriesHoldAKnownNameAndARepeatForEveryKind)
 {
     signIn();
     QStringList existing;
-    for (const json::value &row : await(client->get(QStringLiteral("/categories"))).at("data").as_array())
+    const json::object categories = await(client->get(QStringLiteral("/categories")));
+    for (const json::value &row : categories.at("data").as_array())
         existing.append(Json::text(row.as_object(), "name"));
 
     for (const char *type : {"retail", "grocery", "pharmacy", "clothing", "electronics", "cosmetics", "hardware",

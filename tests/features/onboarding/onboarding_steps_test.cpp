@@ -260,6 +260,9 @@ TEST_F(OnboardingStepsTest, BranchRowsMainFlagAndLines)
 
 TEST_F(OnboardingStepsTest, BranchDeleteAsksAndReloadsAFailedLoadOffersRetry)
 {
+    const json::object made = TestSupport::await(
+        services->api->post(QStringLiteral("/branches"), json::value(json::object{{"name", "Kiosk"}})));
+    const qint64 kiosk = Json::integer(*Json::objectAt(made, "data"), "id");
     server->inject(QStringLiteral("GET"), QStringLiteral("/branches"),
                    FakeApi::Fault::answer(FakeApi::Response::error(500, QStringLiteral("Down"))).times(1));
     BranchesStep *step = open<BranchesStep>([](BranchesStep *s) { return s->hasError(); });
@@ -273,12 +276,9 @@ TEST_F(OnboardingStepsTest, BranchDeleteAsksAndReloadsAFailedLoadOffersRetry)
     ASSERT_TRUE(QTest::qWaitFor([&] { return step->branches().has_value() && !step->hasError(); }, 5000));
     TestUi::settle();
 
-    // The demo's second branch; cancelling sends nothing, confirming deletes it and reloads.
-    QList<qint64> deletable;
-    for (const json::object &branch : *step->branches())
-        if (!(Json::find(branch, "is_main") && Json::find(branch, "is_main")->is_bool() && Json::find(branch, "is_main")->get_bool()))
-            deletable << Json::integer(branch, "id");
-    ASSERT_FALSE(deletable.isEmpty());
+    // A branch without documents yet: cancelling sends nothing, confirming deletes it and reloads.
+    ASSERT_TRUE(named(step, QStringLiteral("branchDelete:%1").arg(kiosk)));
+    const QList<qint64> deletable{kiosk};
     const QString name = QStringLiteral("branchDelete:%1").arg(deletable.first());
     const qsizetype before = step->branches()->size();
     for (const char *answer : {"cancel", "confirm"}) {
