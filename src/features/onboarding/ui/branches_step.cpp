@@ -136,9 +136,12 @@ QWidget *BranchesStep::row(const json::object &branch)
     words->setSpacing(2);
     QLabel *name = StepParts::note(Json::text(branch, "name"), AppColors::text, 15, 700);
     name->setObjectName(QStringLiteral("branchName"));
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    StepParts::alignToStart(name, rtl);
     words->addWidget(name);
     QLabel *details = StepParts::note(OnboardingRules::branchLine(branch, texts.branchesCashBox()), AppColors::slate);
     details->setObjectName(QStringLiteral("branchLine"));
+    StepParts::alignToStart(details, rtl);
     words->addWidget(details);
     layout->addLayout(words, 1);
 

@@ -131,15 +131,10 @@ void PrinterStep::build()
     column->addSpacing(12);
     column->addWidget(StepParts::heading(texts.printerDesign(), 18));
     column->addWidget(StepParts::note(texts.printerDesignHelp(), AppColors::muted));
-    m_designer = new ReceiptDesigner(
-        m_receipt,
-        [this](const ReceiptOptions &options) {
-            m_receipt = options;
-            if (m_designer)
-                m_designer->setOptions(options);
-        },
-        kDesignerHeight, m_scope->services()->clock.get());
-    column->addWidget(m_designer);
+    auto *designerHolder = new QWidget;
+    auto *designerLayout = new QVBoxLayout(designerHolder);
+    designerLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(designerHolder);
 
     AsyncButton *nextButton =
         StepParts::primary(texts.nextArrow(), AppIcons::arrowForward, [this] { return next(); }, QStringLiteral("printerNext"));
@@ -151,6 +146,16 @@ void PrinterStep::build()
     }
     m_frame = frame;
     m_root->addWidget(frame);
+    // The designer takes its language and direction from the tree it is made in.
+    m_designer = new ReceiptDesigner(
+        m_receipt,
+        [this](const ReceiptOptions &options) {
+            m_receipt = options;
+            if (m_designer)
+                m_designer->setOptions(options);
+        },
+        kDesignerHeight, m_scope->services()->clock.get(), designerHolder);
+    designerLayout->addWidget(m_designer);
     showChoices();
 }
 

@@ -30,7 +30,7 @@ namespace {
 
 constexpr const char *kStaffStepRolesPath = "/roles";
 
-QWidget *staffStepRow(QWidget *circle, const QString &name, const QString &line, QWidget *chip)
+QWidget *staffStepRow(QWidget *circle, const QString &name, const QString &line, QWidget *chip, bool rtl)
 {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
@@ -41,10 +41,12 @@ QWidget *staffStepRow(QWidget *circle, const QString &name, const QString &line,
     words->setSpacing(2);
     QLabel *title = StepParts::note(name, AppColors::text, 15, 700);
     title->setObjectName(QStringLiteral("staffName"));
+    StepParts::alignToStart(title, rtl);
     words->addWidget(title);
     if (!line.isEmpty()) {
         QLabel *details = StepParts::note(line, AppColors::slate);
         details->setObjectName(QStringLiteral("staffLine"));
+        StepParts::alignToStart(details, rtl);
         words->addWidget(details);
     }
     layout->addLayout(words, 1);
@@ -123,7 +125,7 @@ void StaffStep::render()
         chip->setObjectName(QStringLiteral("staffRoleChip"));
         flow->addWidget(chip);
     }
-    QPushButton *role = StepParts::outlined(texts.staffNewRole(), StepParts::glyph("add_moderator"), QStringLiteral("staffNewRole"));
+    QPushButton *role = StepParts::outlined(texts.staffNewRole(), StepParts::kAddRoleGlyph, QStringLiteral("staffNewRole"));
     connect(role, &QPushButton::clicked, this, [this] { Uncaught::detach(newRole()); });
     column->addWidget(new SectionCard(texts.staffRoles(), roleChips, role));
 
@@ -132,12 +134,12 @@ void StaffStep::render()
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
     const std::optional<Session> session = m_scope->sessionCubit()->session();
-    auto *ownerCircle = new IconTile({StepParts::glyph("workspace_premium"), AppColors::white, AppColors::Tone::red, 20, 20, 40});
+    auto *ownerCircle = new IconTile({StepParts::kPremiumGlyph, AppColors::white, AppColors::Tone::red, 20, 20, 40});
     list->addWidget(staffStepRow(ownerCircle, session ? session->userName() : QString(), {},
-                                 new StatusChip(texts.staffOwner(), AppColors::Tone::amber)));
+                                 new StatusChip(texts.staffOwner(), AppColors::Tone::amber), layoutDirection() == Qt::RightToLeft));
     for (const json::object &person : m_people)
         list->addWidget(personRow(person));
-    QPushButton *add = StepParts::filled(texts.staffAdd(), StepParts::glyph("person_add"), QStringLiteral("staffAdd"));
+    QPushButton *add = StepParts::filled(texts.staffAdd(), StepParts::kPersonAddGlyph, QStringLiteral("staffAdd"));
     connect(add, &QPushButton::clicked, this, [this] { Uncaught::detach(addPerson()); });
     column->addWidget(new SectionCard(texts.staffUsers(), rows, add));
     m_body.swap(content);
@@ -150,7 +152,8 @@ QWidget *StaffStep::personRow(const json::object &person)
     auto *circle = new IconTile({AppIcons::person, AppColors::brand, AppColors::withOpacity(AppColors::brand, 0.12), 20, 20, 40});
     auto *chip = new StatusChip(OnboardingRules::personRole(person), AppColors::Tone::slate);
     chip->setObjectName(QStringLiteral("staffRole"));
-    return staffStepRow(circle, Json::text(person, "name"), OnboardingRules::personLine(person, branches), chip);
+    return staffStepRow(circle, Json::text(person, "name"), OnboardingRules::personLine(person, branches), chip,
+                        layoutDirection() == Qt::RightToLeft);
 }
 
 QCoro::Task<> StaffStep::loadRoles()

@@ -53,10 +53,9 @@ QPushButton *filled(const QString &text, char16_t glyph, const QString &scriptNa
     return button;
 }
 
-char16_t glyph(const char *fontName)
+void alignToStart(QLabel *label, bool rtl)
 {
-    const char16_t code = AppIcons::named(QString::fromLatin1(fontName));
-    return code ? code : AppIcons::add;
+    label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft));
 }
 
 AsyncButton *primary(const QString &label, char16_t glyph, AsyncButton::Action action, const QString &scriptName)

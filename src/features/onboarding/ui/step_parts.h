@@ -22,8 +22,13 @@ QLabel *note(const QString &text, const QColor &color, int px = 13, int weight =
 QPushButton *outlined(const QString &text, char16_t glyph, const QString &scriptName);
 // A filled button in the brand colour with a white leading glyph.
 QPushButton *filled(const QString &text, char16_t glyph, const QString &scriptName);
-// A glyph known only by its font name ("person_add") for the buttons above.
-char16_t glyph(const char *fontName);
+// Glyphs of the icon font the kit names nowhere else.
+inline constexpr char16_t kPremiumGlyph = 0xE7AF;
+inline constexpr char16_t kPersonAddGlyph = 0xE7FE;
+inline constexpr char16_t kAddRoleGlyph = 0xE97A;
+
+// Names and addresses in the other script still start at the screen's start edge.
+void alignToStart(QLabel *label, bool rtl);
 AsyncButton *primary(const QString &label, char16_t glyph, AsyncButton::Action action, const QString &scriptName);
 
 // A step still shown: not deleted and not waiting to be.
