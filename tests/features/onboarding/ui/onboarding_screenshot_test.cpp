@@ -57,13 +57,12 @@ TEST_F(OnboardingScreenshots, EveryStepInBothDirections)
                 if (auto *box = page->step()->findChild<QWidget *>(QStringLiteral("stepActionBox"))) {
                     EXPECT_EQ(box->width(), StepFrame::actionWidth);
                     const QRect inColumn(box->mapTo(column, QPoint(0, 0)), box->size());
-                    if (rtl)
-                        EXPECT_LT(inColumn.left(), column->width() / 2) << "at the end side";
-                    else
-                        EXPECT_GT(inColumn.right(), column->width() / 2) << "at the end side";
+                    const int middle = column->width() / 2;
+                    EXPECT_TRUE(rtl ? inColumn.left() < middle : inColumn.right() > middle) << "at the end side";
                 }
-                if (auto *type = qobject_cast<TypeStep *>(page->step()))
+                if (auto *type = qobject_cast<TypeStep *>(page->step())) {
                     EXPECT_EQ(type->card(QStringLiteral("retail"))->width(), TypeStep::kCardWidth);
+                }
                 const QString file = QStringLiteral("%1/step%2_%3_%4.png")
                                          .arg(dir)
                                          .arg(i)

@@ -41,7 +41,7 @@ class OnboardingWizardTest : public AppRootTest
 protected:
     void start(bool newcomer, const char *lang = "en")
     {
-        services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), QString::fromLatin1(lang));
+        services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), json::value(lang));
         window = TestUi::window(QLatin1String(lang) == QLatin1String("en") ? TestUi::english() : TestUi::egyptian(),
                                 {1280, 860});
         new QVBoxLayout(window.get());
@@ -85,8 +85,9 @@ protected:
         ASSERT_TRUE(button);
         QTest::mouseClick(button, Qt::LeftButton);
         TestUi::settle();
-        if (auto *async = qobject_cast<AsyncButton *>(button))
+        if (auto *async = qobject_cast<AsyncButton *>(button)) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !async->isBusy(); }, 10000));
+        }
         TestUi::settle();
     }
 
