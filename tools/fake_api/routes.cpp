@@ -25,6 +25,7 @@ void installRoutes(Server &server)
     installContactRoutes(server);
     installEmployeeRoutes(server);
     installPayrollRoutes(server);
+    installOnboardingRoutes(server);
 }
 
 void installHealthRoutes(Server &server)

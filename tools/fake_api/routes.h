@@ -29,5 +29,7 @@ void installStockRoutes(Server &server);
 // Employee saves with their sign-in accounts, the staff profile and its lists.
 void installEmployeeRoutes(Server &server);
 void installPayrollRoutes(Server &server);
+// The starter categories offered to a new store by its kind.
+void installOnboardingRoutes(Server &server);
 
 } // namespace FakeApi

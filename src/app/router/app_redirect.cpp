@@ -32,10 +32,10 @@ bool mayOpenOnboarding(const Session &session, const QString &matchedPath)
     return matchedPath == Paths::of(Paths::kOnboardingImport) && session.can(key(kProductsImport));
 }
 
-// "/hr/employees/new" and "/hr/employees/<id>/edit".
+// "/hr/employees/new", the set-up's own new-employee page and "/hr/employees/<id>/edit".
 bool isEmployeeForm(const QString &path)
 {
-    if (path == Paths::of(Paths::kEmployeeNew))
+    if (path == Paths::of(Paths::kEmployeeNew) || path == Paths::of(Paths::kOnboardingEmployee))
         return true;
     const QStringList pattern = Paths::of(Paths::kEmployeeEdit).split(u'/');
     const QStringList parts = path.split(u'/');

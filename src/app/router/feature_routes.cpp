@@ -9,6 +9,7 @@
 #include "features/hr/ui/hr_routes.h"
 #include "features/inventory/ui/inventory_routes.h"
 #include "features/invoices/ui/invoices_routes.h"
+#include "features/onboarding/ui/employee_route.h"
 #include "features/onboarding/ui/onboarding_routes.h"
 #include "features/pos/ui/pos_routes.h"
 #include "features/products/ui/products_routes.h"
@@ -30,6 +31,7 @@ QList<RouteDef> topLevel()
         AuthRoutes::forgotPassword(),
         OnboardingRoutes::wizard(),
         OnboardingRoutes::productImport(),
+        OnboardingEmployeeRoute::route(),
         StaffRoutes::roleEditor(),
     };
 }

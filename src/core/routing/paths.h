@@ -19,6 +19,7 @@ inline constexpr const char *kRegister = "/register";
 inline constexpr const char *kForgot = "/forgot";
 inline constexpr const char *kOnboarding = "/onboarding";
 inline constexpr const char *kOnboardingImport = "/onboarding/import";
+inline constexpr const char *kOnboardingEmployee = "/onboarding/employee";
 
 // The sections and the pages over them.
 inline constexpr const char *kHome = "/home";

@@ -116,6 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         RedirectCase{"PurchaseViewerSeesInvoices", active({"purchases.view"}), "/invoices/5", nullptr},
         RedirectCase{"AttendanceClerkSeesHr", active({"attendance.record"}), "/hr/kiosk", nullptr},
         RedirectCase{"TheWizardMakesRolesInTheEditor", active(everything(), true), "/role-editor", nullptr},
+        RedirectCase{"TheWizardAddsStaffOnItsOwnPage", active(everything(), true), "/onboarding/employee", nullptr},
+        RedirectCase{"TheWizardsStaffPageNeedsTheRight", active({"settings.manage"}), "/onboarding/employee", "/hr"},
         // The employee form needs the right to manage employees, whichever way it is reached.
         RedirectCase{"EmployeeViewerCannotAddEmployees", active({"employees.view"}), "/hr/employees/new", "/hr"},
         RedirectCase{"EmployeeViewerCannotEditEmployees", active({"employees.view"}), "/hr/employees/4/edit", "/hr"},

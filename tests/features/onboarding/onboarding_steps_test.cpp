@@ -1,0 +1,314 @@
+// The later set-up steps in a window of the application's screen tree, signed in as the demo
+// owner against the fake service, each hosted alone with a counting "next".
+#include "core/platform/printing.h"
+#include "core/printing/print_settings.h"
+#include "core/printing/printer_service.h"
+#include "core/widgets/error_state.h"
+#include "core/widgets/lists/choice_chip.h"
+#include "core/widgets/status_chip.h"
+#include "features/finance/ui/finance_fixture.h"
+#include "features/onboarding/ui/branches_step.h"
+#include "features/onboarding/ui/catalog_step.h"
+#include "features/onboarding/ui/printer_step.h"
+#include "features/onboarding/ui/staff_step.h"
+#include "support/fake_printers.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OnboardingStepsTest : public FinanceUiTest
+{
+protected:
+    void SetUp() override
+    {
+        FinanceUiTest::SetUp();
+        transports.spooler = std::make_shared<TestPrinters::FakeSpooler>();
+        transports.bluetooth = std::make_shared<TestPrinters::FakeBluetooth>();
+        transports.printing = printing;
+        transports.network = PrinterService::platformTransports().network;
+        services->printer = std::make_unique<PrinterService>(*services->db, transports);
+    }
+
+    template<typename Step>
+    Step *open(const std::function<bool(Step *)> &ready)
+    {
+        auto *step = new Step;
+        step->onNext = [this]() -> QCoro::Task<> {
+            ++nexts;
+            co_return;
+        };
+        layout->addWidget(step);
+        step->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ready(step); }, 10000));
+        TestUi::settle();
+        return step;
+    }
+
+    template<typename T = QAbstractButton>
+    static T *named(QWidget *root, const QString &name)
+    {
+        return root->findChild<T *>(name);
+    }
+
+    QStringList postedNames() const
+    {
+        QStringList names;
+        for (const json::object &body : posted(QStringLiteral("/categories")))
+            names << Json::text(body, "name");
+        return names;
+    }
+
+    QStringList liveToasts(ToastKind kind) const
+    {
+        QStringList out;
+        for (ToastCard *card : Toaster::shown())
+            if (!card->isLeaving() && card->kind() == kind)
+                out << card->message();
+        return out;
+    }
+
+    json::object storedPrint() const
+    {
+        return services->db->getMeta<json::object>(PrintSettings::kMetaKey).value_or(json::object{});
+    }
+
+    int nexts = 0;
+    std::shared_ptr<TestPrinters::FakePrinting> printing = std::make_shared<TestPrinters::FakePrinting>();
+    PrinterService::Transports transports;
+};
+
+bool catalogLoaded(CatalogStep *step)
+{
+    return !step->isLoading();
+}
+
+} // namespace
+
+TEST_F(OnboardingStepsTest, CatalogOffersNewNamesAndCreatesTheChosenOnes)
+{
+    CatalogStep *step = open<CatalogStep>(catalogLoaded);
+    // The retail list of the fake service: one name the store has, one name twice.
+    const QStringList offered{QStringLiteral("منتجات ورقية"), QStringLiteral("أدوات منزلية"), QStringLiteral("هدايا"),
+                              QStringLiteral("أدوات منزلية")};
+    EXPECT_EQ(step->suggestions(), offered);
+    EXPECT_EQ(step->chosen().size(), 3);
+    ASSERT_TRUE(named(step, "catalogSuggestion:2"));
+    named(step, "catalogSuggestion:2")->click();
+    EXPECT_FALSE(named<ChoiceChip>(step, "catalogSuggestion:2")->isSelected());
+
+    press(named<AsyncButton>(step, "catalogNext"));
+    EXPECT_EQ(postedNames(), (QStringList{offered[0], offered[1], offered[1]}));
+    EXPECT_EQ(liveToasts(ToastKind::success), QStringList{QStringLiteral("3 categories created")});
+    EXPECT_EQ(nexts, 1);
+}
+
+TEST_F(OnboardingStepsTest, CatalogWithNothingChosenOnlySyncs)
+{
+    CatalogStep *step = open<CatalogStep>(catalogLoaded);
+    for (int i = 0; i < 3; ++i)
+        named(step, QStringLiteral("catalogSuggestion:%1").arg(i))->click();
+    EXPECT_TRUE(step->chosen().isEmpty());
+    server->clearRequests();
+    press(named<AsyncButton>(step, "catalogNext"));
+    EXPECT_TRUE(postedNames().isEmpty());
+    EXPECT_TRUE(liveToasts(ToastKind::success).isEmpty());
+    bool synced = false;
+    for (const FakeApi::Request &request : server->requests())
+        synced = synced || request.target.contains(QStringLiteral("/sync/"));
+    EXPECT_TRUE(synced);
+    EXPECT_EQ(nexts, 1);
+}
+
+TEST_F(OnboardingStepsTest, CatalogNextAfterAFailedCreateMakesEachNameOnce)
+{
+    CatalogStep *step = open<CatalogStep>(catalogLoaded);
+    named(step, "catalogSuggestion:1")->click(); // the repeated name out
+    server->inject(QStringLiteral("POST"), QStringLiteral("/categories"),
+                   FakeApi::Fault::answer(FakeApi::Response::error(500, QStringLiteral("Down"))).after(1).times(1));
+    press(named<AsyncButton>(step, "catalogNext"));
+    EXPECT_EQ(nexts, 0);
+    EXPECT_FALSE(liveToasts(ToastKind::error).isEmpty());
+    ASSERT_FALSE(step->categories().isEmpty());
+    EXPECT_EQ(Json::text(step->categories().last(), "name"), QStringLiteral("منتجات ورقية"));
+
+    press(named<AsyncButton>(step, "catalogNext"));
+    EXPECT_EQ(postedNames(), (QStringList{QStringLiteral("منتجات ورقية"), QStringLiteral("هدايا"), QStringLiteral("هدايا")}));
+    EXPECT_EQ(liveToasts(ToastKind::success), QStringList{QStringLiteral("2 categories created")});
+    EXPECT_EQ(nexts, 1);
+}
+
+TEST_F(OnboardingStepsTest, PrinterPickedFromTheSystemList)
+{
+    struct Case
+    {
+        const char *what;
+        QList<SystemPrinter> printers;
+        std::optional<QString> name;
+        PaperSize paper;
+        bool warning;
+    };
+    const Case cases[] = {
+        {"capital XP- beats the PDF default",
+         {{QStringLiteral("Microsoft Print to PDF"), true}, {QStringLiteral("Office XP-80C"), false}},
+         QStringLiteral("Office XP-80C"), PaperSize::mm80, false},
+        {"POS 58 gives the narrow roll",
+         {{QStringLiteral("HP LaserJet"), true}, {QStringLiteral("POS-58"), false}}, QStringLiteral("POS-58"),
+         PaperSize::mm58, false},
+        {"the default otherwise", {{QStringLiteral("Brother"), false}, {QStringLiteral("Canon"), true}},
+         QStringLiteral("Canon"), PaperSize::mm80, false},
+        {"no printers", {}, std::nullopt, PaperSize::mm80, true},
+    };
+    for (const Case &c : cases) {
+        printing->list = c.printers;
+        PrinterStep *step = open<PrinterStep>([](PrinterStep *s) { return s->printerNames().has_value(); });
+        EXPECT_EQ(step->printerName(), c.name) << c.what;
+        EXPECT_EQ(step->paper(), c.paper) << c.what;
+        EXPECT_EQ(named<QLabel>(step, "printerNoneWarning")->isVisible(), c.warning) << c.what;
+        EXPECT_EQ(named<AppDropdown>(step, "printerChoice")->items().size(), c.printers.size() + 1) << c.what;
+        delete step;
+        TestUi::settle();
+    }
+}
+
+TEST_F(OnboardingStepsTest, PrinterNextKeepsTheDevicesOtherChoicesAndStoresTheDesign)
+{
+    services->db->setMeta(PrintSettings::kMetaKey,
+                          Json::parse(QByteArray(R"({"mode":"network","paper":"mm80","address":"192.168.1.50:9100",
+                              "copies":3,"cash_drawer":true,"drawer_pin":1,"left_mm":6,"content_mm":70,"auto_print":false})")));
+    services->printer = std::make_unique<PrinterService>(*services->db, transports);
+    printing->list = {{QStringLiteral("Microsoft Print to PDF"), true}, {QStringLiteral("XP-80C"), false}};
+    PrinterStep *step = open<PrinterStep>([](PrinterStep *s) { return s->printerNames().has_value(); });
+    press(named<AsyncButton>(step, "printerNext"));
+    EXPECT_EQ(nexts, 1);
+    const json::object stored = storedPrint();
+    EXPECT_EQ(Json::text(stored, "mode"), QStringLiteral("system"));
+    EXPECT_EQ(Json::text(stored, "printer_name"), QStringLiteral("XP-80C"));
+    EXPECT_EQ(Json::text(stored, "address"), QStringLiteral("192.168.1.50:9100"));
+    EXPECT_EQ(Json::intOpt(stored, "copies"), 3);
+    EXPECT_TRUE(Json::flag(stored, "cash_drawer"));
+    EXPECT_EQ(Json::intOpt(stored, "left_mm"), 6);
+    EXPECT_EQ(Json::intOpt(stored, "content_mm"), 70);
+    const QList<FakeApi::Request> saves = server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings"));
+    ASSERT_EQ(saves.size(), 1);
+    EXPECT_TRUE(saves[0].body.contains("receipt_template"));
+    EXPECT_TRUE(saves[0].body.contains("receipt_blocks"));
+}
+
+TEST_F(OnboardingStepsTest, PrinterWithoutPrintersStoresSystemModeWithoutAName)
+{
+    services->db->setMeta(PrintSettings::kMetaKey, Json::parse(QByteArray(R"({"mode":"usb","printer_name":"Gone"})")));
+    services->printer = std::make_unique<PrinterService>(*services->db, transports);
+    PrinterStep *step = open<PrinterStep>([](PrinterStep *s) { return s->printerNames().has_value(); });
+    // The stored printer is no longer on this machine; the step shows its own choice.
+    EXPECT_EQ(step->printerName(), std::nullopt);
+    press(named<AsyncButton>(step, "printerNext"));
+    const json::object stored = storedPrint();
+    EXPECT_EQ(Json::text(stored, "mode"), QStringLiteral("system"));
+    EXPECT_TRUE(Json::text(stored, "printer_name").isEmpty());
+    EXPECT_EQ(nexts, 1);
+}
+
+TEST_F(OnboardingStepsTest, TestPrintSavesPrintsAndTellsAFailedSave)
+{
+    printing->list = {{QStringLiteral("Office"), true}};
+    PrinterStep *step = open<PrinterStep>([](PrinterStep *s) { return s->printerNames().has_value(); });
+
+    server->inject(QStringLiteral("POST"), QStringLiteral("/settings"),
+                   FakeApi::Fault::answer(FakeApi::Response::error(500, QStringLiteral("Down"))).times(1));
+    named(step, "printerTest")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !liveToasts(ToastKind::error).isEmpty(); }, 5000));
+    EXPECT_TRUE(printing->log.isEmpty());
+    // The device's part was stored before the store's failed.
+    EXPECT_EQ(Json::text(storedPrint(), "printer_name"), QStringLiteral("Office"));
+
+    named(step, "printerTest")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !printing->log.isEmpty(); }, 10000));
+    EXPECT_TRUE(printing->log.first().startsWith(QStringLiteral("print Office"))) << printing->log.first().toStdString();
+    EXPECT_EQ(nexts, 0);
+}
+
+TEST_F(OnboardingStepsTest, BranchRowsMainFlagAndLines)
+{
+    json::array rows{
+        json::object{{"id", 1}, {"name", "Main"}, {"is_main", true}, {"address", "Tahrir"}, {"cash_balance", "1500"}},
+        json::object{{"id", 2}, {"name", "Mall"}, {"is_main", 1}, {"phone", "0100"}, {"cash_balance", -250}},
+        json::object{{"id", 3}, {"name", "Kiosk"}, {"is_main", "1"}},
+    };
+    server->inject(QStringLiteral("GET"), QStringLiteral("/branches"), FakeApi::Fault::answer(FakeApi::Response::ok(rows)).times(1));
+    BranchesStep *step = open<BranchesStep>([](BranchesStep *s) { return s->branches().has_value(); });
+    EXPECT_TRUE(named(step, "branchEdit:1"));
+    EXPECT_FALSE(named(step, "branchDelete:1"));
+    EXPECT_TRUE(named(step, "branchDelete:2"));
+    EXPECT_TRUE(named(step, "branchDelete:3"));
+    QStringList lines;
+    for (QLabel *line : step->findChildren<QLabel *>(QStringLiteral("branchLine")))
+        lines << line->text();
+    const QString dot = QStringLiteral("  \u2022  ");
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Tahrir") + dot + QStringLiteral("Cash box: 1,500"),
+                                  QStringLiteral("0100") + dot + QStringLiteral("Cash box: \u200E-250"),
+                                  QStringLiteral("Cash box: 0")}));
+
+    server->clearRequests();
+    press(named<AsyncButton>(step, "branchesNext"));
+    EXPECT_EQ(nexts, 1);
+    EXPECT_TRUE(server->requests().isEmpty());
+}
+
+TEST_F(OnboardingStepsTest, BranchDeleteAsksAndReloadsAFailedLoadOffersRetry)
+{
+    server->inject(QStringLiteral("GET"), QStringLiteral("/branches"),
+                   FakeApi::Fault::answer(FakeApi::Response::error(500, QStringLiteral("Down"))).times(1));
+    BranchesStep *step = open<BranchesStep>([](BranchesStep *s) { return s->hasError(); });
+    ErrorState *error = step->findChild<ErrorState *>();
+    ASSERT_TRUE(error);
+    QAbstractButton *retry = nullptr;
+    for (QAbstractButton *button : error->findChildren<QAbstractButton *>())
+        retry = button;
+    ASSERT_TRUE(retry);
+    retry->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return step->branches().has_value() && !step->hasError(); }, 5000));
+    TestUi::settle();
+
+    // The demo's second branch; cancelling sends nothing, confirming deletes it and reloads.
+    QList<qint64> deletable;
+    for (const json::object &branch : *step->branches())
+        if (!(Json::find(branch, "is_main") && Json::find(branch, "is_main")->is_bool() && Json::find(branch, "is_main")->get_bool()))
+            deletable << Json::integer(branch, "id");
+    ASSERT_FALSE(deletable.isEmpty());
+    const QString name = QStringLiteral("branchDelete:%1").arg(deletable.first());
+    const qsizetype before = step->branches()->size();
+    for (const char *answer : {"cancel", "confirm"}) {
+        server->clearRequests();
+        named(step, name)->click();
+        OverlayRoute *route = top();
+        ASSERT_TRUE(route);
+        QTest::mouseClick(route->findChild<QPushButton *>(answer), Qt::LeftButton);
+        TestUi::settle();
+        if (QLatin1String(answer) == QLatin1String("cancel")) {
+            motion.advance(400);
+            TestUi::settle();
+            EXPECT_TRUE(server->requestsTo(QStringLiteral("DELETE"), QStringLiteral("/branches/%1").arg(deletable.first())).isEmpty());
+        }
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return step->branches() && step->branches()->size() == before - 1; }, 5000));
+    EXPECT_EQ(server->requestsTo(QStringLiteral("DELETE"), QStringLiteral("/branches/%1").arg(deletable.first())).size(), 1);
+}
+
+TEST_F(OnboardingStepsTest, StaffShowsTheOwnerAndTheRolesOtherThanTheOwners)
+{
+    StaffStep *step = open<StaffStep>([](StaffStep *s) { return !s->roles().isEmpty(); });
+    for (const json::object &role : step->roles())
+        EXPECT_FALSE(Json::flag(role, "is_owner")) << Json::text(role, "name").toStdString();
+    EXPECT_EQ(step->findChildren<ChoiceChip *>(QStringLiteral("staffRoleChip")).size(), step->roles().size());
+    QStringList names;
+    for (QLabel *label : step->findChildren<QLabel *>(QStringLiteral("staffName")))
+        names << label->text();
+    EXPECT_EQ(names, QStringList{session->session()->userName()});
+    EXPECT_TRUE(step->findChild<StatusChip *>());
+    press(named<AsyncButton>(step, "staffStart"));
+    EXPECT_EQ(nexts, 1);
+}
