@@ -2,30 +2,14 @@
 
 #include "core/widgets/context.h"
 #include "features/onboarding/texts.h"
+#include "features/onboarding/ui/branches_step.h"
+#include "features/onboarding/ui/catalog_step.h"
 #include "features/onboarding/ui/onboarding_step.h"
 #include "features/onboarding/ui/payments_step.h"
-#include "features/onboarding/ui/step_frame.h"
+#include "features/onboarding/ui/printer_step.h"
+#include "features/onboarding/ui/staff_step.h"
 #include "features/onboarding/ui/store_step.h"
 #include "features/onboarding/ui/type_step.h"
-
-#include <QVBoxLayout>
-
-namespace {
-
-// A step whose screen is still to come: its title, so the wizard can be walked through.
-class OnboardingPendingStep final : public OnboardingStep
-{
-public:
-    OnboardingPendingStep(const QString &title, QWidget *parent)
-        : OnboardingStep(parent)
-    {
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new StepFrame({title, QString(), nullptr, nullptr}));
-    }
-};
-
-} // namespace
 
 OnboardingStep *onboardingStepControl(OnboardingFlow::Step step, QWidget *parent)
 {
@@ -38,12 +22,15 @@ OnboardingStep *onboardingStepControl(OnboardingFlow::Step step, QWidget *parent
     case Step::payments:
         return new PaymentsStep(parent);
     case Step::catalog:
+        return new CatalogStep(parent);
     case Step::printer:
+        return new PrinterStep(parent);
     case Step::branches:
+        return new BranchesStep(parent);
     case Step::staff:
-        break;
+        return new StaffStep(parent);
     }
-    return new OnboardingPendingStep(onboardingStepTitle(step, parent), parent);
+    return new StoreStep(parent);
 }
 
 QString onboardingStepTitle(OnboardingFlow::Step step, const QWidget *context)
