@@ -8,13 +8,13 @@ namespace OnboardingForms {
 
 namespace {
 
-QString storedOr(const json::object &map, std::string_view key, const QString &fallback)
+QString onboardingStoredOr(const json::object &map, std::string_view key, const QString &fallback)
 {
     const QString stored = StoreProfileForm::initialText(map, key);
     return stored.trimmed().isEmpty() ? fallback : stored;
 }
 
-bool unset(const json::object &settings, std::string_view key)
+bool onboardingUnset(const json::object &settings, std::string_view key)
 {
     const json::value *value = settings.if_contains(key);
     return !value || value->is_null();
@@ -46,10 +46,10 @@ StoreDetails storeDetails(const json::object &tenant, const json::object &settin
     details.phone = StoreProfileForm::initialText(tenant, "phone");
     details.taxNumber = StoreProfileForm::initialText(tenant, "tax_number");
     details.address = StoreProfileForm::initialText(tenant, "address");
-    details.footer = storedOr(settings, ReceiptOptions::kFooterKey,
+    details.footer = onboardingStoredOr(settings, ReceiptOptions::kFooterKey,
                               arabic ? QStringLiteral("شكراً لزيارتكم، في انتظاركم دايماً 🌟")
                                      : QStringLiteral("Thank you for shopping with us 🌟"));
-    details.policy = storedOr(settings, ReceiptOptions::kPolicyKey,
+    details.policy = onboardingStoredOr(settings, ReceiptOptions::kPolicyKey,
                               arabic ? QStringLiteral("الاسترجاع أو الاستبدال خلال 14 يوم بالفاتورة")
                                      : QStringLiteral("Returns or exchanges within 14 days with the receipt"));
     details.askSupplierRef = StoreProfileForm::on(settings, "ask_supplier_ref");
@@ -68,9 +68,9 @@ json::object storeDetailsBody(const StoreDetails &details, const json::object &t
     json::object sent;
     sent[ReceiptOptions::kFooterKey] = Json::jstr(details.footer.trimmed());
     sent[ReceiptOptions::kPolicyKey] = Json::jstr(details.policy.trimmed());
-    if (unset(settings, ReceiptOptions::kShowLogoKey))
+    if (onboardingUnset(settings, ReceiptOptions::kShowLogoKey))
         sent[ReceiptOptions::kShowLogoKey] = true;
-    if (unset(settings, ReceiptOptions::kShowQrKey))
+    if (onboardingUnset(settings, ReceiptOptions::kShowQrKey))
         sent[ReceiptOptions::kShowQrKey] = true;
     sent["ask_supplier_ref"] = details.askSupplierRef;
     body["settings"] = std::move(sent);

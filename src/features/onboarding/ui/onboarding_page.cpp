@@ -35,8 +35,8 @@ namespace {
 constexpr QColor kOnboardingPanelTop = AppColors::brand;
 constexpr QColor kOnboardingPanelBottom = AppColors::deepTeal;
 constexpr QColor kOnboardingDone = AppColors::rgb(0x16A34A);
-constexpr int kTileCircleRadius = 16;
-constexpr int kTileHeight = 48;
+constexpr int kStepTileCircleRadius = 16;
+constexpr int kStepTileHeight = 48;
 
 // The brand-coloured column the step list stands on.
 class OnboardingSidePanel final : public QWidget
@@ -63,7 +63,7 @@ public:
     StepTile(QString title, QString icon, int state)
         : m_title(std::move(title)), m_icon(std::move(icon)), m_state(state)
     {
-        setFixedHeight(kTileHeight);
+        setFixedHeight(kStepTileHeight);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAccessibleName(m_title);
     }
@@ -82,7 +82,7 @@ protected:
             p.fillPath(row, QColor(255, 255, 255, int(0.18 * 255)));
         }
         const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const int d = 2 * kTileCircleRadius;
+        const int d = 2 * kStepTileCircleRadius;
         const int pad = 10;
         const QRect circle(rtl ? width() - pad - d : pad, (height() - d) / 2, d, d);
         QColor circleFill = AppColors::white;

@@ -36,10 +36,10 @@ namespace {
 constexpr int kTypeCardHeight = 64;
 
 // One kind of store; the chosen one is framed in its own colour.
-class TypeCard final : public QAbstractButton
+class StoreTypeCard final : public QAbstractButton
 {
 public:
-    TypeCard(const StoreProfile &profile, bool arabic, bool chosen)
+    StoreTypeCard(const StoreProfile &profile, bool arabic, bool chosen)
         : m_profile(profile), m_arabic(arabic), m_chosen(chosen)
     {
         setFixedSize(TypeStep::kCardWidth, kTypeCardHeight);
@@ -168,7 +168,7 @@ void TypeStep::render()
     flow->setContentsMargins(0, 0, 0, 0);
     m_cards.clear();
     for (const StoreProfile &profile : StoreProfile::all()) {
-        auto *card = new TypeCard(profile, arabic, profile.key == m_key);
+        auto *card = new StoreTypeCard(profile, arabic, profile.key == m_key);
         ScriptName::set(card, QStringLiteral("type_%1").arg(profile.key));
         connect(card, &QAbstractButton::clicked, this, [this, key = profile.key] { choose(key); });
         flow->addWidget(card);
