@@ -83,11 +83,11 @@ protected:
     void press(QAbstractButton *button)
     {
         ASSERT_TRUE(button);
+        // A press may rebuild the step and take the button with it.
+        QPointer<AsyncButton> async = qobject_cast<AsyncButton *>(button);
         QTest::mouseClick(button, Qt::LeftButton);
         TestUi::settle();
-        if (auto *async = qobject_cast<AsyncButton *>(button)) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !async->isBusy(); }, 10000));
-        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !async || !async->isBusy(); }, 10000));
         TestUi::settle();
     }
 
@@ -110,7 +110,7 @@ protected:
     }
 
     // Presses a step's own button that asks first, and says yes or no.
-    void pressAndAnswer(AsyncButton *button, bool yes)
+    void pressAndAnswer(QPointer<AsyncButton> button, bool yes)
     {
         QTest::mouseClick(button, Qt::LeftButton);
         answer(yes);
@@ -203,7 +203,7 @@ TEST_F(OnboardingWizardTest, ANewcomerChoosesTheTypeAndWalksToHome)
     EXPECT_EQ(part(storePost, "settings[receipt_footer]"), "Thank you for shopping with us 🌟");
     EXPECT_EQ(part(storePost, "settings[show_qr]"), "1") << "never set for this store";
     EXPECT_EQ(part(storePost, "settings[show_logo]"), "<none>") << "already set: left as stored";
-    EXPECT_EQ(part(storePost, "settings[ask_supplier_ref]"), "1");
+    EXPECT_EQ(part(storePost, "settings[ask_supplier_ref]"), "0") << "as the new store holds it";
     EXPECT_FALSE(storePost.part("logo"));
     EXPECT_EQ(wizard->index(), 2);
 
@@ -320,7 +320,8 @@ TEST_F(OnboardingWizardTest, AnUnknownStoredTypeIsOfferedAndSavedAsTheProfileItR
     EXPECT_EQ(type->key(), "retail");
 
     // A failed save keeps the step and this device's label design.
-    server->inject(QStringLiteral("POST"), QStringLiteral("/settings"), Fault::drop().times(1));
+    server->inject(QStringLiteral("POST"), QStringLiteral("/settings"),
+                   Fault::answer(Response::error(500, QStringLiteral("Down"))).times(1));
     pressAndAnswer(type->confirmButton(), true);
     EXPECT_EQ(page()->index(), 0);
     EXPECT_EQ(toasts(ToastKind::error).size(), 1);
