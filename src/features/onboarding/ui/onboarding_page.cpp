@@ -194,7 +194,6 @@ OnboardingPage::OnboardingPage(AppScope &scope, QWidget *parent)
     barRow->setContentsMargins(24, 12, 24, 12);
     m_back = new QPushButton;
     AppButtons::secondary(m_back);
-    m_back->setIcon(AppIcons::icon(AppIcons::arrowBack, AppColors::slate));
     ScriptName::set(m_back, QStringLiteral("onboardingBack"));
     connect(m_back, &QPushButton::clicked, this, &OnboardingPage::back);
     m_skip = new QPushButton;
@@ -255,6 +254,9 @@ void OnboardingPage::renderChrome()
     m_lead->setText(texts.quickSteps());
     m_skipAll->setText(texts.skipWholeSetup());
     m_back->setText(texts.back());
+    // The arrow points the way back, which is to the right in a right-to-left layout.
+    m_back->setIcon(AppIcons::icon(layoutDirection() == Qt::RightToLeft ? AppIcons::arrowForward : AppIcons::arrowBack,
+                                   AppColors::slate));
 
     while (QLayoutItem *item = m_tiles->takeAt(0)) {
         delete item->widget();
