@@ -185,7 +185,10 @@ Response registerStore(const Request &request, State &state)
                         {"commercial_register", nullptr},
                         {"logo_url", nullptr}};
     const json::value *seededSettings = state.record("tenant").if_contains("settings");
-    tenant["settings"] = seededSettings && seededSettings->is_object() ? *seededSettings : json::value(json::object());
+    json::object newSettings = seededSettings && seededSettings->is_object() ? seededSettings->get_object() : json::object();
+    // A new store has not chosen its kind yet: the set-up asks for it once.
+    newSettings.erase("business_type_locked");
+    tenant["settings"] = std::move(newSettings);
     json::object store{{"tenant", std::move(tenant)}, {"needs_onboarding", true}};
     store["branches"] = json::array{json::object{{"id", branchId}, {"name", "الفرع الرئيسي"}, {"is_active", true}}};
     store["warehouses"] = json::array{

@@ -18,7 +18,7 @@ namespace {
 
 using TestSessions::withPermissions;
 
-const SettingsTexts &english()
+const SettingsTexts &hubEnglish()
 {
     static const SettingsTexts texts(AppLocalizations::forLocale(TestUi::english()));
     return texts;
@@ -31,8 +31,8 @@ QStringList shown(const QStringList &permissions)
     for (const SettingsHub::Group &group : SettingsHub::visibleTiles(withPermissions(permissions))) {
         QStringList tiles;
         for (const SettingsHub::Tile &tile : group.tiles)
-            tiles << (english().*tile.title)();
-        out << (english().*group.title)() + QStringLiteral(": ") + tiles.join(QStringLiteral(", "));
+            tiles << (hubEnglish().*tile.title)();
+        out << (hubEnglish().*group.title)() + QStringLiteral(": ") + tiles.join(QStringLiteral(", "));
     }
     return out;
 }
@@ -75,7 +75,7 @@ TEST(SettingsHub, SubtitlesJoinTheirPartsAndSomeTilesHaveNone)
     QHash<QString, std::optional<QString>> subtitles;
     for (const SettingsHub::Group &group : SettingsHub::table())
         for (const SettingsHub::Tile &tile : group.tiles)
-            subtitles.insert(QString::fromLatin1(tile.path), SettingsHub::subtitleOf(tile, english()));
+            subtitles.insert(QString::fromLatin1(tile.path), SettingsHub::subtitleOf(tile, hubEnglish()));
     EXPECT_EQ(subtitles.value("/settings/store"), QStringLiteral("Logo \u2022 Receipt footer line"));
     EXPECT_EQ(subtitles.value("/settings/printing"), QStringLiteral("58 mm receipt \u2022 80 mm receipt \u2022 A4 paper"));
     EXPECT_EQ(subtitles.value("/settings/account"), QStringLiteral("Language \u2022 Quick-switch PIN"));

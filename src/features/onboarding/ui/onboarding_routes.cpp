@@ -1,8 +1,8 @@
 #include "features/onboarding/ui/onboarding_routes.h"
 
 #include "core/routing/paths.h"
-#include "core/widgets/placeholder_page.h"
 #include "core/window/window_frame.h"
+#include "features/onboarding/ui/onboarding_page.h"
 #include "features/products/ui/products_routes.h"
 
 namespace OnboardingRoutes {
@@ -24,7 +24,9 @@ RouteDef framed(RouteDef route)
 
 RouteDef wizard()
 {
-    return framed(Placeholder::route(Paths::kOnboarding, "OnboardingPage"));
+    // The wizard draws its own window strip.
+    return {Paths::of(Paths::kOnboarding), QStringLiteral("OnboardingPage"),
+            [](AppScope &scope, const RouteState &) -> QWidget * { return new OnboardingPage(scope); }};
 }
 
 RouteDef productImport()

@@ -63,10 +63,11 @@ StepFrame::StepFrame(Params params, QWidget *parent)
     holder->setAutoFillBackground(false);
     auto *centring = new QHBoxLayout(holder);
     centring->setContentsMargins(0, 0, 0, 0);
-    centring->addStretch(0);
-    centring->addWidget(column, 1);
-    centring->addStretch(0);
-    centring->setAlignment(column, Qt::AlignHCenter | Qt::AlignTop);
+    // The column takes nearly all the width up to its maximum; beyond it the two equal margins
+    // share the rest, which keeps it centred.
+    centring->addStretch(1);
+    centring->addWidget(column, 1000);
+    centring->addStretch(1);
 
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("stepScroll"));
