@@ -13,7 +13,6 @@
 #include "features/inventory/data/stock_rows.h"
 #include "features/inventory/texts.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -182,28 +181,11 @@ QWidget *document(QWidget *context, const json::object &row)
 } // namespace StockRowViews
 
 StockList::StockList(Kind kind, ApiClient &client, Clock *clock, QWidget *parent)
-    : QWidget(parent), m_kind(kind), m_client(client), m_clock(clock)
+    : ShownApiList(parent), m_kind(kind), m_client(client), m_clock(clock)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
 }
 
-void StockList::showEvent(QShowEvent *event)
-{
-    if (!m_list)
-        build();
-    QWidget::showEvent(event);
-}
-
-void StockList::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LocaleChange && m_list)
-        build();
-    QWidget::changeEvent(event);
-}
-
-void StockList::build()
+ApiPagedList *StockList::makeList()
 {
     const InventoryTexts t(l10nOf(this));
     ApiPagedList::Params params;
@@ -255,12 +237,8 @@ void StockList::build()
         params.toolbar.dates = true;
         break;
     }
-    if (m_list) {
-        m_list->hide();
-        m_list->deleteLater();
-    }
-    m_list = new ApiPagedList(m_client, std::move(params));
-    if (m_kind == Kind::expiring && m_list->toolbar())
-        m_list->toolbar()->setContentsMargins(0, 0, 0, kStockExpiringGap);
-    layout()->addWidget(m_list);
+    auto *list = new ApiPagedList(m_client, std::move(params));
+    if (m_kind == Kind::expiring && list->toolbar())
+        list->toolbar()->setContentsMargins(0, 0, 0, kStockExpiringGap);
+    return list;
 }
