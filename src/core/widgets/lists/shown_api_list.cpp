@@ -2,7 +2,10 @@
 
 #include "core/widgets/lists/api_paged_list.h"
 
-ShownApiList::ShownApiList(QWidget *parent) : BuiltWhenShown(parent) {}
+ShownApiList::ShownApiList(ApiClient &client, Clock *clock, QWidget *parent)
+    : BuiltWhenShown(parent), m_client(client), m_clock(clock)
+{
+}
 
 void ShownApiList::build()
 {

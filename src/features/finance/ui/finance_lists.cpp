@@ -119,7 +119,7 @@ QWidget *journal(QWidget *context, const json::object &row)
 } // namespace FinanceRowViews
 
 FinanceList::FinanceList(Kind kind, ApiClient &client, Clock *clock, QWidget *parent)
-    : ShownApiList(parent), m_kind(kind), m_client(client), m_clock(clock)
+    : ShownApiList(client, clock, parent), m_kind(kind)
 {
 }
 
@@ -127,7 +127,7 @@ ApiPagedList *FinanceList::makeList()
 {
     const FinanceTexts texts(l10nOf(this));
     ApiPagedList::Params params;
-    params.clock = m_clock;
+    params.clock = clock();
     params.toolbar.search = true;
     params.toolbar.dates = true;
     switch (m_kind) {
@@ -174,5 +174,5 @@ ApiPagedList *FinanceList::makeList()
                                 {QStringLiteral("number"), texts.number(), false}};
         break;
     }
-    return new ApiPagedList(m_client, std::move(params));
+    return new ApiPagedList(client(), std::move(params));
 }

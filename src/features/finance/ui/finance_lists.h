@@ -9,7 +9,6 @@ class ApiClient;
 class Clock;
 
 // The four read-only lists of the money screen, each a configuration of the shared REST list.
-// The list is made when the view is first shown, so its toolbar speaks the screen's language.
 class FinanceList final : public ShownApiList
 {
     Q_OBJECT
@@ -24,8 +23,6 @@ private:
     ApiPagedList *makeList() override;
 
     Kind m_kind;
-    ApiClient &m_client;
-    Clock *m_clock;
 };
 
 // One row of each list, made from the row texts of the data layer.

@@ -87,6 +87,22 @@ QPushButton *payFooter(QWidget *owner, QVBoxLayout *column, int gap, OverlayRout
     return confirm;
 }
 
+// Both payment dialogs: a titled column of one width whose content carries its own buttons;
+// `content` makes it for the dialog's route.
+template<typename T, typename Content>
+QCoro::Task<std::optional<T>> showPayColumnDialog(QWidget *context, QString title, Content content)
+{
+    OverlayRoute::Options options;
+    options.minWidth = kPayColumnWidth + kPayDialogPadding;
+    options.maxWidth = kPayColumnWidth + kPayDialogPadding;
+    auto outcome = Dialogs::open(
+        context, [&](OverlayRoute &route) { return Dialogs::alertContent(title, content(route), {}); }, options);
+    if (!outcome)
+        co_return std::nullopt;
+    const std::optional<std::any> value = co_await OverlayAwaiter{outcome.get()};
+    co_return Dialogs::valueAs<T>(value);
+}
+
 } // namespace
 
 QToolButton *payrollMonthArrow(const QString &name, const QString &tip)
@@ -169,20 +185,9 @@ void PayDialog::render()
 QCoro::Task<std::optional<PayChoice>> showPayDialog(QWidget *context, QDate month, QString amountText, QString title)
 {
     const QDate current = PayrollMonths::thisMonth(EmployeeActions::clockOf(context).now().date());
-    OverlayRoute::Options options;
-    options.minWidth = kPayColumnWidth + kPayDialogPadding;
-    options.maxWidth = kPayColumnWidth + kPayDialogPadding;
-    auto outcome = Dialogs::open(
-        context,
-        [&](OverlayRoute &route) {
-            auto *dialog = new PayDialog(amountText, month, current, route, context);
-            return Dialogs::alertContent(title, dialog, {});
-        },
-        options);
-    if (!outcome)
-        co_return std::nullopt;
-    const std::optional<std::any> value = co_await OverlayAwaiter{outcome.get()};
-    co_return Dialogs::valueAs<PayChoice>(value);
+    co_return co_await showPayColumnDialog<PayChoice>(context, std::move(title), [&](OverlayRoute &route) -> QWidget * {
+        return new PayDialog(amountText, month, current, route, context);
+    });
 }
 
 PayAllDialog::PayAllDialog(QDate month, QDate current, PayAllDialogState::Loader loader, OverlayRoute &route, QWidget *parent)
@@ -280,19 +285,8 @@ void PayAllDialog::render()
 QCoro::Task<std::optional<QDate>> showPayAllDialog(QWidget *context, QDate month, PayAllDialogState::Loader loader)
 {
     const QDate current = PayrollMonths::thisMonth(EmployeeActions::clockOf(context).now().date());
-    const QString title = HrPayrollTexts(l10nOf(context)).payAllSalaries();
-    OverlayRoute::Options options;
-    options.minWidth = kPayColumnWidth + kPayDialogPadding;
-    options.maxWidth = kPayColumnWidth + kPayDialogPadding;
-    auto outcome = Dialogs::open(
-        context,
-        [&](OverlayRoute &route) {
-            auto *dialog = new PayAllDialog(month, current, loader, route, context);
-            return Dialogs::alertContent(title, dialog, {});
-        },
-        options);
-    if (!outcome)
-        co_return std::nullopt;
-    const std::optional<std::any> value = co_await OverlayAwaiter{outcome.get()};
-    co_return Dialogs::valueAs<QDate>(value);
+    co_return co_await showPayColumnDialog<QDate>(context, HrPayrollTexts(l10nOf(context)).payAllSalaries(),
+                                                  [&](OverlayRoute &route) -> QWidget * {
+                                                      return new PayAllDialog(month, current, loader, route, context);
+                                                  });
 }

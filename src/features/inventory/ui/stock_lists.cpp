@@ -181,7 +181,7 @@ QWidget *document(QWidget *context, const json::object &row)
 } // namespace StockRowViews
 
 StockList::StockList(Kind kind, ApiClient &client, Clock *clock, QWidget *parent)
-    : ShownApiList(parent), m_kind(kind), m_client(client), m_clock(clock)
+    : ShownApiList(client, clock, parent), m_kind(kind)
 {
 }
 
@@ -189,7 +189,7 @@ ApiPagedList *StockList::makeList()
 {
     const InventoryTexts t(l10nOf(this));
     ApiPagedList::Params params;
-    params.clock = m_clock;
+    params.clock = clock();
     params.toolbar.search = true;
     switch (m_kind) {
     case Kind::levels:
@@ -213,9 +213,8 @@ ApiPagedList *StockList::makeList()
     case Kind::expiring: {
         setObjectName(QStringLiteral("expiringList"));
         params.path = QStringLiteral("/stock/expiring");
-        Clock *clock = m_clock;
-        params.itemBuilder = [clock](QWidget *context, const json::object &row) {
-            return StockRowViews::expiring(context, row, clock ? clock->now() : QDateTime::currentDateTime());
+        params.itemBuilder = [listClock = clock()](QWidget *context, const json::object &row) {
+            return StockRowViews::expiring(context, row, listClock ? listClock->now() : QDateTime::currentDateTime());
         };
         params.toolbar.searchHint = t.searchBatches();
         params.toolbar.sorts = {{QStringLiteral("expires_at"), t.expiresOn(), true},
@@ -237,7 +236,7 @@ ApiPagedList *StockList::makeList()
         params.toolbar.dates = true;
         break;
     }
-    auto *list = new ApiPagedList(m_client, std::move(params));
+    auto *list = new ApiPagedList(client(), std::move(params));
     if (m_kind == Kind::expiring && list->toolbar())
         list->toolbar()->setContentsMargins(0, 0, 0, kStockExpiringGap);
     return list;

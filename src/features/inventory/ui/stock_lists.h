@@ -9,8 +9,7 @@ class ApiClient;
 class Clock;
 
 // The four read-only lists of the inventory screen, each a configuration of the shared REST
-// list. The list is made when the view is first shown, so its toolbar speaks the screen's
-// language.
+// list.
 class StockList final : public ShownApiList
 {
     Q_OBJECT
@@ -25,8 +24,6 @@ private:
     ApiPagedList *makeList() override;
 
     Kind m_kind;
-    ApiClient &m_client;
-    Clock *m_clock;
 };
 
 // One row of each list. `now` dates the expiring batches.
