@@ -12,7 +12,8 @@ namespace {
 class CountingPage final : public BuiltWhenShown
 {
 public:
-    using BuiltWhenShown::BuiltWhenShown;
+    explicit CountingPage(QWidget *parent = nullptr) : BuiltWhenShown(parent) {}
+
     using BuiltWhenShown::buildNow;
     using BuiltWhenShown::content;
 
