@@ -12,35 +12,17 @@ read over its REST interface. Pictures go under <build>/screenshots/e2e as invoi
 
 Usage: invoices.py <build folder> <source folder> (see lib/e2e.py)
 """
-import json
 import os
 import sys
 import time
-import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 import e2e  # noqa: E402
 from e2e import Failure  # noqa: E402
 
-SIGNED_OUT = ("/login", "/splash", "/language")
 
-
-class Service:
-    def __init__(self, origin):
-        self.origin = origin
-        self.token = None
-
-    def call(self, method, path, body=None):
-        request = urllib.request.Request(self.origin + "/backend/api" + path, method=method,
-                                         data=json.dumps(body).encode() if body is not None else None,
-                                         headers={"Content-Type": "application/json", "Accept": "application/json",
-                                                  "Accept-Language": "en",
-                                                  **({"Authorization": "Bearer " + self.token} if self.token else {})})
-        with urllib.request.urlopen(request, timeout=10) as reply:
-            return json.load(reply)
-
-    def sign_in(self):
-        self.token = self.call("POST", "/auth/login", {"email": "owner@tavlino.test", "password": "owner1234"})["data"]["token"]
+class Service(e2e.Api):
+    """The service's invoices as the script reads them, signed in as the owner."""
 
     def invoice(self, number, kind="sale"):
         return self.call("GET", f"/invoices/find?type={kind}&number={number}")["data"]
@@ -48,42 +30,6 @@ class Service:
     def returns_of(self, invoice_id):
         rows = self.call("GET", "/invoices?type=sale_return&per_page=100")["data"]
         return [row for row in rows if row.get("original_invoice_id") == invoice_id]
-
-
-def eventually(check, what, timeout=10):
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            if check():
-                return
-        except OSError:
-            pass
-        if time.monotonic() > deadline:
-            raise Failure("never saw " + what)
-        time.sleep(0.3)
-
-
-def sign_in(run, program):
-    first, _, _ = program.report_at(lambda path: True)
-    if first.split("?")[0] != "/language":
-        program.report_at(lambda path: path == "/language")
-    run.window()
-    run.x("key", "--delay", "100", "shift+Tab", "space")
-    run.x("key", "Return")
-    _, _, widgets = program.report_at(lambda path: path == "/login")
-    run.click(widgets, "loginEmail")
-    run.x("type", "--delay", "20", "owner@tavlino.test")
-    run.click(widgets, "loginPassword")
-    run.x("type", "--delay", "20", "owner1234")
-    run.x("key", "Return")
-    try:
-        location, sections, widgets = program.report_at(lambda path: path not in SIGNED_OUT)
-    except Failure:
-        run.shot("invoices_00_sign_in_failed")
-        raise
-    if sections is None:
-        raise Failure(f"signed in to {location} outside the window shell")
-    return widgets
 
 
 def scan(run, program, payload, invoice_id, attempts=3):
@@ -97,7 +43,7 @@ def scan(run, program, payload, invoice_id, attempts=3):
     for attempt in range(attempts):
         time.sleep(0.5)
         run.window()
-        run.x("key", "--delay", "5", *keys, "Return")
+        run.burst([*keys, "Return"], 5)
         try:
             _, _, widgets = program.report_at(lambda path: path == f"/invoices/{invoice_id}", timeout=6)
             break
@@ -105,18 +51,8 @@ def scan(run, program, payload, invoice_id, attempts=3):
             if attempt == attempts - 1:
                 run.shot(f"invoices_00_scan_{invoice_id}_failed")
                 raise
-    widgets = until_named(program, widgets, "invoice:more")
+    widgets = program.showing(None, widgets, "invoice:more", timeout=10)
     time.sleep(0.8)
-    return widgets
-
-
-def until_named(program, widgets, name, timeout=10):
-    """The screen's names once `name` is among them (the program reports again as names change)."""
-    deadline = time.monotonic() + timeout
-    while name not in widgets:
-        if time.monotonic() > deadline:
-            raise Failure(f"no {name} on the screen; saw {sorted(widgets)}")
-        _, _, widgets = program.report_at(lambda path: True, timeout=max(1, deadline - time.monotonic()))
     return widgets
 
 
@@ -139,11 +75,10 @@ def menu_entry(run, widgets, downs):
 
 def scenario(run):
     origin = run.start_demo_server()
-    service = Service(origin)
-    service.sign_in()
+    service = Service(origin).sign_in()
     relay = e2e.Relay(origin)
     program = run.start_program(api=relay.origin)
-    widgets = sign_in(run, program)
+    _, _, widgets = run.sign_in(program, run.choose_english(program), failed_shot="invoices_00_sign_in_failed")
     run.shot("invoices_01_home")
 
     # 0. The invoices list is opened once, then left for the home screen.
@@ -163,14 +98,14 @@ def scenario(run):
     line = sale["items"][0]
     run.click(widgets, "invoice:makeReturn")
     _, _, widgets = program.report_at(lambda path: path == f"/invoices/{sale['id']}/return")
-    widgets = until_named(program, widgets, f"invoice:plus{line['id']}")
+    widgets = program.showing(None, widgets, f"invoice:plus{line['id']}", timeout=10)
     time.sleep(0.5)
     run.click(widgets, f"invoice:plus{line['id']}")
     time.sleep(0.4)
     run.shot("invoices_03_return")
     run.click(widgets, "invoice:saveReturn")
     program.report_at(lambda path: path == f"/invoices/{sale['id']}")
-    eventually(lambda: len(service.returns_of(sale["id"])) == 1, "the return at the server")
+    e2e.eventually(lambda: len(service.returns_of(sale["id"])) == 1, "the return at the server")
     saved = service.returns_of(sale["id"])[0]
     refund = round(float(line["total"]) / float(line["quantity"]), 2)
     if abs(float(saved["total"]) - refund) > 0.005 or abs(float(saved["payments"][0]["amount"]) - refund) > 0.005:
@@ -198,11 +133,11 @@ def scenario(run):
     partial = service.invoice("INV-000002")
     widgets = scan(run, program, "TAVLINO:sale:INV-000002", partial["id"])
     menu_entry(run, widgets, 1)
-    widgets = until_named(program, {}, "save")
+    widgets = program.showing(None, {}, "save", timeout=10)
     time.sleep(0.8)
     run.shot("invoices_06_payment_sheet")
     run.click(widgets, "save")
-    eventually(lambda: service.invoice("INV-000002")["payment_status"] == "paid", "the partial sale paid")
+    e2e.eventually(lambda: service.invoice("INV-000002")["payment_status"] == "paid", "the partial sale paid")
     time.sleep(0.8)
     run.shot("invoices_07_paid")
 
@@ -213,7 +148,7 @@ def scenario(run):
     time.sleep(1.0)
     run.x("type", "--delay", "150", "Typed twice")
     run.x("key", "Return")
-    eventually(lambda: service.invoice("INV-000003")["status"] == "cancelled", "the sale cancelled")
+    e2e.eventually(lambda: service.invoice("INV-000003")["status"] == "cancelled", "the sale cancelled")
     if service.invoice("INV-000003").get("cancel_reason") != "Typed twice":
         raise Failure("the cancel reason did not reach the server")
     time.sleep(0.8)

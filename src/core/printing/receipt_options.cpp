@@ -2,6 +2,7 @@
 
 #include "core/auth/session.h"
 #include "core/utils/json.h"
+#include "core/utils/take_if_given.h"
 
 #include <QRegularExpression>
 
@@ -94,22 +95,14 @@ ReceiptOptions ReceiptOptions::withTexts(const QString &greeting, const QString 
 ReceiptOptions ReceiptOptions::copy(const Changes &changes) const
 {
     ReceiptOptions out = *this;
-    if (changes.receiptTemplate)
-        out.receiptTemplate = *changes.receiptTemplate;
-    if (changes.overrides)
-        out.overrides = *changes.overrides;
-    if (changes.legacy)
-        out.legacy = *changes.legacy;
-    if (changes.qrLink)
-        out.qrLink = *changes.qrLink;
-    if (changes.qrLabel)
-        out.qrLabel = *changes.qrLabel;
-    if (changes.greeting)
-        out.greeting = changes.greeting;
-    if (changes.thanks)
-        out.thanks = changes.thanks;
-    if (changes.policy)
-        out.policy = changes.policy;
+    takeIfGiven(out.receiptTemplate, changes.receiptTemplate);
+    takeIfGiven(out.overrides, changes.overrides);
+    takeIfGiven(out.legacy, changes.legacy);
+    takeIfGiven(out.qrLink, changes.qrLink);
+    takeIfGiven(out.qrLabel, changes.qrLabel);
+    takeIfGiven(out.greeting, changes.greeting);
+    takeIfGiven(out.thanks, changes.thanks);
+    takeIfGiven(out.policy, changes.policy);
     return out;
 }
 

@@ -15,6 +15,7 @@
 #include "list_routes.h"
 #include "support/fake_api_fixture.h"
 #include "support/motion_clock.h"
+#include "support/toasts.h"
 #include "support/widget_helpers.h"
 
 #include <QLabel>
@@ -111,14 +112,7 @@ protected:
         return shown;
     }
 
-    static QStringList toasts(ToastKind kind)
-    {
-        QStringList out;
-        for (ToastCard *card : Toaster::shown())
-            if (card->kind() == kind)
-                out << card->message();
-        return out;
-    }
+    static QStringList toasts(ToastKind kind) { return TestToasts::ofKind(kind); }
 
     void pressNewMessage(SupportPage *page)
     {

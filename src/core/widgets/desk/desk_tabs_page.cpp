@@ -84,3 +84,12 @@ void DeskTabsPage::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), AppColors::page);
 }
+
+QWidget *DeskTabsPage::padded(QWidget *body)
+{
+    auto *frame = new QWidget;
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(body);
+    return frame;
+}

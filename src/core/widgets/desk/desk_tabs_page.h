@@ -36,6 +36,9 @@ public:
 
     explicit DeskTabsPage(Params params, QWidget *parent = nullptr);
 
+    // A tab's body with the page's usual 12 px around it.
+    static QWidget *padded(QWidget *body);
+
     DeskTopBar *topBar() const { return m_topBar; }
     QTabBar *tabBar() const { return m_tabBar; }
     int currentIndex() const;

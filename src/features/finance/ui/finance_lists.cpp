@@ -11,7 +11,6 @@
 #include "features/finance/texts.h"
 #include "features/finance/ui/finance_card.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -120,31 +119,15 @@ QWidget *journal(QWidget *context, const json::object &row)
 } // namespace FinanceRowViews
 
 FinanceList::FinanceList(Kind kind, ApiClient &client, Clock *clock, QWidget *parent)
-    : QWidget(parent), m_kind(kind), m_client(client), m_clock(clock)
+    : ShownApiList(client, clock, parent), m_kind(kind)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
 }
 
-void FinanceList::showEvent(QShowEvent *event)
-{
-    if (!m_list)
-        build();
-    QWidget::showEvent(event);
-}
-
-void FinanceList::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LocaleChange && m_list)
-        build();
-    QWidget::changeEvent(event);
-}
-
-void FinanceList::build()
+ApiPagedList *FinanceList::makeList()
 {
     const FinanceTexts texts(l10nOf(this));
     ApiPagedList::Params params;
-    params.clock = m_clock;
+    params.clock = clock();
     params.toolbar.search = true;
     params.toolbar.dates = true;
     switch (m_kind) {
@@ -191,10 +174,5 @@ void FinanceList::build()
                                 {QStringLiteral("number"), texts.number(), false}};
         break;
     }
-    if (m_list) {
-        m_list->hide();
-        m_list->deleteLater();
-    }
-    m_list = new ApiPagedList(m_client, std::move(params));
-    layout()->addWidget(m_list);
+    return new ApiPagedList(client(), std::move(params));
 }

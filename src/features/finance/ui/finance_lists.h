@@ -1,16 +1,15 @@
 #pragma once
 
 #include "core/utils/json.h"
+#include "core/widgets/lists/shown_api_list.h"
 
 #include <QWidget>
 
 class ApiClient;
-class ApiPagedList;
 class Clock;
 
 // The four read-only lists of the money screen, each a configuration of the shared REST list.
-// The list is made when the view is first shown, so its toolbar speaks the screen's language.
-class FinanceList final : public QWidget
+class FinanceList final : public ShownApiList
 {
     Q_OBJECT
 public:
@@ -19,20 +18,11 @@ public:
     FinanceList(Kind kind, ApiClient &client, Clock *clock = nullptr, QWidget *parent = nullptr);
 
     Kind kind() const { return m_kind; }
-    // None before the first showing.
-    ApiPagedList *list() const { return m_list; }
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
-    void build();
+    ApiPagedList *makeList() override;
 
     Kind m_kind;
-    ApiClient &m_client;
-    Clock *m_clock;
-    ApiPagedList *m_list = nullptr;
 };
 
 // One row of each list, made from the row texts of the data layer.

@@ -15,9 +15,7 @@
 #include "features/finance/ui/finance_lists.h"
 #include "features/finance/ui/transfer_sheet.h"
 
-#include <QEvent>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -28,40 +26,13 @@ constexpr char16_t kFinanceReceipt = 0xE8B0;
 constexpr char16_t kFinanceClock = 0xE8B5;
 constexpr char16_t kFinanceBook = 0xEA19;  // menu book
 constexpr char16_t kFinanceTree = 0xE97A;  // account tree
-constexpr int kFinanceTabMargin = 12;
-
-QWidget *withMargin(QWidget *body)
-{
-    auto *frame = new QWidget;
-    auto *layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(kFinanceTabMargin, kFinanceTabMargin, kFinanceTabMargin, kFinanceTabMargin);
-    layout->addWidget(body);
-    return frame;
-}
 
 } // namespace
 
 FinancePage::FinancePage(ApiClient &client, Clock *clock, QWidget *parent)
-    : QWidget(parent), m_client(client), m_clock(clock)
+    : BuiltWhenShown(parent), m_client(client), m_clock(clock)
 {
     setObjectName(QStringLiteral("financePage"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-}
-
-void FinancePage::showEvent(QShowEvent *event)
-{
-    // Built once the page stands in its window: the session and the language are then known.
-    if (!m_tabs)
-        build();
-    QWidget::showEvent(event);
-}
-
-void FinancePage::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LocaleChange && m_tabs)
-        build();
-    QWidget::changeEvent(event);
 }
 
 void FinancePage::build()
@@ -89,33 +60,29 @@ void FinancePage::build()
     for (const FinanceAccess::Tab tab : FinanceAccess::tabsFor(session)) {
         switch (tab) {
         case FinanceAccess::Tab::cashBoxes:
-            params.tabs.append({texts.cashBoxes(), kFinanceWallet, withMargin(new AccountsTab(m_client, true))});
+            params.tabs.append({texts.cashBoxes(), kFinanceWallet, DeskTabsPage::padded(new AccountsTab(m_client, true))});
             break;
         case FinanceAccess::Tab::payments:
             params.tabs.append({texts.payments(), kFinancePayments,
-                                withMargin(new FinanceList(FinanceList::Kind::payments, m_client, m_clock))});
+                                DeskTabsPage::padded(new FinanceList(FinanceList::Kind::payments, m_client, m_clock))});
             break;
         case FinanceAccess::Tab::expenses:
             params.tabs.append({texts.expenses(), kFinanceReceipt,
-                                withMargin(new FinanceList(FinanceList::Kind::expenses, m_client, m_clock))});
+                                DeskTabsPage::padded(new FinanceList(FinanceList::Kind::expenses, m_client, m_clock))});
             break;
         case FinanceAccess::Tab::shifts:
             params.tabs.append({texts.shifts(), kFinanceClock,
-                                withMargin(new FinanceList(FinanceList::Kind::shifts, m_client, m_clock))});
+                                DeskTabsPage::padded(new FinanceList(FinanceList::Kind::shifts, m_client, m_clock))});
             break;
         case FinanceAccess::Tab::journal:
             params.tabs.append({texts.journal(), kFinanceBook,
-                                withMargin(new FinanceList(FinanceList::Kind::journal, m_client, m_clock))});
+                                DeskTabsPage::padded(new FinanceList(FinanceList::Kind::journal, m_client, m_clock))});
             break;
         case FinanceAccess::Tab::chart:
-            params.tabs.append({texts.chartOfAccounts(), kFinanceTree, withMargin(new AccountsTab(m_client, false))});
+            params.tabs.append({texts.chartOfAccounts(), kFinanceTree, DeskTabsPage::padded(new AccountsTab(m_client, false))});
             break;
         }
     }
-    if (m_tabs) {
-        m_tabs->hide();
-        m_tabs->deleteLater();
-    }
     m_tabs = new DeskTabsPage(std::move(params));
-    layout()->addWidget(m_tabs);
+    setContent(m_tabs);
 }

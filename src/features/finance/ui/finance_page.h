@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/built_when_shown.h"
+
 #include <QWidget>
 
 class ApiClient;
@@ -8,7 +10,7 @@ class DeskTabsPage;
 
 // The money screen: cash boxes, payments, expenses, shifts, journal and the chart of
 // accounts, each tab and action only for the users whose permissions unlock it.
-class FinancePage final : public QWidget
+class FinancePage final : public BuiltWhenShown
 {
     Q_OBJECT
 public:
@@ -16,12 +18,8 @@ public:
 
     DeskTabsPage *tabs() const { return m_tabs; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
 private:
-    void build();
+    void build() override;
 
     ApiClient &m_client;
     Clock *m_clock;

@@ -25,7 +25,6 @@
 #include "features/hr/ui/employee_actions.h"
 #include "features/hr/ui/hr_labels.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -44,7 +43,6 @@ constexpr char16_t kHrPaymentsIcon = 0xEF63;   // payments
 constexpr char16_t kHrLoginIcon = 0xEA77;      // login
 constexpr char16_t kHrLogoutIcon = 0xE9BA;     // logout
 constexpr char16_t kHrEditIcon = 0xE3C9;       // edit
-constexpr int kHrTabMargin = 12;
 constexpr QColor kHrAvatar = AppColors::rgb(0xECF7F6);
 constexpr QColor kHrDashGrey = AppColors::rgb(0x94A3B8);
 const QString kHrSeparator = QStringLiteral(" \u2022 ");
@@ -53,15 +51,6 @@ HrPage::PayrollTabFactory &hrPayrollFactory()
 {
     static HrPage::PayrollTabFactory factory;
     return factory;
-}
-
-QWidget *hrWithMargin(QWidget *body)
-{
-    auto *frame = new QWidget;
-    auto *layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(kHrTabMargin, kHrTabMargin, kHrTabMargin, kHrTabMargin);
-    layout->addWidget(body);
-    return frame;
 }
 
 json::value hrChip(const char *value)
@@ -112,25 +101,10 @@ void HrPage::setPayrollTab(PayrollTabFactory factory)
     hrPayrollFactory() = std::move(factory);
 }
 
-HrPage::HrPage(ApiClient &client, Clock *clock, QWidget *parent) : QWidget(parent), m_client(client), m_clock(clock)
+HrPage::HrPage(ApiClient &client, Clock *clock, QWidget *parent)
+    : BuiltWhenShown(parent), m_client(client), m_clock(clock)
 {
     setObjectName(QStringLiteral("hrPage"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-}
-
-void HrPage::showEvent(QShowEvent *event)
-{
-    if (!m_tabs)
-        build();
-    QWidget::showEvent(event);
-}
-
-void HrPage::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LocaleChange && m_tabs)
-        build();
-    QWidget::changeEvent(event);
 }
 
 void HrPage::build()
@@ -158,23 +132,19 @@ void HrPage::build()
     for (const HrAccess::Tab tab : HrAccess::tabsFor(session)) {
         switch (tab) {
         case HrAccess::Tab::employees:
-            params.tabs.append({texts.employees(), kHrPeopleIcon, hrWithMargin(new EmployeesTable(m_client, m_clock, this))});
+            params.tabs.append({texts.employees(), kHrPeopleIcon, DeskTabsPage::padded(new EmployeesTable(m_client, m_clock, this))});
             break;
         case HrAccess::Tab::attendance:
-            params.tabs.append({texts.attendance(), kHrChecklistIcon, hrWithMargin(new AttendanceTab(m_client, m_clock, this))});
+            params.tabs.append({texts.attendance(), kHrChecklistIcon, DeskTabsPage::padded(new AttendanceTab(m_client, m_clock, this))});
             break;
         case HrAccess::Tab::payroll:
             if (const PayrollTabFactory &factory = hrPayrollFactory())
-                params.tabs.append({texts.payroll(), kHrPaymentsIcon, hrWithMargin(factory(m_client))});
+                params.tabs.append({texts.payroll(), kHrPaymentsIcon, DeskTabsPage::padded(factory(m_client))});
             break;
         }
     }
-    if (m_tabs) {
-        m_tabs->hide();
-        m_tabs->deleteLater();
-    }
     m_tabs = new DeskTabsPage(std::move(params));
-    layout()->addWidget(m_tabs);
+    setContent(m_tabs);
 }
 
 EmployeesTable::EmployeesTable(ApiClient &client, Clock *clock, QWidget *parent) : QWidget(parent)

@@ -2,6 +2,7 @@
 
 #include "core/pagination/paged_cubit.h"
 #include "core/utils/json.h"
+#include "core/widgets/built_when_shown.h"
 
 #include <QWidget>
 
@@ -17,7 +18,7 @@ class DeskPagedTable;
 
 // The HR screen: employees with their punch buttons, the attendance records and the payroll
 // tab, each shown to the users whose permissions reach it.
-class HrPage final : public QWidget
+class HrPage final : public BuiltWhenShown
 {
     Q_OBJECT
 public:
@@ -29,12 +30,8 @@ public:
     using PayrollTabFactory = std::function<QWidget *(ApiClient &client)>;
     static void setPayrollTab(PayrollTabFactory factory);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
 private:
-    void build();
+    void build() override;
 
     ApiClient &m_client;
     Clock *m_clock;

@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 constexpr int kPayColumnWidth = 400;
@@ -46,6 +48,59 @@ QPushButton *payOption(const QString &text)
     option->setIconSize({20, 20});
     option->setFont(AppText::font(13, 400));
     return option;
+}
+
+struct PayFooterTexts
+{
+    QString cancel;
+    QString confirm;
+    QString confirmName;
+};
+
+// Both payment dialogs end the same way: Cancel closes without an answer, the confirm button
+// hands the open dialog to `onConfirm`, which pops it with its own answer (or leaves it open).
+// The buttons live in the content itself, so the dialog frame gets no actions of its own.
+QPushButton *payFooter(QWidget *owner, QVBoxLayout *column, int gap, OverlayRoute &route, const PayFooterTexts &texts,
+                       std::function<void(OverlayRoute &)> onConfirm)
+{
+    QPointer<OverlayRoute> dialog(&route);
+    auto *cancel = new QPushButton(texts.cancel);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    AppButtons::ghost(cancel);
+    QObject::connect(cancel, &QPushButton::clicked, owner, [dialog] {
+        if (dialog)
+            dialog->dismiss();
+    });
+    auto *confirm = new QPushButton(texts.confirm);
+    ScriptName::set(confirm, texts.confirmName);
+    AppButtons::confirm(confirm);
+    QObject::connect(confirm, &QPushButton::clicked, owner, [dialog, onConfirm = std::move(onConfirm)] {
+        if (dialog)
+            onConfirm(*dialog);
+    });
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    actions->addWidget(cancel);
+    actions->addWidget(confirm);
+    column->addSpacing(gap);
+    column->addLayout(actions);
+    return confirm;
+}
+
+// Both payment dialogs: a titled column of one width whose content carries its own buttons;
+// `content` makes it for the dialog's route.
+template<typename T, typename Content>
+QCoro::Task<std::optional<T>> showPayColumnDialog(QWidget *context, QString title, Content content)
+{
+    OverlayRoute::Options options;
+    options.minWidth = kPayColumnWidth + kPayDialogPadding;
+    options.maxWidth = kPayColumnWidth + kPayDialogPadding;
+    auto outcome = Dialogs::open(
+        context, [&](OverlayRoute &route) { return Dialogs::alertContent(title, content(route), {}); }, options);
+    if (!outcome)
+        co_return std::nullopt;
+    const std::optional<std::any> value = co_await OverlayAwaiter{outcome.get()};
+    co_return Dialogs::valueAs<T>(value);
 }
 
 } // namespace
@@ -103,27 +158,8 @@ PayDialog::PayDialog(QString amountText, QDate month, QDate current, OverlayRout
         column->addWidget(line);
     }
 
-    QPointer<OverlayRoute> dialog(&route);
-    auto *cancel = new QPushButton(texts.cancel());
-    cancel->setObjectName(QStringLiteral("cancel"));
-    AppButtons::ghost(cancel);
-    connect(cancel, &QPushButton::clicked, this, [dialog] {
-        if (dialog)
-            dialog->dismiss();
-    });
-    m_pay = new QPushButton(texts.pay());
-    ScriptName::set(m_pay, QStringLiteral("payConfirm"));
-    AppButtons::confirm(m_pay);
-    connect(m_pay, &QPushButton::clicked, this, [this, dialog] {
-        if (dialog)
-            dialog->pop(choice());
-    });
-    auto *actions = new QHBoxLayout;
-    actions->addStretch(1);
-    actions->addWidget(cancel);
-    actions->addWidget(m_pay);
-    column->addSpacing(16);
-    column->addLayout(actions);
+    m_pay = payFooter(this, column, 16, route, {texts.cancel(), texts.pay(), QStringLiteral("payConfirm")},
+                      [this](OverlayRoute &dialog) { dialog.pop(choice()); });
     render();
 }
 
@@ -149,20 +185,9 @@ void PayDialog::render()
 QCoro::Task<std::optional<PayChoice>> showPayDialog(QWidget *context, QDate month, QString amountText, QString title)
 {
     const QDate current = PayrollMonths::thisMonth(EmployeeActions::clockOf(context).now().date());
-    OverlayRoute::Options options;
-    options.minWidth = kPayColumnWidth + kPayDialogPadding;
-    options.maxWidth = kPayColumnWidth + kPayDialogPadding;
-    auto outcome = Dialogs::open(
-        context,
-        [&](OverlayRoute &route) {
-            auto *dialog = new PayDialog(amountText, month, current, route, context);
-            return Dialogs::alertContent(title, dialog, {});
-        },
-        options);
-    if (!outcome)
-        co_return std::nullopt;
-    const std::optional<std::any> value = co_await OverlayAwaiter{outcome.get()};
-    co_return Dialogs::valueAs<PayChoice>(value);
+    co_return co_await showPayColumnDialog<PayChoice>(context, std::move(title), [&](OverlayRoute &route) -> QWidget * {
+        return new PayDialog(amountText, month, current, route, context);
+    });
 }
 
 PayAllDialog::PayAllDialog(QDate month, QDate current, PayAllDialogState::Loader loader, OverlayRoute &route, QWidget *parent)
@@ -209,27 +234,11 @@ PayAllDialog::PayAllDialog(QDate month, QDate current, PayAllDialogState::Loader
     m_status->setWordWrap(true);
     column->addWidget(m_status);
 
-    QPointer<OverlayRoute> dialog(&route);
-    auto *cancel = new QPushButton(texts.cancel());
-    cancel->setObjectName(QStringLiteral("cancel"));
-    AppButtons::ghost(cancel);
-    connect(cancel, &QPushButton::clicked, this, [dialog] {
-        if (dialog)
-            dialog->dismiss();
-    });
-    m_pay = new QPushButton(texts.payAll());
-    ScriptName::set(m_pay, QStringLiteral("payAllConfirm"));
-    AppButtons::confirm(m_pay);
-    connect(m_pay, &QPushButton::clicked, this, [this, dialog] {
-        if (dialog && m_state->canPay())
-            dialog->pop(m_state->month());
-    });
-    auto *actions = new QHBoxLayout;
-    actions->addStretch(1);
-    actions->addWidget(cancel);
-    actions->addWidget(m_pay);
-    column->addSpacing(8);
-    column->addLayout(actions);
+    m_pay = payFooter(this, column, 8, route, {texts.cancel(), texts.payAll(), QStringLiteral("payAllConfirm")},
+                      [this](OverlayRoute &dialog) {
+                          if (m_state->canPay())
+                              dialog.pop(m_state->month());
+                      });
 
     connect(m_state, &PayAllDialogState::changed, this, [this] { render(); });
     m_state->load();
@@ -276,19 +285,8 @@ void PayAllDialog::render()
 QCoro::Task<std::optional<QDate>> showPayAllDialog(QWidget *context, QDate month, PayAllDialogState::Loader loader)
 {
     const QDate current = PayrollMonths::thisMonth(EmployeeActions::clockOf(context).now().date());
-    const QString title = HrPayrollTexts(l10nOf(context)).payAllSalaries();
-    OverlayRoute::Options options;
-    options.minWidth = kPayColumnWidth + kPayDialogPadding;
-    options.maxWidth = kPayColumnWidth + kPayDialogPadding;
-    auto outcome = Dialogs::open(
-        context,
-        [&](OverlayRoute &route) {
-            auto *dialog = new PayAllDialog(month, current, loader, route, context);
-            return Dialogs::alertContent(title, dialog, {});
-        },
-        options);
-    if (!outcome)
-        co_return std::nullopt;
-    const std::optional<std::any> value = co_await OverlayAwaiter{outcome.get()};
-    co_return Dialogs::valueAs<QDate>(value);
+    co_return co_await showPayColumnDialog<QDate>(context, HrPayrollTexts(l10nOf(context)).payAllSalaries(),
+                                                  [&](OverlayRoute &route) -> QWidget * {
+                                                      return new PayAllDialog(month, current, loader, route, context);
+                                                  });
 }

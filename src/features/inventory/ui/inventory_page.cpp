@@ -12,9 +12,7 @@
 #include "features/inventory/texts.h"
 #include "features/inventory/ui/stock_lists.h"
 
-#include <QEvent>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -25,40 +23,13 @@ constexpr char16_t kInventoryStock = 0xE1DB;     // storage
 constexpr char16_t kInventoryUpDown = 0xE8D5;    // swap vert
 constexpr char16_t kInventoryBusy = 0xE615;      // event busy
 constexpr char16_t kInventoryDoc = 0xE873;       // description
-constexpr int kInventoryTabMargin = 12;
-
-QWidget *inventoryWithMargin(QWidget *body)
-{
-    auto *frame = new QWidget;
-    auto *layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(kInventoryTabMargin, kInventoryTabMargin, kInventoryTabMargin, kInventoryTabMargin);
-    layout->addWidget(body);
-    return frame;
-}
 
 } // namespace
 
 InventoryPage::InventoryPage(ApiClient &client, Clock *clock, QWidget *parent)
-    : QWidget(parent), m_client(client), m_clock(clock)
+    : BuiltWhenShown(parent), m_client(client), m_clock(clock)
 {
     setObjectName(QStringLiteral("InventoryPage"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-}
-
-void InventoryPage::showEvent(QShowEvent *event)
-{
-    // Built once the page stands in its window: the session and the language are then known.
-    if (!m_tabs)
-        build();
-    QWidget::showEvent(event);
-}
-
-void InventoryPage::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LocaleChange && m_tabs)
-        build();
-    QWidget::changeEvent(event);
 }
 
 void InventoryPage::build()
@@ -95,18 +66,14 @@ void InventoryPage::build()
     }
     params.tabs = {
         {t.stockLevels(), kInventoryStock,
-         inventoryWithMargin(new StockList(StockList::Kind::levels, m_client, m_clock))},
+         DeskTabsPage::padded(new StockList(StockList::Kind::levels, m_client, m_clock))},
         {t.stockMovements(), kInventoryUpDown,
-         inventoryWithMargin(new StockList(StockList::Kind::movements, m_client, m_clock))},
+         DeskTabsPage::padded(new StockList(StockList::Kind::movements, m_client, m_clock))},
         {t.expiringBatches(), kInventoryBusy,
-         inventoryWithMargin(new StockList(StockList::Kind::expiring, m_client, m_clock))},
+         DeskTabsPage::padded(new StockList(StockList::Kind::expiring, m_client, m_clock))},
         {t.stockDocuments(), kInventoryDoc,
-         inventoryWithMargin(new StockList(StockList::Kind::documents, m_client, m_clock))},
+         DeskTabsPage::padded(new StockList(StockList::Kind::documents, m_client, m_clock))},
     };
-    if (m_tabs) {
-        m_tabs->hide();
-        m_tabs->deleteLater();
-    }
     m_tabs = new DeskTabsPage(std::move(params));
-    layout()->addWidget(m_tabs);
+    setContent(m_tabs);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/built_when_shown.h"
+
 #include <QWidget>
 
 class ApiClient;
@@ -8,7 +10,7 @@ class DeskTabsPage;
 
 // "/inventory": the shop's stock from the server in four tabs, and the buttons that open a new
 // stock document for the users allowed to make one.
-class InventoryPage final : public QWidget
+class InventoryPage final : public BuiltWhenShown
 {
     Q_OBJECT
 public:
@@ -17,12 +19,8 @@ public:
     // None before the first showing.
     DeskTabsPage *tabs() const { return m_tabs; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
 private:
-    void build();
+    void build() override;
 
     ApiClient &m_client;
     Clock *m_clock;

@@ -14,7 +14,6 @@
 #include "features/inventory/data/stock_rows.h"
 #include "features/inventory/texts.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -183,32 +182,15 @@ QWidget *document(QWidget *context, const json::object &row)
 } // namespace StockRowViews
 
 StockList::StockList(Kind kind, ApiClient &client, Clock *clock, QWidget *parent)
-    : QWidget(parent), m_kind(kind), m_client(client), m_clock(clock)
+    : ShownApiList(client, clock, parent), m_kind(kind)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
 }
 
-void StockList::showEvent(QShowEvent *event)
-{
-    if (!m_list)
-        build();
-    QWidget::showEvent(event);
-}
-
-void StockList::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LocaleChange && m_list)
-        build();
-    QWidget::changeEvent(event);
-}
-
-void StockList::build()
+ApiPagedList *StockList::makeList()
 {
     const InventoryTexts t(l10nOf(this));
     ApiPagedList::Params params;
-    params.clock = m_clock;
+    params.clock = clock();
     params.toolbar.search = true;
     switch (m_kind) {
     case Kind::levels:
@@ -232,9 +214,8 @@ void StockList::build()
     case Kind::expiring: {
         setObjectName(QStringLiteral("expiringList"));
         params.path = QStringLiteral("/stock/expiring");
-        Clock *clock = m_clock;
-        params.itemBuilder = [clock](QWidget *context, const json::object &row) {
-            return StockRowViews::expiring(context, row, clock ? clock->now() : QDateTime::currentDateTime());
+        params.itemBuilder = [listClock = clock()](QWidget *context, const json::object &row) {
+            return StockRowViews::expiring(context, row, listClock ? listClock->now() : QDateTime::currentDateTime());
         };
         params.toolbar.searchHint = t.searchBatches();
         params.toolbar.sorts = {{QStringLiteral("expires_at"), t.expiresOn(), true},
@@ -256,12 +237,8 @@ void StockList::build()
         params.toolbar.dates = true;
         break;
     }
-    if (m_list) {
-        m_list->hide();
-        m_list->deleteLater();
-    }
-    m_list = new ApiPagedList(m_client, std::move(params));
-    if (m_kind == Kind::expiring && m_list->toolbar())
-        m_list->toolbar()->setContentsMargins(0, 0, 0, kStockExpiringGap);
-    layout()->addWidget(m_list);
+    auto *list = new ApiPagedList(client(), std::move(params));
+    if (m_kind == Kind::expiring && list->toolbar())
+        list->toolbar()->setContentsMargins(0, 0, 0, kStockExpiringGap);
+    return list;
 }

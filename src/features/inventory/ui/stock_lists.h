@@ -1,17 +1,16 @@
 #pragma once
 
 #include "core/utils/json.h"
+#include "core/widgets/lists/shown_api_list.h"
 
 #include <QWidget>
 
 class ApiClient;
-class ApiPagedList;
 class Clock;
 
 // The four read-only lists of the inventory screen, each a configuration of the shared REST
-// list. The list is made when the view is first shown, so its toolbar speaks the screen's
-// language.
-class StockList final : public QWidget
+// list.
+class StockList final : public ShownApiList
 {
     Q_OBJECT
 public:
@@ -20,20 +19,11 @@ public:
     StockList(Kind kind, ApiClient &client, Clock *clock = nullptr, QWidget *parent = nullptr);
 
     Kind kind() const { return m_kind; }
-    // None before the first showing.
-    ApiPagedList *list() const { return m_list; }
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
-    void build();
+    ApiPagedList *makeList() override;
 
     Kind m_kind;
-    ApiClient &m_client;
-    Clock *m_clock;
-    ApiPagedList *m_list = nullptr;
 };
 
 // One row of each list. `now` dates the expiring batches.

@@ -1,5 +1,7 @@
 #include "features/settings/data/print_settings_edit.h"
 
+#include "core/utils/take_if_given.h"
+
 #include <algorithm>
 
 namespace PrintSettingsEdit {
@@ -7,20 +9,14 @@ namespace PrintSettingsEdit {
 PrintSettings merge(const PrintSettings &current, const PrintSettingsChange &change)
 {
     PrintSettings next = current;
-    if (change.mode)
-        next.mode = *change.mode;
-    if (change.paper)
-        next.paper = *change.paper;
-    if (change.name)
-        next.printerName = *change.name;
-    if (change.address)
-        next.address = *change.address;
-    if (change.autoPrint)
-        next.autoPrint = *change.autoPrint;
+    takeIfGiven(next.mode, change.mode);
+    takeIfGiven(next.paper, change.paper);
+    takeIfGiven(next.printerName, change.name);
+    takeIfGiven(next.address, change.address);
+    takeIfGiven(next.autoPrint, change.autoPrint);
     if (change.copies)
         next.copies = std::max(1, *change.copies);
-    if (change.drawer)
-        next.cashDrawer = *change.drawer;
+    takeIfGiven(next.cashDrawer, change.drawer);
     if (change.pin)
         next.drawerPin = *change.pin == 1 ? 1 : 0;
     if (change.left)

@@ -6,6 +6,7 @@
 #include "core/widgets/toast_card.h"
 #include "core/widgets/toaster.h"
 #include "support/session_fixture.h"
+#include "support/toasts.h"
 #include "support/widget_helpers.h"
 
 #include <QVBoxLayout>
@@ -61,14 +62,7 @@ protected:
 
     int sentTo(const QString &path) const { return int(server->requestsTo(QStringLiteral("POST"), path).size()); }
 
-    static QStringList toasts(ToastKind kind)
-    {
-        QStringList out;
-        for (ToastCard *card : Toaster::shown())
-            if (card->kind() == kind)
-                out << card->message();
-        return out;
-    }
+    static QStringList toasts(ToastKind kind) { return TestToasts::ofKind(kind); }
 
     std::unique_ptr<LocaleCubit> locale;
     std::unique_ptr<QWidget> window;

@@ -21,6 +21,7 @@
 #include "support/fake_file_selector.h"
 #include "support/memory_secure_storage.h"
 #include "support/motion_clock.h"
+#include "support/services_ui_fixture.h"
 #include "support/session_fixture.h"
 #include "support/widget_helpers.h"
 #include "invoice_routes.h"
@@ -54,46 +55,29 @@ public:
 
 // The contact screens in a window with the application's services over the fake service,
 // signed in as a chosen user; file dialogs answer from a queue, sheets open over the window.
-class ContactsUiTest : public FakeApiTest
+class ContactsUiTest : public ServicesUiTest
 {
 protected:
     void SetUp() override
     {
         FakeApiTest::SetUp();
-        ASSERT_TRUE(m_dir.isValid());
         // The demo's invoices of every kind, so histories, figures and statements have rows.
         FakeApi::InvoiceControl::seedSamples(server->state());
         server->state().settleChanges();
         AppServices::Options options;
-        options.apiOrigin = server->origin();
-        options.dataFolder = m_dir.path();
-        options.secureStorage = std::make_shared<MemorySecureStorage>(keyring);
         options.fileSelector = files;
         options.clock = clock;
-        services = AppServices::create(options);
+        createServices(std::move(options));
         clock->setNow(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        TestUi::settle();
-        sync.reset();
-        session.reset();
-        services.reset();
-        FakeApiTest::TearDown();
     }
 
     // Signs `email` in (the owner unless told) and shows an empty window of `size`.
     void start(const QString &email = SeedUsers::ownerEmail, const QString &password = SeedUsers::ownerPassword,
                const QLocale &locale = TestUi::english(), QSize size = {1280, 900})
     {
-        session = std::make_unique<SessionCubit>(AuthRepository(*services->api), *services->api, *services->secureStore,
-                                                 *services->db);
-        TestSupport::await(session->restore());
-        TestSupport::await(session->login(email, password));
-        ASSERT_TRUE(session->session());
-        sync = std::make_unique<SyncCubit>(*services->sync, connectivity, *services->clock);
+        signIn(email, password);
+        if (HasFatalFailure())
+            return;
         window = TestUi::window(locale, size);
         new AppScope(window.get(), services.get(), session.get(), sync.get(), nullptr);
         auto *layout = new QVBoxLayout(window.get());
@@ -118,19 +102,6 @@ protected:
                 role.as_object()["permissions"] = permissions;
     }
 
-    OverlayRoute *top()
-    {
-        motion.advance(300);
-        TestUi::settle();
-        const QList<OverlayRoute *> open = Layers::openOn(window.get());
-        return open.isEmpty() ? nullptr : open.last();
-    }
-    template<typename Sheet>
-    Sheet *sheet()
-    {
-        OverlayRoute *route = top();
-        return route ? route->findChild<Sheet *>() : nullptr;
-    }
     QPushButton *buttonIn(QWidget *root, const QString &text)
     {
         for (QPushButton *button : root->findChildren<QPushButton *>())
@@ -151,40 +122,8 @@ protected:
         field->setText(text);
     }
 
-    void press(AsyncButton *button)
-    {
-        QTest::mouseClick(button, Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([button] { return !button->isBusy(); }, 8000));
-        TestUi::settle();
-    }
-
-    QList<json::object> bodies(const QString &method, const QString &path) const
-    {
-        QList<json::object> out;
-        for (const FakeApi::Request &request : server->requestsTo(method, path))
-            out.append(request.jsonObject());
-        return out;
-    }
-
-    static QStringList toasts(ToastKind kind)
-    {
-        QStringList out;
-        for (ToastCard *card : Toaster::shown())
-            if (card->kind() == kind)
-                out << card->message();
-        return out;
-    }
-
-    std::shared_ptr<MemorySecureStorage::Shared> keyring = std::make_shared<MemorySecureStorage::Shared>();
     std::shared_ptr<FakeFileSelector> files = std::make_shared<FakeFileSelector>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::unique_ptr<AppServices> services;
-    std::unique_ptr<SessionCubit> session;
-    FakeConnectivity connectivity;
-    std::unique_ptr<SyncCubit> sync;
-    MotionClock motion;
-    std::unique_ptr<QWidget> window;
     ContactsNavigator *navigator = nullptr;
     QVBoxLayout *host = nullptr;
-    QTemporaryDir m_dir;
 };

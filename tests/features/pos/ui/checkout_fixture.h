@@ -17,6 +17,7 @@
 #include "support/motion_clock.h"
 #include "support/session_fixture.h"
 #include "support/widget_helpers.h"
+#include "till_session_fixture.h"
 
 #include <QCoroSignal>
 #include <QHBoxLayout>
@@ -27,13 +28,12 @@
 
 // A signed-in owner of the seeded store (with the permissions and settings a case changes)
 // and the checkout column over an open cart, in a window of its own.
-class CheckoutTest : public SessionTest
+class CheckoutTest : public TillSessionTest
 {
 protected:
     void TearDown() override
     {
-        for (ToastCard *card : Toaster::shown())
-            card->hide();
+        TestToasts::hideAll();
         window.reset();
         TestUi::settle();
         services.printer.reset();
@@ -45,21 +45,7 @@ protected:
     // merged into the store's settings.
     void signIn(QStringList without = {}, const char *settings = nullptr)
     {
-        for (json::value &role : server->state().table("roles")) {
-            json::object &r = role.as_object();
-            if (Json::integer(r, "id") != 1)
-                continue;
-            json::array kept;
-            for (const json::value &key : r["permissions"].as_array())
-                if (!without.contains(Json::text(key)))
-                    kept.push_back(key);
-            r["permissions"] = std::move(kept);
-        }
-        if (settings) {
-            json::value &slot = server->state().record("tenant")["settings"];
-            for (const auto &entry : Json::parseObject(QByteArray(settings)))
-                slot.as_object()[entry.key()] = entry.value();
-        }
+        shapeOwner(without, settings);
         TestSupport::await(cubit->login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
     }
 
@@ -106,44 +92,10 @@ protected:
         settle();
     }
 
-    void settle()
-    {
-        motion.advance(400);
-        TestUi::settle();
-    }
+    static void clearToasts() { TestToasts::dismissAll(); }
 
-    // A key as the window system delivers it.
-    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(window->windowHandle(), k, modifiers);
-        settle();
-    }
 
-    static QStringList toastTexts()
-    {
-        QStringList out;
-        for (ToastCard *card : Toaster::shown())
-            if (!card->isLeaving())
-                out << card->message();
-        return out;
-    }
-    static void clearToasts()
-    {
-        for (ToastCard *card : Toaster::shown())
-            card->dismiss();
-    }
-
-    OverlayRoute *top() const
-    {
-        const QList<OverlayRoute *> open = Layers::openOn(window.get());
-        return open.isEmpty() ? nullptr : open.last();
-    }
-
-    MotionClock motion;
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    AppServices services;
     std::unique_ptr<CartCubit> cart;
-    std::unique_ptr<QWidget> window;
     QWidget *page = nullptr;
     SummaryPanel *panel = nullptr;
     QList<PaymentResult> finished;

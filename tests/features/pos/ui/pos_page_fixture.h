@@ -26,6 +26,7 @@
 #include "support/motion_clock.h"
 #include "support/session_fixture.h"
 #include "support/widget_helpers.h"
+#include "till_session_fixture.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -37,7 +38,7 @@
 // The till over a signed-in owner of the demo store: the catalogue pulled from the fake service
 // into a real database, the real submitter and outbox, and a printer whose network transport
 // the test reads (and can make fail).
-class PosPageTest : public SessionTest
+class PosPageTest : public TillSessionTest
 {
 protected:
     void SetUp() override
@@ -48,8 +49,7 @@ protected:
 
     void TearDown() override
     {
-        for (ToastCard *card : Toaster::shown())
-            card->hide();
+        TestToasts::hideAll();
         window.reset();
         TestUi::settle();
         services.submitter.reset();
@@ -65,21 +65,7 @@ protected:
     // merged into the store's settings, and pulls the catalogue.
     void signIn(QStringList without = {}, const char *settings = nullptr)
     {
-        for (json::value &role : server->state().table("roles")) {
-            json::object &r = role.as_object();
-            if (Json::integer(r, "id") != 1)
-                continue;
-            json::array kept;
-            for (const json::value &key : r["permissions"].as_array())
-                if (!without.contains(Json::text(key)))
-                    kept.push_back(key);
-            r["permissions"] = std::move(kept);
-        }
-        if (settings) {
-            json::value &slot = server->state().record("tenant")["settings"];
-            for (const auto &entry : Json::parseObject(QByteArray(settings)))
-                slot.as_object()[entry.key()] = entry.value();
-        }
+        shapeOwner(without, settings);
         TestSupport::await(cubit->login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
         services.clock = clock;
         services.api = std::make_unique<ApiClient>(server->origin());
@@ -140,12 +126,6 @@ protected:
         return Product();
     }
 
-    void settle()
-    {
-        motion.advance(400);
-        TestUi::settle();
-    }
-
     template<typename Predicate>
     bool until(Predicate predicate)
     {
@@ -153,12 +133,6 @@ protected:
             settle();
             return predicate();
         }, 8000);
-    }
-
-    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(window->windowHandle(), k, modifiers);
-        settle();
     }
 
     // Finishes through the checkout panel, as F12 does, and waits until it is done.
@@ -170,19 +144,9 @@ protected:
         ASSERT_TRUE(until([&] { return !panel->isBusy() || top(); }));
     }
 
-    static QStringList toastTexts()
-    {
-        QStringList out;
-        for (ToastCard *card : Toaster::shown())
-            if (!card->isLeaving())
-                out << card->message();
-        return out;
-    }
-
     static void clearToasts()
     {
-        for (ToastCard *card : Toaster::shown())
-            card->dismiss();
+        TestToasts::dismissAll();
         TestUi::settle();
     }
 
@@ -197,12 +161,6 @@ protected:
                     return button;
         }
         return nullptr;
-    }
-
-    OverlayRoute *top() const
-    {
-        const QList<OverlayRoute *> open = Layers::openOn(window.get());
-        return open.isEmpty() ? nullptr : open.last();
     }
 
     // Answers the open prompt with `text`.
@@ -227,11 +185,7 @@ protected:
 
     int invoicesPosted() const { return int(server->requestsTo("POST", "/invoices").size()); }
 
-    MotionClock motion;
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    AppServices services;
     QTemporaryDir documents;
-    std::unique_ptr<QWidget> window;
     PosPage *page = nullptr;
     QList<QByteArray> printed;
     bool failPrinter = false;

@@ -513,36 +513,19 @@ QCoro::Task<> ProductsView::openForm(std::optional<qint64> id)
 // --- page ----------------------------------------------------------------------------------
 
 ProductsPage::ProductsPage(AppServices &services, QWidget *parent)
-    : QWidget(parent), m_services(services), m_api(*services.api, *services.catalog)
+    : BuiltWhenShown(parent), m_services(services), m_api(*services.api, *services.catalog)
 {
     setObjectName(QStringLiteral("productsPage"));
     ProductsApi api = m_api;
     m_cubit = std::make_unique<PagedCubit<Product>>(
         [api](int page, int perPage, json::object filters) mutable { return api.page(page, perPage, std::move(filters)); });
     Uncaught::detach(m_cubit->load(1));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
 }
 
 ProductsPage::~ProductsPage()
 {
     // The view reads the list state: it goes first.
     delete m_holder;
-}
-
-void ProductsPage::showEvent(QShowEvent *event)
-{
-    // Built once the page stands in its window: the user's rights and language are known then.
-    if (!m_view)
-        build();
-    QWidget::showEvent(event);
-}
-
-void ProductsPage::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LocaleChange && m_view)
-        build();
-    QWidget::changeEvent(event);
 }
 
 void ProductsPage::build()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/pagination/paged_cubit.h"
+#include "core/widgets/built_when_shown.h"
 #include "features/products/data/product.h"
 #include "features/products/data/products_api.h"
 
@@ -132,7 +133,7 @@ private:
 
 // The route's screen: the shared list state (first page asked at once) and the view, which
 // reloads when the section comes back and after writes.
-class ProductsPage final : public QWidget
+class ProductsPage final : public BuiltWhenShown
 {
     Q_OBJECT
 public:
@@ -143,12 +144,8 @@ public:
     // None until the page is first shown.
     ProductsView *view() const { return m_view; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
 private:
-    void build();
+    void build() override;
 
     AppServices &m_services;
     ProductsApi m_api;
