@@ -422,6 +422,7 @@ class Run:
             else:
                 full[key] = value
         program = Program([os.path.join(self.build, "tavlino"), *args], full, cwd=cwd)
+        program.home = home  # where a document saved without a printer lands (Documents/Tavlino)
         self.children.append(program.process)
         return program
 
@@ -513,6 +514,13 @@ class Run:
         if sections is None:
             raise Failure(f"signed in to {location} outside the window shell")
         return location, sections, widgets
+
+    def sign_out(self, program, widgets):
+        """Signs out through the user menu (its last entry); the sign-in screen's widgets."""
+        self.click(widgets, "userMenu")
+        self.keys("Up", "Return")
+        _, _, widgets = program.report_at(lambda path: path == "/login")
+        return widgets
 
     def close(self):
         for child in reversed(self.children):
