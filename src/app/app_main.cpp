@@ -112,18 +112,22 @@ private:
         return out;
     }
 
-    // What the screen names, each with the widget that bears the name: a dialog that follows
-    // another of the same kind is a change too.
+    // What the screen names, each with the widget that bears the name and where it stands: a
+    // dialog that follows another of the same kind is a change too, and so is a long form
+    // scrolled to bring a field into view.
     QStringList namesNow() const
     {
         QStringList names;
-        for (const Named &item : named())
-            names << item.name + QLatin1Char('@') + QString::number(quintptr(item.widget), 16);
+        for (const Named &item : named()) {
+            const QPoint centre = item.widget->mapToGlobal(item.centre);
+            names << item.name + QLatin1Char('@') + QString::number(quintptr(item.widget), 16) + QLatin1Char('@')
+                         + QString::number(centre.x()) + QLatin1Char(',') + QString::number(centre.y());
+        }
         names.sort();
         return names;
     }
 
-    // Tells the screen again when its names changed since the last report and held still
+    // Tells the screen again when its names or their places changed since the last report and held still
     // for one look: a half-built screen is not worth a script's click.
     void watch()
     {

@@ -50,12 +50,33 @@ def type_into(run, program, path, widgets, name, text):
     return widgets
 
 
+def in_view(run, program, path, widgets, name, floor=None):
+    """The screen's widgets once `name` stands inside the window: a long form is turned with
+    the mouse wheel until it does (reports name what is scrolled away too). `floor` names the
+    widget of a bar that covers the bottom of the page."""
+    x, y, width, height = max(run.windows().values(), key=lambda g: g[2] * g[3])
+    for _ in range(12):
+        widgets = program.settled(path, widgets=widgets)
+        top = y + 140
+        bottom = (widgets[floor][1] - 50) if floor and floor in widgets else y + height - 60
+        spot = widgets[name][1]
+        if top <= spot <= bottom:
+            return widgets
+        run.x("mousemove", "--sync", str(x + width // 2), str((top + bottom) // 2))
+        run.x("click", "--repeat", "3", "--delay", "80", "5" if spot > bottom else "4")
+    run.shot("employee_00_out_of_view")
+    raise Failure(f"{name} never came into view on {path}")
+
+
 def badge_read(run, pdf):
-    """(text of the page, codes read from its picture) of a saved badge."""
-    text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True, check=True).stdout
+    """(text of the page, codes read from its picture) of a saved badge; None while the file
+    does not read yet (it may still be being written)."""
+    text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True).stdout
     picture = os.path.join(run.scratch, "badge")
-    subprocess.run(["pdftoppm", "-r", "300", "-png", "-singlefile", pdf, picture], check=True)
-    return text, e2e.read_codes(picture + ".png")
+    if subprocess.run(["pdftoppm", "-r", "300", "-png", "-singlefile", pdf, picture], capture_output=True).returncode:
+        return None
+    codes = e2e.read_codes(picture + ".png")
+    return (text, codes) if codes else None
 
 
 def scenario(run):
@@ -86,13 +107,18 @@ def scenario(run):
                                 "the new branch's chip")
 
     # 2. The login: email and password, then a role made on the spot with the sales group ticked.
+    widgets = in_view(run, program, NEW, widgets, "employeeLogin", "employeeSave")
     run.click(widgets, "employeeLogin")
     widgets = program.next_with(NEW, "employeeEmail")
+    widgets = in_view(run, program, NEW, widgets, "employeeEmail", "employeeSave")
     widgets = type_into(run, program, NEW, widgets, "employeeEmail", EMAIL)
-    type_into(run, program, NEW, widgets, "employeePassword", PASSWORD)
-    type_into(run, program, NEW, widgets, "employee_base_salary", "4500")
-    widgets = program.settled(NEW, widgets=widgets)
+    widgets = in_view(run, program, NEW, widgets, "employeePassword", "employeeSave")
+    widgets = type_into(run, program, NEW, widgets, "employeePassword", PASSWORD)
+    widgets = in_view(run, program, NEW, widgets, "employee_base_salary", "employeeSave")
+    widgets = type_into(run, program, NEW, widgets, "employee_base_salary", "4500")
+    widgets = in_view(run, program, NEW, widgets, "employeeRole", "employeeSave")
     run.click(widgets, "employeeRole")
+    # The picker's last entry is "New role".
     run.keys("End", "Return")
     widgets = program.next_with("/role-editor", "roleName")
     type_into(run, program, "/role-editor", widgets, "roleName", ROLE)
@@ -140,8 +166,8 @@ def scenario(run):
     widgets = program.next_with(profile, "punchRecord")
     run.click(widgets, "punchRecord")
     eventually(lambda: (employee_named(api, NAME).get("today") or {}).get("check_in"), "the punch")
-    # The page loads again after the punch: its buttons come back in their new places.
-    widgets = program.next_with(profile, lambda seen: "setTarget" in seen and "punchRecord" not in seen, "the reloaded profile")
+    # The page loads again after the punch, now with today's status.
+    widgets = program.next_with(profile, lambda seen: "todayStatus" in seen and "punchRecord" not in seen, "the reloaded profile")
     widgets = program.settled(profile, widgets=widgets)
     run.click(widgets, "setTarget")
     widgets = program.next_with(profile, "promptField")
@@ -150,12 +176,21 @@ def scenario(run):
     eventually(lambda: api.call("GET", f"/employees/{employee['id']}")["data"]["kpis"].get("sales_target") == 30000,
                "the target")
     widgets = program.next_with(profile, lambda seen: "printBadge" in seen and "promptField" not in seen, "the badge button")
-    widgets = program.settled(profile, widgets=widgets)
-    run.click(widgets, "printBadge")
-    # No printer on this machine: the badge is saved as a document.
+    # No printer on this machine: the badge is saved as a document. The page loads again after
+    # the target and may have made its buttons anew under the pointer: a press that saved
+    # nothing is made again.
     pdf = os.path.join(program.home, "Documents", "Tavlino", "badge.pdf")
-    eventually(lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 0, "the badge saved as " + pdf)
-    text, codes = eventually(lambda: (lambda read: read if read[1] else None)(badge_read(run, pdf)), "a readable badge")
+    for attempt in range(3):
+        widgets = program.settled(profile, widgets=widgets)
+        run.click(widgets, "printBadge")
+        try:
+            eventually(lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 0, "the badge saved as " + pdf,
+                       timeout=10 if attempt < 2 else 20)
+            break
+        except Failure:
+            if attempt == 2:
+                raise
+    text, codes = eventually(lambda: badge_read(run, pdf), "a readable badge")
     if NAME not in text or JOB not in text:
         raise Failure(f"the badge lacks the name or the job:\n{text}")
     if codes != [employee["badge"]]:
@@ -166,7 +201,7 @@ def scenario(run):
     edit = profile + "/edit"
     run.click(widgets, "editEmployee")
     widgets = program.next_with(edit, "employeeLogin")
-    widgets = program.settled(edit, widgets=widgets)
+    widgets = in_view(run, program, edit, widgets, "employeeLogin", "employeeSave")
     run.click(widgets, "employeeLogin")
     widgets = program.next_with(edit, lambda seen: "employeeRole" not in seen, "the login fields gone")
     widgets = program.settled(edit, widgets=widgets)
@@ -184,4 +219,4 @@ def scenario(run):
 
 
 if __name__ == "__main__":
-    sys.exit(e2e.main(scenario))
+    sys.exit(e2e.main(scenario, tools=("Xvfb", "xdotool", "import", "pdftotext", "pdftoppm", "zbarimg")))

@@ -61,7 +61,7 @@ QLabel *employeeFormTitle(const QString &text)
 
 AppDropdown::Item addItem(const QString &label)
 {
-    return {label, kEmployeeFormAddItem, AppIcons::add};
+    return {label, kEmployeeFormAddItem, AppIcons::add, true};
 }
 
 // The branch picker's entries: the signed-in user's branches, and "New branch" for those who may add one.

@@ -410,7 +410,7 @@ QWidget *PersonProfilePage::todayCard()
     if (today.hasRecord) {
         auto *chip = new StatusChip(HrLabels::attendanceLabel(l10nOf(this), today.status),
                                     FigureGrid::colorOf(PersonProfile::attendanceTone(today.status)));
-        chip->setObjectName(QStringLiteral("todayStatus"));
+        ScriptName::set(chip, QStringLiteral("todayStatus"));
         topRow->addWidget(chip);
     }
     topRow->addStretch(1);
