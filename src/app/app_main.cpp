@@ -114,7 +114,7 @@ private:
 
     // What the screen names, each with the widget that bears the name and where it stands: a
     // dialog that follows another of the same kind is a change too, and so is a panel that
-    // slid into place after it was first told.
+    // slid into place after it was first told or a long form scrolled to bring a field into view.
     QStringList namesNow() const
     {
         QStringList names;

@@ -70,10 +70,16 @@ void AppDropdown::setItems(const QList<Item> &items)
     // entry reading from the start edge.
     const QChar mark = QGuiApplication::isRightToLeft() ? QChar(0x200F) : QChar(0x200E);
     for (const Item &item : items) {
+        const QColor tone = item.adds ? AppColors::brand : AppColors::slate;
         if (item.icon)
-            m_combo->addItem(AppIcons::icon(*item.icon, AppColors::slate), mark + item.text);
+            m_combo->addItem(AppIcons::icon(*item.icon, tone), mark + item.text);
         else
             m_combo->addItem(mark + item.text);
+        if (item.adds) {
+            const int index = m_combo->count() - 1;
+            m_combo->setItemData(index, QBrush(AppColors::brand), Qt::ForegroundRole);
+            m_combo->setItemData(index, AppText::font(14, QFont::DemiBold), Qt::FontRole);
+        }
     }
     setValue(kept);
 }

@@ -23,6 +23,8 @@ public:
         QString text;
         std::optional<qint64> value;
         std::optional<char16_t> icon{};
+        // An entry that adds a record ("New branch") rather than choosing one: teal, semi-bold.
+        bool adds = false;
     };
 
     using Value = std::optional<qint64>;

@@ -17,7 +17,9 @@ starts the program with `api=relay.origin`.
 Past the first screens: `run.sign_in(program, run.choose_english(program), email, password)`.
 A screen that fills in after it is shown: `program.next_with(path, "widgetName")`. The server
 as a script asks it: `e2e.Api(origin).sign_in()`, or `run.demo_server()` for one that stops and
-comes back. Typing as a person does: `run.type_as_person(text)`.
+comes back. Typing as a person does: `run.type_as_person(text)`. Back to the sign-in screen:
+`run.sign_out(program, widgets)`. Reports name controls scrolled out of the window too; a
+control that moves (a form turned with the wheel) is told again at its new place.
 
 Every tests/e2e/*.py is registered with ctest as EndToEnd.<Name> and called with the build and
 source folders; `main` returns 0 on success, 77 (skipped) when an X tool is missing, 1 on failure.
@@ -532,6 +534,7 @@ class Run:
             else:
                 full[key] = value
         program = Program([os.path.join(self.build, "tavlino"), *args], full, cwd=cwd)
+        program.home = home  # where a document saved without a printer lands (Documents/Tavlino)
         self.children.append(program.process)
         return program
 
@@ -623,6 +626,13 @@ class Run:
         if sections is None:
             raise Failure(f"signed in to {location} outside the window shell")
         return location, sections, widgets
+
+    def sign_out(self, program, widgets):
+        """Signs out through the user menu (its last entry); the sign-in screen's widgets."""
+        self.click(widgets, "userMenu")
+        self.keys("Up", "Return")
+        _, _, widgets = program.report_at(lambda path: path == "/login")
+        return widgets
 
     def close(self):
         for child in reversed(self.children):

@@ -61,7 +61,18 @@ QLabel *employeeFormTitle(const QString &text)
 
 AppDropdown::Item addItem(const QString &label)
 {
-    return {label, kEmployeeFormAddItem, AppIcons::add};
+    return {label, kEmployeeFormAddItem, AppIcons::add, true};
+}
+
+// The branch picker's entries: the signed-in user's branches, and "New branch" for those who may add one.
+QList<AppDropdown::Item> employeeFormBranchItems(const Session &session, const HrTexts &texts)
+{
+    QList<AppDropdown::Item> items;
+    for (const json::object &branch : session.branches())
+        items.append({Json::text(branch, "name"), Json::intOpt(branch, "id")});
+    if (session.can(QStringLiteral("branches.manage")))
+        items.append(addItem(texts.newBranch()));
+    return items;
 }
 
 QWidget *employeeFormColumn(const QList<QWidget *> &children, int spacing = 12)
@@ -194,6 +205,43 @@ QList<json::object> EmployeeFormPage::branchList() const
     return m_session.session().value_or(Session()).branches();
 }
 
+void EmployeeFormPage::fillAllowedBranches()
+{
+    if (!m_allowed)
+        return;
+    QLayout *column = m_allowed->layout();
+    while (QLayoutItem *item = column->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    m_branchChips.clear();
+    m_branchNote = nullptr;
+    const QList<json::object> branches = branchList();
+    // One branch leaves nothing to choose between.
+    m_allowed->setVisible(branches.size() > 1);
+    if (branches.size() <= 1)
+        return;
+    const HrTexts texts(l10nOf(this));
+    auto *chips = new QWidget;
+    auto *flow = new FlowLayout(chips, 6, 6);
+    for (const json::object &branch : branches) {
+        const qint64 id = Json::integer(branch, "id");
+        auto *chip = new ChoiceChip(Json::text(branch, "name"));
+        ScriptName::set(chip, QStringLiteral("allowedBranch:%1").arg(id));
+        connect(chip, &ChoiceChip::clicked, this, [this, chip, id] {
+            EmployeeForm::toggleAllowedBranch(m_d, id, !chip->isSelected());
+            refresh();
+        });
+        flow->addWidget(chip);
+        m_branchChips.append({id, chip});
+    }
+    m_branchNote = employeeFormNote(texts.allowedBranchesNote());
+    column->addWidget(employeeFormColumn({employeeFormTitle(texts.allowedBranches()), chips, m_branchNote}, 6));
+}
+
 void EmployeeFormPage::build()
 {
     const HrTexts texts(l10nOf(this));
@@ -220,36 +268,17 @@ void EmployeeFormPage::build()
     AppField *nationalId = textField(QStringLiteral("national_id"), {.label = texts.nationalId(), .number = true, .decimal = false});
     AppField *hired = textField(QStringLiteral("hired_at"), {.label = texts.hiredOn() + QStringLiteral(" (YYYY-MM-DD)")});
 
-    QList<AppDropdown::Item> branchItems;
-    for (const json::object &branch : branchList())
-        branchItems.append({Json::text(branch, "name"), Json::intOpt(branch, "id")});
-    if (now.can(QStringLiteral("branches.manage")))
-        branchItems.append(addItem(texts.newBranch()));
-    m_branch = new AppDropdown({.label = texts.branch(), .items = branchItems, .selected = m_d.branch,
+    m_branch = new AppDropdown({.label = texts.branch(), .items = employeeFormBranchItems(now, texts), .selected = m_d.branch,
                                 .onChanged = [this](const AppDropdown::Value &value) {
                                     Uncaught::detach(pickBranch(value));
                                 }});
     ScriptName::set(m_branch, QStringLiteral("employeeBranch"));
 
-    QWidget *allowed = nullptr;
-    m_branchChips.clear();
-    if (branchList().size() > 1) {
-        auto *chips = new QWidget;
-        auto *flow = new FlowLayout(chips, 6, 6);
-        for (const json::object &branch : branchList()) {
-            const qint64 id = Json::integer(branch, "id");
-            auto *chip = new ChoiceChip(Json::text(branch, "name"));
-            ScriptName::set(chip, QStringLiteral("allowedBranch:%1").arg(id));
-            connect(chip, &ChoiceChip::clicked, this, [this, chip, id] {
-                EmployeeForm::toggleAllowedBranch(m_d, id, !chip->isSelected());
-                refresh();
-            });
-            flow->addWidget(chip);
-            m_branchChips.append({id, chip});
-        }
-        m_branchNote = employeeFormNote(texts.allowedBranchesNote());
-        allowed = employeeFormColumn({employeeFormTitle(texts.allowedBranches()), chips, m_branchNote}, 6);
-    }
+    // Its own holder, so a branch made from the picker gets its chip without a new form.
+    m_allowed = new QWidget;
+    auto *allowedColumn = new QVBoxLayout(m_allowed);
+    allowedColumn->setContentsMargins(0, 0, 0, 0);
+    fillAllowedBranches();
     auto *active = new SwitchRow(texts.activeBlocksLogin());
     ScriptName::set(active, QStringLiteral("employeeActive"));
     active->setChecked(m_d.active);
@@ -257,7 +286,7 @@ void EmployeeFormPage::build()
 
     auto *personal = new SectionCard(texts.personalJob(),
                                      employeeFormColumn({new FieldRow({m_name, m_phone}), new FieldRow({job, nationalId}),
-                                                         new FieldRow({hired, m_branch}), allowed, active}));
+                                                         new FieldRow({hired, m_branch}), m_allowed, active}));
 
     // Login account.
     SectionCard *loginCard = nullptr;
@@ -418,15 +447,10 @@ QCoro::Task<> EmployeeFormPage::pickBranch(std::optional<qint64> value)
         co_return;
     if (const std::optional<qint64> id = Json::intOpt(*made, "id"))
         m_d.branch = id;
-    // The refreshed session lists the new branch.
-    QList<AppDropdown::Item> items;
-    const HrTexts texts(l10nOf(this));
-    for (const json::object &branch : branchList())
-        items.append({Json::text(branch, "name"), Json::intOpt(branch, "id")});
-    if (m_session.session().value_or(Session()).can(QStringLiteral("branches.manage")))
-        items.append(addItem(texts.newBranch()));
+    // The refreshed session lists the new branch: in the picker and as an allowed branch.
     if (m_branch)
-        m_branch->setItems(items);
+        m_branch->setItems(employeeFormBranchItems(m_session.session().value_or(Session()), HrTexts(l10nOf(this))));
+    fillAllowedBranches();
     refresh();
 }
 

@@ -56,6 +56,7 @@ private:
     void build();
     void refresh();
     QList<json::object> branchList() const;
+    void fillAllowedBranches();
 
     ApiClient &m_api;
     SessionCubit &m_session;
@@ -72,6 +73,7 @@ private:
     QPointer<AppDropdown> m_branch, m_role;
     QList<std::pair<qint64, ChoiceChip *>> m_branchChips;
     QList<ChoiceChip *> m_dayChips;
+    QPointer<QWidget> m_allowed;
     QPointer<QLabel> m_branchNote;
     QPointer<SwitchRow> m_loginSwitch;
     QPointer<QWidget> m_loginFields;

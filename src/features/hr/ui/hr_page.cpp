@@ -61,6 +61,8 @@ json::value hrChip(const char *value)
 QWidget *hrNameCell(const json::object &row)
 {
     auto *cell = new QWidget;
+    // Pressing the name opens the profile, as pressing anywhere on the row does.
+    ScriptName::set(cell, QStringLiteral("employee:") + Json::text(row, "id"));
     auto *layout = new QHBoxLayout(cell);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);

@@ -80,6 +80,23 @@ QWidget *profileFact(char16_t icon, const QString &text)
     return fact;
 }
 
+// A time range or a month ("10:00 - 18:00", "2026-12") kept in its own order: on an Arabic
+// line the bidi rules would otherwise show the end before the start.
+QString profileLeftToRight(const QString &text)
+{
+    return QChar(0x200E) + text + QChar(0x200E);
+}
+
+// A log tab inset from the window's edges, as the other desk tabs are.
+QWidget *profileInset(QWidget *body)
+{
+    auto *frame = new QWidget;
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(body);
+    return frame;
+}
+
 bool profileTrue(const json::object &object, std::string_view key)
 {
     const json::value *value = Json::find(object, key);
@@ -247,7 +264,7 @@ void PersonProfilePage::render()
         for (const auto &[log, label] : logs)
             if (QWidget *tab = logTab(QString::fromLatin1(log)))
                 // A tab bar reads "&" as a shortcut mark: doubled, it shows as itself.
-                params.tabs.append({QString(label).replace(u'&', QStringLiteral("&&")), AppIcons::article, tab});
+                params.tabs.append({QString(label).replace(u'&', QStringLiteral("&&")), AppIcons::article, profileInset(tab)});
         auto *tabs = new DeskTabsPage(params);
         if (shownTab > 0 && shownTab < tabs->tabBar()->count())
             tabs->tabBar()->setCurrentIndex(shownTab);
@@ -343,8 +360,8 @@ QWidget *PersonProfilePage::overview()
     if (m_state.employee) {
         if (const std::optional<QString> hired = Json::textOpt(employee, "hired_at"); hired && !hired->isEmpty())
             factFlow->addWidget(profileFact(kProfileCalendarIcon, texts.hiredOn() + QStringLiteral(": ") + Fmt::date(hired)));
-        factFlow->addWidget(profileFact(AppIcons::schedule, Json::text(employee, "shift_start") + QStringLiteral(" - ")
-                                                                + Json::text(employee, "shift_end")));
+        factFlow->addWidget(profileFact(AppIcons::schedule, profileLeftToRight(Json::text(employee, "shift_start") + QStringLiteral(" - ")
+                                                                                   + Json::text(employee, "shift_end"))));
         if (const json::value *salary = Json::find(employee, "base_salary");
             salary && !salary->is_null() && session.can(QStringLiteral("payroll.manage")))
             factFlow->addWidget(profileFact(kProfileMoneyIcon, texts.baseSalary() + QStringLiteral(": ") + Fmt::money(Fmt::toDouble(*salary))));
@@ -359,7 +376,7 @@ QWidget *PersonProfilePage::overview()
     QList<QWidget *> parts{identity};
     if (m_state.employee && m_state.kpis) {
         parts.append(todayCard());
-        parts.append(profileText(texts.performance() + QStringLiteral(" - ") + Json::text(*m_state.kpis, "period"), 16, QFont::Bold));
+        parts.append(profileText(texts.performance() + QStringLiteral(" - ") + profileLeftToRight(Json::text(*m_state.kpis, "period")), 16, QFont::Bold));
         parts.append(new EmployeeKpiGrid(PersonProfile::kpiCards(l10nOf(this), *m_state.kpis)));
     }
     if (m_state.stats) {
@@ -410,7 +427,7 @@ QWidget *PersonProfilePage::todayCard()
     if (today.hasRecord) {
         auto *chip = new StatusChip(HrLabels::attendanceLabel(l10nOf(this), today.status),
                                     FigureGrid::colorOf(PersonProfile::attendanceTone(today.status)));
-        chip->setObjectName(QStringLiteral("todayStatus"));
+        ScriptName::set(chip, QStringLiteral("todayStatus"));
         topRow->addWidget(chip);
     }
     topRow->addStretch(1);

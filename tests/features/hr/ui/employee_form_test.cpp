@@ -177,6 +177,24 @@ TEST_F(EmployeeFormTest, ANewBranchMadeFromThePickerIsChosen)
     ASSERT_TRUE(QTest::qWaitFor([page] { return page->draft().branch && *page->draft().branch > 2; }, 8000));
     TestUi::settle();
     EXPECT_EQ(branch->value(), page->draft().branch) << "the picker lists and shows the new branch";
+
+    // The new branch is offered as an allowed branch at once, not only once the form is opened again.
+    const qint64 made = *page->draft().branch;
+    auto *chip = page->findChild<ChoiceChip *>(QStringLiteral("allowedBranch:%1").arg(made));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_TRUE(chip->isVisible());
+    EXPECT_TRUE(chip->isSelected()) << "the main branch stands for the allowed ones while none is chosen";
+    EXPECT_EQ(page->findChildren<ChoiceChip *>(QStringLiteral("allowedBranch:%1").arg(made)).size(), 1);
+
+    // With the login on, the new chip takes part like the others.
+    QTest::mouseClick(child<SwitchRow>(page, "employeeLogin")->toggle(), Qt::LeftButton);
+    TestUi::settle();
+    ASSERT_TRUE(chip->isEnabled());
+    auto *first = page->findChild<ChoiceChip *>(QStringLiteral("allowedBranch:1"));
+    ASSERT_NE(first, nullptr);
+    QTest::mouseClick(first, Qt::LeftButton);
+    TestUi::settle();
+    EXPECT_EQ(page->draft().branches, (QList<qint64>{made, 1}));
 }
 
 } // namespace
