@@ -68,7 +68,9 @@ def scenario(run):
 
     # 3. Mona's salary of this month: booked today, no choice asked.
     mona = rows(api, this_month)[MONA]
-    widgets = program.next_with("/hr", f"payrollPay:{mona['id']}")
+    # The list reloads after the bonus: click where the rows stand once it has, not where they
+    # stood in a report from before.
+    widgets = program.settled("/hr", widgets=program.next_with("/hr", f"payrollPay:{mona['id']}"))
     run.click(widgets, f"payrollPay:{mona['id']}")
     widgets = program.next_with("/hr", "payConfirm")
     if "bookMonthEnd" in widgets:
@@ -83,7 +85,7 @@ def scenario(run):
     run.click(widgets, "payrollPrevious")
     e2e.eventually(lambda: SAMI in rows(api, last_month), "last month's payroll generated")
     sami = rows(api, last_month)[SAMI]
-    widgets = program.next_with("/hr", f"payrollPay:{sami['id']}")
+    widgets = program.settled("/hr", widgets=program.next_with("/hr", f"payrollPay:{sami['id']}"))
     run.click(widgets, f"payrollPay:{sami['id']}")
     widgets = program.next_with("/hr", "bookMonthEnd")
     run.shot("payroll_02_pay_past")
@@ -96,7 +98,7 @@ def scenario(run):
     # 5. Back to this month, a mass bonus of 100 for everyone.
     widgets = program.next_with("/hr", "payrollNext")
     run.click(widgets, "payrollNext")
-    widgets = program.next_with("/hr", f"payrollPay:{karim['id']}")
+    widgets = program.settled("/hr", widgets=program.next_with("/hr", f"payrollPay:{karim['id']}"))
     nets = {k: v["net"] for k, v in rows(api, this_month).items()}
     run.click(widgets, "payrollMass")
     widgets = program.next_with("/hr", "massApply")
@@ -108,14 +110,14 @@ def scenario(run):
     e2e.eventually(lambda: abs(rows(api, this_month)[KARIM]["net"] - (nets[KARIM] + 100)) < 0.01, "the mass bonus in Karim's net")
 
     # 6. Pay all of this month's drafts.
-    widgets = program.next_with("/hr", "payrollPayAll")
+    widgets = program.settled("/hr", widgets=program.next_with("/hr", "payrollPayAll"))
     run.click(widgets, "payrollPayAll")
     widgets = program.next_with("/hr", "payAllConfirm")
     time.sleep(2.0)
     run.shot("payroll_04_pay_all")
     run.click(widgets, "payAllConfirm")
     e2e.eventually(lambda: all(row["status"] == "paid" for row in rows(api, this_month).values()), "every salary paid")
-    widgets = program.next_with("/hr", f"payrollPaid:{karim['id']}")
+    widgets = program.settled("/hr", widgets=program.next_with("/hr", f"payrollPaid:{karim['id']}"))
     run.shot("payroll_05_paid")
 
     # 7. Karim's slip: no printer, so the A4 document is saved and read back.
