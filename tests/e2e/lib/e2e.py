@@ -646,6 +646,29 @@ class Run:
         shutil.rmtree(self.scratch, ignore_errors=True)
 
 
+# The program keeps its sign-in in the session's Secret Service under one name: walk-throughs
+# running side by side would read each other's. Each script therefore runs on a D-Bus session
+# of its own with a throwaway unlocked keyring (the program's restarts within one script share
+# it, as a person's would).
+OWN_BUS = "TAVLINO_E2E_OWN_BUS"
+KEYRING_AND_RUN = (
+    'keys=$(mktemp -d); trap \'rm -rf "$keys"\' EXIT; '
+    'echo -n tavlino-test | HOME="$keys" XDG_DATA_HOME="$keys" '
+    'gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true; '
+    '"$@"')
+
+
+def on_own_bus():
+    """Starts this script again on a D-Bus session of its own, when it is not on one yet and
+    the tools are there; returns only when it is (or cannot be)."""
+    if os.environ.get(OWN_BUS) or not (shutil.which("dbus-run-session") and shutil.which("gnome-keyring-daemon")):
+        return
+    env = dict(os.environ, **{OWN_BUS: "1"})
+    sys.stdout.flush()
+    os.execvpe("dbus-run-session", ["dbus-run-session", "--", "sh", "-c", KEYRING_AND_RUN, "sh",
+                                     sys.executable, *sys.argv], env)
+
+
 def main(scenario, tools=("Xvfb", "xdotool", "import")):
     """Runs `scenario(run)` with the build and source folders from the command line."""
     build, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
@@ -653,6 +676,7 @@ def main(scenario, tools=("Xvfb", "xdotool", "import")):
         if not shutil.which(tool):
             print(f"skipped: needs {tool}")
             return SKIPPED
+    on_own_bus()
     run = None
     try:
         run = Run(build, source)
