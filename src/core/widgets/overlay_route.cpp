@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 void OverlayOutcome::complete(std::optional<std::any> value)
@@ -84,6 +85,25 @@ private:
     OverlayKind m_kind;
 };
 
+// The card is drawn through its effect, yet the window's repaints still count the filled
+// widgets inside it as covering what lies beneath: those areas are then left to neither, and
+// show whatever the window held there (the page behind, repainted under the sheet). A
+// scrolled form fills its view and content by default; on the card's own surface it needs
+// no fill of its own. Colours a caller set on purpose are kept.
+void overlayClearScrollFills(QWidget *card)
+{
+    const auto clear = [](QWidget *widget) {
+        if (widget && widget->autoFillBackground() && !widget->testAttribute(Qt::WA_SetPalette)
+            && widget->styleSheet().isEmpty())
+            widget->setAutoFillBackground(false);
+    };
+    for (QAbstractScrollArea *area : card->findChildren<QAbstractScrollArea *>()) {
+        clear(area->viewport());
+        if (auto *scroll = qobject_cast<QScrollArea *>(area))
+            clear(scroll->widget());
+    }
+}
+
 } // namespace
 
 QList<OverlayRoute *> OverlayRoute::openOn(const QWidget *navigator)
@@ -150,6 +170,7 @@ OverlayRoute *OverlayRoute::open(QWidget *navigator, const Builder &builder, con
     registry()[navigator].append(route);
     if (QWidget *content = builder ? builder(*route) : nullptr)
         route->m_card->layout()->addWidget(content);
+    overlayClearScrollFills(route->m_card);
     route->setTransition(0);
     route->layoutCard();
     route->show();
@@ -289,6 +310,8 @@ bool OverlayRoute::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == m_card) {
         switch (event->type()) {
         case QEvent::LayoutRequest:
+            // Content rebuilt while open may bring a scrolled part of its own.
+            overlayClearScrollFills(m_card);
             layoutCard();
             break;
         case QEvent::MouseButtonPress:

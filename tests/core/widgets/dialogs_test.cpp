@@ -2,17 +2,24 @@
 #include "core/theme/app_colors.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/layers.h"
+#include "core/widgets/surface_card.h"
 #include "support/motion_clock.h"
 #include "support/widget_helpers.h"
 
 #include <QCoro/QCoroTask>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -397,6 +404,100 @@ TEST_F(DialogKit, SheetClosesWhenDraggedDown)
     QTest::mouseRelease(card, Qt::LeftButton, Qt::NoModifier, grip + QPoint(0, 150));
     EXPECT_FALSE(route->isOpen());
     EXPECT_EQ(QCoro::waitFor(sheet), std::nullopt);
+}
+
+
+// A page that paints one colour edge to edge, changed at will: what lies under a dialog.
+class DialogKitBackdrop final : public QWidget
+{
+public:
+    QColor colour = Qt::green;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), colour); }
+};
+
+// What lies under an open dialog repaints (a list reloading behind a form): the card's
+// scrolled part keeps covering it on the window's surface, drawn when the card opened and
+// not overdrawn by the page afterwards. A form rendered on its own never shows this.
+TEST_F(DialogKit, ScrolledContentStaysOverThePageWhenThePageRepaints)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<QAbstractScrollArea *()> make;
+    };
+    const Case cases[] = {
+        {"scrolled form",
+         [] {
+             auto *scroll = new QScrollArea;
+             scroll->setWidgetResizable(true);
+             scroll->setFrameShape(QFrame::NoFrame);
+             auto *body = new QWidget;
+             auto *column = new QVBoxLayout(body);
+             column->setContentsMargins(24, 20, 24, 12);
+             column->addWidget(new QLabel(QStringLiteral("New customer")));
+             column->addWidget(new QLineEdit);
+             column->addSpacing(300);
+             scroll->setWidget(body);
+             return scroll;
+         }},
+        {"list",
+         [] {
+             auto *list = new QListWidget;
+             list->setFrameShape(QFrame::NoFrame);
+             list->addItem(QStringLiteral("Cash"));
+             list->setMinimumHeight(300);
+             return list;
+         }},
+    };
+    // The page sits in a card of the shell, as every section's page does.
+    auto *layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *shellCard = new SurfaceCard;
+    auto *cardLayout = new QVBoxLayout(shellCard);
+    cardLayout->setContentsMargins(0, 0, 0, 0);
+    auto *page = new DialogKitBackdrop;
+    cardLayout->addWidget(page);
+    layout->addWidget(shellCard);
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        page->colour = Qt::green;
+        page->update();
+        TestUi::settle();
+        QAbstractScrollArea *area = nullptr;
+        auto sheet = showAdaptiveSheet<bool>(window.get(), [&](OverlayRoute &) -> QWidget * {
+            auto *form = new QWidget;
+            auto *outer = new QVBoxLayout(form);
+            outer->setContentsMargins(0, 0, 0, 0);
+            area = c.make();
+            outer->addWidget(area, 1);
+            outer->addWidget(new QPushButton(QStringLiteral("Save")));
+            return form;
+        });
+        clock.advance(300);
+        TestUi::settle();
+        OverlayRoute *route = top();
+        ASSERT_TRUE(route);
+
+        page->colour = Qt::blue;
+        page->update();
+        TestUi::settle();
+
+        // The window's surface as shown, not a fresh rendering of the widgets.
+        const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
+        const QRect view(area->viewport()->mapTo(window.get(), QPoint(0, 0)), area->viewport()->size());
+        for (const QPoint at : {view.bottomLeft() + QPoint(4, -4), view.center() + QPoint(0, 60),
+                                view.bottomRight() - QPoint(4, 4)})
+            EXPECT_EQ(shot.pixelColor(at * shot.devicePixelRatio()), QColor(AppColors::white)) << at.x() << "," << at.y();
+        // Beside the card the page shows, repainted, through the barrier.
+        const QColor beside = shot.pixelColor(QPoint(5, 5) * shot.devicePixelRatio());
+        EXPECT_GT(beside.blue(), beside.green());
+        route->dismiss();
+        clock.advance(300);
+        TestUi::settle();
+    }
 }
 
 } // namespace
