@@ -200,13 +200,13 @@ QCoro::Task<bool> confirmDialog(QWidget *context, QString message, ConfirmOption
             text->setObjectName(QStringLiteral("confirmMessage"));
             QPointer<OverlayRoute> self(&route);
             QPushButton *cancel = ghostButton(texts.dialogCancel());
-            cancel->setObjectName(QStringLiteral("cancel"));
+            ScriptName::set(cancel, QStringLiteral("cancel"));
             QObject::connect(cancel, &QPushButton::clicked, &route, [self] {
                 if (self)
                     self->pop(false);
             });
             auto *confirm = new QPushButton(options.confirmLabel.value_or(texts.dialogConfirm()));
-            confirm->setObjectName(QStringLiteral("confirm"));
+            ScriptName::set(confirm, QStringLiteral("confirm"));
             if (options.danger)
                 AppButtons::filled(confirm, AppColors::red, AppColors::red.darker(110));
             else
