@@ -112,13 +112,17 @@ private:
         return out;
     }
 
-    // What the screen names, each with the widget that bears the name: a dialog that follows
-    // another of the same kind is a change too.
+    // What the screen names, each with the widget that bears the name and where it stands: a
+    // dialog that follows another of the same kind is a change too, and so is a column scrolled
+    // to bring a button below the fold into view (a script clicks where it was last told).
     QStringList namesNow() const
     {
         QStringList names;
-        for (const Named &item : named())
-            names << item.name + QLatin1Char('@') + QString::number(quintptr(item.widget), 16);
+        for (const Named &item : named()) {
+            const QPoint centre = item.widget->mapToGlobal(item.centre);
+            names << item.name + QLatin1Char('@') + QString::number(quintptr(item.widget), 16) + QLatin1Char('@')
+                         + QString::number(centre.x()) + QLatin1Char(',') + QString::number(centre.y());
+        }
         names.sort();
         return names;
     }

@@ -58,6 +58,30 @@ def arrive(program, widgets, wanted):
     return program.settled(WIZARD, widgets=widgets)
 
 
+def into_view(run, program, widgets, name):
+    """The wizard's widgets with `name` above the bottom bar: a long step column is scrolled
+    down on its scroll bar (a wheel over the column could turn a dropdown instead)."""
+    widgets = program.settled(WIZARD, widgets=widgets)
+    bar = widgets.get("onboardingSkip") or widgets.get("onboardingBack")
+    limit = bar[1] - 30 if bar else 10 ** 6
+
+    def seen(report):
+        return name in report and report[name][1] < limit
+
+    if seen(widgets):
+        return widgets
+    x, y, width, height = run.windows()[run.window()]
+    run.x("mousemove", "--sync", str(x + width - 6), str(y + height // 2), "click", "--repeat", "20", "--delay", "30", "5")
+    return program.settled(WIZARD, widgets=program.next_with(WIZARD, seen, f"{name} in view"))
+
+
+def press(run, program, widgets, name):
+    """Clicks the step's control `name`, first brought into view."""
+    widgets = into_view(run, program, widgets, name)
+    run.click(widgets, name)
+    return widgets
+
+
 def picture_in_both(run, program, widgets, wanted, shot):
     """A picture of the step in English, then in Arabic from the strip's switcher, then back in
     English; the step's widgets as they stand in English again."""
@@ -93,7 +117,7 @@ def first_run(run, server):
     kind = next(k for k in kinds if k != "retail")
     run.click(widgets, "type_" + kind)
     widgets = program.settled(WIZARD, widgets=widgets)
-    run.click(widgets, "confirmType")
+    widgets = press(run, program, widgets, "confirmType")
     widgets = program.next_with(WIZARD, "confirm", "the type's confirmation")
     widgets = program.settled(WIZARD, widgets=widgets)
     run.shot("onboarding_en_01b_type_confirm")
@@ -109,7 +133,7 @@ def first_run(run, server):
     widgets = picture_in_both(run, program, widgets, "storeNext", "02_store")
     run.click(widgets, "store_address")
     run.type_as_person("12 Nile Street")
-    run.click(widgets, "storeNext")
+    widgets = press(run, program, widgets, "storeNext")
     e2e.eventually(lambda: api.call("GET", "/bootstrap")["data"]["tenant"].get("address") == "12 Nile Street",
                    "the address at the server")
 
@@ -121,7 +145,7 @@ def first_run(run, server):
     widgets = program.settled(WIZARD, widgets=widgets)
     run.type_as_person("Fawry")
     run.shot("onboarding_en_03b_payments_added")
-    run.click(widgets, "paymentsNext")
+    widgets = press(run, program, widgets, "paymentsNext")
 
     def custom_method():
         methods = api.call("GET", "/bootstrap")["data"]["tenant"]["settings"].get("payment_methods") or {}
@@ -140,13 +164,13 @@ def first_run(run, server):
         run.click(widgets, f"catalogSuggestion:{index}")
         widgets = program.settled(WIZARD, widgets=widgets)
     run.shot("onboarding_en_04b_catalog_chosen")
-    run.click(widgets, "catalogNext")
+    widgets = press(run, program, widgets, "catalogNext")
 
     # 5. Printer: the test receipt, with no printer at hand, is saved as a PDF.
     widgets = arrive(program, widgets, "printerTest")
     widgets = picture_in_both(run, program, widgets, "printerTest", "05_printer")
     saved = os.path.join(home, "Documents", "Tavlino")
-    run.click(widgets, "printerTest")
+    widgets = press(run, program, widgets, "printerTest")
     pdf = e2e.eventually(lambda: next((p for p in glob.glob(os.path.join(saved, "*.pdf")) if os.path.getsize(p) > 0),
                                       None), "the test receipt saved as a PDF")
     with open(pdf, "rb") as data:
@@ -154,7 +178,7 @@ def first_run(run, server):
             raise Failure(f"{pdf} is not a PDF")
     run.shot("onboarding_en_05b_printer_tested")
     widgets = program.settled(WIZARD, widgets=widgets)
-    run.click(widgets, "printerNext")
+    widgets = press(run, program, widgets, "printerNext")
 
     # 6. Branches: a new one with its opening cash.
     widgets = arrive(program, widgets, "branchesNew")
@@ -172,7 +196,7 @@ def first_run(run, server):
     widgets = program.next_with(WIZARD, f"branchEdit:{branch['id']}", "the new branch's row")
     widgets = program.settled(WIZARD, widgets=widgets)
     run.shot("onboarding_en_06c_branch_added")
-    run.click(widgets, "branchesNext")
+    widgets = press(run, program, widgets, "branchesNext")
 
     # 7. Staff: a role made in the role editor, then "Let's start".
     widgets = arrive(program, widgets, "staffNewRole")
@@ -187,7 +211,7 @@ def first_run(run, server):
     widgets = program.next_with(WIZARD, "staffStart", "the staff step again")
     widgets = program.settled(WIZARD, widgets=widgets)
     run.shot("onboarding_en_07c_staff_role_added")
-    run.click(widgets, "staffStart")
+    widgets = press(run, program, widgets, "staffStart")
     program.report_at(lambda path: path == "/home")
     run.shot("onboarding_en_08_home")
 
