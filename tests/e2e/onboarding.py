@@ -3,11 +3,12 @@
 
 First run, in English: a newcomer registers from the sign-in screen and lands in the set-up
 wizard. The store type is chosen and confirmed, the address typed in the store details, a
-payment method of the store's own added, two suggested categories chosen, a test receipt
-printed (no printer on the machine, so it is saved as a PDF), a branch made with its opening
-cash and a role made in the role editor; "Let's start" ends on Home. Every step is also shown
-in Arabic for a picture before it is worked. A relay between the program and the server
-counts the writes: each one happened once.
+payment method of the store's own added, the suggested categories kept but one (a name
+offered twice stays in and is created once), a test receipt printed (no printer on the
+machine, so it is saved as a PDF), a branch made with its opening cash and a role made in the
+role editor; "Let's start" ends on Home. Every step is also shown in Arabic for a picture
+before it is worked. A relay between the program and the server counts the writes: each one
+happened once.
 
 Second run, in Arabic: another newcomer registers, skips the whole setup after confirming,
 lands on Home having written nothing, and a restart on the same home goes straight to Home.
@@ -153,16 +154,16 @@ def first_run(run, server):
 
     e2e.eventually(custom_method, "the new payment method at the server")
 
-    # 4. Products: the first two suggestions (a repeated name counts once).
+    # 4. Products: the suggestions less one, a repeated name among them (created once).
     widgets = arrive(program, widgets, "catalogSuggestion:1")
     widgets = picture_in_both(run, program, widgets, "catalogSuggestion:1", "04_catalog")
     starter = api.call("GET", "/onboarding/starter?type=" + kind)["data"]
     existing = {c["name"] for c in api.call("GET", "/categories")["data"]}
     offered = [item["category"] for item in starter if item["category"] not in existing]
-    chosen = set(offered[:2])
-    for index in (0, 1):
-        run.click(widgets, f"catalogSuggestion:{index}")
-        widgets = program.settled(WIZARD, widgets=widgets)
+    # Every suggestion starts chosen; the second is dropped, so the repeated name stays in.
+    chosen = set(offered) - {offered[1]}
+    run.click(widgets, "catalogSuggestion:1")
+    widgets = program.settled(WIZARD, widgets=widgets)
     run.shot("onboarding_en_04b_catalog_chosen")
     widgets = press(run, program, widgets, "catalogNext")
 
@@ -205,7 +206,7 @@ def first_run(run, server):
     widgets = program.next_with("/role-editor", "saveRole", "the role editor")
     widgets = program.settled("/role-editor", widgets=widgets)
     run.click(widgets, "roleName")
-    run.type_as_person("Stock keeper")
+    run.type_as_person("Night shift")
     run.shot("onboarding_en_07b_role_editor")
     run.click(widgets, "saveRole")
     widgets = program.next_with(WIZARD, "staffStart", "the staff step again")
@@ -216,8 +217,8 @@ def first_run(run, server):
     run.shot("onboarding_en_08_home")
 
     roles = [r["name"] for r in api.call("GET", "/roles")["data"]]
-    if roles.count("Stock keeper") != 1:
-        raise Failure(f"the server holds the new role {roles.count('Stock keeper')} times")
+    if roles.count("Night shift") != 1:
+        raise Failure(f"the server holds the new role {roles.count('Night shift')} times")
     names = collections.Counter(c["name"] for c in api.call("GET", "/categories")["data"])
     if any(names[n] != 1 for n in chosen):
         raise Failure(f"the chosen categories {sorted(chosen)} are held as {dict(names)}")
