@@ -213,7 +213,7 @@ def first_run(run, server):
     widgets = program.settled(WIZARD, widgets=widgets)
     run.shot("onboarding_en_07c_staff_role_added")
     widgets = press(run, program, widgets, "staffStart")
-    program.report_at(lambda path: path == "/home")
+    _, _, widgets = program.report_at(lambda path: path == "/home")
     run.shot("onboarding_en_08_home")
 
     roles = [r["name"] for r in api.call("GET", "/roles")["data"]]
@@ -232,6 +232,12 @@ def first_run(run, server):
     settings_writes = sum(count for (method, path), count in sent.items() if path.startswith("/settings"))
     if settings_writes != 5:
         raise Failure(f"the store settings were written {settings_writes} times, expected 5: {dict(sent)}")
+    # Signed out from the user menu's last entry: the next run on this machine starts afresh
+    # (the stored session outlives the home folder, in the keyring).
+    widgets = program.settled("/home", widgets=widgets)
+    run.click(widgets, "userMenu")
+    run.keys("Up", "Return")
+    program.report_at(lambda path: path == "/login")
     program.process.terminate()
     program.process.wait(timeout=10)
 
