@@ -200,7 +200,7 @@ QCoro::Task<bool> confirmDialog(QWidget *context, QString message, ConfirmOption
             text->setObjectName(QStringLiteral("confirmMessage"));
             QPointer<OverlayRoute> self(&route);
             QPushButton *cancel = ghostButton(texts.dialogCancel());
-            cancel->setObjectName(QStringLiteral("cancel"));
+            ScriptName::set(cancel, QStringLiteral("cancel"));
             QObject::connect(cancel, &QPushButton::clicked, &route, [self] {
                 if (self)
                     self->pop(false);

@@ -98,7 +98,7 @@ TEST(OnboardingSuggestions, ExistingNamesLeftOutRepeatsKept)
     EXPECT_TRUE(suggestions({}, {}).isEmpty());
 }
 
-TEST(OnboardingSuggestions, ASecondNextSkipsWhatTheFirstCreated)
+TEST(OnboardingSuggestions, EachNameCreatedOnceAcrossRetries)
 {
     const QStringList offered{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("B")};
     struct Case
@@ -109,11 +109,12 @@ TEST(OnboardingSuggestions, ASecondNextSkipsWhatTheFirstCreated)
         QStringList left;
     };
     const Case cases[] = {
-        {"first run: every chosen one, repeats twice", {"A", "B", "C"}, {}, {"A", "B", "C", "B"}},
-        {"after a failure at C", {"A", "B", "C"}, {"A", "B"}, {"C", "B"}},
+        {"first run: every chosen one, a repeated name once", {"A", "B", "C"}, {}, {"A", "B", "C"}},
+        {"after a failure at C", {"A", "B", "C"}, {"A", "B"}, {"C"}},
+        {"after a failure at B: its repeat is not created either", {"A", "B", "C"}, {"A"}, {"B", "C"}},
         {"unchosen ones stay out", {"C"}, {}, {"C"}},
         {"none chosen", {}, {}, {}},
-        {"all created", {"A", "B", "C"}, {"A", "B", "C", "B"}, {}},
+        {"all created", {"A", "B", "C"}, {"A", "B", "C"}, {}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(toCreate(offered, c.chosen, c.created), c.left) << c.what;

@@ -101,8 +101,9 @@ TEST_F(OnboardingStepsTest, CatalogOffersNewNamesAndCreatesTheChosenOnes)
     EXPECT_FALSE(named<ChoiceChip>(step, "catalogSuggestion:2")->isSelected());
 
     press(named<AsyncButton>(step, "catalogNext"));
-    EXPECT_EQ(postedNames(), (QStringList{offered[0], offered[1], offered[1]}));
-    EXPECT_EQ(liveToasts(ToastKind::success), QStringList{QStringLiteral("3 categories created")});
+    // The name offered twice is one category.
+    EXPECT_EQ(postedNames(), (QStringList{offered[0], offered[1]}));
+    EXPECT_EQ(liveToasts(ToastKind::success), QStringList{QStringLiteral("2 categories created")});
     EXPECT_EQ(nexts, 1);
 }
 

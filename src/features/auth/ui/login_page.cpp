@@ -61,7 +61,7 @@ LoginPage::LoginPage(SessionCubit &session, QWidget *parent) : QWidget(parent), 
     ScriptName::set(m_signIn, QStringLiteral("loginSubmit"));
     m_noAccount = AuthLinks::line();
     m_register = AuthLinks::link();
-    m_register->setObjectName(QStringLiteral("loginRegister"));
+    ScriptName::set(m_register, QStringLiteral("loginRegister"));
     connect(m_register, &QPushButton::clicked, this, &LoginPage::registerRequested);
 
     auto *form = new QWidget;

@@ -10,6 +10,7 @@
 #include "core/widgets/async_button.h"
 #include "core/widgets/context.h"
 #include "core/widgets/field_row.h"
+#include "core/widgets/script_name.h"
 #include "features/auth/ui/auth_links.h"
 #include "features/auth/ui/auth_scaffold.h"
 #include "features/auth/ui/texts.h"
@@ -35,7 +36,7 @@ RegisterPage::RegisterPage(SessionCubit &session, QWidget *parent) : QWidget(par
         params.keyboardType = keyboard;
         params.obscure = obscure;
         auto *field = new AppField(std::move(params));
-        field->setObjectName(QStringLiteral("register_%1").arg(QString::fromLatin1(key)));
+        ScriptName::set(field, QStringLiteral("register_%1").arg(QString::fromLatin1(key)));
         m_fields.append({QString::fromLatin1(key), field});
         return field;
     };
@@ -59,7 +60,7 @@ RegisterPage::RegisterPage(SessionCubit &session, QWidget *parent) : QWidget(par
     create.onPressed = [this] { return submit(); };
     create.icon = AppIcons::rocketLaunch;
     m_create = new AsyncButton(std::move(create));
-    m_create->setObjectName(QStringLiteral("registerSubmit"));
+    ScriptName::set(m_create, QStringLiteral("registerSubmit"));
     m_haveAccount = AuthLinks::line();
     m_signIn = AuthLinks::link();
     m_signIn->setObjectName(QStringLiteral("registerSignIn"));

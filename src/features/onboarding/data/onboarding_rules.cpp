@@ -80,11 +80,12 @@ QStringList suggestions(const QList<json::object> &categories, const json::array
     return offered;
 }
 
-QStringList toCreate(const QStringList &offered, const QSet<QString> &chosen, QStringList created)
+QStringList toCreate(const QStringList &offered, const QSet<QString> &chosen, const QStringList &created)
 {
     QStringList left;
     for (const QString &name : offered) {
-        if (!chosen.contains(name) || created.removeOne(name))
+        // A name the server repeats is one category: a second post would make a duplicate.
+        if (!chosen.contains(name) || created.contains(name) || left.contains(name))
             continue;
         left.append(name);
     }

@@ -41,9 +41,9 @@ PrintSettings withStepChoice(const PrintSettings &current, PaperSize paper, cons
 // existing category already carries, in reply order; repeats are kept as the server sent them.
 QStringList suggestions(const QList<json::object> &categories, const json::array &starter);
 
-// The suggestions still to create: those chosen, in the order offered, without the ones an
-// earlier, interrupted run already created (each created name is taken off once).
-QStringList toCreate(const QStringList &offered, const QSet<QString> &chosen, QStringList created);
+// The suggestions still to create: those chosen, in the order offered, each name once, without
+// the ones an earlier, interrupted run already created.
+QStringList toCreate(const QStringList &offered, const QSet<QString> &chosen, const QStringList &created);
 
 // Only the boolean true marks the main branch: 1 or "1" does not.
 bool isMainBranch(const json::object &branch);
