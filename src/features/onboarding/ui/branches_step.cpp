@@ -51,8 +51,6 @@ BranchesStep::BranchesStep(QWidget *parent)
     : OnboardingStep(parent)
 {
     setObjectName(QStringLiteral("branchesStep"));
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
     followScope(this, [this](AppScope *scope) { attach(scope); });
 }
 
@@ -69,7 +67,7 @@ void BranchesStep::attach(AppScope *scope)
 void BranchesStep::changeEvent(QEvent *event)
 {
     OnboardingStep::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange && m_frame && l10nOf(this).language() != m_language)
+    if (event->type() == QEvent::LocaleChange && hasFrame() && l10nOf(this).language() != m_language)
         build();
 }
 
@@ -86,13 +84,7 @@ void BranchesStep::build()
         },
         QStringLiteral("branchesNext"));
     auto *frame = new StepFrame({texts.branchesTitle(), texts.branchesSubtitle(), m_body.widget(), next});
-    if (m_frame) {
-        m_root->removeWidget(m_frame);
-        m_frame->hide();
-        m_frame->deleteLater();
-    }
-    m_frame = frame;
-    m_root->addWidget(frame);
+    showFrame(frame);
     render();
 }
 

@@ -42,8 +42,6 @@ private:
     std::optional<QList<json::object>> m_branches;
     std::exception_ptr m_error;
 
-    QVBoxLayout *m_root = nullptr;
-    QPointer<QWidget> m_frame;
     StepParts::Body m_body;
     AppLocalizations::Language m_language = AppLocalizations::Language::English;
 };

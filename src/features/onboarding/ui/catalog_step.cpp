@@ -48,8 +48,6 @@ CatalogStep::CatalogStep(QWidget *parent)
     : OnboardingStep(parent)
 {
     setObjectName(QStringLiteral("catalogStep"));
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
     followScope(this, [this](AppScope *scope) { attach(scope); });
 }
 
@@ -66,7 +64,7 @@ void CatalogStep::attach(AppScope *scope)
 void CatalogStep::changeEvent(QEvent *event)
 {
     OnboardingStep::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange && m_frame && l10nOf(this).language() != m_language)
+    if (event->type() == QEvent::LocaleChange && hasFrame() && l10nOf(this).language() != m_language)
         build();
 }
 
@@ -78,13 +76,7 @@ void CatalogStep::build()
     AsyncButton *next = StepParts::primary(texts.nextArrow(), AppIcons::arrowForward, [this] { return apply(); },
                                            QStringLiteral("catalogNext"));
     auto *frame = new StepFrame({texts.catalogTitle(), texts.catalogSubtitle(), m_body.widget(), next});
-    if (m_frame) {
-        m_root->removeWidget(m_frame);
-        m_frame->hide();
-        m_frame->deleteLater();
-    }
-    m_frame = frame;
-    m_root->addWidget(frame);
+    showFrame(frame);
     render();
 }
 

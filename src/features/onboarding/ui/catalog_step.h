@@ -48,8 +48,6 @@ private:
     // Suggestions this visit already made: a "Next" after a failed one does not make them twice.
     QStringList m_created;
 
-    QVBoxLayout *m_root = nullptr;
-    QPointer<QWidget> m_frame;
     StepParts::Body m_body;
     AppLocalizations::Language m_language = AppLocalizations::Language::English;
 };

@@ -23,8 +23,6 @@ PaymentsStep::PaymentsStep(QWidget *parent)
     : OnboardingStep(parent)
 {
     setObjectName(QStringLiteral("paymentsStep"));
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
     AppScope *scope = scopeOf(parent ? parent : this);
     if (scope && scope->services() && scope->sessionCubit()) {
         const std::optional<Session> session = scope->sessionCubit()->session();
@@ -50,13 +48,7 @@ void PaymentsStep::render()
     if (m_editor)
         m_editor->setParent(nullptr);
     auto *frame = new StepFrame({texts.stepPayments(), texts.paymentsSubtitle(), m_editor, m_next});
-    if (m_frame) {
-        m_root->removeWidget(m_frame);
-        m_frame->hide();
-        m_frame->deleteLater();
-    }
-    m_frame = frame;
-    m_root->addWidget(frame);
+    showFrame(frame);
 }
 
 QCoro::Task<> PaymentsStep::save()
@@ -84,6 +76,6 @@ QCoro::Task<> PaymentsStep::save()
 void PaymentsStep::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange && m_frame)
+    if (event->type() == QEvent::LocaleChange && hasFrame())
         render();
 }

@@ -29,7 +29,5 @@ private:
 
     json::object m_paymentMethods;
     PaymentMethodsEditor *m_editor = nullptr;
-    QVBoxLayout *m_root = nullptr;
-    QWidget *m_frame = nullptr;
     AsyncButton *m_next = nullptr;
 };

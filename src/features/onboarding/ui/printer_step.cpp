@@ -58,8 +58,6 @@ PrinterStep::PrinterStep(QWidget *parent)
     : OnboardingStep(parent)
 {
     setObjectName(QStringLiteral("printerStep"));
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
     followScope(this, [this](AppScope *scope) { attach(scope); });
 }
 
@@ -78,7 +76,7 @@ void PrinterStep::attach(AppScope *scope)
 void PrinterStep::changeEvent(QEvent *event)
 {
     OnboardingStep::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange && m_frame && l10nOf(this).language() != m_language) {
+    if (event->type() == QEvent::LocaleChange && hasFrame() && l10nOf(this).language() != m_language) {
         // Typing not yet reported would be lost with the old designer.
         if (m_designer)
             m_designer->flush();
@@ -139,13 +137,7 @@ void PrinterStep::build()
     AsyncButton *nextButton =
         StepParts::primary(texts.nextArrow(), AppIcons::arrowForward, [this] { return next(); }, QStringLiteral("printerNext"));
     auto *frame = new StepFrame({texts.printerTitle(), texts.printerSubtitle(), body, nextButton});
-    if (m_frame) {
-        m_root->removeWidget(m_frame);
-        m_frame->hide();
-        m_frame->deleteLater();
-    }
-    m_frame = frame;
-    m_root->addWidget(frame);
+    showFrame(frame);
     // The designer takes its language and direction from the tree it is made in.
     m_designer = new ReceiptDesigner(
         m_receipt,

@@ -54,8 +54,6 @@ private:
     std::optional<QStringList> m_printerNames;
     ReceiptOptions m_receipt;
 
-    QVBoxLayout *m_root = nullptr;
-    QPointer<QWidget> m_frame;
     SegmentedChoice *m_paperChoice = nullptr;
     AppDropdown *m_printers = nullptr;
     QLabel *m_warning = nullptr;

@@ -60,8 +60,6 @@ StaffStep::StaffStep(QWidget *parent)
     : OnboardingStep(parent)
 {
     setObjectName(QStringLiteral("staffStep"));
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
     followScope(this, [this](AppScope *scope) { attach(scope); });
 }
 
@@ -78,7 +76,7 @@ void StaffStep::attach(AppScope *scope)
 void StaffStep::changeEvent(QEvent *event)
 {
     OnboardingStep::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange && m_frame && l10nOf(this).language() != m_language)
+    if (event->type() == QEvent::LocaleChange && hasFrame() && l10nOf(this).language() != m_language)
         build();
 }
 
@@ -95,13 +93,7 @@ void StaffStep::build()
         },
         QStringLiteral("staffStart"));
     auto *frame = new StepFrame({texts.staffTitle(), texts.staffSubtitle(), m_body.widget(), start});
-    if (m_frame) {
-        m_root->removeWidget(m_frame);
-        m_frame->hide();
-        m_frame->deleteLater();
-    }
-    m_frame = frame;
-    m_root->addWidget(frame);
+    showFrame(frame);
     render();
 }
 

@@ -39,8 +39,6 @@ private:
     QList<json::object> m_roles;
     QList<json::object> m_people;
 
-    QVBoxLayout *m_root = nullptr;
-    QPointer<QWidget> m_frame;
     StepParts::Body m_body;
     AppLocalizations::Language m_language = AppLocalizations::Language::English;
 };

@@ -92,8 +92,6 @@ StoreStep::StoreStep(QWidget *parent)
     }
     // The default wording follows the language the step opens in, and stays when it changes.
     m_details = OnboardingForms::storeDetails(m_tenant, m_settings, ArabicCheck::isArabic(l10nOf(parent ? parent : this)));
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
     render();
 }
 
@@ -163,13 +161,7 @@ void StoreStep::render()
     ScriptName::set(m_next, QStringLiteral("storeNext"));
 
     auto *frame = new StepFrame({texts.stepStoreDetails(), texts.storeSubtitle(), body, m_next});
-    if (m_frame) {
-        m_root->removeWidget(m_frame);
-        m_frame->hide();
-        m_frame->deleteLater();
-    }
-    m_frame = frame;
-    m_root->addWidget(frame);
+    showFrame(frame);
 }
 
 QCoro::Task<> StoreStep::pickLogo()
@@ -227,6 +219,6 @@ QCoro::Task<> StoreStep::save()
 void StoreStep::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange && m_frame)
+    if (event->type() == QEvent::LocaleChange && hasFrame())
         render();
 }

@@ -48,8 +48,6 @@ private:
     OnboardingForms::StoreDetails m_details;
     std::optional<QByteArray> m_logo;
 
-    QVBoxLayout *m_root = nullptr;
-    QWidget *m_frame = nullptr;
     QHash<QString, AppField *> m_fields;
     SwitchRow *m_supplier = nullptr;
     QAbstractButton *m_logoBox = nullptr;

@@ -111,8 +111,6 @@ TypeStep::TypeStep(QWidget *parent)
     const AppScope *scope = scopeOf(parent ? parent : this);
     const std::optional<Session> session = scope && scope->sessionCubit() ? scope->sessionCubit()->session() : std::nullopt;
     m_key = OnboardingForms::initialTypeKey(session ? session->tenant() : json::object());
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
     render();
 }
 
@@ -207,13 +205,7 @@ void TypeStep::render()
     ScriptName::set(m_confirm, QStringLiteral("confirmType"));
 
     auto *frame = new StepFrame({texts.stepStoreType(), texts.typeSubtitle(), body, m_confirm});
-    if (m_frame) {
-        m_root->removeWidget(m_frame);
-        m_frame->hide();
-        m_frame->deleteLater();
-    }
-    m_frame = frame;
-    m_root->addWidget(frame);
+    showFrame(frame);
 }
 
 QCoro::Task<> TypeStep::confirm()
@@ -252,6 +244,6 @@ QCoro::Task<> TypeStep::confirm()
 void TypeStep::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange && m_frame)
+    if (event->type() == QEvent::LocaleChange && hasFrame())
         render();
 }

@@ -35,8 +35,6 @@ private:
     void render();
 
     QString m_key;
-    QVBoxLayout *m_root = nullptr;
-    QWidget *m_frame = nullptr;
     QWidget *m_chipRow = nullptr;
     QHash<QString, QAbstractButton *> m_cards;
     AsyncButton *m_confirm = nullptr;
