@@ -1,5 +1,7 @@
 #include "core/files/picked_image.h"
 
+#include <QFile>
+
 #include <QBuffer>
 #include <QImageReader>
 
@@ -28,6 +30,15 @@ std::optional<QByteArray> png(const QImage &image)
     if (image.isNull() || !image.save(&out, "PNG"))
         return std::nullopt;
     return bytes;
+}
+
+std::optional<QByteArray> pngOfFile(const QString &path, qint64 maxBytes, int maxWidth)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes)
+        return std::nullopt;
+    const std::optional<QImage> image = read(file.readAll(), maxWidth);
+    return image ? png(*image) : std::nullopt;
 }
 
 } // namespace PickedImage

@@ -13,5 +13,8 @@ namespace PickedImage {
 std::optional<QImage> read(const QByteArray &file, int maxWidth);
 // The picture as PNG bytes (transparency kept); none when it cannot be written.
 std::optional<QByteArray> png(const QImage &image);
+// A picked file's picture as PNG bytes, narrowed to `maxWidth`; none when the file cannot be
+// read, is larger than `maxBytes` or holds no readable picture.
+std::optional<QByteArray> pngOfFile(const QString &path, qint64 maxBytes, int maxWidth);
 
 } // namespace PickedImage

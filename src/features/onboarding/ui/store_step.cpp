@@ -180,11 +180,7 @@ QCoro::Task<> StoreStep::pickLogo()
     const std::optional<QString> path = co_await std::move(asking);
     if (!self || !path)
         co_return;
-    QFile file(*path);
-    std::optional<QByteArray> png;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= kStoreStepMaxLogoFile)
-        if (const std::optional<QImage> image = PickedImage::read(file.readAll(), StoreProfileForm::kLogoMaxWidth))
-            png = PickedImage::png(*image);
+    std::optional<QByteArray> png = PickedImage::pngOfFile(*path, kStoreStepMaxLogoFile, StoreProfileForm::kLogoMaxWidth);
     if (!png) {
         toast(this, texts.logoUnreadable(), {}, true);
         co_return;

@@ -383,11 +383,7 @@ QCoro::Task<> StoreProfilePage::pickLogo()
     const std::optional<QString> path = co_await std::move(asking);
     if (!self || !path)
         co_return;
-    QFile file(*path);
-    std::optional<QByteArray> png;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxLogoFile)
-        if (const std::optional<QImage> image = PickedImage::read(file.readAll(), Form::kLogoMaxWidth))
-            png = PickedImage::png(*image);
+    std::optional<QByteArray> png = PickedImage::pngOfFile(*path, kMaxLogoFile, Form::kLogoMaxWidth);
     if (!png) {
         toast(this, texts.logoUnreadable(), {}, true);
         co_return;
