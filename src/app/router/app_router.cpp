@@ -10,6 +10,7 @@
 #include "core/utils/cubit.h"
 #include "core/utils/observable.h"
 #include "core/widgets/app_scope.h"
+#include "core/widgets/layers.h"
 #include "core/widgets/placeholder_page.h"
 #include "core/window/window_frame.h"
 
@@ -35,6 +36,13 @@ private:
 QString text(const char *literal)
 {
     return QString::fromLatin1(literal);
+}
+
+// Whose hands the application is in: the active session's token, none for a guest.
+std::optional<QString> routerHandsOf(const SessionCubit &session)
+{
+    const std::optional<Session> active = session.session();
+    return active ? std::optional<QString>(active->token()) : std::nullopt;
 }
 
 QWidget *named(QWidget *page, const QString &screen)
@@ -391,5 +399,17 @@ AppRouter *buildRouter(AppScope &scope, QObject *parent, ShellFactory shell)
     auto *router = new AppRouter(std::move(config), parent);
     router->refreshOn(session);
     router->refreshOn(&locale->revision());
+    // A change of hands (a sign-out, an expiry, another cashier) closes every dialog and sheet
+    // at once: what they were opened for belongs to the session before, and the pages under
+    // them only go once the refresh runs. A new branch or a refreshed session keeps them.
+    auto hands = std::make_shared<std::optional<QString>>(routerHandsOf(*session));
+    QObject::connect(session, &CubitBase::changed, router, [router, session, hands] {
+        std::optional<QString> now = routerHandsOf(*session);
+        if (now == *hands)
+            return;
+        *hands = std::move(now);
+        if (QWidget *view = router->view())
+            Layers::closeAllOverlays(view->window());
+    });
     return router;
 }

@@ -139,7 +139,7 @@ std::shared_ptr<OverlayOutcome> open(QWidget *context, const DialogBuilder &buil
 {
     QWidget *navigator = options.kind == OverlayKind::sheet ? Layers::nearestNavigatorOf(context)
                                                           : Layers::rootNavigatorOf(context);
-    OverlayRoute *route = OverlayRoute::open(navigator, builder, options);
+    OverlayRoute *route = OverlayRoute::open(navigator, builder, options, context);
     return route ? route->outcome() : nullptr;
 }
 

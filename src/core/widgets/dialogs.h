@@ -21,7 +21,10 @@ class QWidget;
 using DialogBuilder = OverlayRoute::Builder;
 
 namespace Dialogs {
-// Opens `builder`'s content as a route; the outcome completes when it closes.
+// Opens `builder`'s content as a route; the outcome completes when it closes. The route
+// belongs to `context`: it closes when `context` is deleted or closed, and none opens for a
+// closed one (no outcome). The content copies what it shows and holds owners or guarded
+// pointers to what it changes, never plain references into the opener's screen.
 std::shared_ptr<OverlayOutcome> open(QWidget *context, const DialogBuilder &builder, const OverlayRoute::Options &options);
 
 template<typename T>

@@ -57,8 +57,15 @@ bool isActive(const QWidget *widget)
 
 void markClosed(QWidget *widget)
 {
-    if (widget)
-        widget->setProperty(kClosed, true);
+    if (!widget)
+        return;
+    widget->setProperty(kClosed, true);
+    OverlayRoute::dismissOpenedFrom(widget);
+}
+
+void closeAllOverlays(const QWidget *root)
+{
+    OverlayRoute::dismissAllIn(root);
 }
 
 bool isClosed(const QWidget *widget)

@@ -26,11 +26,17 @@ void setActive(QWidget *widget, bool active);
 bool isActive(const QWidget *widget);
 
 // Marks a part of the interface as closed: it has left the screen and only waits for the
-// event loop to delete it. Work it started that finishes meanwhile must not speak for it.
+// event loop to delete it. Work it started that finishes meanwhile must not speak for it, and
+// the dialogs and sheets opened from it close.
 void markClosed(QWidget *widget);
-// True for none, for a widget marked closed or inside one, and inside a dialog or sheet that
-// is on its way out.
+// The one guard for work that ends after its screen may have gone: true for none (a
+// QPointer to a deleted widget reads as none), for a widget marked closed or inside one, and
+// inside a dialog or sheet that is on its way out. `if (Layers::isClosed(self)) return;`
 bool isClosed(const QWidget *widget);
+
+// Closes every dialog and sheet over `root` and its sections: the session changed hands, and
+// what they were opened for belongs to the one before.
+void closeAllOverlays(const QWidget *root);
 
 // True when no open dialog or sheet lies above `widget` on any navigator it belongs to.
 bool isCurrent(const QWidget *widget);

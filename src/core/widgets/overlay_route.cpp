@@ -19,6 +19,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <functional>
+
 void OverlayOutcome::complete(std::optional<std::any> value)
 {
     if (m_done)
@@ -161,12 +163,50 @@ OverlayRoute::~OverlayRoute()
     }
 }
 
-OverlayRoute *OverlayRoute::open(QWidget *navigator, const Builder &builder, const Options &options)
+namespace {
+
+// Dismisses every open route `chosen` picks. Walks a copy: a dismissal closes the routes
+// opened from inside the dismissed one in turn.
+void overlayDismissWhere(const std::function<bool(const OverlayRoute &)> &chosen)
 {
-    if (!navigator)
+    const auto all = registry();
+    for (const QList<QPointer<OverlayRoute>> &routes : all)
+        for (const QPointer<OverlayRoute> &route : routes)
+            if (route && route->isOpen() && chosen(*route))
+                route->dismiss();
+}
+
+bool overlayAtOrInside(const QWidget *widget, const QWidget *root)
+{
+    return widget && (widget == root || root->isAncestorOf(widget));
+}
+
+} // namespace
+
+void OverlayRoute::dismissOpenedFrom(const QWidget *widget)
+{
+    if (widget)
+        overlayDismissWhere([widget](const OverlayRoute &route) { return overlayAtOrInside(route.opener(), widget); });
+}
+
+void OverlayRoute::dismissAllIn(const QWidget *root)
+{
+    if (root)
+        overlayDismissWhere([root](const OverlayRoute &route) { return overlayAtOrInside(route.navigator(), root); });
+}
+
+OverlayRoute *OverlayRoute::open(QWidget *navigator, const Builder &builder, const Options &options, QWidget *opener)
+{
+    // A screen on its way out asks nothing more of the user.
+    if (!navigator || (opener && Layers::isClosed(opener)))
         return nullptr;
     auto *route = new OverlayRoute(navigator, options);
     route->m_previousFocus = QApplication::focusWidget();
+    if (opener) {
+        route->m_opener = opener;
+        // The content may hold on to what the opener owns; it must not outlive it.
+        connect(opener, &QObject::destroyed, route, &OverlayRoute::dismiss);
+    }
     registry()[navigator].append(route);
     if (QWidget *content = builder ? builder(*route) : nullptr)
         route->m_card->layout()->addWidget(content);
@@ -197,6 +237,10 @@ void OverlayRoute::finish(std::optional<std::any> value)
         else
             clearFocus();
     }
+    // The content stays on screen for its closing motion only: no button, field or shortcut
+    // in it acts any more, whatever reaches it (its opener and the session may be gone).
+    m_card->setEnabled(false);
+    dismissOpenedFrom(this);
     if (m_options.kind == OverlayKind::sheet)
         m_motion->setDuration(sheetExitMs);
     // A dragged sheet keeps its offset and leaves from where it was let go.

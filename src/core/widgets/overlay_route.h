@@ -43,8 +43,15 @@ public:
     static constexpr int insetY = 24;
 
     // Opens over `navigator`, the content made by `builder` (which receives the route, to
-    // pop it). Toasts stay above it.
-    static OverlayRoute *open(QWidget *navigator, const Builder &builder, const Options &options);
+    // pop it). Toasts stay above it. The route belongs to `opener`: it is dismissed when the
+    // opener is deleted or marked closed, or when a route it sits in closes.
+    static OverlayRoute *open(QWidget *navigator, const Builder &builder, const Options &options,
+                              QWidget *opener = nullptr);
+
+    // Dismisses every open route opened from `widget` or from inside it.
+    static void dismissOpenedFrom(const QWidget *widget);
+    // Dismisses every open route over `root` or over a navigator inside it.
+    static void dismissAllIn(const QWidget *root);
 
     // The routes open on `navigator`, oldest first, without those already closing.
     static QList<OverlayRoute *> openOn(const QWidget *navigator);
@@ -60,6 +67,7 @@ public:
     OverlayKind kind() const { return m_options.kind; }
     QWidget *card() const { return m_card; }
     QWidget *navigator() const { return m_navigator; }
+    QWidget *opener() const { return m_opener; }
     std::shared_ptr<OverlayOutcome> outcome() const { return m_outcome; }
     // Progress of the opening motion, 0 (closed) to 1 (open), after its curve.
     qreal transition() const { return m_transition; }
@@ -94,6 +102,7 @@ private:
 
     Options m_options;
     QPointer<QWidget> m_navigator;
+    QPointer<QWidget> m_opener;
     QWidget *m_card = nullptr;
     SurfaceEffect *m_effect = nullptr;
     Motion *m_motion = nullptr;

@@ -1,5 +1,6 @@
 #include "core/widgets/toaster.h"
 
+#include "core/widgets/layers.h"
 #include "core/widgets/toast_card.h"
 
 #include <QWidget>
@@ -14,7 +15,8 @@ QList<QPointer<ToastCard>> &Toaster::stack()
 void Toaster::show(const QWidget *context, const QString &message, const QList<ToastAction> &actions,
                    ToastKind kind)
 {
-    if (!context)
+    // A screen that has gone, or is only waiting to be deleted, has nothing more to say.
+    if (Layers::isClosed(context))
         return;
     QWidget *window = context->window();
     const int life = (!actions.isEmpty() || kind == ToastKind::error) ? longLifeMs : shortLifeMs;

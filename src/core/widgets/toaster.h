@@ -39,7 +39,8 @@ public:
     static constexpr int top = 64;
     static constexpr int step = 84;
 
-    // Shows a toast in the window of `context`; nothing happens without a context.
+    // Shows a toast in the window of `context`; nothing happens without a context or for a
+    // closed one (Layers::isClosed).
     static void show(const QWidget *context, const QString &message, const QList<ToastAction> &actions = {},
                      ToastKind kind = ToastKind::success);
 

@@ -5,14 +5,16 @@
 #include <QWheelEvent>
 
 PullToRefresh::PullToRefresh(QAbstractScrollArea *area, std::function<void()> onPull)
-    : QObject(area), m_area(area), m_onPull(std::move(onPull))
+    : QObject(area), m_area(area), m_viewport(area->viewport()), m_onPull(std::move(onPull))
 {
-    area->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 bool PullToRefresh::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_area->viewport() || event->type() != QEvent::Wheel)
+    // The viewport's events go on while the area is being destroyed: the area is asked
+    // nothing until the event is a wheel turn on the viewport it had.
+    if (event->type() != QEvent::Wheel || watched != m_viewport)
         return false;
     const int dy = static_cast<QWheelEvent *>(event)->angleDelta().y();
     const QScrollBar *bar = m_area->verticalScrollBar();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 #include <functional>
 
@@ -22,6 +24,7 @@ protected:
 
 private:
     QAbstractScrollArea *m_area;
+    QPointer<QWidget> m_viewport;
     std::function<void()> m_onPull;
     int m_pulled = 0;
 };
