@@ -56,10 +56,10 @@ QCoro::Task<std::optional<json::object>> showContactForm(QWidget *context, std::
 
 ContactForm::ContactForm(ApiClient &client, std::optional<json::object> contact, QString type, OverlayRoute *route,
                          const QWidget *language)
-    : m_client(client), m_contact(std::move(contact)), m_route(route), m_language(language)
+    : m_client(client), m_contact(std::move(contact)), m_route(route), m_l10n(&l10nOf(language))
 {
     setObjectName(QStringLiteral("contactForm"));
-    const AppLocalizations &l10n = l10nOf(language);
+    const AppLocalizations &l10n = *m_l10n;
     const ContactsTexts texts(l10n);
     m_selectedType = m_contact && !ContactRules::fieldText(*m_contact, "type").isEmpty()
                          ? ContactRules::fieldText(*m_contact, "type")
@@ -193,7 +193,7 @@ bool ContactForm::hasPhoto() const
 
 void ContactForm::refreshTitle()
 {
-    const ContactsTexts texts(l10nOf(m_language));
+    const ContactsTexts texts(*m_l10n);
     if (m_contact)
         m_title->setText(texts.editDetails());
     else
@@ -202,7 +202,7 @@ void ContactForm::refreshTitle()
 
 void ContactForm::refreshPhotoRow()
 {
-    const ContactsTexts texts(l10nOf(m_language));
+    const ContactsTexts texts(*m_l10n);
     m_photoButton->setText(hasPhoto() ? texts.changePhoto() : texts.addPhoto());
     m_removeButton->setVisible(hasPhoto());
     if (m_picked) {
@@ -284,7 +284,7 @@ QCoro::Task<> ContactForm::save()
         QCoro::Task<json::object> again = send(ContactRules::confirmedDuplicate(body));
         reply = co_await std::move(again);
     }
-    if (!self || !m_route->isOpen())
+    if (!self || !m_route || !m_route->isOpen())
         co_return;
     json::object saved = asMap(Json::find(reply, "data"));
     // Kept before the photo step: should that fail, the next Save updates this contact
@@ -307,7 +307,7 @@ QCoro::Task<> ContactForm::save()
             co_return;
         saved = asMap(Json::find(removed, "data"));
     }
-    if (!m_route->isOpen())
+    if (!m_route || !m_route->isOpen())
         co_return;
     m_route->pop(saved);
 }

@@ -5,11 +5,13 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
 class ApiClient;
+class AppLocalizations;
 class AppField;
 class AsyncButton;
 class OverlayRoute;
@@ -59,8 +61,9 @@ private:
 
     ApiClient &m_client;
     std::optional<json::object> m_contact;
-    OverlayRoute *m_route;
-    const QWidget *m_language;
+    QPointer<OverlayRoute> m_route;
+    // The opener's catalogue, taken when built: the opener may go while the sheet is up.
+    const AppLocalizations *m_l10n;
     QString m_selectedType;
     QHash<QString, AppField *> m_fields;
     QList<std::pair<QString, AppField *>> m_ordered;

@@ -62,13 +62,13 @@ QCoro::Task<> editLine(QWidget *context, CartCubit &cart, qsizetype index, CartL
 
 LineEditor::LineEditor(CartCubit &cart, qsizetype index, CartLine line, LineRights rights, bool focusPrice,
                        OverlayRoute *route, QWidget *parent, const QWidget *language)
-    : QWidget(parent), m_cart(cart), m_index(index), m_line(std::move(line)), m_rights(rights),
-      m_focusPrice(focusPrice), m_route(route), m_opened(LineEditTexts::of(m_line))
+    : QWidget(parent), m_cart(&cart), m_index(index), m_line(std::move(line)), m_rights(rights),
+      m_focusPrice(focusPrice), m_route(route), m_opened(LineEditTexts::of(m_line)),
+      m_l10n(&l10nOf(language ? language : (parent ? parent : this)))
 {
-    m_language = language ? language : (parent ? parent : this);
-    const PosTexts t(l10nOf(m_language));
+    const PosTexts t(*m_l10n);
     const Product &product = m_line.product();
-    const bool purchase = m_cart.purchase();
+    const bool purchase = cart.purchase();
     const bool weighed = product.isWeighted();
     const auto submit = [this](const QString &) { save(); };
 
@@ -112,7 +112,7 @@ LineEditor::LineEditor(CartCubit &cart, qsizetype index, CartLine line, LineRigh
                                            LineEdit::discountOverCap(m_line, texts(), m_rights.unlimited);
                                        if (!cap)
                                            return std::nullopt;
-                                       return PosTexts(l10nOf(m_language)).editMaxDiscount(Fmt::money(*cap));
+                                       return PosTexts(*m_l10n).editMaxDiscount(Fmt::money(*cap));
                                    },
                                    .number = true,
                                    .helper = t.editMaxDiscount(openedCap),
@@ -183,14 +183,17 @@ bool LineEditor::save()
 {
     if (m_discount && !m_discount->validate())
         return false;
-    LineEdit::save(m_cart, m_index, m_line, texts());
+    // The till (and its cart) may have gone under the sheet: then there is nothing to change.
+    if (m_cart)
+        LineEdit::save(*m_cart, m_index, m_line, texts());
     close();
     return true;
 }
 
 void LineEditor::remove()
 {
-    m_cart.remove(m_index);
+    if (m_cart)
+        m_cart->remove(m_index);
     close();
 }
 

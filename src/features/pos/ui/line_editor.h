@@ -9,6 +9,7 @@
 #include <QCoroTask>
 
 class AppField;
+class AppLocalizations;
 class CartCubit;
 class OverlayRoute;
 class QPushButton;
@@ -28,7 +29,8 @@ class LineEditor final : public QWidget
     Q_OBJECT
 public:
     // `language`: the widget whose language the sheet speaks (the opener: the sheet itself has
-    // no parent yet while it is made); none takes the parent's.
+    // no parent yet while it is made), read once; none takes the parent's. The cart is held
+    // guarded: the screen that owns it may go while the sheet is still up.
     LineEditor(CartCubit &cart, qsizetype index, CartLine line, LineRights rights, bool focusPrice,
                OverlayRoute *route, QWidget *parent = nullptr, const QWidget *language = nullptr);
 
@@ -55,7 +57,7 @@ protected:
 private:
     void close();
 
-    CartCubit &m_cart;
+    QPointer<CartCubit> m_cart;
     qsizetype m_index;
     CartLine m_line;
     LineRights m_rights;
@@ -71,5 +73,5 @@ private:
     QPushButton *m_save = nullptr;
     QPushButton *m_delete = nullptr;
     bool m_focused = false;
-    QPointer<const QWidget> m_language;
+    const AppLocalizations *m_l10n;
 };
