@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -203,6 +204,93 @@ TEST_F(DialogKit, FocusStaysInsideAndReturnsAfterwards)
     top()->dismiss();
     EXPECT_TRUE(pageField->hasFocus());
     EXPECT_EQ(QCoro::waitFor(answer), std::nullopt);
+}
+
+// A dialog belongs to the widget that opened it: it goes with it, whichever way it goes.
+TEST_F(DialogKit, ADialogClosesWithWhatOpenedIt)
+{
+    struct Case
+    {
+        const char *how;
+        // Ends the opener (a button on a page inside `window`); the page is handed in too.
+        std::function<void(QWidget *page, QWidget *opener)> end;
+    };
+    const Case cases[] = {
+        {"the opener deleted", [](QWidget *, QWidget *opener) { delete opener; }},
+        {"the opener marked closed", [](QWidget *, QWidget *opener) { Layers::markClosed(opener); }},
+        {"its page marked closed", [](QWidget *page, QWidget *) { Layers::markClosed(page); }},
+        {"its page deleted", [](QWidget *page, QWidget *) { delete page; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        QPointer<QWidget> page = new QWidget(window.get());
+        auto *opener = new QPushButton(page);
+        page->show();
+        auto answer = confirmDialog(opener, QStringLiteral("Delete this product?"));
+        clock.advance(200);
+        ASSERT_TRUE(top());
+        QPointer<QPushButton> confirm = find<QPushButton>("confirm");
+        c.end(page, opener);
+        EXPECT_EQ(top(), nullptr);
+        ASSERT_TRUE(confirm) << "still on screen for its closing motion";
+        confirm->click();
+        EXPECT_FALSE(QCoro::waitFor(answer)) << "a press on a closing dialog is not an answer";
+        clock.advance(200);
+        TestUi::settle();
+        EXPECT_FALSE(confirm) << "gone once its motion ran";
+        delete page;
+    }
+}
+
+TEST_F(DialogKit, ADialogOpenedFromADialogGoesWithIt)
+{
+    auto outer = showAppDialog<int>(window.get(), [](OverlayRoute &) { return new QLabel(QStringLiteral("Outer")); });
+    clock.advance(200);
+    OverlayRoute *first = top();
+    ASSERT_TRUE(first);
+    auto inner = confirmDialog(first->card(), QStringLiteral("Sure?"));
+    clock.advance(200);
+    ASSERT_NE(top(), first);
+    first->dismiss();
+    EXPECT_EQ(top(), nullptr);
+    EXPECT_FALSE(QCoro::waitFor(inner));
+    EXPECT_EQ(QCoro::waitFor(outer), std::nullopt);
+}
+
+TEST_F(DialogKit, NothingOpensFromAClosedWidget)
+{
+    auto *page = new QWidget(window.get());
+    page->show();
+    Layers::markClosed(page);
+    EXPECT_FALSE(QCoro::waitFor(confirmDialog(page, QStringLiteral("Sure?"))));
+    EXPECT_EQ(QCoro::waitFor(promptDialog(page, QStringLiteral("Weight"))), std::nullopt);
+    EXPECT_EQ(top(), nullptr);
+}
+
+TEST_F(DialogKit, ClosingAllOverlaysOfAWindowLeavesOtherWindowsAlone)
+{
+    // Phone-sized: the form comes as a sheet over the section.
+    window = TestUi::window(TestUi::english(), {600, 800});
+    auto *section = new QWidget(window.get());
+    section->setGeometry(window->rect());
+    Layers::markNavigator(section);
+    section->show();
+    std::unique_ptr<QWidget> other = TestUi::window();
+    auto onWindow = confirmDialog(window.get(), QStringLiteral("Sure?"));
+    auto onSection = showAdaptiveSheet<int>(section, [](OverlayRoute &) { return new QLabel(QStringLiteral("Sheet")); });
+    auto elsewhere = confirmDialog(other.get(), QStringLiteral("Sure?"));
+    clock.advance(300);
+    ASSERT_EQ(Layers::openOn(window.get()).size() + Layers::openOn(section).size(), 2);
+
+    Layers::closeAllOverlays(window.get());
+    EXPECT_TRUE(Layers::openOn(window.get()).isEmpty());
+    EXPECT_TRUE(Layers::openOn(section).isEmpty());
+    EXPECT_FALSE(QCoro::waitFor(onWindow));
+    EXPECT_EQ(QCoro::waitFor(onSection), std::nullopt);
+    ASSERT_EQ(Layers::openOn(other.get()).size(), 1);
+    Layers::openOn(other.get()).first()->dismiss();
+    EXPECT_FALSE(QCoro::waitFor(elsewhere));
+    clock.advance(300);
 }
 
 struct ValidationCase

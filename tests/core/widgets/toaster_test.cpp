@@ -1,6 +1,7 @@
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/layers.h"
 #include "core/widgets/toast_card.h"
 #include "core/widgets/toaster.h"
 #include "support/motion_clock.h"
@@ -8,10 +9,14 @@
 
 #include <QEnterEvent>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -163,6 +168,32 @@ TEST_F(Toasts, ClosingTheMiddleOneMovesTheOlderUp)
     clock.advance(ToastCard::enterMs + ToastCard::glideMs + 20);
     EXPECT_EQ(messages(), (QStringList{"new", "old"}));
     EXPECT_EQ(older->y(), 64 + 84);
+}
+
+TEST_F(Toasts, AScreenThatWentOrClosedSaysNothing)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(QWidget *screen)> end;
+    };
+    const Case cases[] = {
+        {"deleted (its guard reads none)", [](QWidget *screen) { delete screen; }},
+        {"popped, waiting to be deleted", [](QWidget *screen) { Layers::markClosed(screen); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto *screen = new QWidget(window.get());
+        auto *button = new QPushButton(screen);
+        const QPointer<QPushButton> self(button);
+        c.end(screen);
+        Toaster::show(self, QStringLiteral("Saved"));
+        EXPECT_TRUE(Toaster::shown().isEmpty());
+        if (self)
+            delete screen;
+    }
+    Toaster::show(window.get(), QStringLiteral("Saved"));
+    EXPECT_EQ(Toaster::shown().size(), 1) << "the window itself still speaks";
 }
 
 TEST_F(Toasts, StackStaysTopLeftInRightToLeftLanguages)
