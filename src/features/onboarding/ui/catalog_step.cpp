@@ -166,9 +166,12 @@ QCoro::Task<> CatalogStep::load()
     QPointer<QWidget> self(this);
     ApiClient &api = *m_scope->services()->api;
     QString type = QStringLiteral("retail");
-    if (const std::optional<Session> session = m_scope->sessionCubit()->session())
-        if (const json::value *kind = Json::find(session->tenant(), "business_type"); kind && !kind->is_null())
+    if (const std::optional<Session> session = m_scope->sessionCubit()->session()) {
+        // Kept whole while read: the session hands out a copy of its store.
+        const json::object tenant = session->tenant();
+        if (const json::value *kind = Json::find(tenant, "business_type"); kind && !kind->is_null())
             type = Json::text(*kind);
+    }
     try {
         QCoro::Task<json::object> listing = api.get(QString::fromLatin1(kCatalogCategoriesPath));
         const json::object categories = co_await std::move(listing);

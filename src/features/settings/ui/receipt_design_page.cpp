@@ -29,6 +29,13 @@ ReceiptDesignPage::ReceiptDesignPage(ApiClient &api, SessionCubit &sessions, std
     build();
 }
 
+ReceiptDesignPage::~ReceiptDesignPage()
+{
+    // The designer's typing delay runs on the clock this page holds, and members go before
+    // the children: the children go first.
+    qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+}
+
 void ReceiptDesignPage::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);

@@ -26,6 +26,7 @@ public:
 
     ReceiptDesignPage(ApiClient &api, SessionCubit &sessions, std::shared_ptr<Clock> clock = nullptr,
                       QWidget *parent = nullptr);
+    ~ReceiptDesignPage() override;
 
     const ReceiptOptions &options() const { return m_options; }
     ReceiptDesigner *designer() const { return m_designer; }
