@@ -36,9 +36,11 @@ struct PendingReply
     }
 };
 
+// Owns nothing: GCC 12 may destroy an awaiter temporary inside `co_await` twice, which would
+// drop a shared reference too many. The coroutine's own parameter keeps the reply alive.
 struct Awaiter
 {
-    std::shared_ptr<PendingReply> reply;
+    PendingReply *reply;
     bool await_ready() const { return reply->ready(); }
     void await_suspend(std::coroutine_handle<> handle) { reply->waiter = handle; }
     void await_resume() const {}
@@ -46,7 +48,7 @@ struct Awaiter
 
 QCoro::Task<Paged<int>> answerOf(std::shared_ptr<PendingReply> reply)
 {
-    co_await Awaiter{reply};
+    co_await Awaiter{reply.get()};
     if (reply->failure)
         std::rethrow_exception(reply->failure);
     co_return *reply->answer;

@@ -169,9 +169,10 @@ TEST_F(SupportAuditTest, ANewMessageIsPostedTrimmedAndTheListShowsIt)
     settle(page->list());
     ASSERT_TRUE(QTest::qWaitFor([page] { return subjects(page->list()).size() == 4; }, 5000));
 
-    const json::value *body = server->requestsTo("POST", "/tickets").last().json ? &*server->requestsTo("POST", "/tickets").last().json : nullptr;
-    ASSERT_TRUE(body);
-    EXPECT_EQ(*body, (json::object{{"subject", "Printer jam"}, {"body", "It jams on every receipt"}}));
+    // Kept: the list of requests is a copy, and the body is read from inside it.
+    const QList<FakeApi::Request> posted = server->requestsTo("POST", "/tickets");
+    ASSERT_TRUE(posted.last().json);
+    EXPECT_EQ(*posted.last().json, (json::object{{"subject", "Printer jam"}, {"body", "It jams on every receipt"}}));
     EXPECT_EQ(toasts(ToastKind::success), QStringList{"Your message has been sent. We will get back to you soon."});
     EXPECT_EQ(subjects(page->list()).first(), "Printer jam");
     EXPECT_EQ(page->draft().subject, QString()) << "a sent message leaves no draft";

@@ -1,9 +1,9 @@
 #include "core/l10n/app_localizations.h"
 #include "core/utils/fmt.h"
 #include "features/hr/data/payroll_rules.h"
+#include "support/await_signal.h"
 #include "support/json_keys.h"
 
-#include <QCoro/QCoroSignal>
 #include <QLocale>
 #include <QTest>
 
@@ -261,7 +261,7 @@ TEST(PayAllDialogRules, OnlyTheLatestLoadIsShown)
     bool failDecember = true;
     PayAllDialogState::Loader loader = [&](QDate month) -> QCoro::Task<PayrollSummary> {
         QObject *gate = gates.at(month).get();
-        co_await qCoro(gate, &QObject::objectNameChanged);
+        co_await TestSupport::nextEmission(gate, &QObject::objectNameChanged);
         if (month == ym(2026, 12) && failDecember)
             throw std::runtime_error("offline");
         co_return answers.at(month);

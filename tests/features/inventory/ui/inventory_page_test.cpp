@@ -114,7 +114,8 @@ TEST_F(InventoryPageTest, EachListAsksItsOwnPathWithItsOwnFilters)
         StockList *list = listAt(tab);
         ASSERT_TRUE(list);
         ASSERT_TRUE(until([&] { return !server->requestsTo("GET", c.path).isEmpty(); }));
-        for (const auto &[key, value] : server->requestsTo("GET", c.path).first().query)
+        const QList<FakeApi::Request> asked = server->requestsTo("GET", c.path);
+        for (const auto &[key, value] : asked.first().query)
             EXPECT_TRUE(key == QLatin1String("page") || key == QLatin1String("per_page"))
                 << "no filter at first: " << key.toStdString();
         ListToolbar *toolbar = list->list()->toolbar();

@@ -21,8 +21,10 @@ protected:
         return page;
     }
     static qint64 firstLine(ReturnPage *page) { return ReturnDraft::lineId(page->draft().lines()[0].as_object()); }
-    void save(ReturnPage *page)
+    void save(ReturnPage *opened)
     {
+        // A saved return may close its page: it is watched through a guard.
+        const QPointer<ReturnPage> page(opened);
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !page || !page->saveButton()->isBusy(); }, 8000));
         TestUi::settle();

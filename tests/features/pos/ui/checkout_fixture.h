@@ -13,13 +13,13 @@
 #include "features/pos/data/cart_cubit.h"
 #include "features/pos/ui/summary_panel.h"
 #include "features/products/data/catalog_store.h"
+#include "support/await_signal.h"
 #include "support/fake_clock.h"
 #include "support/motion_clock.h"
 #include "support/session_fixture.h"
 #include "support/widget_helpers.h"
 #include "till_session_fixture.h"
 
-#include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QTimer>
 #include <QTest>
@@ -75,7 +75,7 @@ protected:
                 throw ApiException(QStringLiteral("The server is busy"), 503);
             }
             if (gate)
-                co_await qCoro(gate.get(), &QTimer::timeout);
+                co_await TestSupport::nextEmission(gate.get(), &QTimer::timeout);
         };
         panel = new SummaryPanel(*cart, params, window.get());
         row->addWidget(panel);
