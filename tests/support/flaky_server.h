@@ -34,8 +34,9 @@ public:
         }, failure);
     }
     // The nth request from now fails, and so do the network library's own resends of it (it
-    // quietly repeats a request whose connection closed), so that the failure reaches the
-    // caller. A later identical request from the caller's own retry gets through.
+    // quietly repeats a read whose connection closed; the client never lets it repeat a
+    // write), so that the failure reaches the caller. A later identical request from the
+    // caller's own retry gets through.
     void failRequestAndResends(int nth, Failure failure)
     {
         const int at = m_seen + nth;
@@ -46,6 +47,8 @@ public:
             const QByteArray identity = request.url().toEncoded() + '\n' + request.body();
             if (seen == at) {
                 *failed = identity;
+                if (request.method() != QHttpServerRequest::Method::Get)
+                    *resends = 0;
                 return true;
             }
             return seen > at && *resends > 0 && identity == *failed && (*resends)-- > 0;

@@ -18,6 +18,16 @@ const ApiException &ApiException::offline()
     return shared;
 }
 
+const ApiException &ApiException::unsure()
+{
+    static const ApiException shared = [] {
+        ApiException made(QStringLiteral("offline"), 0);
+        made.m_outcomeUnknown = true;
+        return made;
+    }();
+    return shared;
+}
+
 std::optional<QString> ApiException::code() const
 {
     return Json::textOpt(m_errors, kCodeKey);

@@ -17,6 +17,13 @@ public:
 
     // The one failure every network problem becomes: message "offline", status 0, no errors.
     static const ApiException &offline();
+    // A write that went out whole and got no answer: the server may have applied it. Status 0
+    // like being offline, so work kept under a key the server de-duplicates is sent again as
+    // before; the user is told it may already be saved.
+    static const ApiException &unsure();
+
+    // Whether the request may have been applied although no answer came back.
+    bool outcomeUnknown() const { return m_outcomeUnknown; }
 
     const QString &message() const { return m_message; }
     int statusCode() const { return m_statusCode; }
@@ -36,4 +43,5 @@ private:
     int m_statusCode = 0;
     json::object m_errors;
     std::string m_what;
+    bool m_outcomeUnknown = false;
 };

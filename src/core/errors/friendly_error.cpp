@@ -44,7 +44,7 @@ QString classify(const AppLocalizations &l10n, std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const ApiException &e) {
         if (e.statusCode() == 0)
-            return texts.errorOffline();
+            return e.outcomeUnknown() ? texts.errorNotSureSaved() : texts.errorOffline();
         if (e.statusCode() == 422) {
             if (std::optional<QString> first = e.firstError())
                 return *first;

@@ -4,12 +4,15 @@
 #include "core/network/reply_watch.h"
 
 #include <QHostAddress>
-#include <QHttpMultiPart>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QUuid>
 
 #include <QCoroNetworkReply>
+
+#include <cstring>
 
 namespace {
 
@@ -50,36 +53,87 @@ QByteArray dispositionQuoted(const QString &name)
     return '"' + bytes + '"';
 }
 
-void addTextPart(QHttpMultiPart &multipart, const QString &name, const QString &value)
+// A multipart form written out whole: sent like any other write body, never through Qt's own
+// multipart device, which Qt rewinds and sends again when a connection drops.
+struct ApiClientForm
 {
-    QHttpPart part;
-    part.setRawHeader("Content-Disposition", "form-data; name=" + dispositionQuoted(name));
-    part.setBody(value.toUtf8());
-    multipart.append(part);
+    QByteArray boundary = "tavlino-" + QUuid::createUuid().toString(QUuid::Id128).toLatin1();
+    QByteArray body;
+
+    void add(const QByteArray &disposition, const QByteArray &contentType, const QByteArray &data)
+    {
+        body += "--" + boundary + "\r\nContent-Disposition: " + disposition + "\r\n";
+        if (!contentType.isEmpty())
+            body += "Content-Type: " + contentType + "\r\n";
+        body += "\r\n" + data + "\r\n";
+    }
+    QByteArray finished() const { return body + "--" + boundary + "--\r\n"; }
+};
+
+void addTextPart(ApiClientForm &form, const QString &name, const QString &value)
+{
+    form.add("form-data; name=" + dispositionQuoted(name), QByteArray(), value.toUtf8());
 }
 
 // Nested maps and lists become bracketed names: attrs[colour][0].
-void addFields(QHttpMultiPart &multipart, const QString &name, const json::value &value)
+void addFields(ApiClientForm &form, const QString &name, const json::value &value)
 {
     switch (value.kind()) {
     case json::kind::null: return;
     case json::kind::object:
         for (const auto &entry : value.get_object())
-            addFields(multipart, name + QLatin1Char('[') + Json::qstr(entry.key()) + QLatin1Char(']'),
-                      entry.value());
+            addFields(form, name + QLatin1Char('[') + Json::qstr(entry.key()) + QLatin1Char(']'), entry.value());
         return;
     case json::kind::array: {
         int index = 0;
         for (const auto &item : value.get_array())
-            addFields(multipart, name + QLatin1Char('[') + QString::number(index++) + QLatin1Char(']'), item);
+            addFields(form, name + QLatin1Char('[') + QString::number(index++) + QLatin1Char(']'), item);
         return;
     }
     case json::kind::bool_:
-        addTextPart(multipart, name, value.get_bool() ? QStringLiteral("1") : QStringLiteral("0"));
+        addTextPart(form, name, value.get_bool() ? QStringLiteral("1") : QStringLiteral("0"));
         return;
-    default: addTextPart(multipart, name, Json::text(value)); return;
+    default: addTextPart(form, name, Json::text(value)); return;
     }
 }
+
+// The body of a write, readable once. Qt sends a request again on its own when the connection
+// closes before the answer comes, but only when it can rewind the body: a payment whose answer
+// was lost would otherwise reach the server twice. Random-access so that Qt knows the length;
+// unbuffered, with its own read position, so that Qt's peeking and seeking stay in step.
+class ApiClientOneShotBody final : public QIODevice
+{
+public:
+    ApiClientOneShotBody(QByteArray bytes, QObject *parent) : QIODevice(parent), m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    qint64 size() const override { return m_bytes.size(); }
+    bool seek(qint64 position) override
+    {
+        if (position < 0 || position > m_bytes.size() || !QIODevice::seek(position))
+            return false;
+        m_at = position;
+        return true;
+    }
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = qMin(maxSize, qint64(m_bytes.size()) - m_at);
+        if (count <= 0)
+            return 0; // the end
+        std::memcpy(data, m_bytes.constData() + m_at, static_cast<std::size_t>(count));
+        m_at += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_at = 0;
+};
 
 json::object fallbackEnvelope(int status)
 {
@@ -203,50 +257,61 @@ QCoro::Task<json::object> ApiClient::del(QString path)
 
 QCoro::Task<json::object> ApiClient::multipart(QString path, json::object fields, FilePart file)
 {
-    auto *parts = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    ApiClientForm form;
     for (const auto &entry : fields)
-        addFields(*parts, Json::qstr(entry.key()), entry.value());
-    if (file.fileField && file.fileBytes) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition",
-                          "form-data; name=" + dispositionQuoted(*file.fileField)
-                              + "; filename=" + dispositionQuoted(file.fileName.value_or(kDefaultFileName)));
-        part.setRawHeader("Content-Type", "application/octet-stream");
-        part.setBody(*file.fileBytes);
-        parts->append(part);
-    }
-    co_return co_await sendMultipart(makeRequest(urlFor(path), false), parts);
+        addFields(form, Json::qstr(entry.key()), entry.value());
+    if (file.fileField && file.fileBytes)
+        form.add("form-data; name=" + dispositionQuoted(*file.fileField)
+                     + "; filename=" + dispositionQuoted(file.fileName.value_or(kDefaultFileName)),
+                 "application/octet-stream", *file.fileBytes);
+    QNetworkRequest request = makeRequest(urlFor(path), false);
+    request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + form.boundary);
+    co_return co_await send(Verb::Post, std::move(request), form.finished(), m_defaultTimeout, true);
 }
 
 QCoro::Task<json::object> ApiClient::send(Verb verb, QNetworkRequest request, QByteArray body,
                                           std::chrono::milliseconds timeout, bool write)
 {
     QNetworkReply *reply = nullptr;
-    switch (verb) {
-    case Verb::Get: reply = m_http->get(request); break;
-    case Verb::Post: reply = m_http->post(request, body); break;
-    case Verb::Put: reply = m_http->put(request, body); break;
-    case Verb::Delete: reply = m_http->deleteResource(request); break;
+    if (verb == Verb::Get) {
+        reply = m_http->get(request);
+    } else {
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        auto *once = new ApiClientOneShotBody(std::move(body), nullptr);
+        if (verb == Verb::Post)
+            reply = m_http->post(request, once);
+        else if (verb == Verb::Put)
+            reply = m_http->put(request, once);
+        else // an empty one-shot body too: without any body Qt resends it freely
+            reply = m_http->sendCustomRequest(request, "DELETE", once);
+        once->setParent(reply);
     }
     co_return co_await finish(reply, timeout, write);
-}
-
-QCoro::Task<json::object> ApiClient::sendMultipart(QNetworkRequest request, QHttpMultiPart *parts)
-{
-    QNetworkReply *reply = m_http->post(request, parts);
-    parts->setParent(reply);
-    co_return co_await finish(reply, m_defaultTimeout, true);
 }
 
 QCoro::Task<json::object> ApiClient::finish(QNetworkReply *rawReply, std::chrono::milliseconds timeout, bool write)
 {
     ReplyWatch::Owned reply(rawReply);
     ReplyWatch::Deadline deadline(rawReply, timeout);
+    // Once a write has gone out whole, a missing answer no longer means it was not applied.
+    bool sent = false;
+    if (write)
+        QObject::connect(rawReply, &QNetworkReply::requestSent, rawReply, [&sent] { sent = true; });
     co_await rawReply;
     deadline.stop();
 
-    if (ReplyWatch::isTransportFailure(*reply))
-        throw ApiException::offline();
+    if (ReplyWatch::isTransportFailure(*reply)) {
+        // A connection that closed with the request on it: Qt would have sent it again, and
+        // whether the first one arrived cannot be told.
+        const QNetworkReply::NetworkError error = reply->error();
+        if (write && (error == QNetworkReply::ContentReSendError || error == QNetworkReply::RemoteHostClosedError))
+            sent = true;
+        if (!sent)
+            throw ApiException::offline();
+        // Lists on screen reload: what they show may be out of date now.
+        changes().set(changes().value() + 1);
+        throw ApiException::unsure();
+    }
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     json::object envelope;

@@ -18,7 +18,6 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
-class QHttpMultiPart;
 
 // The API address is unusable: not http(s), or plain http to a host off this computer.
 class ApiAddressError : public std::invalid_argument
@@ -97,7 +96,6 @@ private:
     QNetworkRequest makeRequest(const QUrl &url, bool json) const;
     QCoro::Task<json::object> send(Verb verb, QNetworkRequest request, QByteArray body,
                                    std::chrono::milliseconds timeout, bool write);
-    QCoro::Task<json::object> sendMultipart(QNetworkRequest request, QHttpMultiPart *parts);
     QCoro::Task<json::object> finish(QNetworkReply *reply, std::chrono::milliseconds timeout,
                                      bool write);
 

@@ -167,13 +167,29 @@ QCoro::Task<> SyncService::pull()
 QCoro::Task<> SyncService::pullEntity(QString entity)
 {
     const QString bookmark = bookmarkKey(entity);
+    const QString pageBookmark = QLatin1String(kPagePrefix) + entity;
     const std::optional<json::value> since = m_db.getMeta<json::value>(bookmark);
+    const json::value sinceValue = since ? *since : json::value(nullptr);
     std::optional<json::value> serverTime;
-    for (qint64 page = 1;; ++page) {
+    qint64 first = 1;
+    // A pull cut short (a lost connection, the program killed) left the pages it applied: it
+    // goes on after them, under the same "since" and the first server time it saw, rather
+    // than fetching a large catalogue from page 1 on every start.
+    if (const std::optional<json::value> resume = m_db.getMeta<json::value>(pageBookmark)) {
+        const json::object *mark = resume->if_object();
+        const std::optional<qint64> done = mark ? Json::intOpt(*mark, kPageParam) : std::nullopt;
+        const json::value *markSince = mark ? mark->if_contains(kSinceParam) : nullptr;
+        if (done && *done >= 1 && markSince && *markSince == sinceValue) {
+            first = *done + 1;
+            if (const json::value *time = mark->if_contains(kServerTimeKey); time && !time->is_null())
+                serverTime = *time;
+        }
+    }
+    for (qint64 page = first;; ++page) {
         json::object query;
         query[kEntityParam] = Json::jstr(entity);
         // None is left out of the query altogether.
-        query[kSinceParam] = since ? *since : json::value(nullptr);
+        query[kSinceParam] = sinceValue;
         query[kPageParam] = page;
         const json::object reply = co_await m_client.get(QString::fromLatin1(kPullPath), std::move(query));
 
@@ -191,11 +207,16 @@ QCoro::Task<> SyncService::pullEntity(QString entity)
         applyPage(entity, *rows);
         if (double(page + 1) > std::trunc(*lastPage))
             break;
+        // Written after the page's own transaction: cut off in between, the page is applied
+        // again next time, which is harmless because rows replace by id.
+        m_db.setMeta(pageBookmark, json::object{{kSinceParam, sinceValue},
+                                                {kServerTimeKey, serverTime ? *serverTime : json::value(nullptr)},
+                                                {kPageParam, page}});
     }
-    // Only a pull that saw every page moves the bookmark; a failure above leaves the old one,
-    // and replaying pages is harmless because rows replace by id.
+    // Only a pull that saw every page moves the bookmark; a failure above leaves the old one.
     if (serverTime)
         m_db.setMeta(bookmark, Json::jval(Json::text(*serverTime)));
+    m_db.setMeta(pageBookmark, json::value(nullptr));
 }
 
 qint64 SyncService::applyPage(const QString &entity, const json::array &rows)

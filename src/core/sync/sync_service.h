@@ -42,6 +42,9 @@ public:
     static constexpr auto kLastSyncKey = "last_sync";
     // Followed by the entity name: the server time of that entity's last complete pull.
     static constexpr auto kSincePrefix = "since:";
+    // "pull_page:" and the entity: how far an unfinished pull of it got (the "since" it ran
+    // under, the first server time it saw, the last page applied); none once it completed.
+    static constexpr auto kPagePrefix = "pull_page:";
 
     // Outbox record fields.
     static constexpr auto kEntityKey = "entity";

@@ -1,5 +1,7 @@
 #include "core/utils/money.h"
 
+#include "core/utils/fmt.h"
+
 #include <cmath>
 
 double roundCents(double x)
@@ -22,4 +24,22 @@ QString fixedMoneyText(double amount)
 double fixedMoney(double amount)
 {
     return fixedMoneyText(amount).toDouble();
+}
+
+std::optional<double> sellablePrice(const json::value *value)
+{
+    if (!value)
+        return std::nullopt;
+    std::optional<double> read;
+    if (value->is_number()) {
+        read = value->to_number<double>();
+    } else if (value->is_string()) {
+        bool ok = false;
+        const double parsed = Fmt::latinDigits(Json::qstr(value->get_string()).trimmed()).toDouble(&ok);
+        if (ok)
+            read = parsed;
+    }
+    if (!read || !std::isfinite(*read) || *read < 0 || *read > kMoneyLimit)
+        return std::nullopt;
+    return read;
 }

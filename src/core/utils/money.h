@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/utils/json.h"
+
 #include <QString>
+
+#include <optional>
 
 // Money is held in doubles. Every amount the cart, the payment side and the printed documents
 // work with passes through the same cent rounding, so a total computed twice never differs by
@@ -18,3 +22,12 @@ QString fixedMoneyText(double amount);
 
 // `fixedMoneyText` read back as a number: what a payment amount becomes before it is sent.
 double fixedMoney(double amount);
+
+// The largest amount whose cents a double still holds exactly; beyond it sums and change
+// lose cents, and conversions to whole cents overflow.
+inline constexpr double kMoneyLimit = 90071992547409.91;
+
+// A price read strictly, for selling: a JSON number or a number in text (Arabic-Indic digits
+// read), finite, 0 or more and at most kMoneyLimit. None for anything else (missing, null,
+// "abc", -5, 1e308), where the tolerant reading of a shown price would give 0.
+std::optional<double> sellablePrice(const json::value *value);

@@ -399,6 +399,11 @@ TEST_F(ApiClientTest, ChangesMoveOnlyAfterSuccessfulWrites)
     EXPECT_THROW(await(client->put(QStringLiteral("/things/1"), json::object{})), ApiException);
     EXPECT_THROW(await(client->del(QStringLiteral("/things/1"))), ApiException);
     EXPECT_EQ(changes.value(), start + 4);
+
+    // A body that went out whole and got no answer may have been applied: lists reload.
+    server->inject("POST", "/things", Fault::stall());
+    EXPECT_THROW(await(client->post(QStringLiteral("/things"), json::object{{"a", 1}})), ApiException);
+    EXPECT_EQ(changes.value(), start + 5);
 }
 
 // ---- the address -----------------------------------------------------------------------

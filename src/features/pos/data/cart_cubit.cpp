@@ -2,6 +2,7 @@
 
 #include "core/sync/sync_service.h"
 #include "core/utils/clock.h"
+#include "core/utils/money.h"
 
 #include <cmath>
 #include <limits>
@@ -107,6 +108,17 @@ void CartCubit::add(const Product &product, double quantity, std::optional<doubl
         publish(next());
         return;
     }
+    // A sale's list price is read strictly here; the pack's own price has been read already.
+    const std::optional<double> listed =
+        price || m_purchase ? std::optional<double>(listPrice(product))
+                            : sellablePrice(product.find(ProductKey::sellPrice));
+    const bool priced = price ? std::isfinite(*price) && *price >= 0 && *price <= kMoneyLimit : listed.has_value();
+    if (!priced) {
+        if (m_onUnpriced)
+            m_onUnpriced(product);
+        publish(next());
+        return;
+    }
     double v = requested;
     const double r = room(product);
     if (v > r + kRoomTolerance) {
@@ -133,7 +145,7 @@ void CartCubit::add(const Product &product, double quantity, std::optional<doubl
     }
     // A priced code says what one pack costs. The unit price comes from the pack, so a pack
     // clamped by the stock, or multiplied at the till, is charged by what goes in the cart.
-    const double unitPrice = price ? *price / quantity : listPrice(product);
+    const double unitPrice = price ? *price / quantity : *listed;
     lines.insert(0, CartLine(product, {.quantity = v, .unitPrice = unitPrice}));
     publishLines(std::move(lines));
 }

@@ -27,6 +27,10 @@ struct CartCubitOptions
 // and `onLimit` is told. Unless an operation says otherwise the next state keeps the contact,
 // discount, notes, held carts and last invoice, sets the multiplier back to 1 and drops the
 // checkout id, so only an untouched cart is submitted again under the same id.
+//
+// A sale never takes a product whose price cannot be read (missing, not a number, negative or
+// beyond the money range): the add is refused and `onUnpriced` is told, rather than the line
+// being sold at the 0 the tolerant reading gives.
 class CartCubit final : public Cubit<CartState>
 {
 public:
@@ -48,6 +52,7 @@ public:
     std::optional<qint64> warehouseId() const { return m_warehouseId; }
     void setWarehouseId(std::optional<qint64> warehouseId) { m_warehouseId = warehouseId; }
     void setOnLimit(OnLimit onLimit) { m_onLimit = std::move(onLimit); }
+    void setOnUnpriced(OnLimit onUnpriced) { m_onUnpriced = std::move(onUnpriced); }
     std::optional<qint64> lastProductId() const { return m_lastProductId; }
 
     // `price`, when given, is what the whole `quantity` costs (a pack barcode), not a unit
@@ -117,5 +122,6 @@ private:
     CartCubitOptions m_options;
     std::optional<qint64> m_warehouseId;
     OnLimit m_onLimit;
+    OnLimit m_onUnpriced;
     std::optional<qint64> m_lastProductId;
 };

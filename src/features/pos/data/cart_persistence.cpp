@@ -286,9 +286,15 @@ std::unique_ptr<CartCubit> restoredCart(LocalDb &db, Clock &clock, const Session
                                             purchase, clock, std::move(cartOptions));
     cart->setWarehouseId(session.defaultWarehouseId());
     cart->setOnLimit(std::move(options.onLimit));
+    cart->setOnUnpriced(std::move(options.onUnpriced));
     if (std::optional<CartState> draft = persistence->load())
         cart->restore(*draft);
     return cart;
+}
+
+QString unpricedText(const AppLocalizations &l10n, const Product &product)
+{
+    return PosTexts(l10n).posNoValidPrice(product.displayName());
 }
 
 QString outOfStockText(const AppLocalizations &l10n, const Product &product)

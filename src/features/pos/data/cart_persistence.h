@@ -69,6 +69,9 @@ struct RestoredCartOptions
     // Told when more of a product was asked than the stock allows; the screen shows
     // `outOfStockText` while it is still there.
     CartCubit::OnLimit onLimit;
+    // Told when a product without a readable price was refused; the screen shows
+    // `unpricedText` while it is still there.
+    CartCubit::OnLimit onUnpriced;
 };
 
 // The cart of a screen: writes its drafts under the screen's key for the session's branch,
@@ -76,6 +79,9 @@ struct RestoredCartOptions
 // local database answers at once, so the draft is in place before anything can be added.
 std::unique_ptr<CartCubit> restoredCart(LocalDb &db, Clock &clock, const Session &session, const QString &baseKey,
                                         bool purchase = false, RestoredCartOptions options = {});
+
+// That the product, named, has no valid price and cannot be sold.
+QString unpricedText(const AppLocalizations &l10n, const Product &product);
 
 // "Out of stock: " and the product's display name, in the catalogue's language.
 QString outOfStockText(const AppLocalizations &l10n, const Product &product);

@@ -8,6 +8,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/fmt.h"
 #include "core/utils/money.h"
+#include "features/pos/data/cart_cubit.h"
 #include "features/products/data/catalog_store.h"
 
 #include <QLoggingCategory>
@@ -31,6 +32,10 @@ bool keepsOffline(const ApiException &error)
 {
     return error.statusCode() == 0 || error.statusCode() >= 500;
 }
+
+constexpr std::string_view kInFlightUuid = "uuid";
+constexpr std::string_view kInFlightBody = "body";
+constexpr std::string_view kInFlightRecord = "record";
 
 } // namespace
 
@@ -134,12 +139,24 @@ QCoro::Task<json::object> InvoiceSubmitter::submit(CartState state, QList<json::
     const QString issuedAt = m_clock.now().toUTC().toString(Qt::ISODateWithMs);
     const json::object invoiceBody = body(state, payments, type, warehouseId, options, uuid, issuedAt);
 
+    // On the disk before the first byte leaves: killed from here on, the next start finds the
+    // sale and keeps it rather than offering its cart again as unsold. Only a checkout's own id
+    // is looked for on a restart; a sale under a fresh id leaves no cart that could be resold.
+    const QString inFlight = QLatin1String(kInFlightKey);
+    if (options.uuid)
+        m_db.setMeta(inFlight, json::object{{kInFlightUuid, Json::jval(uuid)},
+                                            {kInFlightBody, invoiceBody},
+                                            {kInFlightRecord, offlineRecord(invoiceBody, state, payments, session, options)}});
     std::optional<json::object> reply;
     try {
         reply = co_await m_client.post(QLatin1String(kInvoicesPath), json::value(invoiceBody), m_postTimeout);
     } catch (const ApiException &error) {
-        if (!keepsOffline(error))
+        if (!keepsOffline(error)) {
+            // Refused: nothing was sold, and the cart stays for the next try.
+            if (options.uuid)
+                m_db.remove(LocalDb::meta, inFlight);
             throw;
+        }
     }
 
     if (reply) {
@@ -180,4 +197,35 @@ QCoro::Task<json::object> InvoiceSubmitter::submit(CartState state, QList<json::
     json::object record = offlineRecord(invoiceBody, state, payments, session, options);
     m_db.put(LocalDb::offlineInvoices, uuid, record);
     co_return record;
+}
+
+std::optional<json::object> InvoiceSubmitter::settleInFlight(const std::optional<QString> &uuid)
+{
+    const QString key = QLatin1String(kInFlightKey);
+    const std::optional<json::object> kept = m_db.getMeta<json::object>(key);
+    if (!kept)
+        return std::nullopt;
+    const json::object *sent = Json::objectAt(*kept, kInFlightBody);
+    const json::object *record = Json::objectAt(*kept, kInFlightRecord);
+    const bool same = uuid && Json::text(*kept, kInFlightUuid) == *uuid;
+    if (!same || !sent || !record) {
+        m_db.remove(LocalDb::meta, key);
+        return std::nullopt;
+    }
+    // The cached stock is left to the next pull: whether it moved before the stop is unknown.
+    if (!m_db.get(LocalDb::outbox, *uuid))
+        m_sync.enqueue(QLatin1String(kInvoiceEntity), *sent, *uuid);
+    if (!m_db.get(LocalDb::offlineInvoices, *uuid))
+        m_db.put(LocalDb::offlineInvoices, *uuid, *record);
+    m_db.remove(LocalDb::meta, key);
+    return *record;
+}
+
+bool settleRestoredCart(CartCubit &cart, InvoiceSubmitter &submitter)
+{
+    std::optional<json::object> sold = submitter.settleInFlight(cart.state().checkoutId());
+    if (!sold)
+        return false;
+    cart.completed(std::move(*sold));
+    return true;
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 
 class ApiClient;
+class CartCubit;
 class CatalogStore;
 class Clock;
 class LocalDb;
@@ -108,6 +109,16 @@ public:
     // in capitals.
     static QString localNumber(const QString &uuid);
 
+    // The till's sale last handed to the network under its checkout id (uuid, body and offline
+    // invoice). Kept after the answer too: until the emptied cart's draft is on the disk, a
+    // restart may still bring that cart back.
+    static constexpr auto kInFlightKey = "sale_in_flight";
+    // Settles the checkout id of a restored cart. When it is the sale handed to the network
+    // last, that sale is kept like an offline sale (the server takes its uuid once, however
+    // often it arrives) and its offline invoice returned; otherwise none, and a record left
+    // over by another checkout is dropped.
+    std::optional<json::object> settleInFlight(const std::optional<QString> &uuid);
+
 private:
     json::object body(const CartState &state, const QList<json::object> &payments, const QString &type,
                       qint64 warehouseId, const SubmitOptions &options, const QString &uuid,
@@ -124,3 +135,8 @@ private:
     NewId m_newId;
     std::chrono::milliseconds m_postTimeout = kPostTimeout;
 };
+
+// Settles a cart brought back from its draft: when its checkout's sale had been handed to the
+// network, the sale is kept (see InvoiceSubmitter::settleInFlight) and the cart closed with it.
+// True when it was closed; the screen tells the user.
+bool settleRestoredCart(CartCubit &cart, InvoiceSubmitter &submitter);

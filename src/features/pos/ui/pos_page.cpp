@@ -353,9 +353,14 @@ PosPage::PosPage(AppServices &services, SessionCubit &session, SyncCubit *sync, 
         if (self)
             toast(self, outOfStockText(l10nOf(self), product), {}, true);
     };
+    options.onUnpriced = [self](const Product &product) {
+        if (self)
+            toast(self, unpricedText(l10nOf(self), product), {}, true);
+    };
     m_cart = std::shared_ptr<CartCubit>(restoredCart(*services.db, *services.clock, active,
                                                      QString::fromLatin1(CartPersistence::kPosKey), false,
                                                      std::move(options)));
+    m_restoredSold = services.submitter && settleRestoredCart(*m_cart, *services.submitter);
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     m_view = new PosView(services, session, sync, m_cart, this);
@@ -363,3 +368,12 @@ PosPage::PosPage(AppServices &services, SessionCubit &session, SyncCubit *sync, 
 }
 
 PosPage::~PosPage() = default;
+
+void PosPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_restoredSold) {
+        m_restoredSold = false;
+        toast(this, PosTexts(l10nOf(this)).posRestoredCartSold());
+    }
+}

@@ -83,7 +83,12 @@ public:
 
     PosView *view() const { return m_view; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     std::shared_ptr<CartCubit> m_cart;
     PosView *m_view = nullptr;
+    // The restored cart's sale had been sent: said once the page stands in its window.
+    bool m_restoredSold = false;
 };

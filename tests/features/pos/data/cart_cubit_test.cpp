@@ -171,6 +171,49 @@ TEST_F(CartCubitTest, PurchaseUsesCostPriceAndSaleSellPrice)
     EXPECT_EQ(state().lines()[0].unitPrice(), 1);
 }
 
+TEST_F(CartCubitTest, APriceThatCannotBeReadIsNeverSold)
+{
+    std::vector<qint64> unpriced;
+    cart->setOnUnpriced([&](const Product &p) { unpriced.push_back(p.id()); });
+    const std::pair<const char *, json::value> refused[] = {
+        {"text", json::value("abc")},   {"null", json::value(nullptr)}, {"negative", json::value(-5)},
+        {"too large", json::value(1e308)}, {"negative text", json::value("-5")}, {"a map", json::object{}},
+    };
+    qint64 id = 100;
+    for (const auto &[name, price] : refused) {
+        cart->add(item(++id, 0, 50, json::object{{"sell_price", price}}), 1);
+        EXPECT_TRUE(state().lines().isEmpty()) << name;
+        ASSERT_EQ(unpriced.size(), std::size_t(id - 100)) << name;
+        EXPECT_EQ(unpriced.back(), id) << name;
+    }
+    json::object missing{{"id", 200}, {"name", "No price"}, {"stock", json::object{{"1", 5}}}};
+    cart->add(Product(missing), 1);
+    EXPECT_TRUE(state().lines().isEmpty());
+    EXPECT_EQ(unpriced.back(), 200);
+    // A pack code whose own price makes no sense is refused the same way.
+    cart->add(item(201, 10, 50), 2, -4);
+    EXPECT_TRUE(state().lines().isEmpty());
+    EXPECT_EQ(unpriced.back(), 201);
+
+    // Readable prices sell, free goods and prices in text (as some servers send them) too.
+    unpriced.clear();
+    cart->add(item(300, 0, 50), 1);
+    cart->add(item(301, 0, 50, json::object{{"sell_price", "12.50"}}), 1);
+    cart->add(item(302, 0, 50, json::object{{"sell_price", "١٢"}}), 1);
+    EXPECT_TRUE(unpriced.empty());
+    ASSERT_EQ(state().lines().size(), 3);
+    EXPECT_EQ(state().lines()[0].unitPrice(), 12);
+    EXPECT_EQ(state().lines()[1].unitPrice(), 12.5);
+    EXPECT_EQ(state().lines()[2].unitPrice(), 0);
+
+    // Purchases are priced by the cost price the buyer types at the line: no refusal there.
+    cart = make(true);
+    cart->setOnUnpriced([&](const Product &p) { unpriced.push_back(p.id()); });
+    cart->add(item(400, 0, 50, json::object{{"sell_price", "abc"}}), 1);
+    EXPECT_EQ(state().lines().size(), 1);
+    EXPECT_TRUE(unpriced.empty());
+}
+
 TEST_F(CartCubitTest, PricedAddGetsItsOwnLineAtThePackUnitPrice)
 {
     const Product juice = item(1, 10, 50);

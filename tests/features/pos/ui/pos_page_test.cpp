@@ -385,3 +385,58 @@ TEST_F(PosPageTest, TheTillsTitleIsInTheWindowsLanguageAndFollowsASwitch)
         TestUi::settle();
     }
 }
+
+TEST_F(PosPageTest, AProductWhosePriceCannotBeReadIsRefusedByName)
+{
+    signIn();
+    {
+        // Synced with a price the till cannot read: sold at 0 it would be given away.
+        json::object pepsi = product(kPepsiCans).json();
+        pepsi["name"] = "Pepsi can";
+        pepsi["sell_price"] = "abc";
+        services.db->putRow(LocalDb::products, pepsi);
+    }
+    open();
+    await(view()->code(QStringLiteral("6224567010102")));
+    settle();
+    EXPECT_TRUE(cart().state().lines().isEmpty());
+    EXPECT_TRUE(toastTexts().contains(
+        QStringLiteral("\"Pepsi can\" has no valid price and cannot be sold. Set its price first.")))
+        << toastTexts().join(" | ").toStdString();
+}
+
+TEST_F(PosPageTest, ARestoredCartWhoseSaleWasSentIsClosedAndTheCashierIsTold)
+{
+    signIn();
+    const QString key = CartPersistence::metaKey(QString::fromLatin1(CartPersistence::kPosKey), cubit->session()->branchId());
+    const QString uuid = QStringLiteral("sent-before-the-kill");
+    {
+        // What a till killed while its sale was on the wire leaves: the cart's draft under its
+        // checkout id, and the sale handed to the network.
+        CartState::Fields fields;
+        fields.lines = {CartLine(product(kPepsiCans), {.quantity = 2, .unitPrice = 12})};
+        fields.checkoutId = uuid;
+        CartPersistence(*services.db, key, *clock).save(CartState(std::move(fields)));
+        const json::object body{{"uuid", Json::jval(uuid)}, {"type", "sale"}, {"warehouse_id", 1},
+                                {"items", json::array{json::object{{"product_id", kPepsiCans}, {"quantity", 2},
+                                                                   {"unit_price", 12}}}},
+                                {"payments", json::array{}}};
+        services.db->setMeta(QLatin1String(InvoiceSubmitter::kInFlightKey),
+                             json::object{{"uuid", Json::jval(uuid)}, {"body", body},
+                                          {"record", json::object{{"uuid", Json::jval(uuid)}}}});
+    }
+    open();
+    EXPECT_TRUE(cart().state().lines().isEmpty()) << "a sold cart must not be offered for sale again";
+    EXPECT_TRUE(toastTexts().contains(QStringLiteral(
+        "The sale of the last cart was sent before the program closed: that cart is closed and will not be sold again.")))
+        << toastTexts().join(" | ").toStdString();
+    // Kept like an offline sale: the server takes its uuid once, whether or not it got it.
+    EXPECT_TRUE(services.db->get(LocalDb::outbox, uuid));
+    EXPECT_FALSE(services.db->getMeta<json::value>(QLatin1String(InvoiceSubmitter::kInFlightKey)));
+
+    // Opened again, the till starts empty and says nothing more.
+    clearToasts();
+    open();
+    EXPECT_TRUE(cart().state().lines().isEmpty());
+    EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join(" | ").toStdString();
+}
