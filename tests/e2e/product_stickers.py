@@ -27,7 +27,7 @@ import e2e  # noqa: E402
 from e2e import Failure  # noqa: E402
 
 OWNER = ("owner@laila.test", "laila1234")
-PRINTER = "Shelf labels"
+PRINTER = "Shelf-labels"
 NAME = "Linen scarf"
 # Cells given a quantity; the other two stay empty (no stock, no sticker).
 CELLS = {("Red", "S"): 2, ("Blue", "M"): 3}
@@ -79,16 +79,21 @@ def scenario(run):
     api = e2e.Api(server.origin).sign_in(*OWNER)
     if find_product(api, NAME):
         raise Failure(f"the demo store already has {NAME}")
+    if not e2e.cups_available():
+        print("cupsd and lpadmin are not installed (scripts/setup installs them): skipped")
+        sys.exit(e2e.SKIPPED)
+    # The label printer is a raw queue of the script's own print server, as a label printer on
+    # USB is set up on Linux.
+    printers = e2e.PrintServer(run)
+    jobs = printers.add_raw_queue(PRINTER)
     data_home = os.path.join(run.scratch, "data-home")
     # The export's save dialog opens in the working folder: the scratch folder.
-    program = run.start_program(api=server.origin, env={"XDG_DATA_HOME": data_home}, cwd=run.scratch)
+    program = run.start_program(api=server.origin, env={"XDG_DATA_HOME": data_home, **printers.env}, cwd=run.scratch)
 
-    # The label printer, written before anyone signs in: a TSPL printer of the spooler stand-in.
+    # The label printer's settings, written before anyone signs in.
     program.report_at(lambda path: path in ("/language", "/splash"))
     db_path = e2e.eventually(lambda: glob.glob(os.path.join(data_home, "**", "tavlino.db"), recursive=True),
                              "the local database")[0]
-    jobs = os.path.join(os.path.dirname(db_path), "raw-printers", PRINTER)
-    os.makedirs(jobs)
     labels = {"template": "standard", "width_mm": 50, "height_mm": 30, "show_store": True, "show_name": True,
               "show_price": True, "show_sku": False, "printer_name": PRINTER, "direct": "tspl", "flip": False}
     with sqlite3.connect(db_path, timeout=10) as db:
@@ -145,9 +150,9 @@ def scenario(run):
     widgets = program.settled(program.last[0].split("?")[0], widgets=widgets)
     run.shot("stickers_03_dialog")
     run.click(widgets, "labelPrint")
+    # The queue's backend renames a job into place once it is whole.
     job = e2e.eventually(lambda: sorted(os.path.join(jobs, f) for f in os.listdir(jobs) if not f.startswith(".")),
                          "the job at the label printer", timeout=30)[0]
-    time.sleep(1.0)  # the stand-in writes the job whole before a second look finds it grown
     run.shot("stickers_04_printed")
 
     # 3. The stickers read back: every one carries the product's new "29" code, as the server holds it.

@@ -121,6 +121,68 @@ def pay_cash(run):
     run.x("key", "F12")
 
 
+def scan_and_pay(run, service, before):
+    """One scan, then cash, until the server holds one more sale."""
+    for attempt in range(3):
+        scan(run)
+        run.shot("till_02_scanned")
+        if len(service.invoice_numbers()) != len(before):
+            raise Failure("the scan's Enter finished the sale")
+        pay_cash(run)
+        try:
+            e2e.eventually(lambda: len(service.invoice_numbers()) == len(before) + 1, "the sale recorded", timeout=8)
+            return
+        except Failure:
+            # The X server itself stamped the burst's keys apart (a machine too loaded to
+            # type 4 ms a key): the code read in two. Escape empties the field for another go.
+            print(f"scan {attempt + 1} did not sell; the keys were not one burst")
+            run.x("key", "Escape", "Escape")
+            time.sleep(0.5)
+    raise Failure("three scans never made a sale")
+
+
+def receipt_codes(run, job, name):
+    """What zbarimg reads from the raster pictures of one ESC/POS job."""
+    read = []
+    for n, picture in enumerate(raster_pictures(job)):
+        path = os.path.join(run.scratch, f"{name}_{n}.pbm")
+        with open(path, "wb") as f:
+            f.write(picture)
+        read += e2e.read_codes(path)
+    return read
+
+
+def usb_sale(run, service, program, data_home, db_path):
+    """A receipt printer on USB, as Linux has one: a raw queue of the print server. The device's
+    printer is changed while the program is closed; the next sale's receipt and the drawer kick
+    reach the queue's device as the till sent them."""
+    printers = e2e.PrintServer(run)
+    counter = printers.add_raw_queue("Counter")
+    program.process.terminate()
+    program.process.wait(timeout=10)
+    settings = {"mode": "usb", "printer_name": "Counter", "cash_drawer": True, "auto_print": True}
+    with sqlite3.connect(db_path, timeout=10) as db:
+        db.execute("INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)", ("print_settings", json.dumps(settings)))
+    again = run.start_program(api=service.origin, env={
+        "HOME": program.home, "XDG_DATA_HOME": data_home, "XDG_CONFIG_HOME": os.path.join(program.home, ".config"),
+        **printers.env})
+    location, _, widgets = again.report_at(lambda path: path not in ("/splash",))
+    if location.split("?")[0] != "/pos":
+        run.click(widgets, "nav:POS")
+        again.report_at(lambda path: path == "/pos")
+    time.sleep(1.5)
+    before = service.invoice_numbers()
+    scan_and_pay(run, service, before)
+    number = next(n for n in service.invoice_numbers() if n not in before)
+    jobs = e2e.eventually(lambda: (lambda j: j if any(RASTER in x for x in j) and DRAWER_KICK in j else None)(
+        e2e.PrintServer.jobs(counter)), "the receipt and the kick at the USB queue", timeout=30)
+    run.shot("till_06_usb_sold")
+    receipt = next(job for job in jobs if RASTER in job)
+    read = receipt_codes(run, receipt, "usb_receipt")
+    if f"TAVLINO:sale:{number}" not in read:
+        raise Failure(f"the USB receipt's code reads {read}, not TAVLINO:sale:{number}")
+
+
 def scenario(run):
     users = json.load(open(os.path.join(run.source, "tools", "fake_api", "seed", "users.json"), encoding="utf-8"))
     cashier = next(u for u in users["users"] if u["email"] == "cashier@tavlino.test")
@@ -157,23 +219,7 @@ def scenario(run):
     # the sale with it; had the code stayed in the field, the next scan would not be found.
     subprocess.run(["setxkbmap", "ara"], env=run.x_env, check=True, timeout=e2e.STEP_TIMEOUT)
     before = service.invoice_numbers()
-    for attempt in range(3):
-        scan(run)
-        run.shot("till_02_scanned")
-        if len(service.invoice_numbers()) != len(before):
-            raise Failure("the scan's Enter finished the sale")
-        pay_cash(run)
-        try:
-            e2e.eventually(lambda: len(service.invoice_numbers()) == len(before) + 1, "the sale recorded", timeout=8)
-            break
-        except Failure:
-            # The X server itself stamped the burst's keys apart (a machine too loaded to
-            # type 4 ms a key): the code read in two. Escape empties the field for another go.
-            print(f"scan {attempt + 1} did not sell; the keys were not one burst")
-            run.x("key", "Escape", "Escape")
-            time.sleep(0.5)
-    else:
-        raise Failure("three scans never made a sale")
+    scan_and_pay(run, service, before)
     e2e.eventually(lambda: DRAWER_KICK in printer.received() and RASTER in printer.received(), "the receipt and the kick")
     run.shot("till_03_sold")
     received = printer.received()
@@ -186,12 +232,7 @@ def scenario(run):
     items = sold.get("items") or []
     if len(items) != 1 or float(items[0]["quantity"]) != 1:
         raise Failure(f"the scan did not make one line of one piece: {items}")
-    read = []
-    for n, picture in enumerate(raster_pictures(received)):
-        path = os.path.join(run.scratch, f"receipt_{n}.pbm")
-        with open(path, "wb") as f:
-            f.write(picture)
-        read += e2e.read_codes(path)
+    read = receipt_codes(run, received, "receipt")
     if f"TAVLINO:sale:{number}" not in read:
         raise Failure(f"the receipt's code reads {read}, not TAVLINO:sale:{number}")
 
@@ -217,6 +258,12 @@ def scenario(run):
     if len(service.invoice_numbers()) != count + 1:
         raise Failure("a second sync pushed the sale again")
     run.shot("till_05_synced")
+
+    # 4. The same till with its receipt printer on USB, through the system's print queue.
+    if e2e.cups_available():
+        usb_sale(run, service, program, data_home, db_path)
+    else:
+        print("cupsd and lpadmin are not installed (scripts/setup installs them): the USB sale is skipped")
     print(f"till sale passed; screenshots in {run.shots}")
 
 

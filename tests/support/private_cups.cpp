@@ -165,6 +165,25 @@ bool PrivateCups::setQueues(const QStringList &names, const QString &defaultName
     return defaultName.isEmpty() || admin({QStringLiteral("-d"), defaultName});
 }
 
+bool PrivateCups::stop(const QString &queue) const
+{
+    QProcess disable;
+    disable.start(QStringLiteral("/usr/sbin/cupsdisable"), {queue});
+    return disable.waitForFinished(15000) && disable.exitStatus() == QProcess::NormalExit && disable.exitCode() == 0;
+}
+
+bool PrivateCups::refuseJobs(const QString &queue) const
+{
+    QProcess reject;
+    reject.start(QStringLiteral("/usr/sbin/cupsreject"), {queue});
+    return reject.waitForFinished(15000) && reject.exitStatus() == QProcess::NormalExit && reject.exitCode() == 0;
+}
+
+QString PrivateCups::socket() const
+{
+    return m_dir.filePath(QStringLiteral("cups.sock"));
+}
+
 QStringList PrivateCups::jobs(const QString &queue) const
 {
     const QDir folder(m_dir.filePath(QStringLiteral("out/") + queue));

@@ -26,6 +26,11 @@ public:
     // Removes every queue, then adds these (raw queues printing into folders); the default
     // printer, if given, must be one of them.
     bool setQueues(const QStringList &names, const QString &defaultName = {});
+    // A queue stopped (as when its printer went away or was paused) or refusing new jobs.
+    bool stop(const QString &queue) const;
+    bool refuseJobs(const QString &queue) const;
+    // The socket the server listens on (what CUPS_SERVER names).
+    QString socket() const;
     // The files the queue has printed so far, oldest first.
     QStringList jobs(const QString &queue) const;
     // Waits (running the event loop) until the queue has printed `count` files.

@@ -18,6 +18,8 @@ enum class AppError {
     printerPaperOut,
     printerJammed,
     unsyncedSales,
+    // No print service answers on this machine (CUPS is not running), so a raw job went nowhere.
+    printServiceMissing,
 };
 
 // The kind's name as written in code ("printerNotFound"); failure texts and logs key on it.

@@ -5,7 +5,6 @@
 #include "core/platform/printing.h"
 #include "core/platform/qt_bluetooth_printing.h"
 #include "core/printing/escpos_encoder.h"
-#include "core/printing/file_sink_spooler.h"
 #include "core/printing/tspl_encoder.h"
 #include "core/printing/windows_printer.h"
 
@@ -18,6 +17,7 @@
 #include "core/printing/win32/win32_raw_spooler.h"
 #include <io.h>
 #else
+#include "core/printing/cups/cups_raw_spooler.h"
 #include <unistd.h>
 #endif
 
@@ -64,7 +64,7 @@ PrinterService::Transports PrinterService::platformTransports()
 #ifdef Q_OS_WIN
     transports.spooler = std::make_shared<Win32RawSpooler>();
 #else
-    transports.spooler = std::make_shared<FileSinkSpooler>();
+    transports.spooler = std::make_shared<CupsRawSpooler>();
 #endif
     transports.bluetooth = std::make_shared<QtBluetoothPrinting>();
     transports.network = [](QString address, QByteArray bytes) {

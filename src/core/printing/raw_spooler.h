@@ -30,9 +30,12 @@ public:
     virtual std::optional<qint64> write(const QByteArray &bytes) = 0;
     virtual bool endPage() = 0;
     virtual bool endDocument() = 0;
+    // The queue's number for the job once the document was accepted, where the queue gives one.
+    virtual std::optional<int> jobId() const { return std::nullopt; }
 };
 
-// The operating system's print queue for raw jobs: the Windows spooler on Windows. Calls may
+// The operating system's print queue for raw jobs: the Windows spooler on Windows, CUPS
+// elsewhere. Calls may
 // come from a worker thread, one handle per thread.
 class RawSpooler
 {

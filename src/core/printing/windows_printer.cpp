@@ -35,7 +35,7 @@ std::optional<AppError> statusFailure(const SpoolerStatus &status)
     return std::nullopt;
 }
 
-void spoolRawJob(RawSpooler &spooler, const QString &printerName, const QByteArray &bytes)
+std::optional<int> spoolRawJob(RawSpooler &spooler, const QString &printerName, const QByteArray &bytes)
 {
     const std::unique_ptr<RawPrinterHandle> printer = spooler.open(printerName);
     if (!printer)
@@ -53,6 +53,7 @@ void spoolRawJob(RawSpooler &spooler, const QString &printerName, const QByteArr
     printer->endDocument();
     if (!written || *written != bytes.size())
         throw AppException(AppError::printerRefused, printerName);
+    return printer->jobId();
 }
 
 } // namespace WindowsPrinter
@@ -75,18 +76,20 @@ QThreadPool &spoolJobThreads()
 
 } // namespace
 
-QCoro::Task<void> sendToWindowsPrinter(std::shared_ptr<RawSpooler> spooler, QString printerName, QByteArray bytes)
+QCoro::Task<std::optional<int>> sendToWindowsPrinter(std::shared_ptr<RawSpooler> spooler, QString printerName, QByteArray bytes)
 {
     // The worker owns its own copies; the failure crosses the thread as an exception_ptr so
     // that the caller sees the printer's own failure, not a generic worker error.
-    QFuture<std::exception_ptr> job = QtConcurrent::run(&spoolJobThreads(), [spooler, printerName, bytes]() -> std::exception_ptr {
+    using Outcome = std::pair<std::optional<int>, std::exception_ptr>;
+    QFuture<Outcome> job = QtConcurrent::run(&spoolJobThreads(), [spooler, printerName, bytes]() -> Outcome {
         try {
-            WindowsPrinter::spoolRawJob(*spooler, printerName, bytes);
-            return nullptr;
+            return {WindowsPrinter::spoolRawJob(*spooler, printerName, bytes), nullptr};
         } catch (...) {
-            return std::current_exception();
+            return {std::nullopt, std::current_exception()};
         }
     });
-    if (const std::exception_ptr failure = co_await job)
-        std::rethrow_exception(failure);
+    const Outcome outcome = co_await job;
+    if (outcome.second)
+        std::rethrow_exception(outcome.second);
+    co_return outcome.first;
 }

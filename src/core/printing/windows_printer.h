@@ -23,11 +23,11 @@ std::optional<AppError> statusFailure(const SpoolerStatus &status);
 
 // Runs one job on the calling thread: open, check the status, write the bytes as one raw
 // document. Throws AppException (printerNotFound, the status failures, printerRefused), each
-// with the printer name as detail.
-void spoolRawJob(RawSpooler &spooler, const QString &printerName, const QByteArray &bytes);
+// with the printer name as detail. Gives the queue's job number where the queue has one.
+std::optional<int> spoolRawJob(RawSpooler &spooler, const QString &printerName, const QByteArray &bytes);
 
 } // namespace WindowsPrinter
 
 // Sends the bytes as a raw job on a background worker, so the interface never waits on the
 // spooler; the worker's failure reaches the caller as the same AppException.
-QCoro::Task<void> sendToWindowsPrinter(std::shared_ptr<RawSpooler> spooler, QString printerName, QByteArray bytes);
+QCoro::Task<std::optional<int>> sendToWindowsPrinter(std::shared_ptr<RawSpooler> spooler, QString printerName, QByteArray bytes);

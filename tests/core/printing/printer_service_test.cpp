@@ -294,7 +294,7 @@ TEST(WindowsPrinter, AStuckJobLeavesTheSharedPoolFree)
     const int threads = shared->maxThreadCount();
     shared->setMaxThreadCount(1);
     auto spooler = std::make_shared<StuckSpooler>();
-    QCoro::Task<void> job = sendToWindowsPrinter(spooler, QStringLiteral("Counter"), "x");
+    QCoro::Task<std::optional<int>> job = sendToWindowsPrinter(spooler, QStringLiteral("Counter"), "x");
     ASSERT_TRUE(spooler->entered.tryAcquire(1, 5000));
     QFuture<int> other = QtConcurrent::run(shared, [] { return 7; });
     const bool ran = QTest::qWaitFor([&] { return other.isFinished(); }, 5000);

@@ -206,26 +206,25 @@ class RawPrinter:
             return next((job for job in self.timed if marker in job[2]), None)
 
 
-class PdfQueue:
-    """A print server of the script's own (cupsd on a socket in the scratch folder, reached by
-    CUPS_SERVER) with one default queue that makes PDF files, as an office's PDF printer does:
-    the cups-pdf backend when the script runs as root (cupsd runs it only as root), else a
-    backend that keeps each job's bytes. The queue's name must not read as a virtual printer to
-    the program, which would save the document instead of printing it. Give the program
-    `env` and find what it printed with `printed`."""
-
-    NAME = "Office"
-    CAPTURE = """#!/bin/sh
+CAPTURE_BACKEND = """#!/bin/sh
 [ $# -eq 0 ] && exit 0
 dir="${DEVICE_URI#capture:}"
 if [ -n "$6" ]; then cat "$6"; else cat; fi > "$dir/.job-$1" || exit 1
-mv "$dir/.job-$1" "$dir/job-$1.pdf"
+mv "$dir/.job-$1" "$dir/job-$1.out"
 """
 
-    def __init__(self, run):
-        self.available = os.path.exists("/usr/sbin/cupsd") and bool(shutil.which("lpadmin"))
-        if not self.available:
-            return
+
+def cups_available():
+    return os.path.exists("/usr/sbin/cupsd") and bool(shutil.which("lpadmin"))
+
+
+class PrintServer:
+    """cupsd of the script's own, on a socket in the scratch folder (reached by CUPS_SERVER),
+    with a `capture` backend that keeps each job's bytes, exactly as sent, in the folder its
+    device names (job-<number>.out). `identity` is the User/Group lines of its files
+    configuration; `first_job` the number of its first job."""
+
+    def __init__(self, run, identity="", first_job=1):
         # The filters run as lp: they must reach the spool through the scratch folder.
         os.chmod(run.scratch, 0o755)
         self.root = tempfile.mkdtemp(prefix="cups-", dir=run.scratch)
@@ -234,26 +233,13 @@ mv "$dir/.job-$1" "$dir/job-$1.pdf"
             os.makedirs(os.path.join(self.root, folder), exist_ok=True)
         for folder in ("daemon", "filter", "monitor", "notifier", "cgi-bin", "driver"):
             os.symlink("/usr/lib/cups/" + folder, os.path.join(self.root, "bin", folder))
-        self.cups_pdf = os.geteuid() == 0 and os.path.exists("/usr/lib/cups/backend/cups-pdf")
-        if self.cups_pdf:
-            import pwd
-            os.symlink("/usr/lib/cups/backend/cups-pdf", os.path.join(self.root, "bin/backend/cups-pdf"))
-            # cups-pdf names each file after the job and its number, in the submitter's home: a
-            # job number of this server's own keeps parallel scripts' files apart.
-            self.out = os.path.join(pwd.getpwuid(os.geteuid()).pw_dir, "PDF")
-            self.first_job = 1000 + int.from_bytes(os.urandom(3), "big")
-            with open(os.path.join(self.root, "cache/job.cache"), "w") as cache:
-                cache.write(f"NextJobId {self.first_job}\n")
-            identity = "User lp\nGroup lp\nSystemGroup root\n"
-        else:
-            self.out = os.path.join(self.root, "out")
-            self.first_job = 1
-            backend = os.path.join(self.root, "bin/backend/capture")
-            with open(backend, "w") as script:
-                script.write(self.CAPTURE)
-            os.chmod(backend, 0o700)
-            identity = ""
-        self.before = set(os.listdir(self.out)) if os.path.isdir(self.out) else set()
+        backend = os.path.join(self.root, "bin/backend/capture")
+        with open(backend, "w") as script:
+            script.write(CAPTURE_BACKEND)
+        # Run by root, cupsd runs a backend as root only when nobody else may read it.
+        os.chmod(backend, 0o700)
+        with open(os.path.join(self.root, "cache/job.cache"), "w") as cache:
+            cache.write(f"NextJobId {first_job}\n")
         self.socket = os.path.join(self.root, "cups.sock")
         with open(os.path.join(self.root, "conf/cups-files.conf"), "w") as conf:
             conf.write("".join(f"{key} {self.root}/{value}\n" for key, value in (
@@ -271,13 +257,67 @@ mv "$dir/.job-$1" "$dir/job-$1.pdf"
         run.children.append(self.process)
         eventually(lambda: os.path.exists(self.socket), "the print server's socket")
         self.env = {"CUPS_SERVER": self.socket, "PRINTER": None, "LPDEST": None}
-        # Turned into PostScript by poppler's cairo renderer: ghostscript's loses the text of
-        # embedded fonts, and pdftotext then reads nothing.
-        device = ["-v", "cups-pdf:/", "-P", "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd",
-                  "-o", "pdftops-renderer-default=pdftocairo"] if self.cups_pdf else ["-v", "capture:" + self.out]
-        for command in (["lpadmin", "-p", self.NAME, "-E", *device], ["lpadmin", "-d", self.NAME]):
-            subprocess.run(command, env=dict(os.environ, CUPS_SERVER=self.socket), check=True,
-                           capture_output=True, timeout=STEP_TIMEOUT)
+
+    def admin(self, *arguments):
+        subprocess.run(["lpadmin", *arguments], env=dict(os.environ, CUPS_SERVER=self.socket), check=True,
+                       capture_output=True, timeout=STEP_TIMEOUT)
+
+    def add_raw_queue(self, name):
+        """A raw queue (no driver: jobs reach the device untouched) whose jobs are kept in a
+        folder of their own; returns that folder."""
+        folder = os.path.join(self.root, "out", re.sub(r"[^A-Za-z0-9]", "_", name))
+        os.makedirs(folder, exist_ok=True)
+        self.admin("-p", name, "-E", "-v", "capture:" + folder)
+        return folder
+
+    @staticmethod
+    def jobs(folder):
+        """The bytes of each job the queue's device received, oldest first."""
+        names = sorted((n for n in os.listdir(folder) if n.startswith("job-")),
+                       key=lambda n: int(re.search(r"job-(\d+)", n).group(1)))
+        result = []
+        for name in names:
+            with open(os.path.join(folder, name), "rb") as job:
+                result.append(job.read())
+        return result
+
+
+class PdfQueue:
+    """A print server of the script's own with one default queue that makes PDF files, as an
+    office's PDF printer does: the cups-pdf backend when the script runs as root (cupsd runs it
+    only as root), else the capture backend that keeps each job's bytes. The queue's name must
+    not read as a virtual printer to the program, which would save the document instead of
+    printing it. Give the program `env` and find what it printed with `printed`."""
+
+    NAME = "Office"
+
+    def __init__(self, run):
+        self.available = cups_available()
+        if not self.available:
+            return
+        self.cups_pdf = os.geteuid() == 0 and os.path.exists("/usr/lib/cups/backend/cups-pdf")
+        if self.cups_pdf:
+            import pwd
+            # cups-pdf names each file after the job and its number, in the submitter's home: a
+            # job number of this server's own keeps parallel scripts' files apart.
+            self.out = os.path.join(pwd.getpwuid(os.geteuid()).pw_dir, "PDF")
+            self.first_job = 1000 + int.from_bytes(os.urandom(3), "big")
+            identity = "User lp\nGroup lp\nSystemGroup root\n"
+        else:
+            self.first_job = 1
+            identity = ""
+        self.before = set(os.listdir(self.out)) if self.cups_pdf and os.path.isdir(self.out) else set()
+        self.server = PrintServer(run, identity, self.first_job)
+        if self.cups_pdf:
+            os.symlink("/usr/lib/cups/backend/cups-pdf", os.path.join(self.server.root, "bin/backend/cups-pdf"))
+            # Turned into PostScript by poppler's cairo renderer: ghostscript's loses the text of
+            # embedded fonts, and pdftotext then reads nothing.
+            self.server.admin("-p", self.NAME, "-E", "-v", "cups-pdf:/", "-P", "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd",
+                              "-o", "pdftops-renderer-default=pdftocairo")
+        else:
+            self.out = self.server.add_raw_queue(self.NAME)
+        self.server.admin("-d", self.NAME)
+        self.env = self.server.env
         self.taken = []
 
     def printed(self, what, timeout=60):
@@ -288,7 +328,7 @@ mv "$dir/.job-$1" "$dir/job-$1.pdf"
                 return None
             for name in sorted(set(os.listdir(self.out)) - self.before):
                 path = os.path.join(self.out, name)
-                number = re.search(r"job[-_](\d+)\.pdf$", name)
+                number = re.search(r"job[-_](\d+)\.(?:pdf|out)$", name)
                 if path in self.taken or not number or not 0 <= int(number.group(1)) - self.first_job < 1000:
                     continue
                 # cups-pdf writes the file in place: it is whole once poppler reads it.
