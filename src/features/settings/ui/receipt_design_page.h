@@ -33,9 +33,6 @@ public:
 
     QCoro::Task<> save();
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void build();
 
