@@ -1,7 +1,23 @@
 #include <QApplication>
 #include <QByteArray>
+#include <QLocale>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// A window's language becomes the application's default locale; each case starts from the
+// process's own, whatever the case before it showed.
+class DefaultLocaleReset final : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart(const ::testing::TestInfo &) override { QLocale::setDefault(m_initial); }
+
+private:
+    QLocale m_initial;
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -10,5 +26,6 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new DefaultLocaleReset);
     return RUN_ALL_TESTS();
 }

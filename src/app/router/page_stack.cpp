@@ -1,8 +1,12 @@
 #include "app/router/page_stack.h"
 
 #include "core/widgets/layers.h"
+#include "core/widgets/retranslatable.h"
 
+#include <QEvent>
 #include <QStackedLayout>
+
+#include <algorithm>
 
 PageStack::PageStack(QWidget *parent) : QWidget(parent)
 {
@@ -69,17 +73,62 @@ void PageStack::replace(const QList<PageSpec> &specs)
         m_pages[i].extra = specs.at(i).extra;
     }
     for (qsizetype i = kept; i < specs.size(); ++i) {
-        const PageSpec &spec = specs.at(i);
-        Page page{spec.key, spec.location, spec.extra, spec.build(), spec.outcome};
+        Page page = made(specs.at(i));
         adopt(page);
         m_pages.append(std::move(page));
     }
     showTop();
 }
 
+PageStack::Page PageStack::made(const PageSpec &spec)
+{
+    // Pages are made with the application's default locale, which is the window's.
+    return Page{spec.key, spec.location, spec.extra, spec.build(), spec.outcome, spec.build, QLocale()};
+}
+
+void PageStack::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange)
+        remakeInLanguage();
+}
+
+bool PageStack::keepsTypedWork(const QWidget *page)
+{
+    // A page that keeps its typed work puts itself in the new language, also when its route
+    // wraps it in a frame.
+    if (dynamic_cast<const Retranslatable *>(page))
+        return true;
+    const QList<QWidget *> inside = page->findChildren<QWidget *>();
+    return std::any_of(inside.cbegin(), inside.cend(),
+                       [](const QWidget *widget) { return dynamic_cast<const Retranslatable *>(widget) != nullptr; });
+}
+
+void PageStack::remakeInLanguage()
+{
+    const QLocale now = locale();
+    for (Page &page : m_pages) {
+        if (page.language == now || !page.widget)
+            continue;
+        page.language = now;
+        if (keepsTypedWork(page.widget) || !page.build)
+            continue;
+        // The old page leaves as a discarded one does, but whoever awaits it keeps waiting:
+        // the page made in its place for the same location carries the answer.
+        QWidget *old = page.widget;
+        Layers::markClosed(old);
+        layout()->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+        page.widget = page.build();
+        adopt(page);
+    }
+    showTop();
+}
+
 void PageStack::push(const PageSpec &spec)
 {
-    Page page{spec.key, spec.location, spec.extra, spec.build(), spec.outcome};
+    Page page = made(spec);
     adopt(page);
     m_pages.append(std::move(page));
     showTop();

@@ -5,6 +5,7 @@
 #include "core/widgets/page_navigator.h"
 
 #include <QList>
+#include <QLocale>
 #include <QPointer>
 #include <QWidget>
 
@@ -30,6 +31,10 @@ public:
         QPointer<QWidget> widget;
         // Completed when the page goes: with the value it closed with, else none.
         std::shared_ptr<OverlayOutcome> outcome;
+        // Makes the page again for its location after a language switch.
+        std::function<QWidget *()> build;
+        // The language its words are in.
+        QLocale language;
     };
 
     // A page to place: built only when no page with its key stands at its depth.
@@ -61,6 +66,10 @@ public:
     QWidget *currentPage() const override;
     void pop(Result result = std::nullopt) override { popPage(std::move(result)); }
 
+protected:
+    // A language switch reaches every page here, whichever section it stands in.
+    void changeEvent(QEvent *event) override;
+
 Q_SIGNALS:
     // After every page that went back, whoever asked: the location in front changed.
     void popped();
@@ -69,6 +78,11 @@ private:
     void adopt(Page &page);
     void discard(Page &page, Result result = std::nullopt);
     void showTop();
+    Page made(const PageSpec &spec);
+    // On a language switch every page is made again for its location, except one that holds
+    // work typed into it (Retranslatable), which puts itself in the new language.
+    void remakeInLanguage();
+    static bool keepsTypedWork(const QWidget *page);
 
     QList<Page> m_pages;
 };

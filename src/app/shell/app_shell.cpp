@@ -169,7 +169,11 @@ void AppShell::changeEvent(QEvent *event)
     ShellView::changeEvent(event);
     if (event->type() == QEvent::LayoutDirectionChange)
         placeSideNav();
-    if (m_built && event->type() == QEvent::LocaleChange)
+}
+
+void AppShell::retranslate()
+{
+    if (m_built)
         rebuild();
 }
 

@@ -31,6 +31,7 @@ public:
     static ShellFactory factory();
 
     void setLocation(const QString &matchedPath) override;
+    void retranslate() override;
     const QString &location() const { return m_location; }
     bool wide() const { return m_wide; }
 

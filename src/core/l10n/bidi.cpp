@@ -7,4 +7,18 @@ QString closed(const QString &part, Qt::LayoutDirection direction)
     return part + QChar(direction == Qt::RightToLeft ? u'\u200F' : u'\u200E');
 }
 
+QString isolatedLtr(const QString &part)
+{
+    return QChar(u'\u2066') + part + QChar(u'\u2069');
+}
+
+QString joinedIsolated(const QStringList &parts, const QString &separator)
+{
+    QStringList isolated;
+    isolated.reserve(parts.size());
+    for (const QString &part : parts)
+        isolated << QChar(u'\u2068') + part + QChar(u'\u2069');
+    return isolated.join(separator);
+}
+
 } // namespace Bidi

@@ -165,9 +165,11 @@ QString styleSheet()
     using AppColors::css;
     const QString label = QStringLiteral("font-size: %1pt; font-weight: 600;").arg(AppText::points(14));
     QString s;
-    // The default filled button is ink.
+    // The default filled button is ink. An alignment named here keeps an icon and its label
+    // side by side in right-to-left too, where the platform's own placing drifts the label to
+    // the far edge.
     s += QStringLiteral("QPushButton { min-height: 40px; min-width: 32px; padding: 0px 16px;"
-                        " border-radius: %1px; %2 }\n")
+                        " border-radius: %1px; text-align: center; %2 }\n")
              .arg(Radii::controlR)
              .arg(label);
     s += filledRules(QStringLiteral("QPushButton"), AppColors::ink, AppColors::inkHover);

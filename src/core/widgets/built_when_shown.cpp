@@ -1,6 +1,5 @@
 #include "core/widgets/built_when_shown.h"
 
-#include <QEvent>
 #include <QVBoxLayout>
 
 BuiltWhenShown::BuiltWhenShown(QWidget *parent) : QWidget(parent)
@@ -33,11 +32,4 @@ void BuiltWhenShown::showEvent(QShowEvent *event)
     if (!m_built)
         buildNow();
     QWidget::showEvent(event);
-}
-
-void BuiltWhenShown::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LocaleChange && m_built)
-        build();
-    QWidget::changeEvent(event);
 }

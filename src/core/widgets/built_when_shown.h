@@ -4,8 +4,8 @@
 #include <QWidget>
 
 // A screen part made from what only the window it stands in knows (the signed-in user, the
-// language): built when it is first shown, or at once with `buildNow`, and made again from
-// scratch on a language change. Its layout is a bare column for the content.
+// language): built when it is first shown, or at once with `buildNow`. A language switch makes
+// its whole page again. Its layout is a bare column for the content.
 class BuiltWhenShown : public QWidget
 {
     Q_OBJECT
@@ -22,7 +22,6 @@ protected:
     QWidget *content() const { return m_content; }
 
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     QPointer<QWidget> m_content;

@@ -19,10 +19,14 @@ void applyLanguage(QWidget *root, const QLocale &locale)
 {
     if (!root)
         return;
+    if (root->isWindow()) {
+        // Pages are made before they stand in the window and read the default until then:
+        // the window's language is the default first, so every widget is born in it.
+        QLocale::setDefault(locale);
+        QGuiApplication::setLayoutDirection(locale.textDirection());
+    }
     root->setLocale(locale);
     root->setLayoutDirection(locale.textDirection());
-    if (root->isWindow())
-        QGuiApplication::setLayoutDirection(locale.textDirection());
 }
 
 void toast(const QWidget *widget, const QString &message, const QList<ToastAction> &actions, bool error)

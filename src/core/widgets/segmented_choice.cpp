@@ -14,6 +14,8 @@
 
 namespace {
 constexpr int kSegmentPadding = 16;
+// What a label keeps on each side before it is cut, when the bar is short of room.
+constexpr int kSegmentMinPadding = 6;
 constexpr int kSegmentIconSize = 18;
 constexpr int kSegmentGap = 6;
 constexpr char16_t kSegmentCheck = 0xE5CA; // Material "check"
@@ -55,6 +57,13 @@ int SegmentedChoice::labelRoom(int index) const
            + 2 * kSegmentPadding;
 }
 
+int SegmentedChoice::tightRoom(int index) const
+{
+    const bool checked = m_checkMark && index == m_current;
+    return fontMetrics().horizontalAdvance(m_segments.at(index).label) + (checked ? kSegmentIconSize + kSegmentGap : 0)
+           + 2 * kSegmentMinPadding;
+}
+
 int SegmentedChoice::segmentWidth() const
 {
     int widest = 0;
@@ -83,6 +92,16 @@ QList<int> SegmentedChoice::segmentEnds() const
         rooms << labelRoom(i);
         needed += rooms.last();
     }
+    if (needed > width()) {
+        // Short of room: the padding gives way first, and only the chosen segment keeps room
+        // for its check, so a label is cut only when even the bare words do not fit.
+        rooms.clear();
+        needed = 0;
+        for (int i = 0; i < count; ++i) {
+            rooms << tightRoom(i);
+            needed += rooms.last();
+        }
+    }
     double at = 0;
     for (int i = 0; i < count; ++i) {
         at += needed <= width() ? rooms.at(i) + double(width() - needed) / count : double(rooms.at(i)) * width() / needed;
@@ -105,7 +124,11 @@ QSize SegmentedChoice::sizeHint() const
 
 QSize SegmentedChoice::minimumSizeHint() const
 {
-    return {int(m_segments.size()) * (2 * kSegmentPadding + kSegmentIconSize), kHeight};
+    // Every label whole: a layout that cannot give this much has to find the bar more room.
+    int words = m_checkMark ? kSegmentIconSize + kSegmentGap : 0;
+    for (int i = 0; i < int(m_segments.size()); ++i)
+        words += fontMetrics().horizontalAdvance(m_segments.at(i).label) + 2 * kSegmentMinPadding;
+    return {words, kHeight};
 }
 
 QRect SegmentedChoice::segmentRect(int index) const
@@ -178,7 +201,7 @@ void SegmentedChoice::paintEvent(QPaintEvent *)
         const bool checked = selected && m_checkMark;
         const QColor ink = !isEnabled() ? AppColors::faint : selected ? AppColors::deepTeal : AppColors::slate;
         const QString label = fontMetrics().elidedText(m_segments.at(i).label, Qt::ElideRight,
-                                                        box.width() - 2 * kSegmentPadding - (checked ? kSegmentIconSize + kSegmentGap : 0));
+                                                        box.width() - 2 * kSegmentMinPadding - (checked ? kSegmentIconSize + kSegmentGap : 0));
         const int textWidth = fontMetrics().horizontalAdvance(label);
         const int contentWidth = textWidth + (checked ? kSegmentIconSize + kSegmentGap : 0);
         const int start = box.left() + (box.width() - contentWidth) / 2;

@@ -52,6 +52,8 @@ private:
     int segmentWidth() const;
     // The room one segment's label needs, with the check's room and the padding.
     int labelRoom(int index) const;
+    // The least room it keeps whole: the label, thin padding and the check when chosen.
+    int tightRoom(int index) const;
     // Where each segment ends, counted from the reading start.
     QList<int> segmentEnds() const;
 

@@ -24,7 +24,7 @@ const AppLocalizations &english() { return AppLocalizations::forLocale(TestUi::e
 const AppLocalizations &egyptian() { return AppLocalizations::forLocale(TestUi::egyptian()); }
 
 // A store with the facts a receipt header prints, its settings given per test.
-PdfBrand brandOf(json::object settings = {}, std::optional<QImage> logo = std::nullopt, bool taxed = true)
+PdfBrand receiptBrandOf(json::object settings = {}, std::optional<QImage> logo = std::nullopt, bool taxed = true)
 {
     json::object tenant{{"name", "Nile Mart"},
                         {"address", "12 Tahrir St"},
@@ -63,7 +63,7 @@ QByteArray receipt(const PdfBrand &brand, const json::object &map, const Receipt
 
 ReceiptOptions design(ReceiptTemplate value) { return ReceiptOptions{}.withTemplate(value); }
 
-void saveRender(const QImage &image, const QString &name)
+void receiptSaveRender(const QImage &image, const QString &name)
 {
     const QString folder = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/printing");
     QDir().mkpath(folder);
@@ -118,7 +118,7 @@ QString seenLines(const QByteArray &pdf)
 
 TEST(ReceiptPdf, SizesFollowWidthAndDesign)
 {
-    const PdfBrand brand = brandOf();
+    const PdfBrand brand = receiptBrandOf();
     const json::object map = invoice();
     // Classic at 72 mm writes its rows at 9 points: the yardstick for the others. The reader
     // gives word boxes in whole points, hence the loose bound.
@@ -146,7 +146,7 @@ TEST(ReceiptPdf, LogoAndQrSizes)
 {
     QImage logo(80, 40, QImage::Format_RGB32);
     logo.fill(Qt::red);
-    const PdfBrand brand = brandOf({}, logo);
+    const PdfBrand brand = receiptBrandOf({}, logo);
     const json::object map = invoice();
     constexpr double kDpi = 288; // four pixels a point
     const auto redRows = [](const QImage &page) {
@@ -203,8 +203,8 @@ TEST(ReceiptPdf, LogoAndQrSizes)
 
 TEST(ReceiptPdf, WhatEachInvoicePrints)
 {
-    const PdfBrand brand = brandOf(json::object{{"default_tax_rate", 14}});
-    const PdfBrand untaxed = brandOf({}, std::nullopt, false);
+    const PdfBrand brand = receiptBrandOf(json::object{{"default_tax_rate", 14}});
+    const PdfBrand untaxed = receiptBrandOf({}, std::nullopt, false);
     const ReceiptOptions classic = design(ReceiptTemplate::classic);
     const ReceiptOptions elegant = design(ReceiptTemplate::elegant);
     struct Case
@@ -257,7 +257,7 @@ TEST(ReceiptPdf, WhatEachInvoicePrints)
 // gets smaller instead of breaking mid-word, and stays on the titles' line.
 TEST(ReceiptPdf, ElegantColumnTitlesStayWhole)
 {
-    const PdfBrand brand = brandOf();
+    const PdfBrand brand = receiptBrandOf();
     const json::object map = invoice();
     for (const int widthMm : {48, 72}) {
         const QByteArray pdf = receipt(brand, map, design(ReceiptTemplate::elegant), widthMm);
@@ -272,7 +272,7 @@ TEST(ReceiptPdf, ElegantColumnTitlesStayWhole)
 
 TEST(ReceiptPdf, QrCarriesThePayloadOrTheLink)
 {
-    const PdfBrand brand = brandOf();
+    const PdfBrand brand = receiptBrandOf();
     const json::object map = invoice();
     const ReceiptOptions plain = design(ReceiptTemplate::classic);
     const ReceiptOptions linked = plain.withQr(QStringLiteral("https://nile.example/r"), QStringLiteral("Rate us"));
@@ -291,7 +291,7 @@ TEST(ReceiptPdf, QrCarriesThePayloadOrTheLink)
 
 TEST(ReceiptPdf, ArabicRunsRightToLeft)
 {
-    const PdfBrand brand = brandOf();
+    const PdfBrand brand = receiptBrandOf();
     const json::object map = invoice();
     const QByteArray pdf = receipt(brand, map, design(ReceiptTemplate::classic), 72, egyptian());
     const QString text = PdfTools::text(pdf);
@@ -308,7 +308,7 @@ TEST(ReceiptPdf, ArabicRunsRightToLeft)
 
 TEST(ReceiptPdf, WidthWithoutRoomIsRefused)
 {
-    const PdfBrand brand = brandOf();
+    const PdfBrand brand = receiptBrandOf();
     const json::object map = invoice();
     for (const auto &[width, left] : {std::pair{3, 0.0}, std::pair{48, 30.0}, std::pair{0, 0.0}, std::pair{-10, 0.0}}) {
         FakeClock clock;
@@ -321,7 +321,7 @@ TEST(ReceiptPdf, WidthWithoutRoomIsRefused)
 // What the receipt printer gets is what Poppler draws of the same page.
 TEST(ReceiptPdf, EscPosJobMatchesTheRendering)
 {
-    const PdfBrand brand = brandOf();
+    const PdfBrand brand = receiptBrandOf();
     const json::object map = invoice();
     const QByteArray pdf = receipt(brand, map, design(ReceiptTemplate::classic), 72);
     const QImage printed = EscPosDecoder::decode(EscPosEncoder::fromPdf(pdf, PaperSize::mm80, 72)).paper();
@@ -346,7 +346,7 @@ TEST(ReceiptPdf, RendersForReview)
 {
     QImage logo(120, 60, QImage::Format_RGB32);
     logo.fill(QColor(0x13, 0x92, 0x8C));
-    const PdfBrand brand = brandOf(json::object{{"receipt_header", "Welcome {customer}"},
+    const PdfBrand brand = receiptBrandOf(json::object{{"receipt_header", "Welcome {customer}"},
                                                 {"receipt_footer", "Thank you {customer}, visit us again"},
                                                 {"return_policy", "Returns within 14 days with this receipt"}},
                                    logo);
@@ -358,7 +358,7 @@ TEST(ReceiptPdf, RendersForReview)
             for (const auto &[texts, language] : {std::pair{&english(), "en"}, std::pair{&egyptian(), "ar"}}) {
                 const QByteArray pdf = receipt(brand, map, design(value), widthMm, *texts);
                 ASSERT_EQ(PdfTools::pageCount(pdf), 1);
-                saveRender(PdfTools::render(pdf, 203),
+                receiptSaveRender(PdfTools::render(pdf, 203),
                            QStringLiteral("receipt_%1_%2_%3").arg(QLatin1String(name), QLatin1String(paper),
                                                                    QLatin1String(language)));
             }

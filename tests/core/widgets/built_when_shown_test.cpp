@@ -54,7 +54,7 @@ TEST(BuiltWhenShown, WaitsForItsWindowThenBuildsOnce)
     EXPECT_EQ(page->builds, 1);
 }
 
-TEST(BuiltWhenShown, ALanguageChangeReplacesTheContent)
+TEST(BuiltWhenShown, BuildingAgainReplacesTheContent)
 {
     const std::unique_ptr<QWidget> window = TestUi::window();
     auto *page = new CountingPage(window.get());
@@ -62,7 +62,11 @@ TEST(BuiltWhenShown, ALanguageChangeReplacesTheContent)
     EXPECT_EQ(page->builds, 1);
     const QPointer<QWidget> first = page->content();
 
+    // A language switch makes the whole page again (its page stack does); the part itself
+    // does not rebuild on its own.
     page->setLocale(TestUi::standardArabic());
+    EXPECT_EQ(page->builds, 1);
+    page->buildNow();
     EXPECT_EQ(page->builds, 2);
     EXPECT_EQ(shownText(*page), TestUi::standardArabic().name());
     // The old content is out of sight at once and gone after the event loop.

@@ -3,6 +3,7 @@
 
 #include "../pos/ui/pos_page_fixture.h"
 
+#include "app/router/page_stack.h"
 #include "core/widgets/context.h"
 #include "core/widgets/desk/desk_top_bar.h"
 #include "core/widgets/key_bindings.h"
@@ -304,12 +305,24 @@ TEST_F(PurchasePageTest, APurchaseThatReturnsAfterTheScreenWentStillEmptiesItsDr
 TEST_F(PurchasePageTest, TheTopBarFollowsALanguageChosenWhileTheScreenIsOpen)
 {
     signInBuyer({}, R"({"ask_supplier_ref":false})");
-    openPurchase(TestUi::egyptian());
+    AppTheme::apply(false);
+    window = TestUi::window(TestUi::egyptian(), {1024, 768});
+    new AppScope(window.get(), &services, cubit.get(), nullptr, nullptr);
+    auto *box = new QVBoxLayout(window.get());
+    box->setContentsMargins(0, 0, 0, 0);
+    // In its page stack, as the router keeps it.
+    auto *stack = new PageStack;
+    box->addWidget(stack);
+    stack->replace({{QStringLiteral("/purchases"), Location(QStringLiteral("/purchases")), {},
+                     [this] { return purchase = new PurchasePage(services, *cubit, nullptr); }}});
+    settle();
     auto *bar = buyer()->findChild<DeskTopBar *>();
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->title(), QStringLiteral("شراء جديد"));
     applyLanguage(window.get(), TestUi::english());
     settle();
+    bar = buyer()->findChild<DeskTopBar *>();
+    ASSERT_TRUE(bar);
     EXPECT_EQ(bar->title(), QStringLiteral("New purchase"));
     EXPECT_EQ(bar->subtitle().value_or(QString()), QStringLiteral("Purchases"));
 }

@@ -136,8 +136,8 @@ TEST_F(SyncCenterTest, ARefusedRecordIsRedWithDiscardAndAWaitingOneHasNeither)
     EXPECT_TRUE(page->statusSubtitle()->text().startsWith("Last sync ")) << qPrintable(page->statusSubtitle()->text());
 }
 
-// An Arabic row reads from the right like the rest of the screen, although its title opens
-// with the record's English kind; the service's refusal keeps the direction of its own words.
+// An Arabic row reads from the right like the rest of the screen and names the record's kind
+// in Arabic; the service's refusal keeps the direction of its own words.
 TEST_F(SyncCenterTest, AnArabicRowRunsInTheScreensDirection)
 {
     refusedSale();
@@ -148,7 +148,7 @@ TEST_F(SyncCenterTest, AnArabicRowRunsInTheScreensDirection)
     const auto *title = page->rowCards().first()->findChild<ElidedLabel *>("outboxTitle");
     const auto *refusal = page->rowCards().first()->findChild<ElidedLabel *>("outboxError");
     ASSERT_TRUE(title && refusal);
-    EXPECT_TRUE(title->text().startsWith("invoice"));
+    EXPECT_TRUE(title->text().startsWith(QString::fromUtf8("فاتورة"))) << "the kind in the screen's language";
     EXPECT_EQ(title->textDirection(), Qt::RightToLeft);
     EXPECT_EQ(refusal->textDirection(), Qt::LeftToRight);
 }

@@ -20,7 +20,14 @@ DeskStat::DeskStat(Params params, QWidget *parent) : HoverLift(false, parent)
                                 this));
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    column->addWidget(AppText::micro(this, params.label, this));
+    // The caption in the small-label look, drawn smaller rather than cut when the tile is
+    // narrow (four tiles beside a side panel at 1024).
+    QLabel *look = AppText::micro(this, params.label);
+    auto *caption = new FitLabel(look->text(), this);
+    caption->setFont(look->font());
+    caption->setTextColor(look->palette().color(QPalette::WindowText));
+    delete look;
+    column->addWidget(caption);
     m_value = new FitLabel(params.value, this);
     m_value->setFont(AppText::font(18, 700));
     m_value->setTextColor(AppColors::text);

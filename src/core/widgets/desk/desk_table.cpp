@@ -33,7 +33,7 @@ const QColor kSelectedFill = AppColors::tealTint;
 
 // Cells (or header labels) side by side in shares of the width proportional to their
 // columns' flex. Header and rows use the same layout, so they line up.
-QHBoxLayout *cellsLayout(QWidget *host, const QList<DeskTableView::Column> &columns,
+QHBoxLayout *cellsLayout(QWidget *host, const QList<DeskTableView::Column> &columns, const QList<int> &rooms,
                          const std::function<QWidget *(int)> &cellOf, int padY)
 {
     auto *row = new QHBoxLayout(host);
@@ -45,6 +45,7 @@ QHBoxLayout *cellsLayout(QWidget *host, const QList<DeskTableView::Column> &colu
         QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         policy.setHorizontalStretch(std::max(1, columns[c].flex));
         slot->setSizePolicy(policy);
+        slot->setMinimumWidth(rooms.value(c));
         auto *box = new QHBoxLayout(slot);
         box->setContentsMargins(0, 0, 0, 0);
         if (QWidget *cell = cellOf(c))
@@ -157,7 +158,7 @@ public:
         QPalette p = palette();
         p.setColor(QPalette::WindowText, AppColors::text);
         setPalette(p);
-        cellsLayout(this, table->m_columns, [&](int column) { return table->buildCell(index, column); }, kRowPadY);
+        cellsLayout(this, table->m_columns, table->m_columnRooms, [&](int column) { return table->buildCell(index, column); }, kRowPadY);
         connect(m_selected, &Tween::changed, this, qOverload<>(&QWidget::update));
     }
 
@@ -375,11 +376,21 @@ DeskTableView::DeskTableView(QList<Column> columns, QWidget *parent)
 
     m_header = new DeskTableHeader(clip);
     m_header->setFixedHeight(headerHeight);
-    cellsLayout(m_header, m_columns, [&](int column) {
-        QLabel *label = AppText::micro(this, m_columns[column].label, m_header);
-        label->setAlignment(m_columns[column].alignment() | Qt::AlignVCenter);
-        return label;
-    }, 0);
+    QList<QLabel *> headers;
+    for (const Column &column : std::as_const(m_columns)) {
+        QLabel *label = AppText::micro(this, column.label, m_header);
+        // A header of two words takes a second line before it is cut.
+        if (auto *elided = qobject_cast<ElidedLabel *>(label))
+            elided->setMaxLines(2);
+        label->setAlignment(column.alignment() | Qt::AlignVCenter);
+        int widest = 0;
+        for (const QString &word : label->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(word));
+        m_columnRooms << widest + 2;
+        label->setMinimumWidth(widest + 2);
+        headers << label;
+    }
+    cellsLayout(m_header, m_columns, m_columnRooms, [&](int column) { return headers.at(column); }, 0);
     outer->addWidget(m_header);
 
     m_switcher = new StateSwitcher(clip);

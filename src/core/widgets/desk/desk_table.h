@@ -111,6 +111,9 @@ private:
     void setScrolled(bool scrolled);
 
     QList<Column> m_columns;
+    // The least width of each column: the widest word of its header, so no header is cut
+    // inside a word.
+    QList<int> m_columnRooms;
     QWidget *m_header;
     HeaderShadow *m_shadow;
     StateSwitcher *m_switcher;

@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
+#include "core/theme/radii.h"
 #include "core/utils/watch.h"
 #include "core/widgets/context.h"
 #include "core/widgets/lists/texts.h"
@@ -66,8 +67,16 @@ SortMenu::SortMenu(FilterHost host, QList<SortOption> options, QWidget *parent)
 {
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setPopupMode(QToolButton::InstantPopup);
-    // The arrow icon already says which way it sorts; the style's menu arrow would be a second.
-    setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    // The outlined look of the other secondary buttons, with room between the words and the
+    // border. The arrow icon already says which way it sorts; the style's menu arrow would be
+    // a second.
+    setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
+                                 " padding: 0px 12px; min-height: 34px; }\n"
+                                 "QToolButton:hover, QToolButton:pressed { border-color: %5; background: %6; }\n"
+                                 "QToolButton::menu-indicator { image: none; width: 0px; }")
+                      .arg(AppColors::css(AppColors::white), AppColors::css(AppColors::text), AppColors::css(AppColors::border))
+                      .arg(Radii::controlR)
+                      .arg(AppColors::css(AppColors::borderHover), AppColors::css(AppColors::line)));
     setFont(AppText::font(13, 500));
     setCursor(Qt::PointingHandCursor);
     setMenu(new QMenu(this));

@@ -99,7 +99,8 @@ void ChatInput::fitHeight()
     setFixedHeight(lines * line + 2 * int(document()->documentMargin()) + 12);
 }
 
-AssistantPage::AssistantPage(ApiClient &api, QWidget *parent) : QWidget(parent), m_chat(new AssistantChat(api, this))
+AssistantPage::AssistantPage(ApiClient &api, QWidget *parent)
+    : QWidget(parent), Retranslatable(this), m_chat(new AssistantChat(api, this))
 {
     setObjectName(QStringLiteral("assistantPage"));
     m_layout = new QVBoxLayout(this);
@@ -222,9 +223,8 @@ void AssistantPage::render()
     }
 }
 
-void AssistantPage::changeEvent(QEvent *event)
+void AssistantPage::retranslate()
 {
-    if (event->type() == QEvent::LocaleChange && m_area)
+    if (m_area)
         render();
-    QWidget::changeEvent(event);
 }

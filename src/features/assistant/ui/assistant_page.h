@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/retranslatable.h"
+
 #include <QCoroTask>
 #include <QPlainTextEdit>
 #include <QWidget>
@@ -30,7 +32,7 @@ private:
 };
 
 // A chat with the service's assistant about the store's figures.
-class AssistantPage final : public QWidget
+class AssistantPage final : public QWidget, public Retranslatable
 {
     Q_OBJECT
 public:
@@ -44,8 +46,9 @@ public:
     // Sends the field's question; does nothing for a blank one or while one is on its way.
     QCoro::Task<> send();
 
-protected:
-    void changeEvent(QEvent *event) override;
+public:
+    // The conversation stays and is drawn again in the new words.
+    void retranslate() override;
 
 private:
     void render();

@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 ForgotPasswordPage::ForgotPasswordPage(AuthRepository repository, QWidget *parent)
-    : QWidget(parent), m_repository(std::move(repository))
+    : QWidget(parent), Retranslatable(this), m_repository(std::move(repository))
 {
     setObjectName(QStringLiteral("forgotPasswordPage"));
     const AuthTexts texts(l10nOf(this));
@@ -113,12 +113,6 @@ void ForgotPasswordPage::showStep()
     m_password->setVisible(m_codeSent);
 }
 
-void ForgotPasswordPage::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LocaleChange)
-        retranslate();
-    QWidget::changeEvent(event);
-}
 
 void ForgotPasswordPage::retranslate()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/retranslatable.h"
 #include "core/auth/auth_repository.h"
 
 #include <QWidget>
@@ -17,11 +18,14 @@ class QPushButton;
 // The two-step password reset: ask for a code for an address, then set a new password with
 // it. The second step is reached only once the server accepted the code request, and is
 // never left backwards: "Back" leaves the screen, and the next visit starts afresh.
-class ForgotPasswordPage final : public QWidget
+class ForgotPasswordPage final : public QWidget, public Retranslatable
 {
     Q_OBJECT
 public:
     explicit ForgotPasswordPage(AuthRepository repository, QWidget *parent = nullptr);
+
+    // Keeps what was typed across a language switch.
+    void retranslate() override;
 
     AuthScaffold *scaffold() const { return m_scaffold; }
     AppField *emailField() const { return m_email; }
@@ -38,11 +42,7 @@ Q_SIGNALS:
     // "Back", and a finished reset: both return to the sign-in screen.
     void loginRequested();
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void retranslate();
     void showStep();
 
     AuthRepository m_repository;

@@ -90,13 +90,6 @@ LanguagePage::LanguagePage(LocaleCubit &locale, QWidget *parent)
     watch(&m_locale, this, &LanguagePage::refresh);
 }
 
-void LanguagePage::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LocaleChange)
-        refresh();
-    QWidget::changeEvent(event);
-}
-
 void LanguagePage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

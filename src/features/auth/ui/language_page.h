@@ -28,7 +28,6 @@ public:
     QLabel *note() const { return m_note; }
 
 protected:
-    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 

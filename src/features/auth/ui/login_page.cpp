@@ -23,7 +23,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-LoginPage::LoginPage(SessionCubit &session, QWidget *parent) : QWidget(parent), m_session(session)
+LoginPage::LoginPage(SessionCubit &session, QWidget *parent) : QWidget(parent), Retranslatable(this), m_session(session)
 {
     setObjectName(QStringLiteral("loginPage"));
     const auto validators = [this] { return Validators(l10nOf(this)); };
@@ -92,12 +92,6 @@ QCoro::Task<> LoginPage::submit()
     co_await m_session.login(m_email->text().trimmed(), m_password->text());
 }
 
-void LoginPage::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LocaleChange)
-        retranslate();
-    QWidget::changeEvent(event);
-}
 
 void LoginPage::showEvent(QShowEvent *event)
 {

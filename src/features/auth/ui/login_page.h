@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/retranslatable.h"
+
 #include <QWidget>
 
 #include <QCoroTask>
@@ -12,11 +14,14 @@ class SessionCubit;
 
 // The sign-in screen. It never navigates after a successful sign-in: the session changes
 // and the router's redirect moves the user on.
-class LoginPage final : public QWidget
+class LoginPage final : public QWidget, public Retranslatable
 {
     Q_OBJECT
 public:
     explicit LoginPage(SessionCubit &session, QWidget *parent = nullptr);
+
+    // Keeps what was typed across a language switch.
+    void retranslate() override;
 
     AuthScaffold *scaffold() const { return m_scaffold; }
     AppField *emailField() const { return m_email; }
@@ -34,11 +39,9 @@ Q_SIGNALS:
     void registerRequested();
 
 protected:
-    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    void retranslate();
     void togglePassword();
     void showExpiryOnce();
 

@@ -20,7 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-RegisterPage::RegisterPage(SessionCubit &session, QWidget *parent) : QWidget(parent), m_session(session)
+RegisterPage::RegisterPage(SessionCubit &session, QWidget *parent) : QWidget(parent), Retranslatable(this), m_session(session)
 {
     setObjectName(QStringLiteral("registerPage"));
     const AuthTexts texts(l10nOf(this));
@@ -116,12 +116,6 @@ QCoro::Task<> RegisterPage::submit()
     co_await m_session.register_(body());
 }
 
-void RegisterPage::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LocaleChange)
-        retranslate();
-    QWidget::changeEvent(event);
-}
 
 void RegisterPage::retranslate()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/retranslatable.h"
 #include "core/utils/json.h"
 
 #include <QList>
@@ -17,7 +18,7 @@ class SessionCubit;
 
 // Opens a new store and signs its owner in. Like the sign-in screen it never navigates after
 // success: the new session needs onboarding, and the redirect takes the owner there.
-class RegisterPage final : public QWidget
+class RegisterPage final : public QWidget, public Retranslatable
 {
     Q_OBJECT
 public:
@@ -26,6 +27,9 @@ public:
     static constexpr const char *kPhoneKey = "phone";
 
     explicit RegisterPage(SessionCubit &session, QWidget *parent = nullptr);
+
+    // Keeps what was typed across a language switch.
+    void retranslate() override;
 
     AuthScaffold *scaffold() const { return m_scaffold; }
     // The fields under their request keys, in the order the body lists them.
@@ -42,12 +46,7 @@ public:
 Q_SIGNALS:
     void signInRequested();
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void retranslate();
-
     SessionCubit &m_session;
     AuthScaffold *m_scaffold = nullptr;
     QList<QPair<QString, AppField *>> m_fields;

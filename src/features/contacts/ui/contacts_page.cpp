@@ -463,13 +463,6 @@ void ContactsPage::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
-void ContactsPage::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LocaleChange && m_view)
-        build();
-    QWidget::changeEvent(event);
-}
-
 void ContactsPage::build()
 {
     delete m_holder;

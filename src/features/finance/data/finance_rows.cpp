@@ -1,6 +1,7 @@
 #include "features/finance/data/finance_rows.h"
 
 #include "core/auth/session.h"
+#include "core/l10n/bidi.h"
 #include "core/l10n/invoice_labels.h"
 #include "core/utils/fmt.h"
 #include "features/finance/texts.h"
@@ -29,9 +30,10 @@ PaymentRow payment(const AppLocalizations &l10n, const Session &session, const j
     const QString method = MethodLabel::methodName(l10n, session, Json::textOpt(row, "method"));
     const QString contact = nameOf(row, "contact");
     out.title = contact.isEmpty() ? method : contact;
-    out.subtitle = method + kRowDot + nameOf(row, "account") + kRowDot + Fmt::dateTime(Json::textOpt(row, "paid_at"));
+    QStringList parts{method, nameOf(row, "account"), Fmt::dateTime(Json::textOpt(row, "paid_at"))};
     if (const std::optional<QString> number = Json::textOpt(row, "invoice_number"); number && !number->isEmpty())
-        out.subtitle += kRowDot + QLatin1Char('#') + *number;
+        parts << QLatin1Char('#') + *number;
+    out.subtitle = Bidi::joinedIsolated(parts, kRowDot);
     out.amount = Fmt::signed_(out.incoming, Fmt::toDouble(Json::find(row, "amount")));
     return out;
 }
@@ -41,8 +43,8 @@ ExpenseRow expense(const json::object &row)
     ExpenseRow out;
     out.title = nameOf(row, "expense_account");
     out.note = Json::textOpt(row, "note").value_or(QString());
-    out.details = nameOf(row, "paid_from") + kRowDot + Fmt::date(Json::textOpt(row, "spent_at")) + kRowDot
-                  + nameOf(row, "user");
+    out.details = Bidi::joinedIsolated({nameOf(row, "paid_from"), Fmt::date(Json::textOpt(row, "spent_at")), nameOf(row, "user")},
+                                       kRowDot);
     out.amount = Fmt::money(Fmt::toDouble(Json::find(row, "amount")));
     return out;
 }
@@ -76,7 +78,8 @@ JournalRow journal(const AppLocalizations &l10n, const json::object &row)
     const FinanceTexts texts(l10n);
     JournalRow out;
     out.title = Json::textOpt(row, "description").value_or(QString());
-    out.subtitle = Json::text(row, "number") + kRowDot + Fmt::date(Json::textOpt(row, "date")) + kRowDot + nameOf(row, "user");
+    out.subtitle = Bidi::joinedIsolated({Json::text(row, "number"), Fmt::date(Json::textOpt(row, "date")), nameOf(row, "user")},
+                                        kRowDot);
     if (const json::array *lines = Json::arrayAt(row, "lines")) {
         for (const json::value &value : *lines) {
             const json::object line = asMap(value);

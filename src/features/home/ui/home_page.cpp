@@ -246,9 +246,3 @@ void HomePage::render(bool rebuild)
     m_area->layout()->addWidget(m_body);
 }
 
-void HomePage::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LocaleChange && m_area)
-        render(true);
-    QWidget::changeEvent(event);
-}

@@ -22,9 +22,6 @@ public:
     DeskTopBar *topBar() const { return m_topBar; }
     QWidget *body() const { return m_body; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void render(bool rebuild);
     QWidget *dashboardColumn(const Session &session);

@@ -90,7 +90,7 @@ QWidget *employeeFormColumn(const QList<QWidget *> &children, int spacing = 12)
 } // namespace
 
 EmployeeFormPage::EmployeeFormPage(ApiClient &api, SessionCubit &session, Params params, QWidget *parent)
-    : QWidget(parent), m_api(api), m_session(session), m_params(std::move(params))
+    : QWidget(parent), Retranslatable(this), m_api(api), m_session(session), m_params(std::move(params))
 {
     ScriptName::set(this, QStringLiteral("employeeFormPage"));
     m_root = new QVBoxLayout(this);
@@ -123,12 +123,10 @@ void EmployeeFormPage::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
-void EmployeeFormPage::changeEvent(QEvent *event)
+void EmployeeFormPage::retranslate()
 {
-    // What was typed lives in the draft, so the form comes back in the new language with it.
-    if (event->type() == QEvent::LocaleChange && m_built)
+    if (m_built)
         build();
-    QWidget::changeEvent(event);
 }
 
 QCoro::Task<> EmployeeFormPage::load(qint64 id)

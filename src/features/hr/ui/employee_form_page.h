@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/retranslatable.h"
 #include "features/hr/data/employee_form_rules.h"
 
 #include <QCoroTask>
@@ -24,7 +25,7 @@ class SwitchRow;
 // Creates or edits one employee and, for users who may manage sign-in accounts, the
 // employee's own login with a role and its allowed branches. Closes with the saved employee
 // map. Opened by id alone, it loads the employee first, so an edit never saves as a new one.
-class EmployeeFormPage final : public QWidget
+class EmployeeFormPage final : public QWidget, public Retranslatable
 {
     Q_OBJECT
 public:
@@ -38,13 +39,15 @@ public:
 
     EmployeeFormPage(ApiClient &api, SessionCubit &session, Params params, QWidget *parent = nullptr);
 
+    // What was typed lives in the draft, so the form comes back in the new language with it.
+    void retranslate() override;
+
     const EmployeeForm::Draft &draft() const { return m_d; }
     bool canLogin() const { return m_canLogin; }
     const QList<json::object> &roles() const { return m_roles; }
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     QCoro::Task<> load(qint64 id);

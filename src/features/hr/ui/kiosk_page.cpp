@@ -118,13 +118,6 @@ void KioskPage::tick()
     m_clockLabel->setText(clockText());
 }
 
-void KioskPage::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LocaleChange)
-        render();
-    QWidget::changeEvent(event);
-}
-
 void KioskPage::render()
 {
     const HrTexts texts(l10nOf(this));

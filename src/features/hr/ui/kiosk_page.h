@@ -37,9 +37,6 @@ public:
     bool ok() const { return m_ok; }
     QString clockText() const;
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void show(const QString &text, bool ok);
     void render();

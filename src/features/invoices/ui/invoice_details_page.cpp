@@ -2,6 +2,7 @@
 
 #include "core/auth/session.h"
 #include "core/errors/uncaught.h"
+#include "core/l10n/bidi.h"
 #include "core/routing/paths.h"
 #include "core/theme/app_buttons.h"
 #include "core/theme/app_colors.h"
@@ -109,7 +110,8 @@ void InvoiceDetailsPage::render()
 {
     const InvoicesTexts texts(l10nOf(this));
     if (m_invoice)
-        m_frame->topBar()->setTitle(texts.invoice() + QStringLiteral(" #") + Json::text(*m_invoice, "number"));
+        m_frame->topBar()->setTitle(texts.invoice() + QLatin1Char(' ')
+                                    + Bidi::isolatedLtr(QLatin1Char('#') + Json::text(*m_invoice, "number")));
     if (m_errorView) {
         m_stack->removeWidget(m_errorView);
         m_errorView->deleteLater();

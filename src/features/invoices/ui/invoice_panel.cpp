@@ -1,6 +1,7 @@
 #include "features/invoices/ui/invoice_panel.h"
 
 #include "core/errors/uncaught.h"
+#include "core/l10n/bidi.h"
 #include "core/l10n/invoice_labels.h"
 #include "core/routing/paths.h"
 #include "core/theme/app_buttons.h"
@@ -151,8 +152,8 @@ void InvoicePanel::render()
     connect(more, &QPushButton::clicked, this, [this] { Uncaught::detach(openDetails()); });
     actions << more;
 
-    auto *panel = new DetailPanel({.title = InvoiceLabels::invoiceType(l10n, InvoiceRules::typeOf(invoice)) + QStringLiteral(" #")
-                                            + Json::text(invoice, "number"),
+    auto *panel = new DetailPanel({.title = InvoiceLabels::invoiceType(l10n, InvoiceRules::typeOf(invoice)) + QLatin1Char(' ')
+                                            + Bidi::isolatedLtr(QLatin1Char('#') + Json::text(invoice, "number")),
                                    .onClose = m_onClose,
                                    .sections = sections,
                                    .actions = actions});

@@ -31,6 +31,7 @@
 #include "features/invoices/ui/invoice_icons.h"
 #include "features/invoices/ui/invoice_panel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -41,9 +42,12 @@ namespace {
 
 QLabel *listCellText(const QString &text, bool bold, Qt::Alignment alignment = Qt::AlignLeading | Qt::AlignVCenter)
 {
-    auto *label = new QLabel(text);
+    // A narrow column (the side panel open at 1024) ends the text in an ellipsis instead of
+    // running it under the next column; the whole text shows on hover.
+    auto *label = new ElidedLabel(text);
     label->setFont(AppText::font(13, bold ? 700 : 500));
     label->setAlignment(alignment);
+    label->setToolTip(text);
     return label;
 }
 
@@ -64,6 +68,57 @@ QString listNameOf(const json::object &invoice, std::string_view key)
     const json::value *name = inner ? Json::find(*inner, "name") : nullptr;
     return name && !name->is_null() ? Json::text(*name) : QString();
 }
+
+// The toolbar's row holds the type choice, the search, the sort and the credit chip while
+// they fit whole; on a narrower bar (a side panel open at 1024) the type choice takes a row of
+// its own above the others, so no type is cut.
+class InvoiceToolbarFit final : public QObject
+{
+public:
+    static constexpr int kSearchRoom = 160;
+
+    InvoiceToolbarFit(QWidget *bar, QVBoxLayout *column, QHBoxLayout *row, QWidget *types)
+        : QObject(bar), m_bar(bar), m_column(column), m_row(row), m_types(types)
+    {
+        bar->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_bar && event->type() == QEvent::Resize)
+            place();
+        return false;
+    }
+
+private:
+    void place()
+    {
+        int needed = m_column->contentsMargins().left() + m_column->contentsMargins().right() + kSearchRoom;
+        for (int i = 0; i < m_row->count(); ++i) {
+            QWidget *widget = m_row->itemAt(i)->widget();
+            if (widget && widget != m_types && !widget->isHidden() && widget->objectName() != QLatin1String("search"))
+                needed += widget->sizeHint().width() + m_row->spacing();
+        }
+        needed += m_types->minimumSizeHint().width() + m_row->spacing();
+        const bool apart = m_bar->width() < needed;
+        const bool isApart = m_row->indexOf(m_types) < 0;
+        if (apart == isApart)
+            return;
+        if (apart) {
+            m_row->removeWidget(m_types);
+            m_column->insertWidget(0, m_types);
+        } else {
+            m_column->removeWidget(m_types);
+            m_row->insertWidget(0, m_types);
+        }
+    }
+
+    QWidget *m_bar;
+    QVBoxLayout *m_column;
+    QHBoxLayout *m_row;
+    QWidget *m_types;
+};
 
 } // namespace
 
@@ -103,6 +158,9 @@ InvoicesPage::InvoicesPage(ApiClient &api, const Session &session, QWidget *pare
     auto *search = new SearchField({.onChanged = [host](const QString &text) { host.setFilter("search", Json::jstr(text.trimmed())); },
                                     .hint = texts.invoiceNo() + QStringLiteral(" / ") + texts.customer()},
                                    tools);
+    search->setObjectName(QStringLiteral("search"));
+    // The segments give way to their least room before the search does.
+    search->setMinimumWidth(InvoiceToolbarFit::kSearchRoom);
     row->addWidget(search, 1);
     row->addWidget(new SortMenu(host,
                                 {{QStringLiteral("issued_at"), texts.date(), false},
@@ -118,6 +176,7 @@ InvoicesPage::InvoicesPage(ApiClient &api, const Session &session, QWidget *pare
     });
     row->addWidget(m_credit);
     toolsColumn->addLayout(row);
+    new InvoiceToolbarFit(tools, toolsColumn, row, m_types);
     DateRangeBar::Params dates;
     dates.onChanged = [host](std::optional<QString> from, std::optional<QString> to) {
         json::object change;

@@ -2,6 +2,7 @@
 
 #include "core/auth/session.h"
 #include "core/errors/uncaught.h"
+#include "core/l10n/bidi.h"
 #include "core/sync/sync_service.h"
 #include "core/theme/app_buttons.h"
 #include "core/theme/app_colors.h"
@@ -85,21 +86,13 @@ ReturnPage::ReturnPage(qint64 invoiceId, ApiClient &api, QWidget *parent)
     Uncaught::detach(load());
 }
 
-void ReturnPage::changeEvent(QEvent *event)
-{
-    // The page is made before it joins its window and takes the window's language only then:
-    // what the constructor wrote is said again in that language.
-    if (event->type() == QEvent::LocaleChange && m_frame)
-        applyWords();
-    QWidget::changeEvent(event);
-}
-
 void ReturnPage::applyWords()
 {
     const InvoicesTexts texts(l10nOf(this));
     m_save->setLabel(texts.makeReturn());
-    m_frame->topBar()->setTitle(m_loaded ? texts.makeReturn() + QStringLiteral(" #") + Json::text(m_draft.source(), "number")
-                                         : texts.makeReturn());
+    // The number reads left to right inside an Arabic title, its sign in front.
+    const QString number = Bidi::isolatedLtr(QLatin1Char('#') + Json::text(m_draft.source(), "number"));
+    m_frame->topBar()->setTitle(m_loaded ? texts.makeReturn() + QLatin1Char(' ') + number : texts.makeReturn());
 }
 
 QCoro::Task<> ReturnPage::load()

@@ -43,9 +43,6 @@ public:
     // The id every attempt of this screen's return carries.
     const QString &uuid() const { return m_uuid; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     QCoro::Task<> load();
     QCoro::Task<> save();

@@ -130,7 +130,7 @@ QLabel *onboardingPanelLabel(const QFont &font, const QColor &color)
 } // namespace
 
 OnboardingPage::OnboardingPage(AppScope &scope, QWidget *parent)
-    : QWidget(parent), m_scope(scope)
+    : QWidget(parent), Retranslatable(this), m_scope(scope)
 {
     setObjectName(QStringLiteral("onboardingPage"));
     setAttribute(Qt::WA_StyledBackground);
@@ -342,6 +342,11 @@ QCoro::Task<> OnboardingPage::skipAll()
 void OnboardingPage::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LayoutDirectionChange)
+    if (event->type() == QEvent::LayoutDirectionChange)
         renderChrome();
+}
+
+void OnboardingPage::retranslate()
+{
+    renderChrome();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/retranslatable.h"
 #include "features/onboarding/data/onboarding_flow.h"
 #include "features/onboarding/ui/onboarding_step.h"
 
@@ -23,7 +24,7 @@ class WindowDots;
 // and the window's own strip, as it lies outside the shell. It keeps no progress: each step
 // starts afresh whenever it is entered, and leaving ends at Home with the session told the
 // set-up is over.
-class OnboardingPage final : public QWidget
+class OnboardingPage final : public QWidget, public Retranslatable
 {
     Q_OBJECT
 public:
@@ -32,6 +33,9 @@ public:
     static constexpr int kFadeMs = 180;
 
     explicit OnboardingPage(AppScope &scope, QWidget *parent = nullptr);
+
+    // Keeps the answers given so far across a language switch.
+    void retranslate() override;
 
     int index() const { return m_index; }
     int lastIndex() const;

@@ -146,15 +146,6 @@ PosView::PosView(AppServices &services, SessionCubit &session, SyncCubit *sync, 
 
 PosView::~PosView() = default;
 
-void PosView::changeEvent(QEvent *event)
-{
-    // The router makes the till before it stands in the window, so its first words are in the
-    // default language; the window's language arrives here, as does a later switch.
-    if (event->type() == QEvent::LocaleChange && m_bar)
-        m_bar->setTitle(PosTexts(l10nOf(this)).posTitle());
-    QWidget::changeEvent(event);
-}
-
 SummaryPanel *PosView::summaryKey()
 {
     return posSummarySlot().data();

@@ -99,17 +99,6 @@ PurchaseView::PurchaseView(AppServices &services, SessionCubit &session, SyncCub
 
 PurchaseView::~PurchaseView() = default;
 
-void PurchaseView::changeEvent(QEvent *event)
-{
-    // A language chosen while the screen is kept aside reaches it here.
-    if (event->type() == QEvent::LocaleChange && m_bar) {
-        const PurchasesTexts t(l10nOf(this));
-        m_bar->setTitle(t.newPurchase());
-        m_bar->setSubtitle(t.purchases());
-    }
-    QWidget::changeEvent(event);
-}
-
 QCoro::Task<> PurchaseView::code(QString text)
 {
     QPointer<PurchaseView> self(this);

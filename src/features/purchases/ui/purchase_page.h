@@ -46,9 +46,6 @@ public:
     SummaryPanel *summary() const { return m_summary; }
     PosToolbar *toolbar() const { return m_toolbar; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     AppServices &m_services;
     SessionCubit &m_session;

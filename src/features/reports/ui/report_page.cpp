@@ -342,9 +342,3 @@ QCoro::Task<> ReportPage::print()
     co_await PrintActions(this).printA4(m_def.title(texts), std::move(section));
 }
 
-void ReportPage::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LocaleChange && m_area)
-        render(true);
-    QWidget::changeEvent(event);
-}

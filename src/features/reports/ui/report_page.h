@@ -38,9 +38,6 @@ public:
     QCoro::Task<> exportSheet();
     QCoro::Task<> print();
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void render(bool rebuildFilters);
     QWidget *filters();

@@ -35,7 +35,7 @@ QLabel *sectionTitle(QWidget *parent)
 } // namespace
 
 AccountPage::AccountPage(AuthRepository repository, SessionCubit &session, QWidget *parent)
-    : QWidget(parent), m_repository(std::make_unique<AuthRepository>(repository)), m_session(session)
+    : QWidget(parent), Retranslatable(this), m_repository(std::make_unique<AuthRepository>(repository)), m_session(session)
 {
     setObjectName(QStringLiteral("accountPage"));
     const SettingsTexts texts(l10nOf(this));
@@ -169,9 +169,3 @@ void AccountPage::retranslate()
     m_signOut->setText(texts.signOut());
 }
 
-void AccountPage::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LocaleChange)
-        retranslate();
-    QWidget::changeEvent(event);
-}

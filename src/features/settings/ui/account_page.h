@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/retranslatable.h"
 #include <QCoroTask>
 #include <QWidget>
 
@@ -12,13 +13,16 @@ class SessionCubit;
 
 // The signed-in user's own page: the interface language, a new password, the quick-switch
 // PIN and signing out.
-class AccountPage final : public QWidget
+class AccountPage final : public QWidget, public Retranslatable
 {
     Q_OBJECT
 public:
     static constexpr int kMaxWidth = 640;
 
     AccountPage(AuthRepository repository, SessionCubit &session, QWidget *parent = nullptr);
+
+    // Keeps what was typed across a language switch.
+    void retranslate() override;
     ~AccountPage() override;
 
     AppField *currentPasswordField() const { return m_current; }
@@ -28,14 +32,10 @@ public:
     AsyncButton *pinButton() const { return m_savePin; }
     QPushButton *signOutButton() const { return m_signOut; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     QCoro::Task<> savePassword();
     QCoro::Task<> savePin();
     void signOut();
-    void retranslate();
 
     std::unique_ptr<AuthRepository> m_repository;
     SessionCubit &m_session;

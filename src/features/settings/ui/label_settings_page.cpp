@@ -144,16 +144,6 @@ void LabelSettingsPage::set(const LabelSettings::Changes &changes)
     }(m_printer, *m_settings, self);
 }
 
-void LabelSettingsPage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange && m_frame && l10nOf(this).language() != m_language) {
-        build();
-        m_previewKey.clear();
-        updatePreview();
-    }
-}
-
 void LabelSettingsPage::build()
 {
     m_language = l10nOf(this).language();

@@ -43,7 +43,6 @@ public:
     void set(const LabelSettings::Changes &changes);
 
 protected:
-    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -36,13 +36,6 @@ ReceiptDesignPage::~ReceiptDesignPage()
     qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
 }
 
-void ReceiptDesignPage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange && m_frame && l10nOf(this).language() != m_language)
-        build();
-}
-
 void ReceiptDesignPage::build()
 {
     // A designer made again takes its fields from the options: what was typed goes there first.

@@ -190,16 +190,6 @@ QCoro::Task<> SupportPage::newMessage()
     }
 }
 
-void SupportPage::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LocaleChange) {
-        m_frame->topBar()->setTitle(SettingsTexts(l10nOf(this)).support());
-        if (m_list)
-            buildList();
-    }
-    QWidget::changeEvent(event);
-}
-
 AuditPage::AuditPage(ApiClient &client, Clock *clock, QWidget *parent)
     : QWidget(parent), m_client(client), m_clock(clock), m_body(bodyHolder())
 {
@@ -225,12 +215,3 @@ void AuditPage::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
-void AuditPage::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LocaleChange) {
-        m_frame->topBar()->setTitle(SettingsTexts(l10nOf(this)).auditLog());
-        if (m_list)
-            buildList();
-    }
-    QWidget::changeEvent(event);
-}

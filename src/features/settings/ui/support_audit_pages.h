@@ -41,7 +41,6 @@ public:
     static QWidget *ticketRow(const json::object &ticket);
 
 protected:
-    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -68,7 +67,6 @@ public:
     ApiPagedList *list() const { return m_list; }
 
 protected:
-    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:

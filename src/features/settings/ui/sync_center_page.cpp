@@ -31,6 +31,18 @@
 
 namespace {
 
+// The record's kind in the screen's language; a kind this version does not know as stored.
+QString outboxKindLabel(const SettingsTexts &texts, const QString &kind)
+{
+    if (kind == QLatin1String("invoice"))
+        return texts.outboxInvoice();
+    if (kind == QLatin1String("expense"))
+        return texts.outboxExpense();
+    if (kind == QLatin1String("attendance"))
+        return texts.outboxAttendance();
+    return kind;
+}
+
 constexpr int kRowIconPx = 24;
 
 QLabel *glyphLabel(char16_t glyph, int px, const QColor &color, QWidget *parent)
@@ -178,7 +190,7 @@ QWidget *SyncCenterPage::rowCard(const QString &uuid, const json::object &record
     QString heading = SyncCenterPageState::title(record);
     const QString kind = Json::text(record, SyncService::kEntityKey);
     if (heading.startsWith(kind))
-        heading.replace(0, kind.size(), Bidi::closed(kind, layoutDirection()));
+        heading.replace(0, kind.size(), Bidi::closed(outboxKindLabel(SettingsTexts(l10nOf(this)), kind), layoutDirection()));
     auto *title = new ElidedLabel(heading, card);
     title->setObjectName(QStringLiteral("outboxTitle"));
     title->setFont(AppText::font(14, 600));
@@ -227,12 +239,3 @@ QCoro::Task<> SyncCenterPage::discard(QString uuid)
     self->m_state->discard(uuid);
 }
 
-void SyncCenterPage::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LocaleChange && m_sync) {
-        m_frame->topBar()->setTitle(SettingsTexts(l10nOf(this)).sync());
-        renderStatus(m_sync->state());
-        renderRows();
-    }
-    QWidget::changeEvent(event);
-}

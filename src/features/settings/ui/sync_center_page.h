@@ -39,9 +39,6 @@ public:
     QList<QWidget *> rowCards() const;
     EmptyState *emptyView() const { return m_empty; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void renderStatus(const SyncStatus &status);
     void renderRows();

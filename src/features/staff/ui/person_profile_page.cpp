@@ -143,13 +143,6 @@ void PersonProfilePage::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
-void PersonProfilePage::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LocaleChange && m_started)
-        render();
-    QWidget::changeEvent(event);
-}
-
 QCoro::Task<> PersonProfilePage::load()
 {
     QPointer<PersonProfilePage> self(this);

@@ -5,12 +5,22 @@
 #include "support/utf8.h"
 
 #include <QLocale>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 const QString kLrm = QString(QChar(0x200E));
+
+// A row's parts as the list shows them: each isolated in its own direction, dots between.
+QString financeRowParts(const QStringList &each)
+{
+    QStringList isolated;
+    for (const QString &part : each)
+        isolated << QChar(0x2068) + part + QChar(0x2069);
+    return isolated.join(QStringLiteral(" \u2022 "));
+}
 
 class FinanceRowsTest : public ::testing::Test
 {
@@ -52,14 +62,14 @@ TEST_F(FinanceRowsTest, PaymentRowsSignTheirAmountsAndFallBackToTheMethod)
         {"in with a contact and an invoice",
          json::object{{"direction", "in"}, {"contact", named("Sara")}, {"method", "card"}, {"account", named("Till")},
                       {"paid_at", "2026-12-11T11:20:00"}, {"invoice_number", "INV-7"}, {"amount", 50}},
-         true, "Sara", "Card \u2022 Till \u2022 11 Dec 2026 - 11:20 AM \u2022 #INV-7", kLrm + "+50"},
+         true, "Sara", financeRowParts({"Card", "Till", "11 Dec 2026 - 11:20 AM", "#INV-7"}), kLrm + "+50"},
         {"out without contact or invoice",
          json::object{{"direction", "out"}, {"method", "cash"}, {"account", named("Box")},
                       {"paid_at", "2026-12-11T15:00:00"}, {"amount", "50"}},
-         false, "Cash", "Cash \u2022 Box \u2022 11 Dec 2026 - 3:00 PM", kLrm + "-50"},
+         false, "Cash", financeRowParts({"Cash", "Box", "11 Dec 2026 - 3:00 PM"}), kLrm + "-50"},
         {"a store method without a name",
          json::object{{"direction", "in"}, {"contact", nullptr}, {"method", "m_x"}, {"amount", 1234.5}},
-         true, "Other method", QString("Other method \u2022  \u2022 \u2014"), kLrm + "+1,234.5"},
+         true, "Other method", financeRowParts({"Other method", "", "\u2014"}), kLrm + "+1,234.5"},
     };
     for (const Case &c : cases) {
         const FinanceRows::PaymentRow row = FinanceRows::payment(english, session, c.row);
@@ -111,7 +121,7 @@ TEST_F(FinanceRowsTest, ExpenseAndJournalRowsReadNestedNames)
                      {"spent_at", "2026-12-01T10:15:00"}, {"user", named("Owner")}, {"amount", 8000}});
     EXPECT_EQ(expense.title, "Rent");
     EXPECT_EQ(expense.note, "") << "no note leaves its line empty";
-    EXPECT_EQ(expense.details, "Main box \u2022 1 Dec 2026 \u2022 Owner");
+    EXPECT_EQ(expense.details, financeRowParts({"Main box", "1 Dec 2026", "Owner"}));
     EXPECT_EQ(expense.amount, "8,000");
 
     const FinanceRows::JournalRow journal = FinanceRows::journal(
@@ -122,11 +132,38 @@ TEST_F(FinanceRowsTest, ExpenseAndJournalRowsReadNestedNames)
                                            json::object{{"account", json::object{{"code", "rent"}, {"name", "Rent"}}},
                                                         {"debit", "200"}, {"credit", 0}}}}});
     EXPECT_EQ(journal.title, "") << "a missing description is empty";
-    EXPECT_EQ(journal.subtitle, "JV-1 \u2022 1 Dec 2026 \u2022 Owner");
+    EXPECT_EQ(journal.subtitle, financeRowParts({"JV-1", "1 Dec 2026", "Owner"}));
     ASSERT_EQ(journal.lines.size(), 2);
     EXPECT_EQ(journal.lines[0].account, "1001 - Box");
     EXPECT_EQ(journal.lines[0].amount, "Credit 200");
     EXPECT_EQ(journal.lines[0].tone, FinanceRows::Tone::amber);
     EXPECT_EQ(journal.lines[1].amount, "Debit 200");
     EXPECT_EQ(journal.lines[1].tone, FinanceRows::Tone::blue);
+}
+
+TEST_F(FinanceRowsTest, ADateAfterAnArabicBoxNameStaysWholeOnAnEnglishRow)
+{
+    const FinanceRows::PaymentRow row = FinanceRows::payment(
+        english, session,
+        json::object{{"direction", "in"}, {"method", "cash"}, {"account", named("خزينة وسط البلد")},
+                     {"paid_at", "2026-12-11T11:20:00"}, {"amount", 450}});
+    QTextLayout layout(row.subtitle);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QString date = QStringLiteral("11 Dec 2026 - 11:20 AM");
+    const int dateAt = int(row.subtitle.indexOf(date));
+    const int nameAt = int(row.subtitle.indexOf(QStringLiteral("خزينة")));
+    ASSERT_GE(dateAt, 0);
+    // Read from left to right, the date's characters come in their own order, all after the name.
+    qreal previous = -1;
+    for (int i = dateAt; i < dateAt + date.size(); ++i) {
+        const qreal x = layout.lineAt(0).cursorToX(i);
+        EXPECT_GT(x, previous) << "character " << i - dateAt << " of the date";
+        previous = x;
+    }
+    EXPECT_GT(layout.lineAt(0).cursorToX(dateAt), layout.lineAt(0).cursorToX(nameAt)) << "the date follows the box name";
 }

@@ -124,5 +124,6 @@ TEST_F(ReturnPageTest, AnArabicWindowGetsArabicWordsWhileLoadingAndAfter)
     server->releaseHeld();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->loaded(); }, 8000));
     EXPECT_EQ(page->saveButton()->accessibleName(), makeReturn);
-    EXPECT_EQ(frame->topBar()->title(), makeReturn + QStringLiteral(" #INV-000002"));
+    // The number is isolated as left-to-right text, so its sign stays in front of it.
+    EXPECT_EQ(frame->topBar()->title(), makeReturn + QStringLiteral(" \u2066#INV-000002\u2069"));
 }

@@ -3,6 +3,7 @@
 
 #include "pos_page_fixture.h"
 
+#include "app/router/page_stack.h"
 #include "core/widgets/context.h"
 #include "core/widgets/desk/desk_top_bar.h"
 #include "core/widgets/key_bindings.h"
@@ -367,18 +368,22 @@ TEST_F(PosPageTest, TheTillsTitleIsInTheWindowsLanguageAndFollowsASwitch)
         new AppScope(window.get(), &services, cubit.get(), nullptr, nullptr);
         auto *box = new QVBoxLayout(window.get());
         box->setContentsMargins(0, 0, 0, 0);
-        // Made as the router makes it: before it has a window, so in the default language.
-        page = new PosPage(services, *cubit, nullptr);
-        box->addWidget(page);
-        page->show();
+        // Made as the router makes it: by its page stack, before it stands in the window.
+        auto *stack = new PageStack;
+        box->addWidget(stack);
+        stack->replace({{QStringLiteral("/pos"), Location(QStringLiteral("/pos")), {},
+                         [this] { return page = new PosPage(services, *cubit, nullptr); }}});
         settle();
         auto *bar = page->findChild<DeskTopBar *>();
         ASSERT_TRUE(bar);
         EXPECT_EQ(bar->title(), PosTexts(AppLocalizations::forLocale(locale)).posTitle());
         EXPECT_NE(bar->title(), QStringLiteral("POS"));
 
+        // A switch makes the till again in the new language; its cart waits in its draft.
         applyLanguage(window.get(), TestUi::english());
         settle();
+        bar = stack->currentPage()->findChild<DeskTopBar *>();
+        ASSERT_TRUE(bar);
         EXPECT_EQ(bar->title(), QStringLiteral("POS"));
         window.reset();
         page = nullptr;

@@ -90,7 +90,7 @@ QString variantPriceText(double value)
 
 ProductFormPage::ProductFormPage(AppServices &services, std::optional<qint64> productId, std::optional<qint64> parentId,
                                  QWidget *parent)
-    : QWidget(parent), m_services(&services), m_api(*services.api, *services.catalog), m_productId(productId),
+    : QWidget(parent), Retranslatable(this), m_services(&services), m_api(*services.api, *services.catalog), m_productId(productId),
       m_parentId(parentId)
 {
     const ProductsTexts texts(l10nOf(this));
@@ -127,11 +127,9 @@ ProductFormPage::ProductFormPage(AppServices &services, std::optional<qint64> pr
 
 ProductFormPage::~ProductFormPage() = default;
 
-void ProductFormPage::changeEvent(QEvent *event)
+void ProductFormPage::retranslate()
 {
-    QWidget::changeEvent(event);
-    // A language change redraws the form in the new words; what was typed is in the data.
-    if (event->type() == QEvent::LocaleChange && m_save) {
+    if (m_save) {
         m_save->setLabel(ProductsTexts(l10nOf(this)).formSave());
         if (!m_renderQueued) {
             m_renderQueued = true;

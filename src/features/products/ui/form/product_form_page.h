@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/json.h"
+#include "core/widgets/retranslatable.h"
 #include "features/products/data/label_job.h"
 #include "features/products/data/product.h"
 #include "features/products/data/products_api.h"
@@ -27,7 +28,7 @@ class QVBoxLayout;
 // Creates or edits one product: a plain one in one request, or one in colours and sizes as a
 // parent plus one variant per cell. Closes with true after a save or a delete; leaving with
 // unsaved changes asks first.
-class ProductFormPage final : public QWidget
+class ProductFormPage final : public QWidget, public Retranslatable
 {
     Q_OBJECT
 public:
@@ -65,8 +66,9 @@ Q_SIGNALS:
     // opening quantity (one per variant, as many copies as pieces), for the sticker dialog.
     void saved(const QList<LabelJob> &labelJobs);
 
-protected:
-    void changeEvent(QEvent *event) override;
+public:
+    // What was typed lives in the data, so the form is drawn again in the new words with it.
+    void retranslate() override;
 
 private:
     QCoro::Task<QList<LabelJob>> saveWithOptions(bool includeCost, bool isNew);

@@ -40,7 +40,7 @@ QStringList importRequiredCaptions(const AppLocalizations &l10n, const ImportSpe
 } // namespace
 
 ImportWizardPage::ImportWizardPage(AppServices &services, ImportSpec spec, QWidget *parent)
-    : QWidget(parent), m_services(services)
+    : QWidget(parent), Retranslatable(this), m_services(services)
 {
     setObjectName(QStringLiteral("importWizard"));
     m_cubit = new ImportCubit(spec, ImportUploads::forSpec(spec, *services.api, *services.catalog), this);
@@ -88,11 +88,9 @@ QString ImportWizardPage::titleFor(const AppLocalizations &l10n, const ImportSpe
     return words.importProducts();
 }
 
-void ImportWizardPage::changeEvent(QEvent *event)
+void ImportWizardPage::retranslate()
 {
-    QWidget::changeEvent(event);
-    // A new language (or the window's, once the page joins it) draws every step again.
-    if (event->type() == QEvent::LocaleChange && !m_renderQueued) {
+    if (!m_renderQueued) {
         m_renderQueued = true;
         QTimer::singleShot(0, this, [this] {
             m_renderQueued = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/retranslatable.h"
 #include "features/products/import/import_cubit.h"
 
 #include <QWidget>
@@ -15,7 +16,7 @@ class WizardSteps;
 
 // Imports products, customers or suppliers from a workbook in three steps: the file, its
 // columns, the rows. Closes with true once the import is done.
-class ImportWizardPage final : public QWidget
+class ImportWizardPage final : public QWidget, public Retranslatable
 {
     Q_OBJECT
 public:
@@ -35,8 +36,9 @@ public:
 
     QCoro::Task<> save();
 
-protected:
-    void changeEvent(QEvent *event) override;
+public:
+    // The file and the choices made stay; every step is drawn again in the new words.
+    void retranslate() override;
 
 private:
     void render();

@@ -292,19 +292,6 @@ LookupsPage::LookupsPage(AppServices &services, QWidget *parent) : QWidget(paren
     layout->addWidget(m_tabs);
 }
 
-void LookupsPage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    // The page is made before it stands in its window: its words follow the window's language.
-    if (event->type() != QEvent::LocaleChange || !m_tabs)
-        return;
-    const ProductsTexts texts(l10nOf(this));
-    m_tabs->topBar()->setTitle(texts.categories());
-    const QString labels[] = {texts.categories(), texts.brands(), texts.units()};
-    for (int i = 0; i < 3 && i < m_tabs->tabBar()->count(); ++i)
-        m_tabs->tabBar()->setTabText(i, labels[i]);
-}
-
 LookupList *LookupsPage::list(LookupKind kind) const
 {
     return m_lists.at(int(kind));

@@ -61,9 +61,6 @@ public:
 
     LookupList *list(LookupKind kind) const;
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     QList<LookupList *> m_lists;
     DeskTabsPage *m_tabs = nullptr;

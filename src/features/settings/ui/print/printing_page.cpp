@@ -156,13 +156,6 @@ QCoro::Task<> PrintingPage::testPrint()
     co_await PrintActions(this).printInvoice(invoice);
 }
 
-void PrintingPage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange && m_frame && l10nOf(this).language() != m_language)
-        render();
-}
-
 void PrintingPage::render()
 {
     m_language = l10nOf(this).language();

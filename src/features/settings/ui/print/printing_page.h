@@ -38,9 +38,6 @@ public:
     QCoro::Task<> openDrawer();
     QCoro::Task<> testPrint();
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     QCoro::Task<> load();
     void render();

@@ -53,13 +53,6 @@ BranchesPage::BranchesPage(ApiClient &api, SessionCubit &session, QWidget *paren
     reload();
 }
 
-void BranchesPage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange && m_frame && l10nOf(this).language() != m_language)
-        build();
-}
-
 void BranchesPage::build()
 {
     m_language = l10nOf(this).language();

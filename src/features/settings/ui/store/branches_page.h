@@ -38,9 +38,6 @@ public:
     QCoro::Task<> addWarehouse(json::object branch);
     QCoro::Task<> remove(json::object branch);
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void build();
     QCoro::Task<> run(QString method, QString path, std::optional<json::value> body);

@@ -296,6 +296,8 @@ QWidget *PaymentMethodsEditor::makeCard(int index)
                                                {methodKeyOf(MethodRule::kReferenceRequired), texts.requiredReference()}},
                                               rule.reference);
         reference->setObjectName(QStringLiteral("reference"));
+        // The tint alone marks the choice here; the check's room goes to the words.
+        reference->setCheckMark(false);
         connect(reference, &SegmentedChoice::chosen, this, [this, key](const QString &value) {
             QTimer::singleShot(0, this, [this, key, value] { change(key, {.reference = value}); });
         });

@@ -31,13 +31,6 @@ PaymentMethodsPage::PaymentMethodsPage(ApiClient &api, SessionCubit &session, co
     build();
 }
 
-void PaymentMethodsPage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange && m_frame && l10nOf(this).language() != m_language)
-        build();
-}
-
 void PaymentMethodsPage::build()
 {
     m_language = l10nOf(this).language();

@@ -34,9 +34,6 @@ public:
 
     QCoro::Task<> save();
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void build();
 

@@ -164,14 +164,6 @@ StoreProfilePage::StoreProfilePage(ApiClient &api, SessionCubit &session, std::s
         fetchLogo(logoUrl);
 }
 
-void StoreProfilePage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    // Built before it joined the window, the screen speaks the window's language once there.
-    if (event->type() == QEvent::LocaleChange && m_frame && l10nOf(this).language() != m_language)
-        build();
-}
-
 void StoreProfilePage::build()
 {
     // What was typed survives the rebuild; the first build shows the stored values.

@@ -68,9 +68,6 @@ public:
     QCoro::Task<> save();
     QCoro::Task<> pickLogo();
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void build();
     QWidget *storeCard();
