@@ -406,7 +406,7 @@ TEST_F(PosPageTest, AProductWhosePriceCannotBeReadIsRefusedByName)
     settle();
     EXPECT_TRUE(cart().state().lines().isEmpty());
     EXPECT_TRUE(toastTexts().contains(
-        QStringLiteral("\"Pepsi can\" has no valid price and cannot be sold. Set its price first.")))
+        QStringLiteral("No valid price for \"Pepsi can\": it cannot be sold. Set its price first.")))
         << toastTexts().join(" | ").toStdString();
 }
 

@@ -1,5 +1,5 @@
 // Saves the till under build/screenshots/till as pos_*: the whole sale screen with lines and a
-// held cart, and the shift sheet, in English and Arabic at the small and large window sizes.
+// held cart, a refused product without a readable price, and the shift sheet, in English and Arabic at the small and large window sizes.
 
 #include "pos_page_fixture.h"
 
@@ -50,6 +50,14 @@ TEST_F(PosPageTest, Screenshots)
 
             cart().clear();
             save("pos_empty");
+
+            // A product synced with a price the till cannot read is refused by name.
+            json::object unpriced = product(kShotPepsi).json();
+            unpriced["sell_price"] = "abc";
+            services.db->putRow(LocalDb::products, unpriced);
+            await(view()->code(QStringLiteral("6224567010102")));
+            save("pos_no_price");
+            clearToasts();
 
             closeShifts();
             view()->toolbar()->shiftsButton()->click();
