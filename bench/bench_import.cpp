@@ -7,6 +7,7 @@
 #include "features/products/import/import_cubit.h"
 #include "features/products/import/import_uploads.h"
 #include "features/products/import/parse_sheet.h"
+#include "features/products/ui/import/columns_step.h"
 #include "features/products/ui/import/review_step.h"
 
 #include <QApplication>
@@ -95,7 +96,7 @@ void BM_ImportLoopGapWhileParsing(benchmark::State &bench)
             last = now;
         });
         tick.start();
-        benchmark::DoNotOptimize(QCoro::waitFor(parseSheetInBackground(book)).size());
+        benchmark::DoNotOptimize(QCoro::waitFor(parseSheetInBackground(book)).rows.size());
         tick.stop();
     }
     bench.counters["loop_gap_ms"] = double(worst);
@@ -185,6 +186,188 @@ void BM_ImportSaveToFakeService(benchmark::State &bench)
     bench.counters["rows_saved"] = double(created);
 }
 BENCHMARK(BM_ImportSaveToFakeService)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Hostile workbooks, each run through the import as the wizard runs it: the file read on the
+// worker while the event loop ticks every millisecond, then (when the file is taken) the
+// columns step built, the review built and its step shown, each on the event loop.
+//
+// Measured 2026-12-15 on the shared 8-core machine at a load average of 23 to 31, medians of
+// 3. The budget: under 10x the uncompressed sheet and never over 1 GB. This program in a Debug
+// build (the Release one could not be built in time on the loaded machine); the reader alone
+// in brackets, built -O2:
+//   11.7 MB workbook, 95,000 rows x 10 columns, 50 MB of sheet XML: imported in 20 s (reader
+//       12.6 s); peak 149 MB over the start, 226 MB on the first run (reader 142 MB);
+//       longest event-loop gap 1.9 s, the review of 95,000 rows built on the loop
+//   3.8 MB workbook, one cell of 250 million characters, 250 MB of sheet XML: refused as a
+//       cell over 32,767 characters in 16 ms (reader 219 ms); peak under 1 MB over the
+//       start (reader 17 MB); gap 5 ms
+//   1,000,000 rows x 10 columns, 36 MB, 332 MB of sheet XML: refused at 100,000 rows in
+//       10.6 s (reader 4.5 s); peak 94 MB over the start (reader 146 MB); gap 0.9 s
+// Before, the first two froze the window for minutes at 7.7 GB and 4.3 GB.
+const QByteArray &hostileBook(int which)
+{
+    static QByteArray books[3];
+    if (!books[which].isEmpty())
+        return books[which];
+    static const char *scripts[3] = {
+        // Ten columns of texts that differ row to row, as an export of a large shop's list.
+        R"(
+import sys, random, openpyxl
+random.seed(7)
+book = openpyxl.Workbook(write_only=True)
+ws = book.create_sheet()
+ws.append(['Name', 'Barcode', 'SKU', 'Category', 'Unit', 'Cost price', 'Selling price', 'Wholesale price', 'Reorder level', 'Quantity'])
+letters = 'abcdefghijklmnopqrstuvwxyz'
+for i in range(95000):
+    name = ''.join(random.choice(letters) for _ in range(92))
+    ws.append([name, 6220000000000 + i, 'SKU-%s' % ''.join(random.choice(letters) for _ in range(16)), 'Group %d' % (i % 40), 'pc',
+               round(random.random() * 90, 2), round(random.random() * 99, 2), 11, 3, i % 50])
+book.save(sys.argv[1])
+)",
+        // One cell of 250 million characters, mostly one letter with a stray one now and then
+        // (so the file stays a few MB, as such a file found in the wild did), then a row.
+        R"(
+import sys, random, zipfile
+random.seed(7)
+pieces = []
+total = 0
+while total < 250000000:
+    n = random.randint(150, 250)
+    pieces.append('x' * n + random.choice('abcdefghijklmnopqrstuvwxyz'))
+    total += n + 1
+text = ''.join(pieces)[:250000000]
+sheet = ('<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
+         '<row r="1"><c r="A1" t="inlineStr"><is><t>Name</t></is></c><c r="B1" t="inlineStr"><is><t>Price</t></is></c></row>'
+         '<row r="2"><c r="A2" t="inlineStr"><is><t>' + text + '</t></is></c><c r="B2"><v>5</v></c></row>'
+         '</sheetData></worksheet>')
+out = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)
+out.writestr('_rels/.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>')
+out.writestr('xl/workbook.xml', '<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>')
+out.writestr('xl/_rels/workbook.xml.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
+out.writestr('xl/worksheets/sheet1.xml', sheet)
+out.close()
+)",
+        // A million rows of ten columns, written as openpyxl writes cells.
+        R"(
+import sys, zipfile
+rows = []
+cols = 'ABCDEFGHIJ'
+for r in range(1, 1000002):
+    cells = ''.join('<c r="%s%d" t="inlineStr"><is><t>Item %d</t></is></c>' % (cols[0], r, r)
+                    + ''.join('<c r="%s%d"><v>%d</v></c>' % (c, r, r % 97 + k) for k, c in enumerate(cols[1:])))
+    rows.append('<row r="%d">%s</row>' % (r, cells))
+sheet = '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>' + ''.join(rows) + '</sheetData></worksheet>'
+out = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)
+out.writestr('_rels/.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>')
+out.writestr('xl/workbook.xml', '<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>')
+out.writestr('xl/_rels/workbook.xml.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
+out.writestr('xl/worksheets/sheet1.xml', sheet)
+out.close()
+)",
+    };
+    // Making them takes minutes: books made before can be handed in from a folder.
+    if (const QString made = qEnvironmentVariable("TAVLINO_BENCH_BOOKS"); !made.isEmpty()) {
+        QFile file(made + QStringLiteral("/hostile%1.xlsx").arg(which));
+        if (file.open(QIODevice::ReadOnly)) {
+            books[which] = file.readAll();
+            return books[which];
+        }
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hostile.xlsx"));
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(scripts[which]), path});
+    python.waitForFinished(900000);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    books[which] = file.readAll();
+    return books[which];
+}
+
+// The process's peak resident memory since the last reset, in MB; a reset starts anew.
+double importPeakMb(bool reset)
+{
+    if (reset) {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        return 0;
+    }
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+void BM_ImportHostileWorkbook(benchmark::State &bench)
+{
+    const QByteArray &book = hostileBook(int(bench.range(0)));
+    qint64 gap = 0;
+    double peak = 0;
+    double baseline = 0;
+    bool taken = false;
+    QString refusal;
+    for (auto _ : bench) {
+        QApplication::processEvents();
+        baseline = importPeakMb(false);
+        importPeakMb(true);
+        baseline = std::min(baseline, importPeakMb(false));
+        {
+            ImportCubit cubit(productSpec(), importNowhere);
+            QElapsedTimer clock;
+            clock.start();
+            qint64 last = 0;
+            QTimer tick;
+            tick.setInterval(1);
+            QObject::connect(&tick, &QTimer::timeout, [&] {
+                const qint64 now = clock.elapsed();
+                gap = std::max(gap, now - last);
+                last = now;
+            });
+            tick.start();
+            QCoro::waitFor(cubit.load(QByteArray(book.constData(), book.size())));
+            tick.stop();
+            gap = std::max(gap, clock.elapsed() - last);
+            // Each step below runs on the event loop: its whole time is a gap.
+            const auto onLoop = [&](auto step) {
+                QElapsedTimer took;
+                took.start();
+                step();
+                QApplication::processEvents();
+                gap = std::max(gap, took.elapsed());
+            };
+            if (const auto *columns = std::get_if<ImportColumns>(&cubit.state())) {
+                taken = true;
+                QWidget window;
+                window.resize(1280, 800);
+                onLoop([&] {
+                    auto *step = new ColumnsStep(*columns, &cubit, &window);
+                    step->resize(1100, 700);
+                    window.show();
+                });
+                onLoop([&] { cubit.toReview(); });
+                onLoop([&] {
+                    auto *step = new ReviewStep(std::get<ImportReview>(cubit.state()), &cubit, &window);
+                    step->resize(1100, 700);
+                    step->show();
+                });
+            } else {
+                refusal = std::get<ImportUpload>(cubit.state()).error.value_or(QString());
+            }
+            peak = std::max(peak, importPeakMb(false));
+        }
+    }
+    bench.counters["file_mb"] = double(book.size()) / (1024.0 * 1024.0);
+    bench.counters["peak_mb"] = peak;
+    bench.counters["peak_over_start_mb"] = peak - baseline;
+    bench.counters["loop_gap_ms"] = double(gap);
+    bench.counters["imported"] = taken ? 1 : 0;
+    bench.SetLabel(taken ? "imported" : ("refused: " + refusal).toStdString());
+}
+// 0: the 11.7 MB workbook; 1: one cell of 250 million characters; 2: a million rows.
+BENCHMARK(BM_ImportHostileWorkbook)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

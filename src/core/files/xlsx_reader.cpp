@@ -14,7 +14,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -101,7 +103,8 @@ public:
     XlsxPackage(const QByteArray &bytes, const XlsxReader::Limits &limits) : m_limits(limits)
     {
         if (bytes.size() > limits.fileBytes)
-            refuseArchive(QStringLiteral("the file is too large"));
+            throw XlsxReader::LimitError(XlsxReader::LimitError::Limit::FileBytes, limits.fileBytes,
+                                         QStringLiteral("the file is too large"));
         m_stream.bytes = &bytes;
         zlib_filefunc64_def io{};
         io.zopen64_file = xlsxMemOpen;
@@ -186,6 +189,50 @@ public:
         return out;
     }
 
+    // The part piece by piece as it inflates: what asks for the next piece holds only that
+    // one. The ratio to the compressed size still holds, and a fixed ceiling on how long the
+    // reading may go on. An empty piece is the end; minizip checks the part's checksum there.
+    std::function<QByteArray()> stream(const QString &name)
+    {
+        const auto found = m_parts.constFind(name.toLower());
+        if (found == m_parts.constEnd())
+            refuseSheet(QStringLiteral("missing part ") + name);
+        Part part = *found;
+        const qint64 byRatio = std::max<qint64>(m_limits.ratioFloor, qint64(part.compressed) * m_limits.ratio);
+        if (qint64(part.uncompressed) > byRatio)
+            refuseArchive(QStringLiteral("part ") + name + QStringLiteral(" inflates too far"));
+        if (unzGoToFilePos64(m_zip, &part.at) != UNZ_OK || unzOpenCurrentFile(m_zip) != UNZ_OK)
+            refuseArchive(QStringLiteral("cannot open part ") + name);
+        auto got = std::make_shared<qint64>(0);
+        auto open = std::make_shared<bool>(true);
+        return [this, name, byRatio, got, open]() -> QByteArray {
+            if (!*open)
+                return {};
+            constexpr int kPiece = 256 * 1024;
+            QByteArray piece(kPiece, Qt::Uninitialized);
+            const int n = unzReadCurrentFile(m_zip, piece.data(), unsigned(kPiece));
+            if (n <= 0) {
+                *open = false;
+                const int closed = unzCloseCurrentFile(m_zip);
+                if (n < 0 || closed != UNZ_OK)
+                    refuseArchive(QStringLiteral("damaged part ") + name);
+                return {};
+            }
+            *got += n;
+            if (*got > byRatio || *got > m_limits.streamedPartBytes) {
+                *open = false;
+                unzCloseCurrentFile(m_zip);
+                if (*got > m_limits.streamedPartBytes)
+                    throw XlsxReader::LimitError(XlsxReader::LimitError::Limit::PartBytes,
+                                                 m_limits.streamedPartBytes,
+                                                 QStringLiteral("part ") + name + QStringLiteral(" is too large"));
+                refuseArchive(QStringLiteral("part ") + name + QStringLiteral(" inflates too far"));
+            }
+            piece.truncate(n);
+            return piece;
+        };
+    }
+
 private:
     struct Part
     {
@@ -206,17 +253,29 @@ private:
 class XlsxXml
 {
 public:
-    explicit XlsxXml(const QByteArray &data, QString part) : m_reader(data), m_part(std::move(part)) {}
+    // The next piece of the part's bytes; empty at its end.
+    using Source = std::function<QByteArray()>;
+
+    XlsxXml(QByteArray data, QString part)
+        : XlsxXml([data = std::move(data)]() mutable { return std::exchange(data, QByteArray()); }, std::move(part), 0)
+    {
+    }
+    // Fed piece by piece; with `tokenBytes` above 0, a token still unfinished after that many
+    // bytes is refused as an overlong cell, before the reader holds any more of it.
+    XlsxXml(Source source, QString part, qint64 tokenBytes)
+        : m_source(std::move(source)), m_part(std::move(part)), m_tokenBytes(tokenBytes)
+    {
+    }
 
     // The next start element; false at the end of the document.
     bool nextStart()
     {
-        while (!m_reader.atEnd()) {
-            const QXmlStreamReader::TokenType token = m_reader.readNext();
-            if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
-                throw XmlFormatError(QStringLiteral("Workbook refused: a document type in ") + m_part);
+        for (;;) {
+            const QXmlStreamReader::TokenType token = next();
             if (token == QXmlStreamReader::StartElement)
                 return true;
+            if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
+                break;
         }
         check();
         return false;
@@ -229,8 +288,13 @@ public:
     void within(Start onStart, End onEnd, Text onText)
     {
         int depth = 1;
-        while (depth > 0 && !m_reader.atEnd()) {
-            switch (m_reader.readNext()) {
+        bool more = true;
+        while (depth > 0 && more) {
+            switch (next()) {
+            case QXmlStreamReader::Invalid:
+            case QXmlStreamReader::EndDocument:
+                more = false;
+                break;
             case QXmlStreamReader::StartElement:
                 ++depth;
                 if (onStart(depth))
@@ -253,7 +317,10 @@ public:
         check();
     }
 
-    void skipElement() { m_reader.skipCurrentElement(); check(); }
+    void skipElement()
+    {
+        within([](int) { return false; }, [](int) {}, [](int, QStringView) {});
+    }
 
     QStringView name() const { return m_reader.name(); }
     QStringView attribute(QLatin1String name) const
@@ -280,8 +347,37 @@ public:
     }
 
 private:
+    // The next token, fed more of the part while the reader runs short.
+    QXmlStreamReader::TokenType next()
+    {
+        for (;;) {
+            const QXmlStreamReader::TokenType token = m_reader.readNext();
+            if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
+                throw XmlFormatError(QStringLiteral("Workbook refused: a document type in ") + m_part);
+            if (token != QXmlStreamReader::Invalid || m_reader.error() != QXmlStreamReader::PrematureEndOfDocumentError
+                || m_drained) {
+                m_sinceToken = 0;
+                return token;
+            }
+            if (m_tokenBytes > 0 && m_sinceToken > m_tokenBytes)
+                throw XlsxReader::LimitError(XlsxReader::LimitError::Limit::CellChars, XlsxReader::Limits{}.cellChars,
+                                             QStringLiteral("an overlong text in ") + m_part);
+            QByteArray piece = m_source();
+            if (piece.isEmpty()) {
+                m_drained = true;
+                continue;
+            }
+            m_sinceToken += piece.size();
+            m_reader.addData(piece);
+        }
+    }
+
     QXmlStreamReader m_reader;
+    Source m_source;
     QString m_part;
+    qint64 m_tokenBytes = 0;
+    qint64 m_sinceToken = 0;
+    bool m_drained = false;
 };
 
 // The folder of a part, and a relationship target resolved against it.
@@ -323,8 +419,14 @@ QString xlsxTargetOfType(const QHash<QString, std::pair<QString, QString>> &rels
     return {};
 }
 
+[[noreturn]] void refuseLongCell(int cellChars)
+{
+    throw XlsxReader::LimitError(XlsxReader::LimitError::Limit::CellChars, cellChars,
+                                 QStringLiteral("a cell holds more than %1 characters").arg(cellChars));
+}
+
 // A run of text, joined from its <t> pieces; phonetic hints (<rPh>) are not part of it.
-QString xlsxRichText(XlsxXml &xml)
+QString xlsxRichText(XlsxXml &xml, int cellChars)
 {
     QString text;
     int phoneticDepth = 0;
@@ -344,24 +446,38 @@ QString xlsxRichText(XlsxXml &xml)
                 textDepth = 0;
         },
         [&](int depth, QStringView chars) {
-            if (textDepth != 0 && depth == textDepth)
+            if (textDepth != 0 && depth == textDepth) {
+                if (text.size() + chars.size() > cellChars)
+                    refuseLongCell(cellChars);
                 text.append(chars);
+            }
         });
     return text;
 }
 
-QStringList xlsxSharedStrings(XlsxPackage &package, const QString &part, const XlsxReader::Limits &limits)
+[[noreturn]] void refuseTextChars(qint64 textChars)
+{
+    throw XlsxReader::LimitError(XlsxReader::LimitError::Limit::TextChars, textChars,
+                                 QStringLiteral("more text than %1 characters").arg(textChars));
+}
+
+// `chars` counts the characters kept, here and later in the sheet's own cells.
+QStringList xlsxSharedStrings(XlsxPackage &package, const QString &part, const XlsxReader::Limits &limits, qint64 &chars)
 {
     QStringList strings;
     if (part.isEmpty() || !package.has(part))
         return strings;
-    XlsxXml xml(package.read(part), part);
+    XlsxXml xml(package.stream(part), part, limits.tokenBytes);
     while (xml.nextStart()) {
         if (xml.name() != QLatin1String("si"))
             continue;
         if (strings.size() >= limits.sharedStrings)
-            refuseArchive(QStringLiteral("too many shared texts"));
-        strings.append(xlsxRichText(xml));
+            throw XlsxReader::LimitError(XlsxReader::LimitError::Limit::Cells, limits.sharedStrings,
+                                         QStringLiteral("too many shared texts"));
+        strings.append(xlsxRichText(xml, limits.cellChars));
+        chars += strings.constLast().size();
+        if (chars > limits.textChars)
+            refuseTextChars(limits.textChars);
     }
     return strings;
 }
@@ -518,13 +634,14 @@ QList<XlsxRow> firstSheet(const QByteArray &bytes, const Limits &limits)
     if (sheetPart.isEmpty() || !package.has(sheetPart))
         refuseSheet(QStringLiteral("the first sheet's part is missing"));
 
+    qint64 chars = 0;
     const QStringList shared =
-        xlsxSharedStrings(package, xlsxTargetOfType(rels, QLatin1String("/sharedStrings")), limits);
+        xlsxSharedStrings(package, xlsxTargetOfType(rels, QLatin1String("/sharedStrings")), limits, chars);
     const QList<bool> dateStyles = xlsxDateStyles(package, xlsxTargetOfType(rels, QLatin1String("/styles")));
 
     QList<XlsxRow> rows;
     qint64 cells = 0;
-    XlsxXml xml(package.read(sheetPart), sheetPart);
+    XlsxXml xml(package.stream(sheetPart), sheetPart, limits.tokenBytes);
     int lastRow = -1;
     while (xml.nextStart()) {
         if (xml.name() != QLatin1String("row"))
@@ -548,13 +665,24 @@ QList<XlsxRow> firstSheet(const QByteArray &bytes, const Limits &limits)
         int column = -1;
         QString value;
         QString inlineText;
+        QString formula;
+        bool hasFormula = false;
+        bool hasValue = false;
         bool inCell = false;
         const auto finishCell = [&] {
             if (!inCell)
                 return;
             inCell = false;
             QString text;
-            if (type == QLatin1String("s")) {
+            bool unresolved = false;
+            // A text formula's empty stored value is its result; any other formula's is none.
+            const bool noResult = type == QLatin1String("str") ? !hasValue : value.trimmed().isEmpty();
+            if (hasFormula && noResult && type != QLatin1String("inlineStr")) {
+                // Saved without its result (written by a program that does not calculate):
+                // the formula stays visible, and marked, rather than the cell reading empty.
+                text = QLatin1Char('=') + formula.trimmed();
+                unresolved = true;
+            } else if (type == QLatin1String("s")) {
                 bool ok = false;
                 const int index = value.trimmed().toInt(&ok);
                 if (!ok || index < 0 || index >= shared.size())
@@ -577,12 +705,21 @@ QList<XlsxRow> firstSheet(const QByteArray &bytes, const Limits &limits)
             text = text.trimmed();
             if (text.isEmpty())
                 return;
+            if (text.size() > limits.cellChars)
+                refuseLongCell(limits.cellChars);
             if (++cells > limits.cells)
-                refuseArchive(QStringLiteral("too many cells"));
-            row.cells.append({column, text});
+                throw XlsxReader::LimitError(XlsxReader::LimitError::Limit::Cells, limits.cells,
+                                             QStringLiteral("too many cells"));
+            if (type != QLatin1String("s")) {
+                chars += text.size();
+                if (chars > limits.textChars)
+                    refuseTextChars(limits.textChars);
+            }
+            row.cells.append({column, text, unresolved});
         };
 
         int valueDepth = 0;
+        int formulaDepth = 0;
         xml.within(
             [&](int depth) {
                 if (depth == 2 && xml.name() == QLatin1String("c")) {
@@ -602,10 +739,17 @@ QList<XlsxRow> firstSheet(const QByteArray &bytes, const Limits &limits)
                     lastColumn = column;
                     value.clear();
                     inlineText.clear();
+                    formula.clear();
+                    hasFormula = false;
+                    hasValue = false;
                 } else if (depth == 3 && inCell && xml.name() == QLatin1String("v")) {
                     valueDepth = depth;
+                    hasValue = true;
+                } else if (depth == 3 && inCell && xml.name() == QLatin1String("f")) {
+                    hasFormula = true;
+                    formulaDepth = depth;
                 } else if (depth == 3 && inCell && xml.name() == QLatin1String("is")) {
-                    inlineText = xlsxRichText(xml);
+                    inlineText = xlsxRichText(xml, limits.cellChars);
                     return true;
                 }
                 return false;
@@ -613,14 +757,26 @@ QList<XlsxRow> firstSheet(const QByteArray &bytes, const Limits &limits)
             [&](int depth) {
                 if (depth == valueDepth)
                     valueDepth = 0;
+                if (depth == formulaDepth)
+                    formulaDepth = 0;
             },
-            [&](int depth, QStringView chars) {
-                if (valueDepth != 0 && depth == valueDepth)
-                    value.append(chars);
+            [&](int depth, QStringView piece) {
+                QString *into = valueDepth != 0 && depth == valueDepth       ? &value
+                                : formulaDepth != 0 && depth == formulaDepth ? &formula
+                                                                             : nullptr;
+                if (!into)
+                    return;
+                if (into->size() + piece.size() > limits.cellChars)
+                    refuseLongCell(limits.cellChars);
+                into->append(piece);
             });
         finishCell();
-        if (!row.cells.isEmpty())
+        if (!row.cells.isEmpty()) {
+            if (rows.size() >= limits.filledRows)
+                throw XlsxReader::LimitError(XlsxReader::LimitError::Limit::Rows, limits.filledRows,
+                                             QStringLiteral("more than %1 filled rows").arg(limits.filledRows));
             rows.append(std::move(row));
+        }
     }
     return rows;
 }

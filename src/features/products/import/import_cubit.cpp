@@ -1,8 +1,12 @@
 #include "features/products/import/import_cubit.h"
 
+#include "core/files/xlsx_reader.h"
+#include "core/utils/fmt.h"
 #include "features/products/import/parse_sheet.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <exception>
@@ -31,7 +35,72 @@ std::optional<qint64> importRowNumber(std::string_view key)
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
+// The upload state for a workbook refused at one of the reader's limits.
+ImportUpload importRefusal(const XlsxReader::LimitError &refusal)
+{
+    using Limit = XlsxReader::LimitError::Limit;
+    switch (refusal.limit()) {
+    case Limit::FileBytes:
+    case Limit::PartBytes:
+        return {ImportCubit::kTooLarge, refusal.bound()};
+    case Limit::Rows:
+        return {ImportCubit::kTooManyRows, refusal.bound()};
+    case Limit::Cells:
+        return {ImportCubit::kTooManyCells, refusal.bound()};
+    case Limit::TextChars:
+        return {ImportCubit::kTooMuchText, refusal.bound()};
+    case Limit::CellChars:
+        return {ImportCubit::kCellTooLong, refusal.bound()};
+    }
+    return {ImportCubit::kUnreadable, 0};
+}
+
+// Digits of any script as Latin ones; the same text, shared and not copied, when it has none
+// other (nearly always: a sheet of 100,000 rows would otherwise be copied cell by cell).
+QString importLatinDigits(const QString &text)
+{
+    const bool other = std::any_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x0660 && u <= 0x0669) || (u >= 0x06F0 && u <= 0x06F9);
+    });
+    return other ? Fmt::latinDigits(text) : text;
+}
+
 } // namespace
+
+ImportRow::ImportRow(QStringList required, Values values, int source, QStringList formulas)
+    : m_required(std::move(required)), m_values(std::move(values)), m_source(source), m_formulas(std::move(formulas))
+{
+    for (auto &[key, text] : m_values)
+        if (isDigitField(key))
+            text = importLatinDigits(text);
+}
+
+bool ImportRow::isMoneyField(const QString &field)
+{
+    return field.endsWith(QLatin1String("_price")) || field == QLatin1String("opening_balance");
+}
+
+bool ImportRow::isDigitField(const QString &field)
+{
+    return isMoneyField(field) || field == QLatin1String("quantity") || field == QLatin1String("reorder_level")
+           || field == QLatin1String("barcode");
+}
+
+bool ImportRow::doubtfulComma(const QString &amount)
+{
+    const QString text = amount.trimmed();
+    if (!text.contains(QLatin1Char(',')))
+        return false;
+    QString bare = text;
+    bare.remove(QLatin1Char(','));
+    // Not a number with commas at all: that is for the other checks to say.
+    if (!ImportGuess::isNumber(bare))
+        return false;
+    static const QRegularExpression grouped(QStringLiteral("^[+-]?\\d{1,3}(,\\d{3})+(\\.\\d*)?$"));
+    static const QRegularExpression oneGroup(QStringLiteral("^[+-]?\\d{1,3},\\d{3}$"));
+    return !grouped.match(text).hasMatch() || oneGroup.match(text).hasMatch();
+}
 
 QString ImportRow::value(const QString &field) const
 {
@@ -43,33 +112,62 @@ QString ImportRow::value(const QString &field) const
 
 void ImportRow::setValue(const QString &field, const QString &text)
 {
+    m_formulas.removeAll(field);
+    const QString kept = isDigitField(field) ? importLatinDigits(text) : text;
     for (auto &[key, old] : m_values) {
         if (key == field) {
-            old = text;
+            old = kept;
             return;
         }
     }
-    m_values.append({field, text});
+    m_values.append({field, kept});
+}
+
+std::optional<ImportProblem> ImportRow::problem(const QString &field) const
+{
+    const QString text = value(field).trimmed();
+    if (m_formulas.contains(field))
+        return ImportProblem::FormulaWithoutResult;
+    if (m_required.contains(field)) {
+        if (field.endsWith(QLatin1String("_price"))) {
+            QString bare = text;
+            bare.remove(QLatin1Char(','));
+            if (!ImportGuess::isNumber(bare))
+                return ImportProblem::Missing;
+        } else if (text.isEmpty()) {
+            return ImportProblem::Missing;
+        }
+    }
+    if (isMoneyField(field) && doubtfulComma(text))
+        return ImportProblem::DoubtfulComma;
+    if (field == QLatin1String("barcode") && m_duplicateBarcode && !text.isEmpty())
+        return ImportProblem::DuplicateBarcode;
+    return std::nullopt;
+}
+
+bool ImportRow::lacksRequired() const
+{
+    return std::any_of(m_required.begin(), m_required.end(),
+                       [this](const QString &field) { return problem(field) == ImportProblem::Missing; });
 }
 
 bool ImportRow::valid() const
 {
-    for (const QString &field : m_required) {
-        QString text = value(field).trimmed();
-        if (field.endsWith(QLatin1String("_price"))) {
-            text.remove(QLatin1Char(','));
-            if (!ImportGuess::isNumber(text))
-                return false;
-        } else if (text.isEmpty()) {
+    // Each field looked at once: a required field the row lacks altogether, then every value.
+    for (const QString &field : m_required)
+        if (std::none_of(m_values.begin(), m_values.end(), [&](const auto &entry) { return entry.first == field; }))
             return false;
-        }
-    }
-    return true;
+    return std::none_of(m_values.begin(), m_values.end(), [this](const auto &entry) { return problem(entry.first); });
 }
 
 int ImportReview::validCount() const
 {
     return int(std::count_if(rows.begin(), rows.end(), [](const ImportRowPtr &row) { return row->valid(); }));
+}
+
+int ImportReview::lackingCount() const
+{
+    return int(std::count_if(rows.begin(), rows.end(), [](const ImportRowPtr &row) { return row->lacksRequired(); }));
 }
 
 ImportCubit::ImportCubit(ImportSpec spec, Upload upload, QObject *parent)
@@ -83,22 +181,27 @@ QCoro::Task<> ImportCubit::load(QByteArray bytes)
         co_return;
     const int ticket = ++m_loads;
     QPointer<ImportCubit> self(this);
-    SheetRows rows;
-    bool readable = true;
+    ParsedSheet sheet;
+    std::optional<ImportUpload> refused;
     try {
-        QCoro::Task<SheetRows> parsing = parseSheetInBackground(std::move(bytes));
-        rows = co_await std::move(parsing);
+        QCoro::Task<ParsedSheet> parsing = parseSheetInBackground(std::move(bytes));
+        sheet = co_await std::move(parsing);
+    } catch (const XlsxReader::LimitError &limit) {
+        refused = importRefusal(limit);
     } catch (...) {
-        readable = false;
+        refused = ImportUpload{kUnreadable};
     }
     if (!self || isClosed() || ticket != m_loads || !std::holds_alternative<ImportUpload>(state()))
         co_return;
-    if (!readable) {
-        emit(ImportUpload{kUnreadable});
+    if (refused) {
+        emit(std::move(*refused));
         co_return;
     }
     forgetProgress();
-    m_rows = std::move(rows);
+    m_rows = std::move(sheet.rows);
+    m_formulas.clear();
+    for (const QPoint &cell : sheet.formulasWithoutResult)
+        m_formulas.insert({cell.y(), cell.x()});
     if (m_rows.size() < 2) {
         emit(ImportUpload{kEmpty});
         co_return;
@@ -109,6 +212,14 @@ QCoro::Task<> ImportCubit::load(QByteArray bytes)
     } catch (...) {
         emit(ImportUpload{kUnreadable});
     }
+}
+
+void ImportCubit::refuseTooLarge(qint64 maxBytes)
+{
+    if (!std::holds_alternative<ImportUpload>(state()))
+        return;
+    ++m_loads;
+    emit(ImportUpload{kTooLarge, maxBytes});
 }
 
 void ImportCubit::setHeaderRow(int position)
@@ -137,6 +248,10 @@ void ImportCubit::toReview()
     const auto *columns = std::get_if<ImportColumns>(&state());
     if (!columns)
         return;
+    // Rows the service took were read with the columns as they were: with other columns they
+    // are other rows, and a save starts over.
+    if (columns->headerRow != m_reviewHeaderRow || !(columns->mapping == m_reviewMapping))
+        forgetProgress();
     m_reviewHeaderRow = columns->headerRow;
     m_reviewMapping = columns->mapping;
     m_skipped = 0;
@@ -151,10 +266,14 @@ void ImportCubit::toReview()
             continue;
         }
         ImportRow::Values values;
+        QStringList formulas;
         values.reserve(entries.size());
-        for (const auto &[column, field] : entries)
+        for (const auto &[column, field] : entries) {
             values.append({field, column < row.size() ? row[column] : QString()});
-        rows.append(std::make_shared<ImportRow>(m_spec.required, std::move(values), r));
+            if (!m_formulas.isEmpty() && m_formulas.contains({r, column}))
+                formulas << field;
+        }
+        rows.append(std::make_shared<ImportRow>(m_spec.required, std::move(values), r, std::move(formulas)));
     }
     emitReview(std::move(rows));
 }
@@ -250,20 +369,29 @@ QCoro::Task<> ImportCubit::save()
             std::rethrow_exception(failure);
         }
 
-        m_created += qint64(*created);
-        m_updated += qint64(*updated);
-        if (const json::object *errors = Json::objectAt(data, "errors")) {
+        const json::object *errors = failure ? nullptr : Json::objectAt(data, "errors");
+        QStringList lines;
+        if (errors) {
             for (const auto &entry : *errors) {
                 const std::optional<qint64> n = importRowNumber(entry.key());
-                const QString message = importMessageText(entry.value());
-                if (n && *n >= 1 && *n <= batch.size())
-                    m_errors << batch[*n - 1]->value(QStringLiteral("name")) + QStringLiteral(": ") + message;
-                else
-                    // The service named no row of this batch; what it said still reaches the user.
-                    m_errors << QString::fromUtf8(entry.key().data(), qsizetype(entry.key().size()))
-                                    + QStringLiteral(": ") + message;
+                if (!n || *n < 1 || *n > batch.size()) {
+                    failure = std::make_exception_ptr(Json::FormatError(
+                        "An import reply naming a row that was not in its batch: "
+                        + std::string(entry.key().data(), entry.key().size())));
+                    break;
+                }
+                lines << batch[*n - 1]->value(QStringLiteral("name")) + QStringLiteral(": ")
+                             + importMessageText(entry.value());
             }
         }
+        if (failure) {
+            emitReview(all, false);
+            std::rethrow_exception(failure);
+        }
+
+        m_created += qint64(*created);
+        m_updated += qint64(*updated);
+        m_errors << lines;
         for (const ImportRowPtr &row : batch)
             m_accepted.insert(row->source());
     }
@@ -289,6 +417,14 @@ void ImportCubit::restart()
 
 void ImportCubit::emitReview(QList<ImportRowPtr> rows, bool saving)
 {
+    // Two rows of one file with the same barcode would both land on one product: both are
+    // marked, and either one's change (or removal) clears the other.
+    QHash<QString, int> barcodes;
+    for (const ImportRowPtr &row : rows)
+        if (const QString code = row->value(QStringLiteral("barcode")).trimmed(); !code.isEmpty())
+            ++barcodes[code];
+    for (const ImportRowPtr &row : rows)
+        row->setDuplicateBarcode(barcodes.value(row->value(QStringLiteral("barcode")).trimmed()) > 1);
     emit(ImportReview{std::move(rows), saving, m_skipped});
 }
 

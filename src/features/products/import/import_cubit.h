@@ -18,38 +18,67 @@
 #include <utility>
 #include <variant>
 
+// What is wrong with one value of a reviewed row.
+enum class ImportProblem {
+    // A required field that is empty, or a required price that is not a number.
+    Missing,
+    // An amount whose comma may be a decimal comma ("12,50", "1,250"): the service would read
+    // it as thousands.
+    DoubtfulComma,
+    // The same barcode on another row of the file.
+    DuplicateBarcode,
+    // A formula the file holds without its result.
+    FormulaWithoutResult,
+};
+
 // One row under review. The review screen edits `values` in place.
 class ImportRow
 {
 public:
     using Values = QList<std::pair<QString, QString>>;
 
-    ImportRow(QStringList required, Values values, int source)
-        : m_required(std::move(required)), m_values(std::move(values)), m_source(source)
-    {
-    }
+    // Amounts, counts and codes have their Arabic-Indic and Persian digits made Latin.
+    // `formulas` are the fields whose cell held a formula without its result.
+    ImportRow(QStringList required, Values values, int source, QStringList formulas = {});
 
     const Values &values() const { return m_values; }
     QString value(const QString &field) const;
-    // Writes a field's text; a field the row does not hold is added last.
+    // Writes a field's text; a field the row does not hold is added last. A typed value
+    // replaces a formula's.
     void setValue(const QString &field, const QString &text);
-    // Every required field has a text; a price reads as a number once its commas are gone.
+    // No field has a problem.
     bool valid() const;
+    std::optional<ImportProblem> problem(const QString &field) const;
+    // Only a required field's (or none): the row needs a name and a price.
+    bool lacksRequired() const;
     // Where the row stood in the sheet, which stays the same however the review is rebuilt.
     int source() const { return m_source; }
+    // Set by the holder over the whole list: another row has the same barcode.
+    void setDuplicateBarcode(bool duplicate) { m_duplicateBarcode = duplicate; }
+
+    static bool isMoneyField(const QString &field);
+    // Fields read as numbers or codes, whose digits may be typed in any script.
+    static bool isDigitField(const QString &field);
+    // "12,50", "12,5", "1,25,000": no thousands separator; "1,250": maybe one, maybe not.
+    static bool doubtfulComma(const QString &amount);
 
 private:
     QStringList m_required;
     Values m_values;
     int m_source;
+    QStringList m_formulas;
+    bool m_duplicateBarcode = false;
 };
 
 using ImportRowPtr = std::shared_ptr<ImportRow>;
 
 struct ImportUpload
 {
-    // None, "empty" or "unreadable".
+    // None, "empty", "unreadable", or the limit the file passed: "tooLarge", "tooManyRows",
+    // "tooManyCells", "tooMuchText", "cellTooLong".
     std::optional<QString> error;
+    // The limit's figure (bytes, rows, cells or characters).
+    qint64 limit = 0;
 };
 
 struct ImportColumns
@@ -66,6 +95,8 @@ struct ImportReview
     int skipped = 0;
 
     int validCount() const;
+    // Rows that need a name and a price, and rows whose only problems are values to check.
+    int lackingCount() const;
 };
 
 struct ImportDone
@@ -89,12 +120,19 @@ public:
     static constexpr int kBatchSize = 500;
     inline static const QString kEmpty = QStringLiteral("empty");
     inline static const QString kUnreadable = QStringLiteral("unreadable");
+    inline static const QString kTooLarge = QStringLiteral("tooLarge");
+    inline static const QString kTooManyRows = QStringLiteral("tooManyRows");
+    inline static const QString kTooManyCells = QStringLiteral("tooManyCells");
+    inline static const QString kTooMuchText = QStringLiteral("tooMuchText");
+    inline static const QString kCellTooLong = QStringLiteral("cellTooLong");
 
     ImportCubit(ImportSpec spec, Upload upload, QObject *parent = nullptr);
 
     const ImportSpec &spec() const { return m_spec; }
 
     QCoro::Task<> load(QByteArray bytes);
+    // A file refused before it was read: larger than `maxBytes`.
+    void refuseTooLarge(qint64 maxBytes);
     void setHeaderRow(int position);
     void setField(int column, std::optional<QString> field);
     void toReview();
@@ -119,6 +157,8 @@ private:
     ImportSpec m_spec;
     Upload m_upload;
     SheetRows m_rows;
+    // Cells of `m_rows` that hold a formula without its result (x column, y row).
+    QSet<std::pair<int, int>> m_formulas;
     int m_skipped = 0;
     int m_reviewHeaderRow = 0;
     ImportMapping m_reviewMapping;

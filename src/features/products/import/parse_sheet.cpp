@@ -10,9 +10,10 @@
 #include <exception>
 #include <map>
 
-SheetRows parseSheet(const QByteArray &bytes)
+ParsedSheet readSheet(const QByteArray &bytes)
 {
-    const QList<XlsxRow> filled = XlsxReader::firstSheet(bytes);
+    const XlsxReader::Limits limits;
+    const QList<XlsxRow> filled = XlsxReader::firstSheet(bytes, limits);
     // Kept columns in ascending order, each with its new position.
     std::map<int, int> kept;
     for (const XlsxRow &row : filled)
@@ -21,31 +22,45 @@ SheetRows parseSheet(const QByteArray &bytes)
     int next = 0;
     for (auto &[column, position] : kept)
         position = next++;
+    // Every row grows to the widest: few cells scattered over far columns would otherwise
+    // make a table far larger than the cells the reader let through.
+    if (qint64(filled.size()) * next > limits.cells)
+        throw XlsxReader::LimitError(XlsxReader::LimitError::Limit::Cells, limits.cells,
+                                     QStringLiteral("too many rows by columns"));
 
-    SheetRows rows;
-    rows.reserve(filled.size());
+    ParsedSheet sheet;
+    sheet.rows.reserve(filled.size());
     for (const XlsxRow &row : filled) {
         QStringList texts(next);
-        for (const XlsxCell &cell : row.cells)
-            texts[kept.at(cell.column)] = cell.text;
-        rows.append(std::move(texts));
+        for (const XlsxCell &cell : row.cells) {
+            const int position = kept.at(cell.column);
+            texts[position] = cell.text;
+            if (cell.formulaWithoutResult)
+                sheet.formulasWithoutResult.append(QPoint(position, int(sheet.rows.size())));
+        }
+        sheet.rows.append(std::move(texts));
     }
-    return rows;
+    return sheet;
 }
 
-QCoro::Task<SheetRows> parseSheetInBackground(QByteArray bytes)
+SheetRows parseSheet(const QByteArray &bytes)
+{
+    return readSheet(bytes).rows;
+}
+
+QCoro::Task<ParsedSheet> parseSheetInBackground(QByteArray bytes)
 {
     // A deep copy: the worker shares nothing with the caller, not even a reference count.
     const QByteArray own(bytes.constData(), bytes.size());
     bytes = QByteArray();
     struct Outcome
     {
-        SheetRows rows;
+        ParsedSheet sheet;
         std::exception_ptr failure;
     };
     QFuture<Outcome> job = QtConcurrent::run([own]() -> Outcome {
         try {
-            return {parseSheet(own), nullptr};
+            return {readSheet(own), nullptr};
         } catch (...) {
             return {{}, std::current_exception()};
         }
@@ -53,5 +68,5 @@ QCoro::Task<SheetRows> parseSheetInBackground(QByteArray bytes)
     Outcome outcome = co_await job;
     if (outcome.failure)
         std::rethrow_exception(outcome.failure);
-    co_return std::move(outcome.rows);
+    co_return std::move(outcome.sheet);
 }

@@ -28,7 +28,7 @@ ws = book.active
 ws.append(['Nile Market'])
 ws.append(['Name', 'Barcode', 'Price', 'Category'])
 for i in range(%1):
-    ws.append(['P%05d' % i, None, '1,250' if i == 0 else i + 1, 'Drinks'])
+    ws.append(['P%05d' % i, None, '1,250,000' if i == 0 else i + 1, 'Drinks'])
 for i in range(%2):
     ws.append(['Bad %d' % i, None, None, 'Drinks'])
 %3
@@ -122,7 +122,7 @@ TEST_F(ImportCubitTest, MovesThroughUploadColumnsAndReview)
         ASSERT_EQ(review.rows.size(), 4);
         EXPECT_EQ(review.validCount(), 3);
         EXPECT_EQ(review.rows[0]->values(),
-                  (ImportRow::Values{{"name", "P00000"}, {"barcode", ""}, {"sell_price", "1,250"}, {"category", "Drinks"}}));
+                  (ImportRow::Values{{"name", "P00000"}, {"barcode", ""}, {"sell_price", "1,250,000"}, {"category", "Drinks"}}));
         EXPECT_TRUE(review.rows[0]->valid());  // grouping commas pass
         EXPECT_FALSE(review.rows[3]->valid());
         review.rows[3]->setValue(QStringLiteral("sell_price"), QStringLiteral(" 12.5 "));
@@ -168,10 +168,10 @@ TEST_F(ImportCubitTest, SavesValidRowsInBatchesOf500AndNamesRejectedRows)
     auto c = cubit();
     await(c->load(productBook(1234, 5)));
     c->toReview();
-    // The service refuses the third row of the second batch, and names a place it never had.
+    // The service refuses the third row of the second batch.
     server->inject("POST", "/products/import",
                    Fault::answer(Response::ok(json::object{{"created", 499}, {"updated", 0},
-                                                           {"errors", {{"3", "Duplicate name."}, {"x9", {"Odd", "key"}}}}}))
+                                                           {"errors", {{"3", {"Duplicate", "name."}}}}}))
                        .after(1)
                        .times(1));
     await(c->save());
@@ -183,14 +183,14 @@ TEST_F(ImportCubitTest, SavesValidRowsInBatchesOf500AndNamesRejectedRows)
     EXPECT_EQ(batches[2].size(), 234u);
     // Texts as typed, empty cells left out.
     EXPECT_EQ(batches[0][0].as_object(),
-              (json::object{{"name", "P00000"}, {"sell_price", "1,250"}, {"category", "Drinks"}}));
+              (json::object{{"name", "P00000"}, {"sell_price", "1,250,000"}, {"category", "Drinks"}}));
     EXPECT_EQ(Json::text(batches[1][2].as_object(), "name"), QStringLiteral("P00502"));
 
     const ImportDone &done = as<ImportDone>(*c);
     EXPECT_EQ(done.created, 500 + 499 + 234);
     EXPECT_EQ(done.updated, 0);
     // Row 503 of the valid rows is P00502 (the first is P00000).
-    EXPECT_EQ(done.errors, (QStringList{"P00502: Duplicate name.", "x9: Odd key"}));
+    EXPECT_EQ(done.errors, (QStringList{"P00502: Duplicate name."}));
     EXPECT_EQ(productsNamed(QStringLiteral("Bad 0")), 0);
 }
 
@@ -248,7 +248,7 @@ TEST_F(ImportCubitTest, ContactsGoToTheContactImportWithTheirType)
 book = openpyxl.Workbook()
 ws = book.active
 ws.append(['Name', 'Phone', 'Email', 'Balance'])
-ws.append(['Delta Foods', '01099998888', 'sales@delta.test', '1,500'])
+ws.append(['Delta Foods', '01099998888', 'sales@delta.test', '1,500.00'])
 ws.append(['', '01000000000', 'x@y.z', None])
 save(book)
 )"))));
@@ -267,4 +267,136 @@ save(book)
             EXPECT_EQ(Json::num(row.as_object(), "balance"), 1500);
         }
     EXPECT_TRUE(found);
+}
+
+TEST_F(ImportCubitTest, AReplyNamingNoRowOfItsBatchFailsTheSave)
+{
+    const QList<std::pair<const char *, json::value>> malformed = {
+        {"not a number", json::object{{"x9", "Odd"}}},
+        {"row 0", json::object{{"0", "Odd"}}},
+        {"past the batch", json::object{{"4", "Odd"}}},
+        {"a fraction", json::object{{"1.5", "Odd"}}},
+    };
+    for (const auto &[name, errors] : malformed) {
+        auto c = cubit();
+        await(c->load(productBook(3, 0)));
+        c->toReview();
+        server->inject("POST", "/products/import",
+                       Fault::answer(Response::ok(json::object{{"created", 3}, {"updated", 0}, {"errors", errors}})).times(1));
+        EXPECT_THROW(await(c->save()), Json::FormatError) << name;
+        EXPECT_FALSE(as<ImportReview>(*c).saving) << name;
+        EXPECT_EQ(as<ImportReview>(*c).rows.size(), 3) << name;
+    }
+
+    // "errors" that is not a map at all is ignored, as before.
+    auto c = cubit();
+    await(c->load(productBook(3, 0)));
+    c->toReview();
+    server->inject("POST", "/products/import",
+                   Fault::answer(Response::ok(json::object{{"created", 3}, {"updated", 0}, {"errors", "none"}})).times(1));
+    await(c->save());
+    EXPECT_TRUE(as<ImportDone>(*c).errors.isEmpty());
+}
+
+TEST_F(ImportCubitTest, ANewMappingAfterAFailedBatchSendsEveryRowAgain)
+{
+    auto c = cubit();
+    await(c->load(productBook(1234, 0)));
+    c->toReview();
+    server->inject("POST", "/products/import", Fault::answer(Response::error(503, "Busy")).after(1).times(1));
+    EXPECT_THROW(await(c->save()), ApiException);
+    ASSERT_EQ(batchesSent().size(), 2);
+
+    // The category column now ignored: the first 500 rows the service took are other rows now.
+    c->backToColumns();
+    c->setField(3, std::nullopt);
+    c->toReview();
+    await(c->save());
+    const QList<json::array> batches = batchesSent();
+    ASSERT_EQ(batches.size(), 5);
+    EXPECT_EQ(batches[2][0].as_object(), (json::object{{"name", "P00000"}, {"sell_price", "1,250,000"}}));
+    EXPECT_EQ(batches[4].size(), 234u);
+    EXPECT_EQ(as<ImportDone>(*c).created, 1234);
+}
+
+TEST_F(ImportCubitTest, ReviewFlagsValuesTheServiceWouldMisreadAndReadsEveryDigit)
+{
+    auto c = cubit();
+    await(c->load(XlsxTools::make(QString::fromUtf8(R"(
+book = openpyxl.Workbook()
+ws = book.active
+ws.append(['Name', 'Barcode', 'Price', 'Cost', 'Qty'])
+ws.append(['Decimal comma', '111', '12,50', '5', '1'])
+ws.append(['Maybe thousands', '222', '1,250', '5', '1'])
+ws.append(['Grouped', '333', '1,250,000', '5', '1'])
+ws.append(['Cost comma', '444', '12.5', '3,5', '1'])
+ws.append(['Arabic digits', '٦٢٢١٢٣٤', '١٢٫٥', '٧', '٣'])
+ws.append(['Persian digits', '555', '۱۵', '7', '۲'])
+ws.append(['Twin A', '777', '10', '5', '1'])
+ws.append(['Twin B', '777', '11', '5', '1'])
+ws.append(['Formula', '888', '=C2*2', '5', '1'])
+save(book)
+)"))));
+    c->toReview();
+    const QList<ImportRowPtr> rows = as<ImportReview>(*c).rows;
+    ASSERT_EQ(rows.size(), 9);
+    struct Expect
+    {
+        const char *field;
+        std::optional<ImportProblem> problem;
+    };
+    const QList<std::pair<int, Expect>> expected = {
+        {0, {"sell_price", ImportProblem::DoubtfulComma}}, {1, {"sell_price", ImportProblem::DoubtfulComma}},
+        {2, {"sell_price", std::nullopt}},                 {3, {"cost_price", ImportProblem::DoubtfulComma}},
+        {4, {"sell_price", ImportProblem::Missing}},       {5, {"sell_price", std::nullopt}},
+        {6, {"barcode", ImportProblem::DuplicateBarcode}}, {7, {"barcode", ImportProblem::DuplicateBarcode}},
+        {8, {"sell_price", ImportProblem::FormulaWithoutResult}},
+    };
+    for (const auto &[at, expect] : expected)
+        EXPECT_EQ(rows[at]->problem(QLatin1String(expect.field)), expect.problem) << at << " " << expect.field;
+    // Digits of any script read as digits; the Arabic decimal separator is not a point.
+    EXPECT_EQ(rows[4]->value(QStringLiteral("barcode")), QStringLiteral("6221234"));
+    EXPECT_EQ(rows[4]->value(QStringLiteral("cost_price")), QStringLiteral("7"));
+    EXPECT_EQ(rows[5]->value(QStringLiteral("sell_price")), QStringLiteral("15"));
+    EXPECT_EQ(rows[5]->value(QStringLiteral("quantity")), QStringLiteral("2"));
+    EXPECT_EQ(rows[8]->value(QStringLiteral("sell_price")), QStringLiteral("=C2*2"));
+    EXPECT_EQ(as<ImportReview>(*c).validCount(), 2);
+    EXPECT_EQ(as<ImportReview>(*c).lackingCount(), 1);
+
+    // Fixing one twin's barcode clears both; a typed value replaces the formula's.
+    rows[7]->setValue(QStringLiteral("barcode"), QStringLiteral("778"));
+    rows[8]->setValue(QStringLiteral("sell_price"), QStringLiteral("٢٠"));
+    c->refreshReview();
+    EXPECT_EQ(rows[6]->problem(QStringLiteral("barcode")), std::nullopt);
+    EXPECT_EQ(rows[8]->problem(QStringLiteral("sell_price")), std::nullopt);
+    // Removing a twin clears the other too.
+    rows[7]->setValue(QStringLiteral("barcode"), QStringLiteral("777"));
+    c->refreshReview();
+    EXPECT_FALSE(rows[6]->valid());
+    c->remove(rows[7]);
+    EXPECT_TRUE(rows[6]->valid());
+
+    await(c->save());
+    const QList<json::array> batches = batchesSent();
+    ASSERT_EQ(batches.size(), 1);
+    QStringList names;
+    for (const json::value &row : batches[0])
+        names << Json::text(row.as_object(), "name");
+    // Flagged rows are not sent; the Persian-digit row goes with Latin digits.
+    EXPECT_EQ(names, (QStringList{"Grouped", "Persian digits", "Twin A", "Formula"}));
+    EXPECT_EQ(Json::text(batches[0][3].as_object(), "sell_price"), QStringLiteral("20"));
+}
+
+TEST_F(ImportCubitTest, AFileRefusedAtALimitSaysWhichLimit)
+{
+    auto c = cubit();
+    // openpyxl itself cuts a text at the limit: the sheet is written past it afterwards.
+    await(c->load(XlsxTools::make(QStringLiteral(
+        "book = openpyxl.Workbook()\nbook.active.append(['Name', 'Price'])\nbook.active.append(['LONG', 5])\n"
+        "save(book)\npatch('xl/worksheets/sheet1.xml', lambda t: t.replace('LONG', 'x' * 40000))\n"))));
+    EXPECT_EQ(as<ImportUpload>(*c).error, ImportCubit::kCellTooLong);
+    EXPECT_EQ(as<ImportUpload>(*c).limit, 32767);
+    c->refuseTooLarge(64LL * 1024 * 1024);
+    EXPECT_EQ(as<ImportUpload>(*c).error, ImportCubit::kTooLarge);
+    EXPECT_EQ(as<ImportUpload>(*c).limit, 64LL * 1024 * 1024);
 }

@@ -113,7 +113,7 @@ TEST(ParseSheet, ReadsSharedAndRichTextsOfAWorkbookSavedByCalc)
 TEST(ParseSheet, RunsOnAWorkerAndCarriesItsFailureBack)
 {
     const QByteArray book = XlsxTools::make(QString::fromUtf8(kItemsScript));
-    EXPECT_EQ(TestSupport::await(parseSheetInBackground(book)), kItemsRows);
+    EXPECT_EQ(TestSupport::await(parseSheetInBackground(book)).rows, kItemsRows);
     EXPECT_THROW(TestSupport::await(parseSheetInBackground(QByteArray("PK not really a zip"))), ArchiveFormatError);
 }
 
@@ -192,4 +192,93 @@ TEST(XlsxNumbers, CellNumbersReadAsTheSheetShowsThem)
     };
     for (const auto &[stored, shown] : cases)
         EXPECT_EQ(XlsxReader::numberText(QLatin1String(stored)), QLatin1String(shown)) << stored;
+}
+
+TEST(ParseSheet, RefusesAtEachLimitAndNamesTheLimit)
+{
+    using Limit = XlsxReader::LimitError::Limit;
+    const auto inlineCell = [](const QString &text) {
+        return QStringLiteral("'<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>' + %1 + "
+                              "'</t></is></c><c r=\"B1\"><v>1</v></c></row></sheetData></worksheet>'")
+            .arg(text);
+    };
+    const auto rows = [](int count) {
+        return QStringLiteral("'<worksheet><sheetData>' + ''.join('<row r=\"%d\"><c r=\"A%d\"><v>1</v></c>"
+                              "<c r=\"B%d\" t=\"inlineStr\"><is><t>ab</t></is></c></row>' % (i, i, i) "
+                              "for i in range(1, %1)) + '</sheetData></worksheet>'")
+            .arg(count + 1);
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray book;
+        XlsxReader::Limits limits;
+        Limit limit;
+    };
+    XlsxReader::Limits threeRows;
+    threeRows.filledRows = 3;
+    XlsxReader::Limits fiveCells;
+    fiveCells.cells = 5;
+    XlsxReader::Limits littleText;
+    littleText.textChars = 7;
+    XlsxReader::Limits smallFile;
+    smallFile.fileBytes = 100;
+    const QList<Case> cases = {
+        {"a cell one character past a spreadsheet's own limit", withSheet(inlineCell(QStringLiteral("'x' * 32768"))), {},
+         Limit::CellChars},
+        // Refused while still streaming in: the text never reaches memory whole.
+        {"a text of five million characters",
+         withSheet(inlineCell(QStringLiteral("os.urandom(2500000).hex()")), QStringLiteral("import os")), {},
+         Limit::CellChars},
+        {"a formula longer than a cell",
+         withSheet(QStringLiteral("'<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><f>' + 'A' * 40000 + "
+                                  "'</f></c></row></sheetData></worksheet>'")),
+         {}, Limit::CellChars},
+        {"more filled rows than allowed", withSheet(rows(4)), threeRows, Limit::Rows},
+        {"more cells than allowed", withSheet(rows(3)), fiveCells, Limit::Cells},
+        {"more text than allowed", withSheet(rows(4)), littleText, Limit::TextChars},
+        {"a larger file than allowed", withSheet(rows(1)), smallFile, Limit::FileBytes},
+    };
+    for (const Case &c : cases) {
+        ASSERT_FALSE(c.book.isEmpty()) << c.name;
+        try {
+            XlsxReader::firstSheet(c.book, c.limits);
+            ADD_FAILURE() << "read: " << c.name;
+        } catch (const XlsxReader::LimitError &refusal) {
+            EXPECT_EQ(refusal.limit(), c.limit) << c.name;
+        }
+    }
+
+    // Right at the limits the sheet reads.
+    EXPECT_EQ(parseSheet(withSheet(inlineCell(QStringLiteral("'x' * 32767"))))[0][0].size(), 32767);
+    EXPECT_EQ(XlsxReader::firstSheet(withSheet(rows(3)), threeRows).size(), 3);
+
+    // Cells scattered one a row over far columns: few cells, but rows as long as the widest
+    // would make a table of millions.
+    const QByteArray scattered = withSheet(
+        QStringLiteral("'<worksheet><sheetData>' + ''.join('<row r=\"%d\"><c r=\"%s%d\"><v>1</v></c></row>' "
+                       "% (i, get_column_letter(i), i) for i in range(1, 2001)) + '</sheetData></worksheet>'"),
+        QStringLiteral("from openpyxl.utils import get_column_letter"));
+    try {
+        readSheet(scattered);
+        ADD_FAILURE() << "a 2000 by 2000 table was read";
+    } catch (const XlsxReader::LimitError &refusal) {
+        EXPECT_EQ(refusal.limit(), Limit::Cells);
+        EXPECT_EQ(refusal.bound(), XlsxReader::Limits{}.cells);
+    }
+}
+
+TEST(ParseSheet, MarksFormulasSavedWithoutTheirResult)
+{
+    const QByteArray book = withSheet(QStringLiteral(
+        "'<worksheet><sheetData>"
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Tea</t></is></c><c r=\"B1\"><f>SUM(C1:C3)</f><v></v></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Milk</t></is></c><c r=\"B2\"><f>C2*2</f><v>6</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>Rice</t></is></c><c r=\"B3\" t=\"str\"><f>\"\"</f><v></v></c>"
+        "<c r=\"C3\"><v>4</v></c></row>"
+        "</sheetData></worksheet>'"));
+    const ParsedSheet sheet = readSheet(book);
+    EXPECT_EQ(sheet.rows, (SheetRows{{"Tea", "=SUM(C1:C3)", ""}, {"Milk", "6", ""}, {"Rice", "", "4"}}));
+    // Not the text formula whose stored result is an empty text.
+    EXPECT_EQ(sheet.formulasWithoutResult, (QList<QPoint>{QPoint(1, 0)}));
 }

@@ -1,7 +1,9 @@
 #include "app/router/app_router.h"
 #include "app/shell/app_shell.h"
 #include "app/tavlino_app.h"
+#include "core/l10n/app_localizations.h"
 #include "core/l10n/locale_cubit.h"
+#include "core/platform/file_drop.h"
 #include "core/storage/local_db.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/context.h"
@@ -218,7 +220,7 @@ TEST_F(ImportWizardTest, AProductImportFromPickerToDone)
     EXPECT_TRUE(fourth->showsInvalid());
     QLineEdit *price = fourth->findChild<QLineEdit *>(QStringLiteral("reviewField_sell_price"));
     price->setFocus();
-    QTest::keyClicks(price, QStringLiteral("1,250"));
+    QTest::keyClicks(price, QStringLiteral("12.50"));
     TestUi::settle();
     review = qobject_cast<ReviewStep *>(page->stepView());
     EXPECT_FALSE(review->list()->visibleViews()[4]->showsInvalid());
@@ -237,9 +239,9 @@ TEST_F(ImportWizardTest, AProductImportFromPickerToDone)
     TestUi::settle();
     EXPECT_EQ(review->list()->rows()[1], second);
 
-    // The service refuses 45 rows: the done view says 45 and lists 30.
+    // The service refuses all 38 rows it was sent: the done view says 38 and lists 30.
     json::object errors;
-    for (int i = 1; i <= 45; ++i)
+    for (int i = 1; i <= 38; ++i)
         errors[std::to_string(i)] = "Duplicate.";
     server->inject("POST", "/products/import",
                    Fault::answer(Response::ok(json::object{{"created", 0}, {"updated", 0}, {"errors", errors}})).times(1));
@@ -249,7 +251,7 @@ TEST_F(ImportWizardTest, AProductImportFromPickerToDone)
     auto *done = qobject_cast<WizardDone *>(page->stepView());
     ASSERT_TRUE(done);
     EXPECT_FALSE(page->guard()->isDirty());
-    EXPECT_TRUE(done->errorHeading()->text().startsWith(QStringLiteral("45 row(s) were not imported.")));
+    EXPECT_TRUE(done->errorHeading()->text().startsWith(QStringLiteral("38 row(s) were not imported.")));
     EXPECT_EQ(done->listedErrors().size(), 30);
     EXPECT_EQ(done->listedErrors().first(), QStringLiteral("Tea 00: Duplicate."));
 
@@ -331,6 +333,110 @@ TEST_F(ImportWizardTest, EachRouteOpensItsImport)
     EXPECT_TRUE(onboarding->cubit()->spec().isProducts());
 }
 
+TEST_F(ImportWizardTest, ReviewShowsAWholeBarcodeBesideEveryOtherColumn)
+{
+    // The products template's ten columns in the narrowest window, beside the side menu.
+    start("en", {1024, 768}, true);
+    ImportWizardPage *page = open();
+    ASSERT_TRUE(page);
+    pick(page, XlsxTools::make(QStringLiteral(R"(
+book = openpyxl.Workbook()
+ws = book.active
+ws.append(['Name', 'Barcode', 'SKU', 'Category', 'Unit', 'Cost price', 'Selling price', 'Wholesale price', 'Reorder level', 'Quantity'])
+for i in range(5):
+    ws.append(['Tea %d' % i, 6221234567890 + i, 'T-%d' % i, 'Drinks', 'pc', 5, 7.5, 7, 3, 10])
+save(book)
+)")));
+    ASSERT_EQ(qobject_cast<ColumnsStep *>(page->stepView())->lines().size(), 10);
+    QTest::mouseClick(page->bar()->nextButton(), Qt::LeftButton);
+    TestUi::settle();
+    auto *review = qobject_cast<ReviewStep *>(page->stepView());
+    ASSERT_TRUE(review);
+    ASSERT_FALSE(review->list()->visibleViews().isEmpty());
+    QLineEdit *barcode =
+        review->list()->visibleViews().first()->findChild<QLineEdit *>(QStringLiteral("reviewField_barcode"));
+    ASSERT_TRUE(barcode);
+    EXPECT_EQ(barcode->text(), QStringLiteral("6221234567890"));
+    // The field's room for text: its padding (4 a side) and the line edit's margin (2 a side) off.
+    const int room = barcode->width() - 8 - 4;
+    EXPECT_GE(room, barcode->fontMetrics().horizontalAdvance(barcode->text())) << "width " << barcode->width();
+    // The row still fits the list.
+    EXPECT_LE(review->list()->visibleViews().first()->childrenRect().right(), review->list()->viewport()->width());
+}
+
+TEST_F(ImportWizardTest, ColumnsShowAGlimpseOfLongCells)
+{
+    start();
+    ImportWizardPage *page = open();
+    ASSERT_TRUE(page);
+    pick(page, XlsxTools::make(QStringLiteral(R"(
+book = openpyxl.Workbook()
+ws = book.active
+ws.append(['Name', 'Price', 'Notes ' + 'n' * 30000])
+ws.append(['Tea', 5, 'w' * 32767])
+ws.append(['Rice', 6, 'short'])
+save(book)
+)")));
+    auto *columns = qobject_cast<ColumnsStep *>(page->stepView());
+    ASSERT_TRUE(columns);
+    ASSERT_EQ(columns->lines().size(), 3);
+    const QString title = columns->lines()[2]->findChild<QLabel *>(QStringLiteral("columnTitle"))->text();
+    const QString samples = columns->lines()[2]->findChild<QLabel *>(QStringLiteral("columnSamples"))->text();
+    EXPECT_EQ(title, QStringLiteral("Notes ") + QString(ColumnsStep::kPreviewChars - 6, QLatin1Char('n')) + QChar(0x2026));
+    EXPECT_EQ(samples, QString(ColumnsStep::kPreviewChars, QLatin1Char('w')) + QChar(0x2026) + QStringLiteral("  ·  short"));
+    EXPECT_LT(columns->titleRowChoice()->itemText(0).size(), 3 * ColumnsStep::kPreviewChars);
+    // The rows themselves are whole: only what is shown is cut.
+    EXPECT_EQ(std::get<ImportColumns>(page->cubit()->state()).rows[1][2].size(), 32767);
+}
+
+TEST_F(ImportWizardTest, AFileRefusedAtALimitNamesTheLimit)
+{
+    start();
+    ImportWizardPage *page = open();
+    ASSERT_TRUE(page);
+    const auto errorLine = [&] {
+        auto *upload = qobject_cast<UploadStep *>(page->stepView());
+        return upload && upload->errorLabel() ? upload->errorLabel()->text() : QString();
+    };
+
+    // A file past the size the import reads is not read at all.
+    const QString big = folder.filePath(QStringLiteral("big.xlsx"));
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(FileDrop::kMaxBytes + 1));
+    }
+    files->answers << big;
+    QTest::mouseClick(page->stepView(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !errorLine().isEmpty(); }, 10000));
+    EXPECT_EQ(errorLine(),
+              QStringLiteral("This file is larger than 64 MB, the most the import reads. Split it into smaller files and try again."));
+
+    const QString longCell = folder.filePath(QStringLiteral("long.xlsx"));
+    {
+        QFile file(longCell);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // Written past the limit after openpyxl, which cuts a text at it.
+        file.write(XlsxTools::make(QStringLiteral(
+            "book = openpyxl.Workbook()\nbook.active.append(['Name', 'Price'])\nbook.active.append(['LONG', 5])\n"
+            "save(book)\npatch('xl/worksheets/sheet1.xml', lambda t: t.replace('LONG', 'x' * 32768))\n")));
+    }
+    files->answers << longCell;
+    QTest::mouseClick(page->stepView(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errorLine().startsWith(QStringLiteral("A cell")); }, 10000));
+    EXPECT_TRUE(errorLine().contains(QStringLiteral("32767"))) << errorLine().toStdString();
+
+    // Each limit in words of its own, none of them the "not a workbook" line.
+    const AppLocalizations &l10n = l10nOf(page);
+    for (const QString &key : {ImportCubit::kTooManyRows, ImportCubit::kTooManyCells, ImportCubit::kTooMuchText}) {
+        const QString text = UploadStep::errorText(l10n, ImportUpload{key, 100000});
+        EXPECT_TRUE(text.contains(QStringLiteral("100000"))) << text.toStdString();
+        EXPECT_NE(text, UploadStep::errorText(l10n, ImportUpload{ImportCubit::kUnreadable}));
+    }
+    EXPECT_TRUE(UploadStep::errorText(l10n, ImportUpload{ImportCubit::kTooLarge, 1024LL * 1024 * 1024})
+                    .startsWith(QStringLiteral("This sheet unpacks to more than 1024 MB")));
+}
+
 TEST_F(ImportWizardTest, LeavingAsksOnlyWhileColumnsOrRowsAreBeingChosen)
 {
     start();
@@ -354,16 +460,31 @@ TEST_F(ImportWizardTest, Screenshots)
     const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/import");
     QDir().mkpath(dir);
     MotionClock motion;
-    const QByteArray book = XlsxTools::make(QString::fromUtf8(kWizardBook));
+    // Every column of the products template, a decimal comma, a barcode twice and a formula
+    // without its result among the rows.
+    const char *flagged = R"(
+ws.append(['%s 90' % word, 6221234599990, 'S-90', group, 'pc', 5, '12,50', 11, 3, 10])
+ws.append(['%s 91' % word, 6221234599991, 'S-91', group, 'pc', 5, 14, 11, 3, 10])
+ws.append(['%s 92' % word, 6221234599991, 'S-92', group, 'pc', 5, '=G3*2', 11, 3, 10])
+save(book)
+)";
+    const QByteArray book = XlsxTools::make(QString::fromUtf8(R"(
+book = openpyxl.Workbook()
+ws = book.active
+word, group = 'Tea', 'Drinks'
+ws.append(['Name', 'Barcode', 'SKU', 'Category', 'Unit', 'Cost price', 'Selling price', 'Wholesale price', 'Reorder level', 'Quantity'])
+for i in range(40):
+    ws.append(['Tea %02d' % i, 6221234500000 + i, 'T-%d' % i, group, 'pc', 5 + i, None if i in (4, 9) else 10 + i, 9 + i, 3, 20])
+)") + QString::fromUtf8(flagged));
     const QByteArray arabicBook = XlsxTools::make(QString::fromUtf8(R"(
 book = openpyxl.Workbook()
 ws = book.active
+word, group = 'شاي', 'مشروبات'
 ws.append(['سوق النيل'])
-ws.append(['الصنف', 'الباركود', 'السعر', 'القسم'])
+ws.append(['الصنف', 'الباركود', 'كود الصنف', 'القسم', 'الوحدة', 'سعر الشراء', 'سعر البيع', 'سعر الجملة', 'حد الطلب', 'الكمية'])
 for i in range(40):
-    ws.append(['شاي %02d' % i, '62212345%05d' % i, None if i in (4, 9, 30) else 10 + i, 'مشروبات' if i % 2 else 'أغذية'])
-save(book)
-)"));
+    ws.append(['شاي %02d' % i, '62212345%05d' % i, 'ش-%d' % i, group, 'علبة', 5 + i, None if i in (4, 9, 30) else '١٢' if i == 1 else 10 + i, 9 + i, 3, 20])
+)") + QString::fromUtf8(flagged));
     for (const char *lang : {"en", "ar"}) {
         for (const QSize size : {QSize(1024, 768), QSize(1440, 900)}) {
             const auto shoot = [&](const char *name) {
@@ -377,6 +498,12 @@ save(book)
             ImportWizardPage *page = open();
             ASSERT_TRUE(page);
             shoot("upload");
+            page->cubit()->refuseTooLarge(FileDrop::kMaxBytes);
+            shoot("upload_too_large");
+            await(page->cubit()->load(XlsxTools::make(QStringLiteral(
+                "book = openpyxl.Workbook()\nbook.active.append(['Name', 'Price'])\nbook.active.append(['LONG', 5])\n"
+                "save(book)\npatch('xl/worksheets/sheet1.xml', lambda t: t.replace('LONG', 'x' * 40000))\n"))));
+            shoot("upload_long_cell");
             pick(page, std::string(lang) == "en" ? book : arabicBook);
             shoot("columns");
             QTest::mouseClick(page->bar()->nextButton(), Qt::LeftButton);

@@ -110,13 +110,22 @@ void ColumnLine::paintEvent(QPaintEvent *)
     p.drawPath(path);
 }
 
+QString ColumnsStep::preview(const QString &text)
+{
+    // A cell may hold thousands of characters: laying out (or eliding) all of them for a
+    // one-line glimpse would cost more than the whole step.
+    if (text.size() <= kPreviewChars)
+        return text;
+    return text.left(kPreviewChars) + QChar(0x2026);
+}
+
 QString ColumnsStep::rowEntry(int position, const QStringList &row)
 {
     QStringList cells;
     for (const QString &text : row) {
         if (text.isEmpty())
             continue;
-        cells << text;
+        cells << preview(text);
         if (cells.size() == kColumnsEntryCells)
             break;
     }
@@ -179,8 +188,8 @@ ColumnsStep::ColumnsStep(const ImportColumns &state, ImportCubit *cubit, QWidget
     for (int c = 0; c < titles.size(); ++c) {
         QStringList samples;
         for (int r = state.headerRow + 1; r < state.rows.size() && r <= state.headerRow + kColumnsSampleRows; ++r)
-            samples << (c < state.rows[r].size() ? state.rows[r][c] : QString());
-        auto *line = new ColumnLine(l10nOf(this), spec, c, titles[c], samples, state.mapping.fieldOf(c),
+            samples << (c < state.rows[r].size() ? preview(state.rows[r][c]) : QString());
+        auto *line = new ColumnLine(l10nOf(this), spec, c, preview(titles[c]), samples, state.mapping.fieldOf(c),
                                     [cubit](int column, std::optional<QString> field) { cubit->setField(column, field); });
         m_lines << line;
         layout->addWidget(line);

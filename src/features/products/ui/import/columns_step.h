@@ -64,6 +64,9 @@ public:
 
     // "<n>  ·  <cells>": the title row drop-down's entry for a row.
     static QString rowEntry(int position, const QStringList &row);
+    // A cell's text cut to a short glimpse, with an ellipsis when it was cut.
+    static QString preview(const QString &text);
+    static constexpr int kPreviewChars = 60;
 
 private:
     QComboBox *m_titleRow = nullptr;

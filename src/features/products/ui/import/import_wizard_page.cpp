@@ -123,8 +123,10 @@ void ImportWizardPage::render()
         }
         QWidget *holder = m_scaffold->body();
         if (const auto *upload = std::get_if<ImportUpload>(&state))
-            m_view = new UploadStep(upload->error, m_services.files.get(), m_services.fileDrop.get(),
-                                    [this](QByteArray bytes) { load(std::move(bytes)); }, holder);
+            m_view = new UploadStep(
+                *upload, m_services.files.get(), m_services.fileDrop.get(),
+                [this](QByteArray bytes) { load(std::move(bytes)); },
+                [this](qint64 maxBytes) { m_cubit->refuseTooLarge(maxBytes); }, holder);
         else if (const auto *columns = std::get_if<ImportColumns>(&state))
             m_view = new ColumnsStep(*columns, m_cubit, holder);
         else if (const auto *review = std::get_if<ImportReview>(&state))

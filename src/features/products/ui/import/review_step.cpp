@@ -9,6 +9,7 @@
 #include "core/widgets/scroll_bars.h"
 #include "features/products/import/texts.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,51 @@ constexpr int kReviewStartPad = 12;
 int reviewStretch(const QString &key)
 {
     return key == QLatin1String("name") ? 2 : 1;
+}
+
+QFont reviewFieldFont(const QString &key)
+{
+    return AppText::font(14, key == QLatin1String("name") ? 600 : 500);
+}
+
+// A barcode column is never narrower than a 13-digit code (and its caption over it): shares
+// of the row alone cut it once the sheet has many columns.
+int reviewMinWidth(const QString &key)
+{
+    if (key != QLatin1String("barcode"))
+        return 0;
+    // The field's padding (4 each side), the line edit's own margin (2 each side) and a little
+    // room for the cursor.
+    return QFontMetrics(reviewFieldFont(key)).horizontalAdvance(QStringLiteral("0000000000000")) + 8 + 4 + 4;
+}
+
+QString reviewProblemText(const AppLocalizations &l10n, std::optional<ImportProblem> problem)
+{
+    const ProductsImportTexts words(l10n);
+    switch (problem.value_or(ImportProblem::Missing)) {
+    case ImportProblem::DoubtfulComma:
+        return words.problemComma();
+    case ImportProblem::DuplicateBarcode:
+        return words.problemDuplicate();
+    case ImportProblem::FormulaWithoutResult:
+        return words.problemFormula();
+    case ImportProblem::Missing:
+        break;
+    }
+    return {};
+}
+
+// A value with a problem reads in red and says what the problem is on hover.
+void reviewFieldLook(QLineEdit *field, const AppLocalizations &l10n, std::optional<ImportProblem> problem)
+{
+    const bool flagged = problem && *problem != ImportProblem::Missing;
+    if (field->property("flagged").toBool() == flagged && field->toolTip() == reviewProblemText(l10n, problem))
+        return;
+    field->setProperty("flagged", flagged);
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { border: none; background: transparent; padding: 0 4px;%1 }")
+            .arg(flagged ? QStringLiteral(" color: %1;").arg(AppColors::css(AppColors::red)) : QString()));
+    field->setToolTip(flagged ? reviewProblemText(l10n, problem) : QString());
 }
 
 } // namespace
@@ -64,7 +110,8 @@ void ReviewRowView::bind(const ImportRowPtr &row)
             field->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             field->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; padding: 0 4px; }"));
             field->setPlaceholderText(fieldLabel(m_l10n, m_keys[i]));
-            field->setFont(AppText::font(14, m_keys[i] == QLatin1String("name") ? 600 : 500));
+            field->setFont(reviewFieldFont(m_keys[i]));
+            field->setMinimumWidth(reviewMinWidth(m_keys[i]));
             // Every value starts where its column's caption does, numbers too: a field would
             // otherwise place digits by their own direction, at the far side in Arabic.
             const bool rtl = m_l10n.language() != AppLocalizations::Language::English;
@@ -90,6 +137,7 @@ void ReviewRowView::bind(const ImportRowPtr &row)
         if (m_fields[i]->text() != text)
             m_fields[i]->setText(text);
         m_fields[i]->setCursorPosition(m_fields[i]->hasFocus() ? m_fields[i]->cursorPosition() : 0);
+        reviewFieldLook(m_fields[i], m_l10n, row->problem(m_keys[i]));
     }
     m_invalid = !row->valid();
     update();
@@ -102,8 +150,11 @@ void ReviewRowView::edited(int index, const QString &text)
     const bool was = m_row->valid();
     m_row->setValue(m_keys[index], text);
     m_invalid = !m_row->valid();
+    reviewFieldLook(m_fields[index], m_l10n, m_row->problem(m_keys[index]));
     update();
-    if (m_row->valid() != was && m_actions.validityChanged)
+    // A barcode's change may make or end a duplicate on another row.
+    const bool barcode = m_keys[index] == QLatin1String("barcode");
+    if ((barcode || m_row->valid() != was) && m_actions.validityChanged)
         m_actions.validityChanged(m_row);
 }
 
@@ -265,7 +316,7 @@ void ReviewStep::rebuildHeader(const ImportReview &state)
         QPalette palette = caption->palette();
         palette.setColor(QPalette::WindowText, AppColors::muted);
         caption->setPalette(palette);
-        caption->setMinimumWidth(0);
+        caption->setMinimumWidth(reviewMinWidth(key));
         caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(caption, reviewStretch(key));
     }
@@ -276,13 +327,16 @@ void ReviewStep::setState(const ImportReview &state)
     const ProductsImportTexts words(l10nOf(this));
     m_all = state.rows;
     const int invalid = int(state.rows.size()) - state.validCount();
+    const int lacking = state.lackingCount();
     m_removeProblems->setVisible(invalid > 0);
     m_removeProblems->setText(words.removeProblems(invalid));
     QStringList parts{words.reviewNote()};
     if (state.skipped > 0)
         parts << words.rowsSkipped(state.skipped);
-    if (invalid > 0)
-        parts << words.rowsInvalid(invalid);
+    if (lacking > 0)
+        parts << words.rowsInvalid(lacking);
+    if (invalid > lacking)
+        parts << words.rowsToCheck(invalid - lacking);
     m_info->setText(parts.join(QStringLiteral("  •  ")));
     QPalette palette = m_info->palette();
     palette.setColor(QPalette::WindowText, invalid > 0 ? AppColors::red : AppColors::muted);

@@ -13,6 +13,8 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QUrl>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -21,6 +23,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <limits>
 
 namespace {
 
@@ -41,8 +45,31 @@ QLabel *uploadLabel(const QString &text, qreal px, int weight, const QColor &col
 
 } // namespace
 
-UploadStep::UploadStep(std::optional<QString> error, FileSelector *files, FileDrop *drops, Load load, QWidget *parent)
-    : QWidget(parent), m_files(files), m_drops(drops), m_load(std::move(load))
+QString UploadStep::errorText(const AppLocalizations &l10n, const ImportUpload &state)
+{
+    const ProductsImportTexts words(l10n);
+    const QString error = state.error.value_or(QString());
+    const int figure = int(std::min<qint64>(state.limit, std::numeric_limits<int>::max()));
+    const int megabytes = int(state.limit / (1024 * 1024));
+    if (error == ImportCubit::kEmpty)
+        return words.noProductRows();
+    if (error == ImportCubit::kTooLarge)
+        // The file itself, or (past the most a file may be) its sheet once unpacked.
+        return state.limit > FileDrop::kMaxBytes ? words.sheetTooLarge(megabytes) : words.tooLarge(megabytes);
+    if (error == ImportCubit::kTooManyRows)
+        return words.tooManyRows(figure);
+    if (error == ImportCubit::kTooManyCells)
+        return words.tooManyCells(figure);
+    if (error == ImportCubit::kTooMuchText)
+        return words.tooMuchText(figure);
+    if (error == ImportCubit::kCellTooLong)
+        return words.cellTooLong(figure);
+    return words.unreadable();
+}
+
+UploadStep::UploadStep(const ImportUpload &state, FileSelector *files, FileDrop *drops, Load load, TooLarge tooLarge,
+                       QWidget *parent)
+    : QWidget(parent), m_files(files), m_drops(drops), m_load(std::move(load)), m_tooLarge(std::move(tooLarge))
 {
     setObjectName(QStringLiteral("uploadStep"));
     setAcceptDrops(true);
@@ -61,9 +88,8 @@ UploadStep::UploadStep(std::optional<QString> error, FileSelector *files, FileDr
     layout->addWidget(uploadLabel(words.dropHere(), 18, 700, AppColors::text));
     layout->addWidget(uploadLabel(words.orClick(), 14, 600, AppColors::brand));
     layout->addWidget(uploadLabel(words.xlsxOnly(), 12, 500, AppColors::muted));
-    if (error) {
-        m_error = uploadLabel(*error == QLatin1String("empty") ? words.noProductRows() : words.unreadable(), 14, 600,
-                              AppColors::red);
+    if (state.error) {
+        m_error = uploadLabel(errorText(l10nOf(this), state), 14, 600, AppColors::red);
         m_error->setObjectName(QStringLiteral("uploadError"));
         layout->addSpacing(8);
         layout->addWidget(m_error);
@@ -124,6 +150,12 @@ QCoro::Task<> UploadStep::pick()
     const std::optional<QString> path = co_await std::move(asked);
     if (!path || !self || Layers::isClosed(self))
         co_return;
+    // A file past the bound is said to be so, not that it is no workbook.
+    if (QFileInfo(*path).size() > FileDrop::kMaxBytes) {
+        if (m_tooLarge)
+            m_tooLarge(FileDrop::kMaxBytes);
+        co_return;
+    }
     QByteArray bytes;
     try {
         bytes = readWholeFile(*path, FileDrop::kMaxBytes);
@@ -170,6 +202,13 @@ QCoro::Task<> UploadStep::readDropped(QString location, QString name)
     QPointer<UploadStep> self(this);
     FileDrop *drops = m_drops;
     const DroppedFile file{std::move(name), std::move(location)};
+    // A local file past the bound is said to be so; other failures read as nothing.
+    if (const QFileInfo local(QUrl(file.location).isLocalFile() ? QUrl(file.location).toLocalFile() : file.location);
+        local.isFile() && local.size() > FileDrop::kMaxBytes) {
+        if (m_tooLarge)
+            m_tooLarge(FileDrop::kMaxBytes);
+        co_return;
+    }
     QByteArray bytes;
     try {
         QCoro::Task<QByteArray> reading = drops->read(file);

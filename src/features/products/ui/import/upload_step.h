@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/products/import/import_cubit.h"
+
 #include <QByteArray>
 #include <QWidget>
 
@@ -8,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class AppLocalizations;
 class FileDrop;
 class FileSelector;
 class QLabel;
@@ -20,8 +23,14 @@ class UploadStep final : public QWidget
     Q_OBJECT
 public:
     using Load = std::function<void(QByteArray bytes)>;
+    // A picked or dropped file larger than the most it reads, with that figure in bytes.
+    using TooLarge = std::function<void(qint64 maxBytes)>;
 
-    UploadStep(std::optional<QString> error, FileSelector *files, FileDrop *drops, Load load, QWidget *parent = nullptr);
+    UploadStep(const ImportUpload &state, FileSelector *files, FileDrop *drops, Load load, TooLarge tooLarge,
+               QWidget *parent = nullptr);
+
+    // The red line for an upload state's error.
+    static QString errorText(const AppLocalizations &l10n, const ImportUpload &state);
 
     bool isDragging() const { return m_dragging; }
     QLabel *errorLabel() const { return m_error; }
@@ -43,6 +52,7 @@ private:
     FileSelector *m_files;
     FileDrop *m_drops;
     Load m_load;
+    TooLarge m_tooLarge;
     bool m_dragging = false;
     qreal m_emphasis = 0;
     QVariantAnimation *m_animation = nullptr;
