@@ -15,14 +15,19 @@
 #include "features/pos/data/cart_cubit.h"
 #include "features/pos/ui/cart_list.h"
 #include "features/pos/ui/pos_page.h"
+#include "features/pos/ui/products_pane.h"
 #include "features/products/data/catalog_store.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QCoroTask>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 // The whole till over 100,000 cached products: a scanned barcode, from the scanner's closing
@@ -174,6 +179,69 @@ void BM_ScanToPaintedCartLineIntoAFullCart(benchmark::State &state)
     state.counters["lines"] = double(view->cart().state().lines().size());
 }
 BENCHMARK(BM_ScanToPaintedCartLineIntoAFullCart)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// A scanner at the till as it opens, its search field focused: the digits reach the field as
+// keys 4 ms apart by their stamps, then Enter; timed from the Enter until its line is painted,
+// into a cart of 0, 100 and 300 lines. "digits_ms" is what the twelve keys after the first cost
+// the event loop before the Enter: a scanner types them faster than a list can be filtered.
+void BM_TypedScanToPaintedCartLine(benchmark::State &state)
+{
+    SaleShop &s = saleShop();
+    PosView *view = s.page->view();
+    QWidget *field = view->pane()->field();
+    const auto held = int(state.range(0));
+    view->cart().clear();
+    for (int i = 0; i < held; ++i)
+        QCoro::waitFor(view->code(QString::number(6220000000000LL + 50000 + i)));
+    s.window->activateWindow();
+    field->setFocus();
+    static ulong stamp = 1000000;
+    const auto key = [&](QChar c, ulong at) {
+        const Qt::Key code = c == u'\r' ? Qt::Key_Return : Qt::Key(c.unicode());
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, code, Qt::NoModifier, QString(c));
+            event.setTimestamp(at);
+            QApplication::sendEvent(field, &event);
+        }
+    };
+    qint64 next = 1;
+    double digitsMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QString code = QString::number(6220000000000LL + (next * 7919) % kSaleProducts + 1);
+        ++next;
+        stamp += 1000; // a new burst
+        key(code.front(), stamp);
+        QElapsedTimer digits;
+        digits.start();
+        for (qsizetype i = 1; i < code.size(); ++i)
+            key(code.at(i), stamp += 4);
+        digitsMs += double(digits.nsecsElapsed()) / 1e6;
+        const qsizetype before = view->cart().state().lines().size();
+        state.ResumeTiming();
+        key(QChar(u'\r'), stamp += 4);
+        while (view->cart().state().lines().size() == before)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        s.window->repaint();
+        state.PauseTiming();
+        const bool shown = !view->cartList()->rows().isEmpty() && view->cartList()->rows().first()->isVisible();
+        const bool cleared = static_cast<QLineEdit *>(field)->text().isEmpty();
+        // Back to the cart of `held` lines for the next scan.
+        view->cart().remove(view->cart().lastIndex());
+        state.ResumeTiming();
+        if (!shown || !cleared) {
+            state.SkipWithError(shown ? "the scan stayed in the search field" : "the scanned line is not on the screen");
+            break;
+        }
+    }
+    state.counters["lines"] = double(held);
+    state.counters["digits_ms"] = digitsMs / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+BENCHMARK(BM_TypedScanToPaintedCartLine)->Arg(0)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

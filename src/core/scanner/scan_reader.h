@@ -40,6 +40,10 @@ public:
     // for a reader on the system's clock: a test's clock has a time line of its own.
     void setUseStamps(bool use) { m_useStamps = use; }
 
+    // The keys gathered for a code not completed yet: each followed the one before within the
+    // gap. Two or more are a scanner typing; one may be a person's.
+    int gathered() const { return int(m_typed.size()); }
+
 private:
     bool complete();
     void clear();

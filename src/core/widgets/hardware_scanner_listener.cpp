@@ -38,6 +38,11 @@ bool HardwareScannerListener::handle(const KeyEventInfo &event)
     return m_reader.feed(event);
 }
 
+int HardwareScannerListener::gathered() const
+{
+    return !m_paused && m_host && Layers::isActive(m_host) ? m_reader.gathered() : 0;
+}
+
 void HardwareScannerListener::setPaused(bool paused)
 {
     m_paused = paused;

@@ -35,6 +35,10 @@ public:
     void setPaused(bool paused);
     bool isPaused() const { return m_paused; }
 
+    // The keys of a code now arriving for this screen (ScanReader::gathered); none while it rests.
+    // A field's edits under a burst are the scanner's and not worth acting on one by one.
+    int gathered() const;
+
 private:
     bool take(const ScanReader::Scan &scan);
     static bool removeFromFocusedField(const QString &typed);

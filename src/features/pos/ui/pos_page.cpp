@@ -140,8 +140,9 @@ PosView::PosView(AppServices &services, SessionCubit &session, SyncCubit *sync, 
                               {KeyCombo(F3), [this] { quickQty(); }},
                               {KeyCombo(F11), [this] { openDrawerManually(this); }},
                           });
-    new HardwareScannerListener(this, [this](const QString &scanned) { code(scanned); }, kPosScanMinLength,
-                                kPosScanGap);
+    QPointer<HardwareScannerListener> scanner = new HardwareScannerListener(
+        this, [this](const QString &scanned) { code(scanned); }, kPosScanMinLength, kPosScanGap);
+    m_pane->scanKeys = [scanner] { return scanner ? scanner->gathered() : 0; };
 }
 
 PosView::~PosView() = default;

@@ -34,11 +34,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
 constexpr int kFieldHeight = 44;
 constexpr int kGap = 8;
+// How long edits wait for a scanner's burst to end: past the 90 ms after its last key at which a
+// burst without Enter completes, so its code is out of the field by then.
+constexpr int kPaneBurstWaitMs = 120;
 
 // "3*", "2.5*": a quantity for the next addition, typed before scanning.
 const QRegularExpression &multiplierPattern()
@@ -161,6 +165,10 @@ ProductsPane::ProductsPane(PosCatalogCubit &catalog, CartCubit &cart, QWidget *p
     for (QWidget *area : QList<QWidget *>{m_grid->viewport(), m_list->viewport(), m_bar->viewport(), m_stack})
         area->installEventFilter(this);
 
+    m_held = new QTimer(this);
+    m_held->setSingleShot(true);
+    m_held->setInterval(kPaneBurstWaitMs);
+    connect(m_held, &QTimer::timeout, this, &ProductsPane::catchUp);
     connect(m_field, &QLineEdit::textEdited, this, &ProductsPane::changed);
     connect(m_field, &QLineEdit::returnPressed, this, [this] { submit(m_field->text()); });
     PageSearch::registerField(m_field);
@@ -204,7 +212,34 @@ QWidget *ProductsPane::shownView() const
     return m_stack->currentWidget();
 }
 
+int ProductsPane::scanKeysNow() const
+{
+    return scanKeys ? scanKeys() : 0;
+}
+
 void ProductsPane::changed(const QString &text)
+{
+    // From the second key of a burst on, filtering the whole catalogue per digit is work thrown
+    // away: the code is taken out of the field again at its end. Taking it out (an edit that
+    // shortens the field) ends the wait, even while another screen's listener still gathers.
+    const bool grew = text.size() > std::exchange(m_editedLength, text.size());
+    if (grew && scanKeysNow() >= 2) {
+        m_held->start();
+        return;
+    }
+    if (m_held->isActive() || m_clearHeld)
+        catchUp();
+    else
+        apply(text);
+}
+
+void ProductsPane::catchUp()
+{
+    m_held->stop();
+    apply(std::exchange(m_clearHeld, false) ? QString() : m_field->text());
+}
+
+void ProductsPane::apply(const QString &text)
 {
     QString inHand = text;
     const QRegularExpressionMatch multiplier = multiplierPattern().match(text.trimmed());
@@ -214,6 +249,7 @@ void ProductsPane::changed(const QString &text)
     }
     if (m_field->text() != inHand)
         m_field->setText(inHand);
+    m_editedLength = inHand.size();
     m_cursor.index = 0;
     m_catalog.setQuery(inHand);
     m_grid->cursorMoved();
@@ -253,7 +289,7 @@ void ProductsPane::submit(const QString &text)
         }
     }
     m_keyboardNav = false;
-    changed(QString());
+    apply(QString());
     focusField();
 }
 
@@ -264,7 +300,7 @@ bool ProductsPane::key(QKeyEvent *event)
     const bool empty = m_field->text().isEmpty();
     const int code = event->key();
     if (code == Qt::Key_Escape && !empty) {
-        changed(QString());
+        apply(QString());
         return true;
     }
     if ((code == Qt::Key_Escape || code == Qt::Key_Backspace) && empty && m_catalog.state().category()) {
@@ -359,7 +395,14 @@ void ProductsPane::renderCart()
     if (state.lastInvoice() != m_lastInvoice) {
         // A sale or purchase went through: the next customer starts from a clean field.
         m_lastInvoice = state.lastInvoice();
-        changed(QString());
+        // Emptied under a scan, the field would keep the keys still to come after the scan's
+        // code is taken out of it: it empties once the scan is over.
+        if (scanKeysNow() > 0) {
+            m_clearHeld = true;
+            m_held->start();
+        } else {
+            apply(QString());
+        }
         focusField();
     }
 }

@@ -16,6 +16,7 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 class ProductListView;
 class ProductThumbs;
@@ -42,8 +43,13 @@ public:
     std::function<void(const QString &)> onCode;
     // Enter on an empty field while the cart has lines.
     std::function<void()> onFinish;
+    // The keys of a scan now arriving at the screen (HardwareScannerListener::gathered). Under a
+    // burst the field's edits are the scanner's: the pane lists nothing for them and catches up
+    // when the burst ends, its code taken out of the field or its keys stopped.
+    std::function<int()> scanKeys;
 
-    // Every edit of the field: a number and "*" becomes the cart's multiplier.
+    // Every edit of the field: a number and "*" becomes the cart's multiplier. Held while a
+    // scanner types (see scanKeys).
     void changed(const QString &text);
     // Enter in the field.
     void submit(const QString &text);
@@ -77,6 +83,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void apply(const QString &text);
+    void catchUp();
+    int scanKeysNow() const;
     void render(const PosCatalogState &state);
     void renderCart();
     void renderFocus();
@@ -91,6 +100,9 @@ private:
     bool m_keyboardNav = false;
     bool m_shownOnce = false;
     std::optional<json::object> m_lastInvoice;
+    QTimer *m_held = nullptr;      // runs while edits wait for a burst's end
+    bool m_clearHeld = false;      // the field empties once the burst is over
+    qsizetype m_editedLength = 0;  // of the field at its last edit
 
     QWidget *m_box = nullptr;
     QLineEdit *m_field = nullptr;

@@ -10,6 +10,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -44,6 +47,13 @@ QThreadPool &CatalogWorkers::parts()
     static const bool ready = (setUp(pool, std::max(1, QThread::idealThreadCount() - 2)), true);
     Q_UNUSED(ready);
     return pool;
+}
+
+void CatalogWorkers::returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 void CatalogWorkers::lowerThisThread()

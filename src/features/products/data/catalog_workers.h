@@ -16,4 +16,9 @@ QThreadPool &parts();
 // a job starts. Nothing to do where the pools' own priority already says so.
 void lowerThisThread();
 
+// Hands the heap's free pages back to the system. The workers free a whole catalogue in their
+// own allocator arenas, which keep what they freed for themselves; called once such a freeing is
+// done. Nothing to do where the allocator returns memory by itself.
+void returnFreedMemory();
+
 } // namespace CatalogWorkers

@@ -22,6 +22,7 @@ std::shared_ptr<const T> shareFreedOffLoop(T value)
             CatalogWorkers::builds().start([held] {
                 CatalogWorkers::lowerThisThread();
                 delete held;
+                CatalogWorkers::returnFreedMemory();
             });
         else
             delete held;

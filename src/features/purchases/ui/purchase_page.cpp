@@ -93,8 +93,10 @@ PurchaseView::PurchaseView(AppServices &services, SessionCubit &session, SyncCub
 
     using namespace PhysicalKey;
     new KeyBindings(this, {{KeyCombo(F2), [] { PageSearch::focus(); }}});
-    new HardwareScannerListener(this, [this](const QString &scanned) { Uncaught::detach(code(scanned)); },
-                                kPurchaseScanMinLength, kPurchaseScanGap);
+    QPointer<HardwareScannerListener> scanner = new HardwareScannerListener(
+        this, [this](const QString &scanned) { Uncaught::detach(code(scanned)); }, kPurchaseScanMinLength,
+        kPurchaseScanGap);
+    m_pane->scanKeys = [scanner] { return scanner ? scanner->gathered() : 0; };
 }
 
 PurchaseView::~PurchaseView() = default;

@@ -6,11 +6,13 @@
 #include "app/router/page_stack.h"
 #include "core/widgets/context.h"
 #include "core/widgets/desk/desk_top_bar.h"
+#include "core/widgets/empty_state.h"
 #include "core/widgets/key_bindings.h"
 #include "features/pos/texts.h"
 #include "features/pos/ui/products_pane.h"
 #include "invoice_routes.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 
 using TestSupport::await;
@@ -444,4 +446,102 @@ TEST_F(PosPageTest, ARestoredCartWhoseSaleWasSentIsClosedAndTheCashierIsTold)
     open();
     EXPECT_TRUE(cart().state().lines().isEmpty());
     EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join(" | ").toStdString();
+}
+
+// A scanner typing into the till's focused search field: the pane lists nothing for its digits
+// one by one, and a sale that completes under the burst leaves the field empty.
+namespace {
+
+constexpr qint64 kBurstPepsiCans = 30;  // barcode 6224567010102
+const QString kBurstPepsiCode = QStringLiteral("6224567010102");
+
+class TillScanBurstTest : public PosPageTest
+{
+protected:
+    ProductsPane *openFocused()
+    {
+        signIn();
+        open();
+        ProductsPane *pane = view()->pane();
+        pane->field()->setFocus();
+        EXPECT_TRUE(until([&] { return QApplication::focusWidget() == pane->field(); }));
+        return pane;
+    }
+
+    // Keys as the window system hands them over, `stepMs` apart by their stamps; "\r" is Enter.
+    void keys(const QString &text, qint64 stepMs)
+    {
+        QWidget *field = view()->pane()->field();
+        for (const QChar c : text) {
+            const Qt::Key key = c == u'\r' ? Qt::Key_Return : Qt::Key(c.unicode());
+            stamp += ulong(stepMs);
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, key, Qt::NoModifier, QString(c));
+                event.setTimestamp(stamp);
+                QApplication::sendEvent(field, &event);
+            }
+            queries << view()->catalog().state().query();
+        }
+    }
+
+    QStringList queries; // the pane's search after each key
+    ulong stamp = 1000000;
+};
+
+} // namespace
+
+TEST_F(TillScanBurstTest, TheBurstsDigitsAreNotSearchedOneByOne)
+{
+    ProductsPane *pane = openFocused();
+    keys(kBurstPepsiCode + QStringLiteral("\r"), 4);
+    QStringList expected(kBurstPepsiCode.size(), QStringLiteral("6"));
+    expected << QString();
+    EXPECT_EQ(queries, expected) << "the first key may be a person's; the rest wait for the burst's end";
+    ASSERT_TRUE(until([&] { return cart().state().lines().size() == 1; }));
+    EXPECT_EQ(cart().state().lines()[0].product().id(), kBurstPepsiCans);
+    EXPECT_TRUE(pane->field()->text().isEmpty());
+    EXPECT_TRUE(view()->catalog().state().browsing());
+}
+
+TEST_F(TillScanBurstTest, APersonsTypingIsSearchedAtEveryKey)
+{
+    struct Case
+    {
+        const char *name;
+        QString typed;
+        qint64 stepMs;
+        QStringList queries;
+    };
+    const Case cases[] = {
+        {"slow keys", QStringLiteral("pep"), 200, {"p", "pe", "pep"}},
+        // Fast keys too short for a code: held while they come, then listed once they stop.
+        {"a quick pair", QStringLiteral("pe"), 10, {"p", "p"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        queries.clear();
+        ProductsPane *pane = openFocused();
+        keys(c.typed, c.stepMs);
+        EXPECT_EQ(queries, c.queries);
+        ASSERT_TRUE(until([&] { return view()->catalog().state().query() == c.typed; }));
+        EXPECT_EQ(pane->field()->text(), c.typed);
+        EXPECT_TRUE(cart().state().lines().isEmpty());
+    }
+}
+
+TEST_F(TillScanBurstTest, ASaleCompletedUnderABurstLeavesAnEmptyField)
+{
+    ProductsPane *pane = openFocused();
+    cart().add(product(31), 1);
+    keys(kBurstPepsiCode.left(10), 4);
+    cart().completed(json::object{{"id", 1}});
+    keys(kBurstPepsiCode.mid(10) + QStringLiteral("\r"), 4);
+    ASSERT_TRUE(until([&] { return cart().state().lines().size() == 1; }));
+    EXPECT_EQ(cart().state().lines()[0].product().id(), kBurstPepsiCans) << "the scan goes to the next sale";
+    EXPECT_TRUE(pane->field()->text().isEmpty()) << "none of the burst's keys stay behind";
+    EXPECT_TRUE(view()->catalog().state().browsing());
+    EXPECT_NE(pane->shownView(), pane->emptyView());
+    EXPECT_TRUE(pane->field()->hasFocus());
 }

@@ -1,0 +1,287 @@
+#pragma once
+
+// What the catalogue index's own sources share: building, the stock changes, search and code
+// look-up each live in a file of their own and meet here. Nothing outside the index includes it.
+
+#include "features/products/data/catalog_index.h"
+#include "features/products/data/catalog_workers.h"
+#include "features/products/data/product_data.h"
+
+#include <QHash>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace CatalogIndexParts {
+
+// Pointers to the fields the index reads, found in one pass over a product map.
+struct Fields
+{
+    const json::value *id = nullptr;
+    const json::value *name = nullptr;
+    const json::value *sku = nullptr;
+    const json::value *parentId = nullptr;
+    const json::value *categoryId = nullptr;
+    const json::value *barcodes = nullptr;
+};
+
+// One stock record: product id, warehouse id as text, the stored quantity.
+struct StockRow
+{
+    qint64 productId;
+    std::string warehouse;
+    json::value quantity;
+};
+
+// A stock key read as "<product id>:<warehouse id>"; none for any other shape.
+struct StockKey
+{
+    qint64 productId;
+    std::string warehouse;
+};
+
+// The key's two parts, or none when it is not of that shape.
+std::optional<StockKey> readStockKey(QStringView key);
+
+using Slice = std::pair<std::size_t, std::size_t>;
+
+// [0, count) cut into slices for the index's workers: a large catalogue is read on every core
+// they have, a small one in one go on the calling thread.
+std::vector<Slice> slicesOf(std::size_t count);
+
+// Runs `job(slice number, first, last)` for every slice and waits for all of them; the first
+// failure of any slice is rethrown here.
+template<typename Job>
+void runSlices(std::vector<Slice> &slices, const Job &job)
+{
+    std::vector<std::exception_ptr> failures(slices.size());
+    // The calling thread takes slices too and keeps its own priority.
+    const QThread *const caller = QThread::currentThread();
+    const auto run = [&](const Slice &slice) {
+        if (QThread::currentThread() != caller)
+            CatalogWorkers::lowerThisThread();
+        const std::size_t part = std::size_t(&slice - slices.data());
+        try {
+            job(part, slice.first, slice.second);
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    if (slices.size() == 1)
+        run(slices.front());
+    else
+        QtConcurrent::blockingMap(&CatalogWorkers::parts(), slices, run);
+    for (const std::exception_ptr &failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+// Runs `job(i)` for i in [0, count), spread over the pool.
+template<typename Job>
+void runEach(std::size_t count, const Job &job)
+{
+    std::vector<Slice> items;
+    items.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        items.emplace_back(i, i + 1);
+    runSlices(items, [&](std::size_t, std::size_t first, std::size_t) { job(first); });
+}
+
+// The parts, each in its own order, as one list in the order `less` gives: each part sorted and
+// then merged pairwise, all spread over the pool. Stable: equal items keep the order of their
+// parts and, within a part, their own.
+template<typename T, typename Less>
+std::vector<T> sortedTogether(std::vector<std::vector<T>> parts, const Less &less)
+{
+    runEach(parts.size(), [&](std::size_t p) { std::stable_sort(parts[p].begin(), parts[p].end(), less); });
+    while (parts.size() > 1) {
+        std::vector<std::vector<T>> merged((parts.size() + 1) / 2);
+        runEach(merged.size(), [&](std::size_t m) {
+            std::vector<T> &left = parts[2 * m];
+            if (2 * m + 1 == parts.size()) {
+                merged[m] = std::move(left);
+                return;
+            }
+            std::vector<T> &right = parts[2 * m + 1];
+            merged[m].reserve(left.size() + right.size());
+            std::merge(std::make_move_iterator(left.begin()), std::make_move_iterator(left.end()),
+                       std::make_move_iterator(right.begin()), std::make_move_iterator(right.end()),
+                       std::back_inserter(merged[m]), less);
+            left = {};
+            right = {};
+        });
+        parts = std::move(merged);
+    }
+    return parts.empty() ? std::vector<T>() : std::move(parts.front());
+}
+
+// The "stock" store by product id, store order kept within a product. A record that does not
+// read as "<product id>:<warehouse id>" holding a map is counted in `skipped` and left out.
+std::vector<StockRow> stockRows(const std::vector<StoredText<QString>> &records, int &skipped);
+
+using StockRange = std::pair<std::vector<StockRow>::const_iterator, std::vector<StockRow>::const_iterator>;
+
+// The stock of products asked for in ascending key order, as a store hands them over: each
+// search starts where the last one ended. A key out of that order is searched afresh.
+class StockWalk
+{
+public:
+    explicit StockWalk(const std::vector<StockRow> &rows)
+        : m_rows(rows), m_at(rows.begin())
+    {
+    }
+
+    StockRange of(qint64 productId)
+    {
+        const auto byId = [](const StockRow &r, qint64 id) { return r.productId < id; };
+        const auto begin = m_rows.begin();
+        const auto end = m_rows.end();
+        if (m_at != begin && std::prev(m_at)->productId >= productId) {
+            m_at = std::lower_bound(begin, m_at, productId, byId);
+        } else {
+            // Doubling steps from the last place, then a search within the last step.
+            auto from = m_at;
+            std::size_t step = 1;
+            while (std::size_t(end - from) > step && (from + std::ptrdiff_t(step))->productId < productId) {
+                from += std::ptrdiff_t(step);
+                step *= 2;
+            }
+            const auto to = std::size_t(end - from) > step ? from + std::ptrdiff_t(step) + 1 : end;
+            m_at = std::lower_bound(from, to, productId, byId);
+        }
+        auto last = m_at;
+        while (last != end && last->productId == productId)
+            ++last;
+        const StockRange range{m_at, last};
+        m_at = last;
+        return range;
+    }
+
+private:
+    const std::vector<StockRow> &m_rows;
+    std::vector<StockRow>::const_iterator m_at;
+};
+
+// {warehouse id text: quantity} of one product; a warehouse met twice keeps its last record.
+json::object stockOf(StockRange range, json::storage_ptr storage = {});
+
+std::string_view keyOf(const json::key_value_pair &entry);
+
+// The compact form of a product the index made (every product it holds).
+const FlatProduct &flatOf(const Product &product);
+
+// A group as the index lists it: the values of `from` (its parent product, or the group as it
+// was), its variants under "variants", their stock summed (the parent's own stock records
+// describe nothing on the shelf), and always tracked. Keys the parent lacks come after its own,
+// in that order.
+Product groupProduct(const FlatProduct &from, QList<Product> variants);
+
+// A code as the index files it, worked out before it goes into the table.
+struct CodeItem
+{
+    std::string key; // folded
+    std::size_t hash;
+    std::int32_t product; // browsable position, or -1 - the position in the variants
+    double quantity;
+    double price; // NaN: the product's own price
+};
+
+// Folds letter case in place, one code point at a time (see CatalogIndex).
+void foldInPlace(QChar *begin, QChar *end);
+
+} // namespace CatalogIndexParts
+
+struct CatalogIndex::CodeEntry
+{
+    std::uint32_t keyStart;  // the folded UTF-8 key in its table's text
+    std::uint32_t keyLength;
+    std::int32_t product;    // browsable position, or -1 - the position in the variants
+    double quantity;
+    double price;            // NaN: the product's own price
+};
+
+struct CatalogIndex::Shape
+{
+    // Where a product record's own map, and so its own stock, shows in an index: as a browsable
+    // product, as a variant, inside a group's "variants" (the group's position; its stock is their
+    // sum). -1 where it does not.
+    struct Place
+    {
+        qint64 key;
+        std::int32_t browsable = -1;
+        std::int32_t variant = -1;
+        std::int32_t group = -1;
+    };
+
+    // A group's variants: variants()[first, first + count) in the order of its "variants" list.
+    struct GroupSpan
+    {
+        std::int32_t position;
+        std::int32_t first;
+        std::int32_t count;
+    };
+
+    // The folded names of the browsable products one after another, each followed by a NUL;
+    // nameStart[i] is where the name of browsable()[i] begins, and one entry more marks the end.
+    QString nameText;
+    std::vector<qsizetype> nameStart;
+    std::vector<std::optional<qint64>> categoryIds;
+
+    // Open addressing over folded codes: small slots and entries, every key in one buffer, no
+    // allocation per code. An entry names its product by position, so a search finds the very
+    // entry that carries a code and not a variant sharing its map. The codes are spread over
+    // tables by their hash, so that the tables are filled side by side.
+    struct CodeTable
+    {
+        struct Slot
+        {
+            std::int32_t entry = -1; // into codes; -1 for an empty slot
+            std::uint32_t hash = 0;  // the key's hash, so most mismatches skip the key itself
+        };
+        std::vector<Slot> slots;
+        std::vector<CodeEntry> codes;
+        std::string text;
+
+        void reserve(std::size_t count, std::size_t textBytes);
+        void put(const CatalogIndexParts::CodeItem &item);
+        const CodeEntry *find(std::string_view key, std::size_t hash) const;
+        std::string_view keyOf(const CodeEntry &entry) const;
+        void place(std::int32_t entry, std::size_t hash);
+    };
+    static constexpr int kCodeTableBits = 4;
+    static std::size_t tableOf(std::size_t hash) { return hash >> (std::numeric_limits<std::size_t>::digits - kCodeTableBits); }
+    std::array<CodeTable, std::size_t(1) << kCodeTableBits> codeTables;
+
+    // The first browsable product (name order) for each SKU that reads as a number, so a scale
+    // label needs no walk through the whole list.
+    QHash<qint64, qsizetype> scaleByNumber;
+
+    // By record key, for the products whose stock shows in the index.
+    std::vector<Place> places;
+    // By position.
+    std::vector<GroupSpan> groups;
+
+    const CodeEntry *findCode(std::string_view key) const;
+    std::optional<qsizetype> scaleProduct(const ScaleBarcode &label) const;
+    const Place *placeOf(qint64 key) const;
+    const GroupSpan &groupAt(std::int32_t position) const;
+};
+
+// A record's own stock as it now stands, for the index to take in.
+struct CatalogIndex::OwnStock
+{
+    const Shape::Place *place;
+    json::object stock;
+};

@@ -1,0 +1,302 @@
+// An index after the stock moved: the products stay, their stock maps and the groups' sums are
+// made anew where the stock differs.
+#include "features/products/data/catalog_index_parts.h"
+
+#include "core/utils/fmt.h"
+#include "features/products/data/product_data.h"
+
+#include <new>
+
+namespace CatalogIndexParts {
+
+namespace {
+
+// The map without the key, the others in their order (erasing from a map moves its last entry
+// into the hole).
+json::object without(const json::object &map, std::string_view key)
+{
+    json::object kept;
+    kept.reserve(map.size());
+    for (const json::key_value_pair &entry : map)
+        if (keyOf(entry) != key)
+            kept.emplace(entry.key(), entry.value());
+    return kept;
+}
+
+// Equal entries in the same order: the maps would be written out alike.
+bool sameInOrder(const json::object &a, const json::object &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
+        if (x->key() != y->key() || x->value() != y->value())
+            return false;
+    return true;
+}
+
+// Whether a product's stock rows make exactly the map it holds, checked without making one.
+bool stockMatches(StockRange range, const json::object &held)
+{
+    if (std::size_t(range.second - range.first) != held.size())
+        return false;
+    auto entry = held.begin();
+    for (auto row = range.first; row != range.second; ++row, ++entry)
+        if (keyOf(*entry) != row->warehouse || entry->value() != row->quantity)
+            return false;
+    return true;
+}
+
+// A group's stock: its variants' stock summed per warehouse, in the order warehouses are met.
+json::object summedStock(const QList<Product> &variants)
+{
+    json::object summed;
+    for (const Product &variant : variants) {
+        const json::value *value = variant.find(ProductKey::stock);
+        const json::object *stock = value ? value->if_object() : nullptr;
+        if (!stock)
+            continue;
+        for (const auto &held : *stock) {
+            json::value &total = summed[held.key()];
+            total = Fmt::toDouble(total) + Fmt::toDouble(held.value());
+        }
+    }
+    return summed;
+}
+
+const json::object &stockMapOf(const Product &product)
+{
+    static const json::object empty;
+    const json::value *value = product.find(ProductKey::stock);
+    const json::object *stock = value ? value->if_object() : nullptr;
+    return stock ? *stock : empty;
+}
+
+// The product with another "stock", all else as it was.
+Product withStockValue(const Product &before, json::object stock)
+{
+    const FlatProduct &from = flatOf(before);
+    const std::size_t stockSlot = std::size_t(from.layout().slotOf(ProductKey::stock));
+    return Product(std::make_shared<FlatProduct>(
+        from.sharedLayout(), json::storage_ptr(), [&](std::size_t slot, json::value *at) {
+            if (slot == stockSlot)
+                new (at) json::value(std::move(stock));
+            else
+                new (at) json::value(from.valueAt(slot), json::storage_ptr());
+        }));
+}
+
+} // namespace
+
+std::optional<StockKey> readStockKey(QStringView key)
+{
+    const qsizetype colon = key.indexOf(QLatin1Char(':'));
+    if (colon < 0 || key.indexOf(QLatin1Char(':'), colon + 1) >= 0)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 productId = key.left(colon).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return StockKey{productId, key.mid(colon + 1).toUtf8().toStdString()};
+}
+
+std::vector<StockRow> stockRows(const std::vector<StoredText<QString>> &records, int &skipped)
+{
+    std::vector<Slice> slices = slicesOf(records.size());
+    std::vector<std::vector<StockRow>> parts(slices.size());
+    std::vector<int> bad(slices.size(), 0);
+    runSlices(slices, [&](std::size_t part, std::size_t first, std::size_t last) {
+        std::vector<StockRow> &rows = parts[part];
+        rows.reserve(last - first);
+        for (std::size_t r = first; r < last; ++r) {
+            std::optional<StockKey> key = readStockKey(records[r].key);
+            json::value record;
+            if (key) {
+                try {
+                    record = Json::parse(records[r].text);
+                } catch (const Json::FormatError &) {
+                }
+            }
+            if (!key || !record.is_object()) {
+                ++bad[part];
+                continue;
+            }
+            json::value *quantity = record.get_object().if_contains(LocalDb::kQuantityKey);
+            rows.push_back({key->productId, std::move(key->warehouse),
+                            quantity ? std::move(*quantity) : json::value(nullptr)});
+        }
+    });
+    for (const int count : bad)
+        skipped += count;
+    return sortedTogether(std::move(parts),
+                          [](const StockRow &a, const StockRow &b) { return a.productId < b.productId; });
+}
+
+json::object stockOf(StockRange range, json::storage_ptr storage)
+{
+    json::object stock(std::move(storage));
+    for (auto row = range.first; row != range.second; ++row)
+        stock.insert_or_assign(row->warehouse, row->quantity);
+    return stock;
+}
+
+std::string_view keyOf(const json::key_value_pair &entry)
+{
+    return {entry.key().data(), entry.key().size()};
+}
+
+// The compact form of a product the index made (every product it holds).
+const FlatProduct &flatOf(const Product &product)
+{
+    const auto *flat = dynamic_cast<const FlatProduct *>(&productData(product));
+    Q_ASSERT(flat);
+    return *flat;
+}
+
+Product groupProduct(const FlatProduct &from, QList<Product> variants)
+{
+    std::shared_ptr<const ProductLayout> layout =
+        from.layout().with({ProductKey::variants, ProductKey::stock, ProductKey::trackStock});
+    const std::size_t stockSlot = std::size_t(layout->slotOf(ProductKey::stock));
+    const std::size_t trackSlot = std::size_t(layout->slotOf(ProductKey::trackStock));
+    json::object summed = summedStock(variants);
+    return Product(std::make_shared<FlatGroup>(
+        layout, json::storage_ptr(), std::move(variants), [&](std::size_t slot, json::value *at) {
+            if (slot == stockSlot)
+                new (at) json::value(std::move(summed));
+            else if (slot == trackSlot)
+                new (at) json::value(true);
+            else if (slot < from.layout().size())
+                new (at) json::value(from.valueAt(slot), json::storage_ptr());
+            else
+                new (at) json::value(); // "variants": made from the variants
+        }));
+}
+
+} // namespace CatalogIndexParts
+
+const CatalogIndex::Shape::Place *CatalogIndex::Shape::placeOf(qint64 key) const
+{
+    const auto hit = std::lower_bound(places.begin(), places.end(), key,
+                                      [](const Place &place, qint64 k) { return place.key < k; });
+    return hit != places.end() && hit->key == key ? &*hit : nullptr;
+}
+
+const CatalogIndex::Shape::GroupSpan &CatalogIndex::Shape::groupAt(std::int32_t position) const
+{
+    const auto hit = std::lower_bound(groups.begin(), groups.end(), position,
+                                      [](const GroupSpan &group, std::int32_t p) { return group.position < p; });
+    Q_ASSERT(hit != groups.end() && hit->position == position);
+    return *hit;
+}
+
+CatalogIndex CatalogIndex::withStock(const std::vector<StoredText<QString>> &stock) const
+{
+    using namespace CatalogIndexParts;
+    int skipped = 0;
+    const std::vector<StockRow> rows = stockRows(stock, skipped);
+    std::vector<OwnStock> changed;
+    StockWalk stockOfProduct(rows); // the places are in key order
+    for (const Shape::Place &place : m_shape->places) {
+        const Product &own = place.variant >= 0 ? m_variants[place.variant] : m_products[place.browsable];
+        const json::object &held = stockMapOf(own);
+        const StockRange range = stockOfProduct.of(place.key);
+        if (stockMatches(range, held))
+            continue;
+        json::object fresh = stockOf(range); // a warehouse met twice can still come out equal
+        if (!sameInOrder(fresh, held))
+            changed.push_back({&place, std::move(fresh)});
+    }
+    CatalogIndex next = withOwnStock(std::move(changed));
+    next.m_skippedStockRows = skipped;
+    return next;
+}
+
+CatalogIndex CatalogIndex::withStockRecords(const std::vector<StockRecord> &records) const
+{
+    using namespace CatalogIndexParts;
+    // The records of each product together, in the order given.
+    std::vector<std::pair<StockKey, const StockRecord *>> keyed;
+    for (const StockRecord &record : records)
+        if (std::optional<StockKey> key = readStockKey(record.key))
+            keyed.emplace_back(std::move(*key), &record);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first.productId < b.first.productId; });
+
+    std::vector<OwnStock> changed;
+    for (auto from = keyed.begin(); from != keyed.end();) {
+        auto to = from;
+        while (to != keyed.end() && to->first.productId == from->first.productId)
+            ++to;
+        const Shape::Place *place = m_shape->placeOf(from->first.productId);
+        if (!place) {
+            from = to;
+            continue; // no active product shows this stock
+        }
+        const Product &own = place->variant >= 0 ? m_variants[place->variant] : m_products[place->browsable];
+        const json::object &held = stockMapOf(own);
+        json::object stock = held;
+        for (auto it = from; it != to; ++it) {
+            const std::string &warehouse = it->first.warehouse;
+            const std::optional<json::object> &value = it->second->value;
+            if (!value) {
+                stock = without(stock, warehouse);
+                continue;
+            }
+            const json::value *quantity = Json::find(*value, LocalDb::kQuantityKey);
+            const json::value figure = quantity ? *quantity : json::value(nullptr);
+            if (json::value *present = stock.if_contains(warehouse)) {
+                *present = figure;
+                continue;
+            }
+            // A new warehouse takes the place the store's key order gives it among the others.
+            json::object ordered;
+            ordered.reserve(stock.size() + 1);
+            bool placed = false;
+            for (const auto &entry : stock) {
+                if (!placed && std::string_view(warehouse) < keyOf(entry)) {
+                    ordered.emplace(warehouse, figure);
+                    placed = true;
+                }
+                ordered.emplace(entry.key(), entry.value());
+            }
+            if (!placed)
+                ordered.emplace(warehouse, figure);
+            stock = std::move(ordered);
+        }
+        if (!sameInOrder(stock, held))
+            changed.push_back({place, std::move(stock)});
+        from = to;
+    }
+    return withOwnStock(std::move(changed));
+}
+
+CatalogIndex CatalogIndex::withOwnStock(std::vector<OwnStock> changed) const
+{
+    using namespace CatalogIndexParts;
+    CatalogIndex next(*this);
+    if (changed.empty())
+        return next;
+    // A changed variant changes its group's list and sum: gather them per group first.
+    std::vector<std::pair<std::int32_t, std::int32_t>> groupMembers; // group position, variant
+    for (OwnStock &own : changed) {
+        const Shape::Place &place = *own.place;
+        const Product &before = place.variant >= 0 ? m_variants[place.variant] : m_products[place.browsable];
+        const Product after = withStockValue(before, std::move(own.stock));
+        if (place.browsable >= 0)
+            next.m_products[place.browsable] = after;
+        if (place.variant >= 0)
+            next.m_variants[place.variant] = after;
+        if (place.group >= 0)
+            groupMembers.emplace_back(place.group, place.variant);
+    }
+    std::sort(groupMembers.begin(), groupMembers.end());
+    for (auto from = groupMembers.begin(); from != groupMembers.end();) {
+        const std::int32_t position = from->first;
+        const Shape::GroupSpan &span = m_shape->groupAt(position);
+        QList<Product> variants = m_products[position].variants();
+        for (; from != groupMembers.end() && from->first == position; ++from)
+            variants[from->second - span.first] = next.m_variants[from->second];
+        next.m_products[position] = groupProduct(flatOf(m_products[position]), std::move(variants));
+    }
+    return next;
+}
