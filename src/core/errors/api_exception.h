@@ -17,11 +17,15 @@ public:
 
     // The one failure every network problem becomes: message "offline", status 0, no errors.
     static const ApiException &offline();
+    // A reply with a success status whose body is not the service's JSON envelope (a proxy's
+    // page, a cut transfer): a failure, and one that must not read as a status of success.
+    static ApiException unreadableReply(int statusCode);
 
     const QString &message() const { return m_message; }
     int statusCode() const { return m_statusCode; }
     // By convention field name -> list of texts, plus an optional "code" entry.
     const json::object &errors() const { return m_errors; }
+    bool isUnreadableReply() const { return m_unreadable; }
 
     // The business code the server put under "code" in the errors, as text.
     std::optional<QString> code() const;
@@ -36,4 +40,5 @@ private:
     int m_statusCode = 0;
     json::object m_errors;
     std::string m_what;
+    bool m_unreadable = false;
 };
