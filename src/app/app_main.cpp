@@ -3,10 +3,13 @@
 #include "app/router/app_router.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/nav_pill.h"
+#include "app/shell/texts.h"
 #include "app/tavlino_app.h"
 #include "core/errors/friendly_error.h"
 #include "core/errors/uncaught.h"
+#include "core/l10n/app_localizations.h"
 #include "core/l10n/locale_cubit.h"
+#include "core/network/api_client.h"
 #include "core/platform/qt_connectivity.h"
 #include "core/platform/qt_screen_info.h"
 #include "core/services/app_services.h"
@@ -17,6 +20,7 @@
 #include "core/window/qt_window_manager.h"
 #include "core/window/window_setup.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QTabBar>
 #include <QTimer>
@@ -189,6 +193,28 @@ void catchEverything(std::function<QWidget *()> context)
     });
 }
 
+std::unique_ptr<QMessageBox> startFailureNotice(std::exception_ptr error)
+{
+    const ShellTexts texts(AppLocalizations::forLocale(QLocale::system()));
+    bool address = false;
+    QString detail;
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const ApiAddressError &refused) {
+        address = true;
+        detail = QString::fromStdString(refused.what());
+    } catch (...) {
+        detail = errorText(std::current_exception());
+    }
+    auto notice = std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Tavlino"),
+                                                address ? texts.shellStartAddressRefused() : texts.shellStartFailed(),
+                                                QMessageBox::Close);
+    notice->setInformativeText(detail);
+    ScriptName::set(notice.get(), QStringLiteral("startFailure"));
+    return notice;
+}
+
 Instance::Instance() = default;
 
 std::unique_ptr<Instance> Instance::start(QSize size)
@@ -210,8 +236,10 @@ std::unique_ptr<Instance> Instance::start(QSize size)
         // Date formats need no loading: Qt's locale data covers Arabic and English.
         self->m_services = AppServices::create();
     } catch (...) {
-        // Nothing to run without a window or a database; the line says why.
-        Uncaught::report(std::current_exception());
+        // Nothing to run without a window or a database; the line and the window say why.
+        const std::exception_ptr error = std::current_exception();
+        Uncaught::report(error);
+        startFailureNotice(error)->exec();
         return nullptr;
     }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 class AppServices;
+class QMessageBox;
 class QtConnectivity;
 class QtScreenInfo;
 class QtWindowManager;
@@ -32,6 +33,12 @@ inline constexpr const char *kFirstFrameMarker = "tavlino: first frame";
 // It says nothing a user could not read off the screen.
 inline constexpr const char *kReportRoutesVariable = "TAVLINO_REPORT_ROUTES";
 
+// The window that tells why the program could not start (a refused server address, a database
+// that cannot be opened), not yet shown. Started from an icon, nobody reads standard output, so
+// the line printed there is not enough. Written in the computer's language: the user's choice is
+// kept in the database, which may be what failed.
+std::unique_ptr<QMessageBox> startFailureNotice(std::exception_ptr error);
+
 // The toolkit's application object. An exception that escapes an event handler is reported
 // like any other uncaught failure instead of ending the process.
 class Application final : public QApplication
@@ -53,7 +60,7 @@ class Instance final
 {
 public:
     // Needs the application object. Null when there is nothing to run (no window or no
-    // database); the reason is on standard output.
+    // database); the reason is on standard output and in a window (startFailureNotice).
     static std::unique_ptr<Instance> start(QSize size);
     ~Instance();
 

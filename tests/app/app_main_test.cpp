@@ -1,4 +1,5 @@
 #include "app/app_main.h"
+#include "app/shell/texts.h"
 #include "core/errors/api_exception.h"
 #include "core/errors/texts.h"
 #include "core/errors/uncaught.h"
@@ -7,6 +8,9 @@
 #include "core/widgets/toaster.h"
 #include "support/motion_clock.h"
 #include "support/widget_helpers.h"
+
+#include <QMessageBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +59,41 @@ TEST_F(CatchEverything, BeforeThereIsAWindowOnlyTheConsoleLineRemains)
     const std::string console = testing::internal::GetCapturedStdout();
     EXPECT_NE(console.find("Uncaught: "), std::string::npos);
     EXPECT_TRUE(Toaster::shown().isEmpty());
+}
+
+// Started from an icon, a refused server address must be seen: the program shows why in a
+// window (and still writes the line) before it gives up.
+TEST(StartUp, ARefusedServerAddressIsToldInAWindow)
+{
+    const QByteArray saved = qgetenv("TAVLINO_API_URL");
+    const bool hadValue = qEnvironmentVariableIsSet("TAVLINO_API_URL");
+    qputenv("TAVLINO_API_URL", "http://10.0.0.5");
+    QString headline;
+    QString detail;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible()) {
+                headline = box->text();
+                detail = box->informativeText();
+                answer.stop();
+                box->done(QMessageBox::Close);
+            }
+    });
+    answer.start(10);
+
+    testing::internal::CaptureStdout();
+    const std::unique_ptr<AppMain::Instance> instance = AppMain::Instance::start(QSize(1024, 768));
+    const std::string console = testing::internal::GetCapturedStdout();
+    if (hadValue)
+        qputenv("TAVLINO_API_URL", saved);
+    else
+        qunsetenv("TAVLINO_API_URL");
+
+    EXPECT_EQ(instance, nullptr);
+    EXPECT_EQ(headline, ShellTexts(AppLocalizations::forLocale(QLocale::system())).shellStartAddressRefused());
+    EXPECT_TRUE(detail.contains(QStringLiteral("http://10.0.0.5"))) << detail.toStdString();
+    EXPECT_NE(console.find("10.0.0.5"), std::string::npos) << console;
 }
 
 } // namespace

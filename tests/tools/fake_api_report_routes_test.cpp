@@ -192,3 +192,32 @@ TEST_F(FakeReportRoutesTest, MoneyReportsReadTheTreasurysBooks)
             bank = Json::num(box.as_object(), "balance");
     EXPECT_GE(bank, 48250.5);
 }
+
+// Home, the treasury, the product list and the low-stock report show one figure each for the
+// same rows: a box's money after a cash sale, and how many products run low.
+TEST_F(FakeReportRoutesTest, DashboardAgreesWithTheListsOfTheSameRows)
+{
+    record("sale", 1, 2, 100, 200);
+    const json::object dashboard = await(client->get(QStringLiteral("/dashboard"))).at("data").as_object();
+
+    QHash<QString, double> held;
+    for (const json::value &box : dashboard.at("cash").as_array())
+        held.insert(Json::text(box.as_object(), "name"), Json::num(box.as_object(), "balance"));
+    ASSERT_FALSE(held.isEmpty());
+    const json::value accounts = await(client->get(QStringLiteral("/accounts"), {{"cash_only", "1"}})).at("data");
+    int compared = 0;
+    for (const json::value &row : accounts.as_array()) {
+        const json::object &account = row.as_object();
+        const QString name = Json::text(account, "name");
+        ASSERT_TRUE(held.contains(name)) << name.toStdString();
+        EXPECT_EQ(Json::num(account, "balance"), held.value(name)) << name.toStdString();
+        ++compared;
+    }
+    EXPECT_EQ(compared, held.size());
+
+    const qint64 listed = Json::integer(
+        await(client->get(QStringLiteral("/products"), {{"low_stock", true}, {"per_page", 1}})).at("meta").as_object(), "total");
+    EXPECT_GT(listed, 0);
+    EXPECT_EQ(Json::integer(dashboard, "low_stock"), listed);
+    EXPECT_EQ(Json::integer(report("low_stock").at("summary").as_object(), "items"), listed);
+}

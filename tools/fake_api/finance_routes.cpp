@@ -94,10 +94,19 @@ QString userName(State &state, std::optional<qint64> userId)
 Response listAccounts(const Request &request, State &state)
 {
     const bool cashOnly = request.queryValue(QStringLiteral("cash_only")).value_or(QString()) == QLatin1String("1");
+    const QHash<qint64, double> held = FinanceControl::heldInBoxes(state);
     json::array out;
-    for (const json::value &row : state.rows(kAccounts))
-        if (row.is_object() && (!cashOnly || isCashBox(&row.get_object())))
-            out.push_back(row);
+    for (const json::value &row : state.rows(kAccounts)) {
+        const json::object *account = row.if_object();
+        const bool box = account && isCashBox(account);
+        if (!account || (cashOnly && !box))
+            continue;
+        json::object shown = *account;
+        if (box)
+            if (const std::optional<qint64> id = idIn(shown, "id"); id && held.contains(*id))
+                shown[kBalance] = held.value(*id);
+        out.push_back(std::move(shown));
+    }
     return Response::ok(std::move(out));
 }
 
@@ -278,7 +287,13 @@ json::array expenseAccounts(const State &state)
 double balanceOf(State &state, qint64 accountId)
 {
     const json::object *account = state.find(kAccounts, accountId);
-    return account ? numberOf(account->if_contains(kBalance)).value_or(0) : 0;
+    if (!account)
+        return 0;
+    // A box spends what the treasury shows it holding, the till's takings included.
+    if (isCashBox(account))
+        if (const QHash<qint64, double> held = heldInBoxes(state); held.contains(accountId))
+            return held.value(accountId);
+    return numberOf(account->if_contains(kBalance)).value_or(0);
 }
 
 Outcome recordExpense(State &state, const json::object &body, std::optional<qint64> userId)

@@ -2,6 +2,7 @@
 
 #include "fake_state.h"
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -35,7 +36,11 @@ json::array cashAccounts(const State &state);
 json::array expenseAccounts(const State &state);
 // Whether the seeded store keeps its accounts in the chart (else its session lists stand).
 bool hasChart(const State &state);
-// The balance of one account; 0 when unknown.
+// What each cash box holds by its id: its booked balance (opening money, expenses, transfers)
+// with the till's takings on top, which the books here do not post. The treasury's accounts
+// and the home screen's cash boxes both show it. Worked out beside the cash report's flows.
+QHash<qint64, double> heldInBoxes(const State &state);
+// The balance of one account, a cash box's as heldInBoxes gives it; 0 when unknown.
 double balanceOf(State &state, qint64 accountId);
 
 } // namespace FinanceControl

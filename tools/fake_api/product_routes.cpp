@@ -1,3 +1,5 @@
+#include "product_routes.h"
+
 #include "fake_server.h"
 #include "route_helpers.h"
 #include "routes.h"
@@ -319,8 +321,7 @@ Response list(const Request &request, State &state)
                 if (int(isActive) != active)
                     continue;
             }
-            if (lowStock
-                && !(tracksStock(*row) && shelfStock(*row, state) <= numberOf(row->if_contains(kReorderLevel)).value_or(0)))
+            if (lowStock && !ProductBook::runsLow(*row, state))
                 continue;
             places.push_back(place);
         }
@@ -754,6 +755,17 @@ Handler lookupDelete(std::string_view table)
 }
 
 } // namespace
+
+double ProductBook::onShelves(const json::object &product, const State &state)
+{
+    return shelfStock(product, state);
+}
+
+bool ProductBook::runsLow(const json::object &product, const State &state)
+{
+    return isLive(product) && tracksStock(product)
+           && shelfStock(product, state) <= numberOf(product.if_contains(kReorderLevel)).value_or(0);
+}
 
 void installProductRoutes(Server &server)
 {

@@ -1,6 +1,7 @@
 #include "fake_server.h"
 #include "finance_routes.h"
 #include "messages.h"
+#include "product_routes.h"
 #include "route_helpers.h"
 #include "routes.h"
 
@@ -312,6 +313,26 @@ QString cashKeyOf(const json::object &account)
     return key.isEmpty() ? QStringLiteral("cash") : key;
 }
 
+} // namespace
+
+QHash<qint64, double> FinanceControl::heldInBoxes(const State &state)
+{
+    const QHash<QString, CashFlow> flows = cashFlows(state, ReportQuery{});
+    QHash<qint64, double> held;
+    QSet<QString> counted;
+    for (const json::value &row : cashBoxesOf(state))
+        if (const json::object *account = row.if_object()) {
+            const QString key = cashKeyOf(*account);
+            // Two boxes of one method: the flow is counted once, on the first.
+            const CashFlow flow = counted.contains(key) ? CashFlow{} : flows.value(key);
+            counted.insert(key);
+            held.insert(qint64(numberIn(*account, "id")), reportRound(numberIn(*account, "balance") + flow.in - flow.out));
+        }
+    return held;
+}
+
+namespace {
+
 Response cashReport(const State &state, const ReportQuery &q)
 {
     const QHash<QString, CashFlow> flows = cashFlows(state, q);
@@ -482,16 +503,13 @@ Response stockValue(const State &state)
 
 Response lowStock(const State &state, const ReportQuery &q)
 {
-    const QHash<qint64, double> quantities = stockByProduct(state);
     std::vector<json::object> rows;
     for (const json::value &row : state.rows("products")) {
         const json::object *product = row.if_object();
-        if (!product || (product->if_contains("track_stock") && product->at("track_stock") == false))
+        if (!product || !ProductBook::runsLow(*product, state))
             continue;
         const double level = numberIn(*product, "reorder_level");
-        const double quantity = quantities.value(qint64(numberIn(*product, "id")));
-        if (quantity > level)
-            continue;
+        const double quantity = ProductBook::onShelves(*product, state);
         rows.push_back(json::object{{"id", product->at("id")}, {"sku", jstr(textOf(*product, "sku"))},
                                     {"name", jstr(textOf(*product, "name"))}, {"quantity", quantity},
                                     {"reorder_level", level}});
@@ -732,13 +750,9 @@ DashboardFigures dashboardFigures(const State &state, const std::optional<qint64
             const double balance = numberIn(*contact, "balance");
             (balance > 0 ? f.receivables : f.payables) += std::abs(balance);
         }
-    const QHash<qint64, double> quantities = stockByProduct(state);
     for (const json::value &row : state.rows("products"))
-        if (const json::object *product = row.if_object()) {
-            const bool tracked = !product->if_contains("track_stock") || product->at("track_stock") != false;
-            if (tracked && quantities.value(qint64(numberIn(*product, "id"))) <= numberIn(*product, "reorder_level"))
-                f.lowStock += 1;
-        }
+        if (const json::object *product = row.if_object(); product && ProductBook::runsLow(*product, state))
+            f.lowStock += 1;
     return f;
 }
 
@@ -749,21 +763,14 @@ Response dashboard(const Request &request, State &state)
     json::array chart;
     for (auto it = f.byDay.cbegin(); it != f.byDay.cend(); ++it)
         chart.push_back(json::object{{"day", jstr(it.key().toString(Qt::ISODate))}, {"total", reportRound(it.value())}});
-    ReportQuery all;
-    all.branchId = branchId;
-    const QHash<QString, CashFlow> flows = cashFlows(state, all);
+    // The same figures as the treasury's list of accounts.
+    const QHash<qint64, double> held = FinanceControl::heldInBoxes(state);
     json::array cash;
-    QSet<QString> counted;
     for (const json::value &row : cashBoxesOf(state))
-        if (const json::object *account = row.if_object()) {
-            const QString key = cashKeyOf(*account);
-            const CashFlow flow = counted.contains(key) ? CashFlow{} : flows.value(key);
-            counted.insert(key);
-            // What the box holds: its booked balance (opening money, expenses, transfers) and
-            // the till's takings on top, which the books here do not post.
+        if (const json::object *account = row.if_object())
             cash.push_back(json::object{{"name", account->if_contains("name") ? account->at("name") : json::value("")},
-                                        {"balance", reportRound(numberIn(*account, "balance") + flow.in - flow.out)}});
-        }
+                                        {"balance", held.value(qint64(numberIn(*account, "id")),
+                                                               reportRound(numberIn(*account, "balance")))}});
     json::object today{{"net_sales", reportRound(f.todaySales)}, {"count", f.todayCount}};
     if (userCan(state, request.userId, "reports.profit"))
         today["gross_profit"] = reportRound(f.todayProfit);

@@ -28,6 +28,13 @@ const ApiException &ApiException::unsure()
     return shared;
 }
 
+ApiException ApiException::unreadableReply(int statusCode)
+{
+    ApiException error(QStringLiteral("The server's reply could not be read"), statusCode);
+    error.m_unreadable = true;
+    return error;
+}
+
 std::optional<QString> ApiException::code() const
 {
     return Json::textOpt(m_errors, kCodeKey);

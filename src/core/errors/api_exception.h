@@ -24,11 +24,15 @@ public:
 
     // Whether the request may have been applied although no answer came back.
     bool outcomeUnknown() const { return m_outcomeUnknown; }
+    // A reply with a success status whose body is not the service's JSON envelope (a proxy's
+    // page, a cut transfer): a failure, and one that must not read as a status of success.
+    static ApiException unreadableReply(int statusCode);
 
     const QString &message() const { return m_message; }
     int statusCode() const { return m_statusCode; }
     // By convention field name -> list of texts, plus an optional "code" entry.
     const json::object &errors() const { return m_errors; }
+    bool isUnreadableReply() const { return m_unreadable; }
 
     // The business code the server put under "code" in the errors, as text.
     std::optional<QString> code() const;
@@ -44,4 +48,5 @@ private:
     json::object m_errors;
     std::string m_what;
     bool m_outcomeUnknown = false;
+    bool m_unreadable = false;
 };

@@ -46,6 +46,8 @@ QString classify(const AppLocalizations &l10n, std::exception_ptr error)
     } catch (const ApiException &e) {
         if (e.statusCode() == 0)
             return e.outcomeUnknown() ? texts.errorNotSureSaved() : texts.errorOffline();
+        if (e.isUnreadableReply())
+            return texts.errorUnreadableReply();
         if (e.statusCode() == 422) {
             if (std::optional<QString> first = e.firstError())
                 return *first;

@@ -306,25 +306,33 @@ QCoro::Task<json::object> ApiClient::finish(QNetworkReply *rawReply, std::chrono
         const QNetworkReply::NetworkError error = reply->error();
         if (write && (error == QNetworkReply::ContentReSendError || error == QNetworkReply::RemoteHostClosedError))
             sent = true;
+        Q_EMIT reachedServer(false);
         if (!sent)
             throw ApiException::offline();
         // Lists on screen reload: what they show may be out of date now.
         changes().set(changes().value() + 1);
         throw ApiException::unsure();
     }
+    Q_EMIT reachedServer(true);
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     json::object envelope;
+    bool unreadable = false;
     try {
         envelope = Json::parseObject(reply->readAll());
     } catch (const Json::FormatError &) {
         envelope = fallbackEnvelope(status);
+        unreadable = true;
     }
 
     if (status == 401) {
         if (const auto onUnauthorized = m_onUnauthorized)
             onUnauthorized();
     }
+
+    // "HTTP 200" would name a success as the failure; say that the reply could not be read.
+    if (unreadable && status < 400)
+        throw ApiException::unreadableReply(status);
 
     const json::value *ok = Json::find(envelope, kOkKey);
     const bool refused = ok && ok->is_bool() && !ok->get_bool();

@@ -90,6 +90,11 @@ public:
     // (none and empty dropped, booleans as 1/0) replacing its query part when any remain.
     QUrl urlFor(const QString &path, const json::object &query = {}) const;
 
+Q_SIGNALS:
+    // After every call: whether the server answered at all (any status) or could not be
+    // reached. The sync status follows it, so "Online" is not shown while every call fails.
+    void reachedServer(bool reached);
+
 private:
     enum class Verb { Get, Post, Put, Delete };
 

@@ -1,6 +1,7 @@
 #include "core/widgets/error_state.h"
 
 #include "core/errors/api_exception.h"
+#include "core/errors/friendly_error.h"
 #include "core/l10n/app_localizations.h"
 #include "core/theme/app_buttons.h"
 #include "core/theme/app_colors.h"
@@ -20,6 +21,7 @@ struct Failure
     bool api = false;
     int status = 0;
     QString message;
+    bool unreadable = false;
 };
 
 Failure read(const std::exception_ptr &error)
@@ -29,15 +31,18 @@ Failure read(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const ApiException &e) {
-        return {true, e.statusCode(), e.message()};
+        return {true, e.statusCode(), e.message(), e.isUnreadableReply()};
     } catch (...) {
         return {};
     }
 }
 
-std::optional<QString> messageOf(const std::exception_ptr &error)
+std::optional<QString> messageOf(const std::exception_ptr &error, const AppLocalizations &l10n)
 {
     const Failure failure = read(error);
+    // A reply that could not be read is told in the interface language, like being offline.
+    if (failure.unreadable)
+        return friendlyError(l10n, error);
     if (failure.api && !failure.message.isEmpty())
         return failure.message;
     return std::nullopt;
@@ -56,7 +61,9 @@ EmptyState::Params paramsFor(const std::exception_ptr &error, const std::functio
     });
     EmptyState::Params params{offline ? AppIcons::wifiOff : AppIcons::errorOutline,
                               offline ? texts.errorStateOfflineTitle() : texts.errorStateTitle(),
-                              offline ? std::optional<QString>(texts.errorStateOfflineMessage()) : messageOf(error), retry};
+                              offline ? std::optional<QString>(texts.errorStateOfflineMessage())
+                                      : messageOf(error, l10nOf(parent)),
+                              retry};
     return params;
 }
 
@@ -86,6 +93,8 @@ void ErrorState::retranslate()
     titleLabel()->setText(m_offline ? texts.errorStateOfflineTitle() : texts.errorStateTitle());
     if (m_offline && messageLabel())
         messageLabel()->setText(texts.errorStateOfflineMessage());
+    else if (read(m_error).unreadable && messageLabel())
+        messageLabel()->setText(friendlyError(l10nOf(this), m_error));
     if (auto *retry = qobject_cast<QPushButton *>(action()))
         retry->setText(texts.errorStateRetry());
 }

@@ -69,6 +69,10 @@ TEST(FriendlyError, EveryRuleInEveryLanguage)
         {"422 empty first list", fail(ApiException(QStringLiteral("رسالة الخادم"), 422, fieldErrors(json::array{}))),
          "رسالة الخادم", "رسالة الخادم", "رسالة الخادم"},
         {"500 without a body", fail(ApiException(QStringLiteral("HTTP 500"), 500)), "HTTP 500", "HTTP 500", "HTTP 500"},
+        // A success status whose body could not be read is named as such, never "HTTP 200".
+        {"unreadable 200", fail(ApiException::unreadableReply(200)),
+         "The server sent a reply that could not be read. Try again in a moment.",
+         "السيرفر بعت رد مش مفهوم. جرّب تاني كمان شوية.", "أرسل الخادم رداً تعذّرت قراءته. حاول مرة أخرى بعد قليل."},
         {"401", fail(ApiException(QStringLiteral("Unauthenticated."), 401)), "Unauthenticated.", "Unauthenticated.",
          "Unauthenticated."},
         // 4. The application's own kinds.

@@ -242,6 +242,9 @@ void PrintTo(const ReplyCase &c, std::ostream *os)
     *os << c.name;
 }
 
+// A success status over a body that is not the envelope: the failure says so, not "HTTP 200".
+const char kUnreadable200[] = "The server's reply could not be read";
+
 class ApiClientReplyTest : public ApiClientTest, public ::testing::WithParamInterface<ReplyCase>
 {
 };
@@ -255,6 +258,7 @@ TEST_P(ApiClientReplyTest, BadRepliesFailCleanly)
     EXPECT_EQ(error.message(), c.message);
     EXPECT_EQ(error.statusCode(), c.status);
     EXPECT_EQ(Json::write(error.errors()), c.errors);
+    EXPECT_EQ(error.isUnreadableReply(), c.message == QLatin1String(kUnreadable200));
 }
 
 const char kInvalidUtf8[] = "{\"ok\":true,\"message\":\"\xff\xfe\"}";
@@ -271,12 +275,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"ErrorWithoutMessage", 404, R"({"ok":false})", "application/json", "HTTP 404", "{}"},
         ReplyCase{"ErrorsNotAnObject", 422, R"({"message":"Invalid data","errors":[]})", "application/json",
                   "Invalid data", "{}"},
-        ReplyCase{"ArrayBody", 200, "[1,2,3]", "application/json", "HTTP 200", "{}"},
-        ReplyCase{"EmptyBody", 200, "", "application/json", "HTTP 200", "{}"},
-        ReplyCase{"InvalidUtf8", 200, QByteArray(kInvalidUtf8), "application/json", "HTTP 200", "{}"},
+        ReplyCase{"ArrayBody", 200, "[1,2,3]", "application/json", kUnreadable200, "{}"},
+        ReplyCase{"EmptyBody", 200, "", "application/json", kUnreadable200, "{}"},
+        ReplyCase{"InvalidUtf8", 200, QByteArray(kInvalidUtf8), "application/json", kUnreadable200, "{}"},
         ReplyCase{"NestedTenThousandDeep", 200, QByteArray(10000, '[') + QByteArray(10000, ']'), "application/json",
-                  "HTTP 200", "{}"},
-        ReplyCase{"TwentyMegabytesOfJunk", 200, {}, "text/plain", "HTTP 200", "{}", 20 * 1024 * 1024},
+                  kUnreadable200, "{}"},
+        ReplyCase{"TwentyMegabytesOfJunk", 200, {}, "text/plain", kUnreadable200, "{}", 20 * 1024 * 1024},
         ReplyCase{"BadRequest", 400, R"({"message":"Bad request"})", "application/json", "Bad request", "{}"}),
     [](const ::testing::TestParamInfo<ReplyCase> &info) { return std::string(info.param.name); });
 

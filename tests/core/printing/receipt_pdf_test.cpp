@@ -237,6 +237,17 @@ TEST(ReceiptPdf, WhatEachInvoicePrints)
          R"({"tax_total":20,"items":[{"name":"A","quantity":1,"unit_price":1,"total":1,"tax_rate":14,"tax_amount":14},
                                      {"name":"B","quantity":1,"unit_price":1,"total":1,"tax_rate":5,"tax_amount":5}]})",
          {u"VAT 14% 14.74", u"VAT 5% 5.26"}, {u"VAT 0%"}},
+        // The cash row says what was handed over, so that it and the change add up.
+        {"change given", &brand, &classic,
+         R"({"subtotal":225.5,"total":225.5,"paid":225.5,"change":74.5,"payments":[{"method":"cash","amount":225.5}]})",
+         {u"Paid 225.5", u"Cash 300", u"Change 74.5"}, {u"Cash 225.5"}},
+        {"change given, elegant", &brand, &elegant,
+         R"({"subtotal":225.5,"total":225.5,"paid":225.5,"change":74.5,"payments":[{"method":"cash","amount":225.5}]})",
+         {u"Cash 300", u"Change 74.5"}, {u"Cash 225.5"}},
+        // A taxed line's price carries its tax like the total beside it: 2 × 114 = 228.
+        {"taxed line price", &brand, &classic,
+         R"({"tax_total":28,"items":[{"name":"A","quantity":2,"unit_price":100,"tax_rate":14,"tax_amount":28,"total":228}]})",
+         {u"2 × 114 228"}, {u"2 × 100"}},
     };
     for (const Case &c : cases) {
         const json::object map = invoice(c.extra);

@@ -128,7 +128,8 @@ QWidget *expiring(QWidget *context, const json::object &row, const QDateTime &no
     const QString batch = Json::text(row, "batch_no");
     const QString warehouse = Json::text(asMap(row.if_contains("warehouse")), "name");
     QLabel *quantity = stockFigure(Fmt::qty(Fmt::toDouble(row.if_contains("quantity"))), AppColors::text, 700);
-    auto *chip = new StatusChip(t.daysLeft(QString::number(days)), tone);
+    // Through the number format, so that a past expiry keeps its minus on the left in Arabic.
+    auto *chip = new StatusChip(t.daysLeft(Fmt::qty(days)), tone);
     chip->setObjectName(QStringLiteral("daysLeft"));
     const QString expires = Json::text(row, "expires_at");
     QWidget *card = FinanceCard::make(

@@ -11,6 +11,7 @@
 #include "core/widgets/lists/date_range_bar.h"
 #include "core/widgets/lists/search_field.h"
 #include "core/widgets/lists/sort_menu.h"
+#include "core/widgets/status_chip.h"
 #include "features/inventory/ui/inventory_page.h"
 #include "features/inventory/ui/stock_lists.h"
 #include "list_routes.h"
@@ -160,5 +161,29 @@ TEST_F(InventoryPageTest, LowStockKeepsTheRowsAtOrBelowTheirReorderLevel)
         const json::object product = asMap(row.if_contains("product"));
         EXPECT_LE(Fmt::toDouble(row.if_contains("quantity")), Fmt::toDouble(product.if_contains("reorder_level")))
             << Json::text(product, "name").toStdString();
+    }
+}
+
+// An expired batch reads "-2 days left" (the count is negative past the date); in Arabic its
+// minus stays on the left of the digits like every other number's.
+TEST(ExpiringRow, APastExpiryKeepsItsMinusWithTheDigits)
+{
+    const QDateTime now(QDate(2026, 3, 10), QTime(12, 0));
+    const json::object row{{"expires_at", "2026-03-08T12:00:00"},
+                           {"quantity", 4},
+                           {"product", json::object{{"name", "Milk"}}},
+                           {"warehouse", json::object{{"name", "Main"}}}};
+    struct Case
+    {
+        QLocale locale;
+        QString expected;
+    };
+    for (const Case &c : {Case{TestUi::english(), QStringLiteral("\u200E-2 days left")},
+                          Case{TestUi::egyptian(), QStringLiteral("باقي \u200E-2 يوم")}}) {
+        const std::unique_ptr<QWidget> context = TestUi::window(c.locale);
+        const std::unique_ptr<QWidget> card(StockRowViews::expiring(context.get(), row, now));
+        const auto *chip = card->findChild<StatusChip *>(QStringLiteral("daysLeft"));
+        ASSERT_TRUE(chip);
+        EXPECT_EQ(chip->label(), c.expected);
     }
 }

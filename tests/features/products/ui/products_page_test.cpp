@@ -238,6 +238,36 @@ TEST_F(ProductsPageTest, StatsAskForTheStockValueOnlyWithTheCostRightAndKeepFigu
     }
 }
 
+// A list that cannot be read shows the error view and no figure of 0 beside it: a card reads
+// "—" and the error says in words that the reply could not be read, not "HTTP 200".
+TEST_F(ProductsPageTest, AFailedLoadShowsTheErrorAndNoZeroFigures)
+{
+    services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), "en");
+    window = TestUi::window(TestUi::english(), {1280, 900});
+    new QVBoxLayout(window.get());
+    window->layout()->setContentsMargins(0, 0, 0, 0);
+    app = new TavlinoApp(*services, connectivity, window.get());
+    window->layout()->addWidget(app);
+    window->show();
+    await(app->sessionCubit().login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
+    ASSERT_TRUE(reaches("/home"));
+    server->inject("GET", "/products", Fault::answer(200, "<html><body>Sign in to the hotel wifi</body></html>", "text/html"));
+    server->inject("GET", "/reports/stock_value", Fault::answer(FakeApi::Response::error(500, "Down.")));
+    app->router().go(QStringLiteral("/products"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageView() && cubit().state().error && !cubit().state().loading; }, 8000));
+    ProductsStats *stats = pageView()->stats();
+    const QStringList unknown(4, QStringLiteral("—"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stats->values() == unknown; }, 5000)) << stats->values().join(u',').toStdString();
+
+    TestUi::settle();
+    const QStringList texts = labelTexts(pageView());
+    EXPECT_TRUE(texts.contains(QStringLiteral("The server sent a reply that could not be read. Try again in a moment.")))
+        << texts.join(u'|').toStdString();
+    for (const QString &text : texts)
+        EXPECT_FALSE(text.contains(QStringLiteral("HTTP 200"))) << text.toStdString();
+    server->clearFaults();
+}
+
 TEST_F(ProductsPageTest, ThePanelShowsMarginRawWarehouseKeysAndPackBarcodes)
 {
     start();

@@ -1,6 +1,7 @@
 #include "features/products/ui/list/products_page.h"
 
 #include "core/auth/session.h"
+#include "core/errors/platform_errors.h"
 #include "core/network/api_client.h"
 #include "core/routing/paths.h"
 #include "core/services/app_services.h"
@@ -242,6 +243,12 @@ void ProductsStats::rebuild()
     const QWidget *context = m_context ? m_context.data() : this;
     const ProductsListTexts t(l10nOf(context));
     const auto &page = m_cubit.state().page;
+    // A figure the service did not give reads as unknown, never as a count or amount of 0.
+    const QString unknown = QStringLiteral("—");
+    const bool listFailed = !page && m_cubit.state().error;
+    const auto amount = [&](const std::optional<double> &value) {
+        return !value && m_valueFailed ? unknown : Fmt::money(value.value_or(0));
+    };
     struct Card
     {
         char16_t icon;
@@ -250,13 +257,13 @@ void ProductsStats::rebuild()
         QColor color;
     };
     QList<Card> cards = {
-        {AppIcons::inventory, productsNoun(context), QString::number(page ? page->total : 0), kTeal},
-        {AppIcons::warning, t.listRunningLow(), m_lowStock ? QString::number(*m_lowStock) : QStringLiteral("—"),
-         AppColors::red},
+        {AppIcons::inventory, productsNoun(context), listFailed ? unknown : QString::number(page ? page->total : 0),
+         kTeal},
+        {AppIcons::warning, t.listRunningLow(), m_lowStock ? QString::number(*m_lowStock) : unknown, AppColors::red},
     };
     if (m_seesCost) {
-        cards.append({AppIcons::savings, t.listAtCost(), Fmt::money(m_costValue.value_or(0)), kTeal});
-        cards.append({AppIcons::trendingUp, t.listExpectedProfit(), Fmt::money(m_profit.value_or(0)), AppColors::Tone::green});
+        cards.append({AppIcons::savings, t.listAtCost(), amount(m_costValue), kTeal});
+        cards.append({AppIcons::trendingUp, t.listExpectedProfit(), amount(m_profit), AppColors::Tone::green});
     }
     // The same cards stay while only their figures change: a reload does not flash the row.
     bool same = m_cards.size() == cards.size();
@@ -289,11 +296,15 @@ void ProductsStats::load()
                     co_return;
                 const json::object *data = Json::objectAt(reply, "data");
                 if (!data)
-                    co_return;
+                    throw DataFormatError(QStringLiteral("the stock value reply carries no figures"));
                 self->m_costValue = Fmt::toDouble(Json::find(*data, "cost_value"));
                 self->m_profit = Fmt::toDouble(Json::find(*data, "expected_profit"));
                 self->rebuild();
             } catch (...) {
+                if (self && !self->m_valueFailed) {
+                    self->m_valueFailed = true;
+                    self->rebuild();
+                }
             }
         }(this, &m_api));
     }

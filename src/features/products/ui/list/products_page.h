@@ -91,6 +91,8 @@ private:
     std::optional<qint64> m_lowStock;
     std::optional<double> m_costValue;
     std::optional<double> m_profit;
+    // The stock value could not be had and none was shown before: its cards read "—", not 0.
+    bool m_valueFailed = false;
     QList<QWidget *> m_cards;
 };
 
