@@ -35,6 +35,9 @@ public:
     void setPaused(bool paused);
     bool isPaused() const { return m_paused; }
 
+    // Shown, switched on, and with no dialog or sheet above the host.
+    bool listening() const;
+
 private:
     bool take(const ScanReader::Scan &scan);
     static bool removeFromFocusedField(const QString &typed);
