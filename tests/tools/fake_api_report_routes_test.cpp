@@ -140,6 +140,35 @@ TEST_F(FakeReportRoutesTest, UnknownOrForbiddenReportsAreRefused)
               403);
 }
 
+TEST_F(FakeReportRoutesTest, TheStockValueOpensToTheCostRightAsTheProductsCardsAsk)
+{
+    struct Case
+    {
+        const char *name;
+        json::array permissions;
+        int status;
+    };
+    const Case cases[] = {
+        {"cost right only", {"products.view", "products.view_cost"}, 200},
+        {"inventory reports only", {"reports.inventory"}, 200},
+        {"neither", {"products.view", "reports.sales"}, 403},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server->state().findById("roles", 3)->insert_or_assign("permissions", c.permissions);
+        signIn(3);
+        EXPECT_EQ(statusOf([&] { report("stock_value"); }), c.status);
+        if (c.status == 200) {
+            const json::object reply = report("stock_value");
+            const json::object *data = Json::objectAt(reply, "data");
+            ASSERT_TRUE(data);
+            EXPECT_GT(Json::num(*data, "cost_value"), 0);
+        }
+    }
+    // Its neighbours keep their own right.
+    EXPECT_EQ(statusOf([&] { report("low_stock"); }), 403);
+}
+
 TEST_F(FakeReportRoutesTest, DashboardAndAssistantReadTheSameFigures)
 {
     record("sale", 1, 2, 100, 200);

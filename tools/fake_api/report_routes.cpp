@@ -663,6 +663,8 @@ struct ReportRoute
     const char *key;
     const char *permission;
     std::function<Response(const State &, const ReportQuery &)> answer;
+    // A second right that also opens the report, or null.
+    const char *alsoPermission = nullptr;
 };
 
 const std::vector<ReportRoute> &reportRoutes()
@@ -675,7 +677,9 @@ const std::vector<ReportRoute> &reportRoutes()
         {"cash", "reports.finance", cashReport},
         {"expenses", "reports.finance", expensesReport},
         {"balances", "reports.finance", balancesReport},
-        {"stock_value", "reports.inventory", [](const State &s, const ReportQuery &) { return stockValue(s); }},
+        // The products page's cost cards read this figure for whoever may see costs.
+        {"stock_value", "reports.inventory", [](const State &s, const ReportQuery &) { return stockValue(s); },
+         "products.view_cost"},
         {"low_stock", "reports.inventory", lowStock},
         {"dead_stock", "reports.inventory", deadStock},
         {"movements", "reports.inventory", movementsReport},
@@ -691,7 +695,8 @@ Response answerReport(const Request &request, State &state)
     for (const ReportRoute &route : reportRoutes()) {
         if (key != QLatin1String(route.key))
             continue;
-        if (!userCan(state, request.userId, route.permission))
+        if (!userCan(state, request.userId, route.permission)
+            && !(route.alsoPermission && userCan(state, request.userId, route.alsoPermission)))
             return Response::error(403, QStringLiteral("This action is unauthorized."));
         return route.answer(state, ReportQuery::of(request));
     }

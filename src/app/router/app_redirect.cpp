@@ -6,6 +6,8 @@
 #include "features/reports/data/report_catalog.h"
 #include "features/settings/data/settings_access.h"
 
+#include <array>
+
 namespace {
 
 // Store set-up and the product import it offers stay open after onboarding only to the
@@ -47,6 +49,39 @@ bool isEmployeeForm(const QString &path)
     return true;
 }
 
+// Screens whose buttons only the holders of a right see: a location typed, restored or pushed
+// by another screen must not open them for anyone else. Any one of the rights admits.
+struct GuardedScreen
+{
+    const char *path;
+    std::array<const char *, 2> anyOf;  // unused places are null
+    const char *refusedTo;
+};
+
+// The stock document's type (and with it the exact right) is in the query, which the redirect
+// does not see; either stock right opens the page.
+constexpr GuardedScreen kGuardedScreens[] = {
+    {Paths::kKiosk, {"attendance.record"}, Paths::kHr},
+    {Paths::kRoleEditor, {"roles.manage"}, Paths::kHome},
+    {Paths::kProductNew, {"products.create"}, Paths::kProducts},
+    {Paths::kProductImport, {"products.import"}, Paths::kProducts},
+    {Paths::kContactImport, {"contacts.create"}, Paths::kContacts},
+    {Paths::kStockDocument, {"inventory.adjust", "inventory.transfer"}, Paths::kInventory},
+};
+
+std::optional<QString> guardedScreenRedirect(const Session &session, const QString &matchedPath)
+{
+    for (const GuardedScreen &screen : kGuardedScreens) {
+        if (matchedPath != Paths::of(screen.path))
+            continue;
+        for (const char *right : screen.anyOf)
+            if (right && session.can(key(right)))
+                return std::nullopt;
+        return Paths::of(screen.refusedTo);
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> activeRedirect(const Session &session, const QString &matchedPath)
 {
     if (matchedPath == Paths::of(Paths::kLanguage))
@@ -73,6 +108,8 @@ std::optional<QString> activeRedirect(const Session &session, const QString &mat
     // Adding or editing an employee needs the right to manage them, however the location came.
     if (isEmployeeForm(matchedPath) && !session.can(QStringLiteral("employees.manage")))
         return Paths::of(Paths::kHr);
+    if (std::optional<QString> refused = guardedScreenRedirect(session, matchedPath))
+        return refused;
     // A report opens only for a user its hub tile is shown to, however the location came.
     if (const QString reports = Paths::of(Paths::kReports) + u'/'; matchedPath.startsWith(reports)) {
         const QString key = matchedPath.mid(reports.size());

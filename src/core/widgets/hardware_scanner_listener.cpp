@@ -33,14 +33,24 @@ bool HardwareScannerListener::handle(const KeyEventInfo &event)
 {
     if (!event.isDown())
         return false;
-    if (m_paused || !m_host || !Layers::isActive(m_host))
+    if (m_paused || !listening())
         return false;
     return m_reader.feed(event);
 }
 
 int HardwareScannerListener::gathered() const
 {
-    return !m_paused && m_host && Layers::isActive(m_host) ? m_reader.gathered() : 0;
+    return !m_paused && listening() ? m_reader.gathered() : 0;
+}
+
+bool HardwareScannerListener::listening() const
+{
+    if (!m_host || !Layers::isActive(m_host) || !Layers::isCurrent(m_host))
+        return false;
+    // A scan meant for a dialog over the screen (a serial number, a code to look up) must
+    // reach that dialog, not add to what lies behind it.
+    const QWidget *modal = QApplication::activeModalWidget();
+    return !modal || modal == m_host->window() || modal->isAncestorOf(m_host);
 }
 
 void HardwareScannerListener::setPaused(bool paused)

@@ -39,6 +39,9 @@ public:
     // A field's edits under a burst are the scanner's and not worth acting on one by one.
     int gathered() const;
 
+    // Shown, switched on, and with no dialog or sheet above the host.
+    bool listening() const;
+
 private:
     bool take(const ScanReader::Scan &scan);
     static bool removeFromFocusedField(const QString &typed);

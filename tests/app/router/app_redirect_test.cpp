@@ -122,7 +122,20 @@ INSTANTIATE_TEST_SUITE_P(
         RedirectCase{"EmployeeViewerCannotAddEmployees", active({"employees.view"}), "/hr/employees/new", "/hr"},
         RedirectCase{"EmployeeViewerCannotEditEmployees", active({"employees.view"}), "/hr/employees/4/edit", "/hr"},
         RedirectCase{"EmployeeViewerSeesTheProfile", active({"employees.view"}), "/hr/employees/4", nullptr},
-        RedirectCase{"EmployeeManagerEdits", active({"employees.view", "employees.manage"}), "/hr/employees/4/edit", nullptr}),
+        RedirectCase{"EmployeeManagerEdits", active({"employees.view", "employees.manage"}), "/hr/employees/4/edit", nullptr},
+        // Screens behind a right open only for its holders, however the location came.
+        RedirectCase{"KioskNeedsAttendanceRecord", active({"employees.view"}), "/hr/kiosk", "/hr"},
+        RedirectCase{"RoleEditorNeedsRolesManage", active({"users.manage", "employees.view"}), "/role-editor", "/home"},
+        RedirectCase{"RoleManagerEditsRoles", active({"roles.manage"}), "/role-editor", nullptr},
+        RedirectCase{"ProductViewerCannotAddProducts", active({"products.view"}), "/products/new", "/products"},
+        RedirectCase{"ProductCreatorAddsProducts", active({"products.view", "products.create"}), "/products/new", nullptr},
+        RedirectCase{"ProductViewerCannotImport", active({"products.view", "products.create"}), "/products/import", "/products"},
+        RedirectCase{"ProductImporterImports", active({"products.view", "products.import"}), "/products/import", nullptr},
+        RedirectCase{"ContactViewerCannotImport", active({"contacts.view"}), "/contacts/import", "/contacts"},
+        RedirectCase{"ContactCreatorImports", active({"contacts.view", "contacts.create"}), "/contacts/import", nullptr},
+        RedirectCase{"StockViewerCannotOpenADocument", active({"inventory.view"}), "/inventory/document", "/inventory"},
+        RedirectCase{"StockAdjusterOpensADocument", active({"inventory.view", "inventory.adjust"}), "/inventory/document", nullptr},
+        RedirectCase{"StockMoverOpensADocument", active({"inventory.view", "inventory.transfer"}), "/inventory/document", nullptr}),
     [](const ::testing::TestParamInfo<RedirectCase> &info) { return std::string(info.param.name); });
 
 TEST(RedirectChain, SettlesThroughSeveralRules)

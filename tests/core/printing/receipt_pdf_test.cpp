@@ -376,3 +376,15 @@ TEST(ReceiptPdf, RendersForReview)
 }
 
 } // namespace
+
+TEST(ReceiptPdf, ElegantHeaderRuleTakesItsEightPoints)
+{
+    // The rule under the store's name stands in 4 + 8 + 4 points: the name and the address
+    // keep that much between them.
+    const QByteArray pdf = receipt(brandOf(), invoice(), design(ReceiptTemplate::elegant));
+    const std::optional<QRectF> name = wordBox(pdf, QStringLiteral("Nile"));
+    const std::optional<QRectF> address = wordBox(pdf, QStringLiteral("Tahrir"));
+    ASSERT_TRUE(name && address);
+    const double gap = address->top() - name->bottom();
+    EXPECT_GE(gap, 15.0) << gap;
+}

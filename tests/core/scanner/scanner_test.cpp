@@ -2,9 +2,11 @@
 #include "core/scanner/scan_reader.h"
 #include "core/scanner/scan_text.h"
 #include "core/widgets/hardware_scanner_listener.h"
+#include "core/widgets/overlay_route.h"
 #include "support/fake_clock.h"
 #include "support/widget_helpers.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -237,6 +239,47 @@ TEST_F(Scanner, RestsWhileItsPartIsHidden)
     type(QStringLiteral("67890"), 5);
     enter(5);
     EXPECT_EQ(scans.size(), 2) << "nested listeners each get the code";
+}
+
+TEST_F(Scanner, RestsUnderADialogOrSheetAndListensInsideIt)
+{
+    // The till under a line editor or a serials question: a scan belongs to what is in front.
+    auto *page = new QWidget(window.get());
+    page->show();
+    new HardwareScannerListener(page, [this](const QString &code) { scans << QStringLiteral("page:") + code; }, 4, 60ms,
+                                &clock);
+    OverlayRoute *route = OverlayRoute::open(
+        window.get(),
+        [&](OverlayRoute &) {
+            auto *card = new QWidget;
+            new QLineEdit(card);
+            new HardwareScannerListener(card, [this](const QString &code) { scans << QStringLiteral("dialog:") + code; },
+                                        4, 60ms, &clock);
+            return card;
+        },
+        {});
+    TestUi::settle();
+    type(QStringLiteral("12345"), 5);
+    enter(5);
+    EXPECT_EQ(scans, QStringList{QStringLiteral("dialog:12345")});
+
+    route->dismiss();
+    QTest::qWait(OverlayRoute::dialogTransitionMs * 3);
+    TestUi::settle();
+    scans.clear();
+    type(QStringLiteral("23456"), 5);
+    enter(5);
+    EXPECT_TRUE(scans.contains(QStringLiteral("page:23456"))) << scans.join(' ').toStdString();
+
+    // A window-system modal dialog (a file chooser, a printer choice) counts as well.
+    QDialog modal(window.get());
+    modal.setModal(true);
+    modal.show();
+    TestUi::settle();
+    scans.clear();
+    type(QStringLiteral("34567"), 5);
+    enter(5);
+    EXPECT_TRUE(scans.isEmpty()) << scans.join(' ').toStdString();
 }
 
 TEST_F(Scanner, CallbackMayCloseTheScreen)

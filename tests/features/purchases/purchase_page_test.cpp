@@ -97,7 +97,7 @@ TEST_F(PurchasePageTest, WhatStopsASaveAndWhenTheBillNumberIsAskedFor)
     const QList<Case> cases{
         {"no supplier", R"({"ask_supplier_ref":false})", false, false, false, {}, QStringLiteral("Choose supplier")},
         {"missing serials", R"({"ask_supplier_ref":false})", true, true, false, {},
-         QStringLiteral("%1: type or scan 2 more serials")},
+         QStringLiteral("Type or scan 1 serials")},
         {"the setting missing asks", nullptr, true, false, true, QStringLiteral(" B-77 "), {}},
         {"an empty answer sends no number", nullptr, true, false, true, QString(), {}},
         {"false", R"({"ask_supplier_ref":false})", true, false, false, {}, {}},

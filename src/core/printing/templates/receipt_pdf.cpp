@@ -169,7 +169,7 @@ private:
                 m_lines.push_back(space(2));
                 m_lines.push_back(line(m_greeting, {.size = m_base - 1.5, .letterSpacing = arabicStore ? 0 : 1.5}));
             }
-            m_lines.push_back(column({space(4), solidRule(0.8), space(4)}));
+            m_lines.push_back(column({space(4), solidRule(), space(4)}));
         }
         if (const QString branch = m_brand.branchName(); !branch.isEmpty())
             m_lines.push_back(line(branch, {.size = m_base}));

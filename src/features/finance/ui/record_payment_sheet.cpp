@@ -77,7 +77,8 @@ RecordPaymentSheet::RecordPaymentSheet(ApiClient &client, Session session, Payme
                              .text = m_form.initialAmount(),
                              .validator = [&l10n](const QString &text) { return Validators(l10n).number(text); },
                              .number = true,
-                             .autofocus = true});
+                             .autofocus = true,
+                             .onSubmitted = [this](const QString &) { m_save->click(); }});
     ScriptName::set(m_amount, QStringLiteral("amount"));
     column->addWidget(m_amount);
 
@@ -106,7 +107,7 @@ RecordPaymentSheet::RecordPaymentSheet(ApiClient &client, Session session, Payme
     m_cashBox->setObjectName(QStringLiteral("cashBox"));
     column->addWidget(m_cashBox);
 
-    m_notes = new AppField({.label = texts.notes()});
+    m_notes = new AppField({.label = texts.notes(), .onSubmitted = [this](const QString &) { m_save->click(); }});
     m_notes->setObjectName(QStringLiteral("notes"));
     column->addWidget(m_notes);
     m_save = new AsyncButton({.label = texts.save(), .onPressed = [this] { return save(); }, .icon = AppIcons::done});
@@ -139,7 +140,8 @@ void RecordPaymentSheet::showReference()
     if (rule.requiresReference())
         validator = [&l10n](const QString &text) { return Validators(l10n).required(text); };
     const QString label = !rule.label.trimmed().isEmpty() ? rule.label : defaultReferenceLabel(l10n, m_method);
-    m_reference = new AppField({.label = label, .validator = validator});
+    m_reference = new AppField(
+        {.label = label, .validator = validator, .onSubmitted = [this](const QString &) { m_save->click(); }});
     m_reference->setObjectName(QStringLiteral("reference"));
     m_referenceSlot->addWidget(m_reference);
 }

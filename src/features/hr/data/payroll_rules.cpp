@@ -108,9 +108,12 @@ QString signedAmount(QChar sign, double value, bool plain)
 {
     if (value == 0)
         return QStringLiteral("0");
+    // A negative amount turns its group's sign: a bonus taken back shows as "-5", not "+5",
+    // and a deduction refunded as "+5".
+    const bool positive = (sign == u'+') == (value > 0);
     if (!plain)
-        return Fmt::signed_(sign == u'+', value);
-    return sign + Fmt::plainMoney(std::abs(value));
+        return Fmt::signed_(positive, value);
+    return (positive ? u'+' : u'-') + Fmt::plainMoney(std::abs(value));
 }
 
 QString subtitle(const AppLocalizations &l10n, const json::object &row)

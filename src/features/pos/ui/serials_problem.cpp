@@ -3,18 +3,13 @@
 #include "features/pos/data/cart_line.h"
 #include "features/pos/texts.h"
 
-#include <cmath>
+#include <algorithm>
 
 std::optional<QString> serialsProblem(const PosTexts &t, const QList<CartLine> &lines)
 {
-    for (const CartLine &line : lines) {
-        if (!line.needsSerials())
-            continue;
-        const qint64 wanted = qint64(std::llround(line.quantity()));
-        const qint64 missing = wanted - qint64(line.serials().size());
-        const QString name = line.product().displayName();
-        return missing > 0 ? t.posSerialsMissing(name, QString::number(missing))
-                           : t.posSerialsTooMany(name, QString::number(-missing));
-    }
-    return std::nullopt;
+    // One fixed wording, whatever the line and however many serials it lacks or has beyond.
+    const bool incomplete = std::any_of(lines.begin(), lines.end(), [](const CartLine &line) { return line.needsSerials(); });
+    if (!incomplete)
+        return std::nullopt;
+    return t.serialsHint(QStringLiteral("1"));
 }

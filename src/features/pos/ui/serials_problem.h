@@ -8,6 +8,6 @@
 class CartLine;
 class PosTexts;
 
-// The first line still short of (or beyond) its serials, named, with how many are missing: what
-// the cashier must fix before a sale or a purchase is saved. None when every line is complete.
+// What stops a sale or a purchase while a line's serials do not match its quantity; none when
+// every line is complete.
 std::optional<QString> serialsProblem(const PosTexts &t, const QList<CartLine> &lines);

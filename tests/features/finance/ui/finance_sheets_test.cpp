@@ -1,4 +1,5 @@
 #include "core/widgets/desk/desk_tabs_page.h"
+#include "core/widgets/error_state.h"
 #include "core/widgets/lists/choice_chip.h"
 #include "features/finance/ui/account_form.h"
 #include "features/finance/ui/accounts_tab.h"
@@ -79,6 +80,36 @@ TEST_F(FinanceSheetsTest, TheChartIndentsChildrenAndTheCashTabNever)
     EXPECT_TRUE(texts.contains("1100 - العملاء"));
     EXPECT_TRUE(texts.contains("Assets")) << "the chart names the type";
     EXPECT_TRUE(texts.contains("15,400"));
+}
+
+TEST_F(FinanceSheetsTest, AFailedAccountLoadShowsTheErrorViewUntilALoadSucceeds)
+{
+    server->inject("GET", "/accounts", FakeApi::Fault::answer(FakeApi::Response::error(500, "Down.")).times(1));
+    auto *tab = new AccountsTab(*services->api, true);
+    layout->addWidget(tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->failed(); }, 5000));
+    TestUi::settle();
+    ErrorState *error = tab->findChild<ErrorState *>();
+    ASSERT_TRUE(error && error->isVisible());
+    EXPECT_FALSE(tab->accounts());
+    auto *retry = qobject_cast<QPushButton *>(error->action());
+    ASSERT_TRUE(retry);
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->accounts().has_value(); }, 5000));
+    TestUi::settle();
+    EXPECT_FALSE(tab->failed());
+    EXPECT_TRUE(tab->findChild<QWidget *>("accountsList"));
+
+    // A later failure covers the loaded list with the error view; the rows are kept for the
+    // load that succeeds.
+    server->inject("GET", "/accounts", FakeApi::Fault::answer(FakeApi::Response::error(500, "Down.")).times(1));
+    TestSupport::await(tab->load());
+    TestUi::settle();
+    EXPECT_TRUE(tab->failed());
+    EXPECT_TRUE(tab->accounts().has_value());
+    ErrorState *again = tab->findChild<ErrorState *>();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->isVisible());
 }
 
 TEST_F(FinanceSheetsTest, PullingTheBoxesDownPastTheTopLoadsThemAgain)
@@ -390,3 +421,58 @@ TEST_F(FinanceSheetsTest, APaymentBodyFollowsWhatTheSheetWasOpenedFor)
     EXPECT_EQ(Json::intOpt(body, "account_id"), kBank) << "instapay goes to the bank box";
     EXPECT_EQ(balance(kBank), 48230.5);
 }
+
+TEST_F(FinanceSheetsTest, EnterInAnyPaymentFieldSavesAsTheButtonDoes)
+{
+    struct Case
+    {
+        const char *name;
+        const char *method;
+        AppField *(RecordPaymentSheet::*field)() const;
+    };
+    const Case cases[] = {
+        {"amount", "cash", &RecordPaymentSheet::amount},
+        {"notes", "cash", &RecordPaymentSheet::notes},
+        {"reference", "instapay", &RecordPaymentSheet::reference},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = posted("/payments").size();
+        auto saving = showRecordPayment(host, 25.0, 1, QStringLiteral("in"));
+        auto *sheetView = sheet<RecordPaymentSheet>();
+        ASSERT_TRUE(sheetView);
+        sheetView->chooseMethod(QString::fromLatin1(c.method));
+        if (sheetView->reference())
+            type(sheetView->reference(), "IP-9");
+        AppField *field = (sheetView->*c.field)();
+        ASSERT_TRUE(field);
+        field->lineEdit()->setFocus();
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+        const std::optional<json::object> saved = TestSupport::await(std::move(saving));
+        ASSERT_TRUE(saved);
+        ASSERT_EQ(posted("/payments").size(), before + 1);
+        EXPECT_EQ(Json::num(posted("/payments").last(), "amount"), 25);
+    }
+}
+
+TEST_F(FinanceSheetsTest, AFailedPaymentKeepsTheSheetAndWhatWasTyped)
+{
+    server->inject("POST", "/payments", FakeApi::Fault::answer(FakeApi::Response::error(500, "Down.")).times(1));
+    auto saving = showRecordPayment(host, std::nullopt, 1, QStringLiteral("in"));
+    auto *sheetView = sheet<RecordPaymentSheet>();
+    ASSERT_TRUE(sheetView);
+    type(sheetView->amount(), "40");
+    type(sheetView->notes(), "Rent share");
+    press(sheetView->saveButton());
+    EXPECT_EQ(sheet<RecordPaymentSheet>(), sheetView) << "the sheet stays open";
+    EXPECT_EQ(sheetView->amount()->text(), "40");
+    EXPECT_EQ(sheetView->notes()->text(), "Rent share");
+    EXPECT_FALSE(toasts(ToastKind::error).isEmpty());
+    EXPECT_TRUE(sheetView->saveButton()->isEnabled()) << "pressable again";
+
+    press(sheetView->saveButton());
+    const std::optional<json::object> saved = TestSupport::await(std::move(saving));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(posted("/payments").size(), 2);
+}
+

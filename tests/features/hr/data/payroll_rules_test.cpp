@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const AppLocalizations &payEnglish()
@@ -165,6 +167,26 @@ TEST(PayrollRows, TheSlipListsGroupsWithTheirItemsInOrder)
     const PayrollRows::Slip arabic = PayrollRows::slip(payArabic(), present, {});
     EXPECT_EQ(arabic.section.totals.size(), 6u);
     EXPECT_EQ(arabic.section.totals.back().value, "3,200 ج.م");
+}
+
+TEST(PayrollRows, ANegativeAmountTurnsItsGroupsSign)
+{
+    // A bonus taken back, or a deduction given back, must not read as its opposite.
+    const json::object row = Json::parseObject(R"({"period":"2026-11","base":4000,"bonuses":-5,
+        "deductions":-20,"absence_deduction":0,"advances":0,"net":4015})");
+    const json::object detail = Json::parseObject(R"({"items":[{"type":"bonus","reason":"Correction","amount":-5},
+        {"type":"deduction","reason":"Refund","amount":"-20"}]})");
+    const std::vector<A4Row> &rows = PayrollRows::slip(payEnglish(), row, detail).section.totals;
+    const std::vector<std::pair<QString, QString>> expected{
+        {"Bonus", "-5"}, {"Correction", "-5"}, {"Deduction", "+20"}, {"Refund", "+20"}};
+    for (const auto &[label, value] : expected) {
+        const auto found = std::find_if(rows.begin(), rows.end(), [&](const A4Row &r) { return r.label == label; });
+        ASSERT_NE(found, rows.end()) << label.toStdString();
+        EXPECT_EQ(found->value, value) << label.toStdString();
+    }
+    const QString lrm(Fmt::kLeftToRightMark);
+    QString subtitle = PayrollRows::subtitle(payEnglish(), row);
+    EXPECT_EQ(subtitle.remove(lrm), "Base 4,000 \u2022 -5 \u2022 +20");
 }
 
 TEST(PayrollSummaryPages, CountAndTotalCoverEveryPage)

@@ -196,3 +196,43 @@ TEST_F(PosPageTest, TheStripNamesHeldCartsByTheirTimeAndResumesTheOneClicked)
     ASSERT_EQ(strip->tabs().size(), 2);
     EXPECT_TRUE(strip->tabs()[0]->text().startsWith(QStringLiteral("Current · 1 · ")));
 }
+
+TEST_F(PosPageTest, ReprintSendsTheLastSaleAgainAndAPrinterFailureIsShown)
+{
+    signIn();
+    open();
+    PosToolbar *toolbar = view()->toolbar();
+    EXPECT_FALSE(toolbar->reprintButton()->isVisible()) << "nothing sold yet";
+    cart().add(product(30), 1);
+    settle();
+    finish();
+    ASSERT_TRUE(until([&] { return cart().state().lastInvoice().has_value(); }));
+    ASSERT_TRUE(until([&] { return toolbar->reprintButton()->isVisible(); }));
+    printed.clear();
+    toolbar->reprintButton()->click();
+    ASSERT_TRUE(until([&] { return !printed.isEmpty(); }));
+    EXPECT_TRUE(printed.last().startsWith("\x1b@")) << "a receipt went to the receipt printer";
+
+    clearToasts();
+    failPrinter = true;
+    toolbar->reprintButton()->click();
+    ASSERT_TRUE(until([&] { return !toastTexts().isEmpty(); }));
+    failPrinter = false;
+}
+
+TEST_F(PosPageTest, AFailedShiftReadShowsTheErrorAndOpensNoSheet)
+{
+    signIn();
+    open();
+    server->inject("GET", "/shifts/current", FakeApi::Fault::answer(FakeApi::Response::error(500, "Down.")).times(1));
+    clearToasts();
+    view()->toolbar()->shiftsButton()->click();
+    ASSERT_TRUE(until([&] { return !toastTexts().isEmpty(); }));
+    EXPECT_FALSE(top()) << "no sheet over a shift that could not be read";
+    EXPECT_TRUE(server->requestsTo("POST", "/shifts/open").isEmpty());
+    EXPECT_TRUE(server->requestsTo("POST", "/shifts/close").isEmpty());
+
+    // The next press reads again and opens the sheet.
+    view()->toolbar()->shiftsButton()->click();
+    ASSERT_TRUE(until([&] { return top() && top()->findChild<QWidget *>(QStringLiteral("shiftSheet")); }));
+}

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -83,4 +84,56 @@ TEST_F(StaffScreensTest, AnEmptyNameStopsTheSave)
     ASSERT_TRUE(QTest::qWaitFor([editor] { return !editor->saveButton()->isBusy(); }, 5000));
     EXPECT_EQ(editor->nameField()->errorText().value_or(QString()), "Required");
     EXPECT_TRUE(server->requestsTo("POST", "/roles").isEmpty());
+}
+
+TEST_F(StaffScreensTest, DeletingARoleAsksFirstAndARoleStillHeldStays)
+{
+    server->state().append("roles", json::object{{"id", 50}, {"name", "Temp"}, {"key", "custom_50"},
+                                                 {"description", ""}, {"permissions", json::array{"sales.view"}}});
+    const json::object reply = rolesReply();
+    const auto roleWithId = [&](qint64 id) {
+        for (const json::object &role : RoleRules::roles(reply))
+            if (Json::integer(role, "id") == id)
+                return role;
+        ADD_FAILURE() << "no role " << id;
+        return json::object();
+    };
+    struct Case
+    {
+        const char *name;
+        qint64 role;
+        bool confirm;
+        bool gone;
+        bool error;
+    };
+    const Case cases[] = {
+        {"cancelled", 50, false, false, false},
+        {"held by a user", 3, true, false, true},
+        {"confirmed", 50, true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server->clearRequests();
+        const qsizetype errors = toasts(ToastKind::error).size();
+        auto *editor = new RoleEditor(*services->api, {roleWithId(c.role), RoleRules::catalogue(reply)});
+        layout->addWidget(editor);
+        TestUi::settle();
+        auto *remove = editor->findChild<QToolButton *>("deleteRole");
+        ASSERT_TRUE(remove);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        OverlayRoute *question = top();
+        ASSERT_TRUE(question);
+        question->pop(c.confirm);
+        const QString path = QStringLiteral("/roles/%1").arg(c.role);
+        if (c.confirm) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !server->requestsTo("DELETE", path).isEmpty(); }, 5000));
+        }
+        QTest::qWait(100);
+        TestUi::settle();
+        EXPECT_EQ(server->requestsTo("DELETE", path).size(), c.confirm ? 1 : 0);
+        EXPECT_EQ(server->state().find("roles", c.role) == nullptr, c.gone);
+        EXPECT_EQ(toasts(ToastKind::error).size(), errors + (c.error ? 1 : 0));
+        delete editor;
+        TestUi::settle();
+    }
 }
