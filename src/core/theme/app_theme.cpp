@@ -73,7 +73,6 @@ QString styleSheet()
                         "QComboBox:hover { border-color: %5; }\n"
                         "QComboBox:focus, QComboBox:on { border-color: %6; }\n"
                         "QComboBox:disabled { background: %7; color: %8; }\n"
-                        "QComboBox::drop-down { border: none; width: 26px; }\n"
                         "QComboBox QAbstractItemView { background: %1; border: 1px solid %3; outline: none;"
                         " selection-background-color: %9; selection-color: %2; }\n")
              .arg(css(AppColors::white), css(AppColors::text), css(AppColors::border))
