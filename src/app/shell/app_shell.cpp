@@ -16,7 +16,6 @@
 #include "core/widgets/surface_card.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -29,10 +28,48 @@ constexpr int kCardMargin = 12;
 
 } // namespace
 
+// The card's own white laid over the section that comes to the front and thinned away, so
+// the section seems to fade in. A graphics effect on the sections would sit inside the card's
+// shadow effect, and effects inside effects leave parts of the page before unpainted.
+class SectionVeil final : public QWidget
+{
+public:
+    explicit SectionVeil(QWidget *sections) : QWidget(sections)
+    {
+        setObjectName(QStringLiteral("sectionVeil"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+    // How much of the card's white covers the section, 0 for none.
+    void setCover(qreal cover)
+    {
+        m_cover = cover;
+        if (cover <= 0) {
+            hide();
+            return;
+        }
+        setGeometry(parentWidget()->rect());
+        raise();
+        show();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), AppColors::withOpacity(AppColors::white, m_cover));
+    }
+
+private:
+    qreal m_cover = 0;
+};
+
 AppShell::AppShell(AppRouter &router, SectionStack *sections, QWidget *parent)
     : ShellView(parent), m_router(router), m_sections(sections), m_column(new QVBoxLayout(this)),
       m_row(new QHBoxLayout), m_sideSlot(new QWidget), m_shortcuts(new AppShortcuts(sections)),
-      m_opacity(new QGraphicsOpacityEffect(sections)), m_fade(new Motion(kFadeMs, this))
+      m_veil(new SectionVeil(sections)), m_fade(new Motion(kFadeMs, this))
 {
     setObjectName(QStringLiteral("appShell"));
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -57,16 +94,9 @@ AppShell::AppShell(AppRouter &router, SectionStack *sections, QWidget *parent)
     cardColumn->addWidget(card);
     m_row->addWidget(cardSlot, 1);
 
-    m_opacity->setOpacity(1.0);
-    m_opacity->setEnabled(false);
-    sections->setGraphicsEffect(m_opacity);
     m_fade->setCurve(QEasingCurve::OutCubic);
     m_fade->jumpTo(1.0);
-    connect(m_fade, &Motion::changed, this, [this] {
-        const qreal opacity = sectionOpacity();
-        m_opacity->setOpacity(opacity);
-        m_opacity->setEnabled(opacity < 1.0);
-    });
+    connect(m_fade, &Motion::changed, this, [this] { m_veil->setCover(1.0 - sectionOpacity()); });
     connect(sections, &SectionStack::currentChanged, this, [this] { fadeIn(); });
 
     m_scanner = new HardwareScannerListener(
@@ -95,8 +125,7 @@ void AppShell::fadeIn()
     if (!m_built)
         return;
     m_fade->jumpTo(0.0);
-    m_opacity->setOpacity(kFadeFrom);
-    m_opacity->setEnabled(true);
+    m_veil->setCover(1.0 - kFadeFrom);
     m_fade->forward();
 }
 

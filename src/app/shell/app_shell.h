@@ -7,9 +7,9 @@
 class AppShortcuts;
 class HardwareScannerListener;
 class Motion;
-class QGraphicsOpacityEffect;
 class QHBoxLayout;
 class QVBoxLayout;
+class SectionVeil;
 class SideNav;
 class SyncBanner;
 class TitleBar;
@@ -67,6 +67,6 @@ private:
     SyncBanner *m_banner = nullptr;
     AppShortcuts *m_shortcuts;
     HardwareScannerListener *m_scanner;
-    QGraphicsOpacityEffect *m_opacity;
+    SectionVeil *m_veil;
     Motion *m_fade;
 };

@@ -138,6 +138,9 @@ TitleBar::TitleBar(const Session &session, const QString &location, bool compact
         scroll->viewport()->setAutoFillBackground(false);
         strip->setAutoFillBackground(false);
         scroll->setFixedHeight(kHeight);
+        // The strip asks for the room of all its pills, so the bar gives up its blank stretch
+        // before it cuts one; it scrolls only when the window is narrower still.
+        scroll->setMinimumWidth(strip->sizeHint().width());
         m_pillStrip = scroll;
         // A strip that does not fit opens at its start; the current section is brought into view
         // once the strip has its width.

@@ -65,12 +65,60 @@ QString styleSheet()
                   css(AppColors::text), css(AppColors::brand));
     s += QStringLiteral("QFrame[frameShape=\"4\"] { background: %1; border: none; max-height: 1px; }\n")
              .arg(css(AppColors::line));
+    // Every scroll bar, list box, table and text box in the theme's look: one left to the
+    // platform stands out as a control from another program.
+    s += AppTheme::scrollBarSheet();
+    s += QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
+                        " padding: 4px 10px; }\n"
+                        "QComboBox:hover { border-color: %5; }\n"
+                        "QComboBox:focus, QComboBox:on { border-color: %6; }\n"
+                        "QComboBox:disabled { background: %7; color: %8; }\n"
+                        "QComboBox QAbstractItemView { background: %1; border: 1px solid %3; outline: none;"
+                        " selection-background-color: %9; selection-color: %2; }\n")
+             .arg(css(AppColors::white), css(AppColors::text), css(AppColors::border))
+             .arg(Radii::controlR)
+             .arg(css(AppColors::borderHover), css(AppColors::brand), css(AppColors::line), css(AppColors::faint),
+                  css(AppColors::tealTint));
+    s += QStringLiteral("QHeaderView { background: transparent; border: none; }\n"
+                        "QHeaderView::section { background: %1; color: %2; border: none; border-bottom: 1px solid %3;"
+                        " padding: 8px 12px; font-weight: 600; }\n"
+                        "QTableView { background: %1; border: none; gridline-color: %3; alternate-background-color: %4;"
+                        " selection-background-color: %5; selection-color: %6; }\n"
+                        "QTableView QTableCornerButton::section { background: %1; border: none; }\n")
+             .arg(css(AppColors::white), css(AppColors::muted), css(AppColors::border), css(AppColors::page),
+                  css(AppColors::tealTint), css(AppColors::text));
+    // Only boxes still in the platform's frame: a box inside a field of the kit has none.
+    s += QStringLiteral("QPlainTextEdit[frameShape=\"6\"], QTextEdit[frameShape=\"6\"] { background: %1; color: %2;"
+                        " border: 1px solid %3; border-radius: %4px; padding: 4px 6px; }\n"
+                        "QPlainTextEdit[frameShape=\"6\"]:hover, QTextEdit[frameShape=\"6\"]:hover { border-color: %5; }\n"
+                        "QPlainTextEdit[frameShape=\"6\"]:focus, QTextEdit[frameShape=\"6\"]:focus { border-color: %6; }\n")
+             .arg(css(AppColors::white), css(AppColors::text), css(AppColors::border))
+             .arg(Radii::controlR)
+             .arg(css(AppColors::borderHover), css(AppColors::brand));
     return s;
 }
 
 } // namespace
 
 namespace AppTheme {
+
+QString scrollBarSheet()
+{
+    constexpr int kBarThickness = 6;
+    return QStringLiteral("QScrollBar { background: transparent; border: none; margin: 0px; }\n"
+                          "QScrollBar:vertical { width: %1px; }\n"
+                          "QScrollBar:horizontal { height: %1px; }\n"
+                          "QScrollBar::handle { background: %2; border-radius: %3px; }\n"
+                          "QScrollBar::handle:hover { background: %4; }\n"
+                          "QScrollBar::handle:vertical { min-height: 24px; }\n"
+                          "QScrollBar::handle:horizontal { min-width: 24px; }\n"
+                          "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; }\n"
+                          "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n")
+        .arg(kBarThickness)
+        .arg(AppColors::css(AppColors::borderHover))
+        .arg(kBarThickness / 2)
+        .arg(AppColors::css(AppColors::faint));
+}
 
 ThemeData light(bool english)
 {

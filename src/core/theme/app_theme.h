@@ -25,4 +25,8 @@ ThemeData light(bool english);
 // the whole application.
 void apply(bool english);
 
+// Thin rounded scroll bars without arrow buttons on a clear track, for the whole application
+// and for areas that set a style sheet of their own.
+QString scrollBarSheet();
+
 } // namespace AppTheme

@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -57,10 +58,22 @@ PageScaffold::PageScaffold(Params params, QWidget *parent)
     m_topBar = new DeskTopBar({params.icon.value_or(AppIcons::article), params.title, std::nullopt, params.actions, true},
                               this);
     column->addWidget(m_topBar);
-    if (m_body)
+    auto *scroll = qobject_cast<QScrollArea *>(m_body);
+    if (scroll && params.maxWidth && scroll->widgetResizable() && scroll->widget()) {
+        // A scrolling body keeps its column within the width but the area itself spans the
+        // page, so its scroll bar stands at the page's edge rather than beside the column.
+        QWidget *content = scroll->takeWidget();
+        auto *holder = new QWidget;
+        holder->setObjectName(QStringLiteral("scaffoldColumn"));
+        holder->setAutoFillBackground(false);
+        holder->setLayout(centred(content, params.maxWidth));
+        scroll->setWidget(holder);
+        column->addWidget(scroll, 1);
+    } else if (m_body) {
         column->addLayout(centred(m_body, params.maxWidth), 1);
-    else
+    } else {
         column->addStretch(1);
+    }
     if (params.bottomBar) {
         m_bottomStrip = new BottomStrip(this);
         auto *strip = new QVBoxLayout(m_bottomStrip);

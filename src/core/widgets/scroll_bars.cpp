@@ -1,6 +1,6 @@
 #include "core/widgets/scroll_bars.h"
 
-#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -11,8 +11,6 @@
 #include <QWheelEvent>
 
 namespace {
-
-constexpr int kThickness = 6;
 
 // Turns the wheel of a sideways strip into sideways scrolling and follows the focus inside it.
 class SidewaysWheel final : public QObject
@@ -108,20 +106,7 @@ namespace ScrollBars {
 
 void slim(QAbstractScrollArea *area)
 {
-    const QString sheet = QStringLiteral(
-                              "QScrollBar { background: transparent; border: none; margin: 0px; }"
-                              "QScrollBar:vertical { width: %1px; }"
-                              "QScrollBar:horizontal { height: %1px; }"
-                              "QScrollBar::handle { background: %2; border-radius: %3px; }"
-                              "QScrollBar::handle:hover { background: %4; }"
-                              "QScrollBar::handle:vertical { min-height: 24px; }"
-                              "QScrollBar::handle:horizontal { min-width: 24px; }"
-                              "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; }"
-                              "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-                              .arg(kThickness)
-                              .arg(AppColors::css(AppColors::borderHover))
-                              .arg(kThickness / 2)
-                              .arg(AppColors::css(AppColors::faint));
+    const QString sheet = AppTheme::scrollBarSheet();
     area->verticalScrollBar()->setStyleSheet(sheet);
     area->horizontalScrollBar()->setStyleSheet(sheet);
 }

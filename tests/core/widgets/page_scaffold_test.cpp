@@ -3,6 +3,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -33,6 +35,35 @@ TEST(PageScaffold, BodyAndFootAreCentredWithinTheMaximumWidth)
     EXPECT_EQ(add->geometry().right(), 1200 - 16 - 1);
     EXPECT_EQ(add->geometry().bottom(), page->bottomStrip()->y() - 16 - 1);
     EXPECT_TRUE(add->isVisible());
+}
+
+TEST(PageScaffold, AScrollingBodyKeepsItsColumnButItsBarAtThePageEdge)
+{
+    for (const auto &[locale, rtl] : {std::pair{TestUi::english(), false}, std::pair{TestUi::egyptian(), true}}) {
+        auto window = TestUi::window(locale, {1200, 600});
+        auto *box = new QVBoxLayout(window.get());
+        box->setContentsMargins(0, 0, 0, 0);
+        auto *content = new QLabel(QStringLiteral("form"));
+        content->setMinimumHeight(2000);
+        auto *scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(content);
+        auto *page = new PageScaffold({.title = QStringLiteral("Printing"), .body = scroll, .maxWidth = 640}, window.get());
+        box->addWidget(page);
+        QApplication::processEvents();
+
+        EXPECT_EQ(scroll->width(), 1200);
+        EXPECT_EQ(content->width(), 640);
+        EXPECT_EQ(content->mapTo(page, QPoint()).x(), (1200 - scroll->verticalScrollBar()->width() - 640) / 2 + (rtl ? scroll->verticalScrollBar()->width() : 0));
+        QScrollBar *bar = scroll->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible());
+        const QRect barRect(bar->mapTo(page, QPoint()), bar->size());
+        if (rtl)
+            EXPECT_EQ(barRect.left(), 0);
+        else
+            EXPECT_EQ(barRect.right(), page->width() - 1);
+    }
 }
 
 TEST(PageScaffold, WithoutAMaximumTheBodyTakesTheWidth)

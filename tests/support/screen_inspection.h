@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/l10n/app_localizations.h"
+
+#include <QImage>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <array>
+
+class QWidget;
+
+// What a person sees on a screen, checked widget by widget: texts of another language, texts
+// cut at the edge of their room, widgets outside the window or under another widget, scroll
+// areas in scroll areas and bars away from the page's edge, controls the platform draws rather
+// than the application's theme, and a window left half-painted.
+namespace ScreenInspection {
+
+struct Finding
+{
+    // "a" (another language's text) .. "f" (half-painted window).
+    char check = 0;
+    // The widget's path from the window: class names and object names.
+    QString path;
+    QString text;
+    QString detail;
+};
+
+// Every wording of the texts tables, per language (placeholders left out: they are not
+// whole texts).
+class TextTables
+{
+public:
+    // Reads every texts.tsv under `sourceRoot`.
+    static TextTables load(const QString &sourceRoot);
+
+    // The language `text` belongs to when it is an entry of another language's table and
+    // not of `shown`'s; none otherwise.
+    std::optional<AppLocalizations::Language> foreignTo(AppLocalizations::Language shown, const QString &text) const;
+    qsizetype size(AppLocalizations::Language language) const { return m_texts[int(language)].size(); }
+
+private:
+    std::array<QSet<QString>, 3> m_texts;
+};
+
+// The path a finding names a widget by.
+QString pathOf(const QWidget *widget, const QWidget *window);
+
+// Checks a to e over every visible widget under `root` (the window, or the dialog in front),
+// `page` being the screen whose scroll bar belongs at its edge.
+QList<Finding> inspect(QWidget *window, QWidget *root, QWidget *page, const TextTables &texts,
+                       AppLocalizations::Language language);
+
+// What the window's backing store holds now, as the person sees it.
+QImage shownPicture(QWidget *window);
+// How many pixels differ between the window as shown and the window painted afresh
+// (check f): any count above a few means something was left half-painted.
+int stalePixels(QWidget *window, QImage *before = nullptr, QImage *after = nullptr);
+
+} // namespace ScreenInspection
