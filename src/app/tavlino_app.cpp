@@ -6,6 +6,7 @@
 #include "core/auth/session_cubit.h"
 #include "core/errors/uncaught.h"
 #include "core/l10n/locale_cubit.h"
+#include "core/network/api_client.h"
 #include "core/routing/paths.h"
 #include "core/services/app_services.h"
 #include "core/sync/sync_cubit.h"
@@ -78,6 +79,7 @@ TavlinoApp::TavlinoApp(AppServices &services, Connectivity &connectivity, QWidge
 
     // Only the states emitted from now on: the holder's first state is no news.
     connect(m_session, &CubitBase::changed, this, &TavlinoApp::onSession);
+    connect(services.api.get(), &ApiClient::reachedServer, m_sync, &SyncCubit::noteReachable);
     watch(m_locale, this, &TavlinoApp::onLocale);
     m_router->go(Paths::of(Paths::kRoot));
 

@@ -3,6 +3,8 @@
 #include "app/router/section_stack.h"
 #include "app/tavlino_app.h"
 #include "core/auth/session_cubit.h"
+#include "core/errors/api_exception.h"
+#include "core/network/api_client.h"
 #include "core/l10n/locale_cubit.h"
 #include "core/services/app_services.h"
 #include "core/storage/local_db.h"
@@ -105,6 +107,30 @@ TEST_F(TavlinoAppTest, SignInStartsSyncingAndSignOutStopsIt)
     connectivity.report({ConnectionKind::Wifi});
     TestUi::settle();
     EXPECT_EQ(server->requestsTo("GET", SyncService::kPullPath).size(), pulls);
+}
+
+// The status the shell and the sync centre show follows any call to the server, not only the
+// sync's own: a server that stopped answering is not shown "Online" until the next sync.
+TEST_F(TavlinoAppTest, TheOnlineStatusFollowsEveryCallToTheServer)
+{
+    services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), "en");
+    run();
+    ASSERT_TRUE(reaches("/login"));
+    signIn();
+    ASSERT_TRUE(reaches("/home"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->syncCubit().state().syncing; }, 5000));
+    ASSERT_TRUE(app->syncCubit().state().online);
+
+    server->inject("GET", "/products", FakeApi::Fault::drop());
+    EXPECT_THROW(await(services->api->get(QStringLiteral("/products"))), ApiException);
+    EXPECT_FALSE(app->syncCubit().state().online);
+
+    // An answer of any kind, a refusal included, means the server is there again.
+    server->clearFaults();
+    server->inject("GET", "/products", FakeApi::Fault::answer(500, R"({"ok":false,"message":"down"})"));
+    EXPECT_THROW(await(services->api->get(QStringLiteral("/products"))), ApiException);
+    EXPECT_TRUE(app->syncCubit().state().online);
+    server->clearFaults();
 }
 
 TEST_F(TavlinoAppTest, TheNextRunRestoresTheSession)

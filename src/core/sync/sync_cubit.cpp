@@ -145,6 +145,12 @@ void SyncCubit::refreshPending()
     publish({.pending = m_service.pendingCount()});
 }
 
+void SyncCubit::noteReachable(bool reached)
+{
+    if (state().online != reached)
+        publish({.online = reached});
+}
+
 void SyncCubit::publish(const Update &update)
 {
     SyncStatus next = state();

@@ -60,6 +60,8 @@ public:
     QCoro::Task<> syncNow();
     // Publishes a fresh outbox count; not guarded, so it may report during a sync.
     void refreshPending();
+    // Any call to the server tells whether it was reachable; a change becomes `online`.
+    void noteReachable(bool reached);
     void close() override;
 
 private:

@@ -288,7 +288,11 @@ QCoro::Task<> PosView::finish(PaymentResult result)
         co_return;
 
     const bool offline = Json::flag(invoice, InvoiceSubmitter::kCreatedOffline);
-    const QString message = offline ? t.posSavedOffline() : t.posSaleCompleted();
+    // A quick amount finishes the sale at once, before the panel could show the change: the
+    // cashier reads here what to hand back.
+    QString message = offline ? t.posSavedOffline() : t.posSaleCompleted();
+    if (result.change > 0)
+        message += QStringLiteral(" • ") + t.payChange() + QStringLiteral(": ") + Fmt::money(result.change);
     const bool cash = std::any_of(result.payments.begin(), result.payments.end(), [](const json::object &payment) {
         return Json::text(payment, "method") == QLatin1String("cash");
     });

@@ -10,10 +10,12 @@
 #include "core/widgets/key_bindings.h"
 #include "features/pos/texts.h"
 #include "features/pos/ui/products_pane.h"
+#include "features/pos/ui/summary_payment.h"
 #include "invoice_routes.h"
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 
 using TestSupport::await;
 
@@ -171,6 +173,28 @@ TEST_F(PosPageTest, AFinishedSaleEmptiesTheCartPrintsAndOpensTheDrawerForCash)
     EXPECT_TRUE(printed.isEmpty());
     EXPECT_EQ(Json::text(FakeApi::InvoiceControl::invoices(server->state())[1].as_object().at("payments").as_array()[0].as_object(), "method"),
               QStringLiteral("card"));
+}
+
+// A quick amount above the bill finishes the sale at once; the toast tells the change to give.
+TEST_F(PosPageTest, AQuickAmountAboveTheBillToastsTheChangeToHandBack)
+{
+    signIn();
+    printSettings(R"({"mode":"network","address":"127.0.0.1:9100","auto_print":false})");
+    open();
+    cart().add(product(kPepsiCans), 1);
+    settle();
+    const QList<QPushButton *> chips = view()->summary()->payment()->quickChips();
+    ASSERT_GE(chips.size(), 2);
+    const double handed = chips[1]->text().remove(u',').toDouble();
+    chips[1]->click();
+    ASSERT_TRUE(until([&] { return cart().state().lines().isEmpty() && !toastTexts().isEmpty(); }));
+    // What the bill took (after any cash rounding) and what goes back make up what was handed.
+    const json::array &invoices = FakeApi::InvoiceControl::invoices(server->state());
+    ASSERT_EQ(invoices.size(), 1u);
+    const double paid = Json::num(invoices[0].as_object().at("payments").as_array()[0].as_object(), "amount");
+    ASSERT_GT(handed, paid);
+    const QString expected = QStringLiteral("Sale completed • Change: ") + Fmt::money(handed - paid);
+    EXPECT_TRUE(toastTexts().contains(expected)) << expected.toStdString() << " in " << toastTexts().join(" | ").toStdString();
 }
 
 TEST_F(PosPageTest, PrintingAfterTheSalePrintsAtOnceWithoutAnAction)
