@@ -14,6 +14,7 @@
 #include "support/session_fixture.h"
 #include "support/widget_helpers.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -101,4 +102,61 @@ TEST_F(HomePageTest, AFirstFailureShowsTheErrorView)
                    FakeApi::Fault::answer(FakeApi::Response::error(500, QStringLiteral("Down"))).times(1));
     HomePage *page = open();
     EXPECT_TRUE(page->findChild<ErrorState *>());
+}
+
+namespace {
+
+QStringList homeLabelTexts(const QWidget *root)
+{
+    QStringList out;
+    if (root)
+        for (const QLabel *label : root->findChildren<QLabel *>())
+            out << label->text();
+    return out;
+}
+
+} // namespace
+
+TEST_F(HomePageTest, TopListsRankTheSellersAndShowTheBoxesOnlyToFinanceReaders)
+{
+    const json::array sellers = Json::parse(QByteArray(R"([{"name":"Pepsi can","quantity":12,"total":144},
+        {"name":"Karkade","quantity":2.5,"total":37.5}])")).as_array();
+    const json::array cash = Json::parse(QByteArray(R"([{"name":"Main box","balance":1250.5}])")).as_array();
+    struct Case
+    {
+        const char *name;
+        json::array permissions;
+        bool boxesShown;
+    };
+    const Case cases[] = {
+        {"accounts viewer", {"accounts.view"}, true},
+        {"finance reader", {"reports.finance"}, true},
+        {"neither", {"sales.view", "reports.sales", "accounts.manage"}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server->state().findById("roles", 1)->insert_or_assign("permissions", c.permissions);
+        await(cubit->login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
+        auto *lists = new TopLists(sellers, cash);
+        window->layout()->addWidget(lists);
+        window->show();
+        TestUi::settle();
+        QWidget *boxes = lists->findChild<QWidget *>(QStringLiteral("cashBoxes"));
+        ASSERT_TRUE(boxes);
+        EXPECT_EQ(boxes->isVisibleTo(window.get()), c.boxesShown);
+        if (c.boxesShown) {
+            EXPECT_TRUE(homeLabelTexts(boxes).contains(QStringLiteral("1,250.5")));
+        }
+        const QStringList shown = homeLabelTexts(lists->findChild<QWidget *>(QStringLiteral("topSellers")));
+        EXPECT_LT(shown.indexOf(QStringLiteral("Pepsi can")), shown.indexOf(QStringLiteral("Karkade"))) << "best seller first";
+        EXPECT_TRUE(shown.contains(QStringLiteral("Quantity: 2.5")));
+        EXPECT_TRUE(shown.contains(QStringLiteral("144")));
+        delete lists;
+    }
+
+    // No sales this week: the sellers' card says so.
+    auto *empty = new TopLists({}, cash);
+    window->layout()->addWidget(empty);
+    TestUi::settle();
+    EXPECT_TRUE(homeLabelTexts(empty).contains(QStringLiteral("Nothing here yet")));
 }

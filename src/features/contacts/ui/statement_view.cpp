@@ -278,8 +278,9 @@ QCoro::Task<> StatementView::load()
     m_started = true;
     const quint64 mine = ++m_loads;
     QPointer<StatementView> self(this);
+    const bool newestFirst = m_newestFirst;
     const json::object query =
-        StatementRules::query({.from = m_from, .to = m_to, .search = m_searchText, .newestFirst = m_newestFirst});
+        StatementRules::query({.from = m_from, .to = m_to, .search = m_searchText, .newestFirst = newestFirst});
     try {
         QCoro::Task<json::object> asking = m_client.get(ContactPaths::statement(m_id), query);
         json::object reply = co_await std::move(asking);
@@ -289,6 +290,7 @@ QCoro::Task<> StatementView::load()
         // Moved, not copied: a busy customer's year is thousands of rows.
         json::value *data = reply.if_contains("data");
         m_statement = data && data->is_object() ? std::move(data->get_object()) : json::object();
+        m_statementNewestFirst = newestFirst;
         m_error = nullptr;
     } catch (...) {
         if (!self || mine != m_loads)
@@ -368,7 +370,7 @@ QCoro::Task<> StatementView::exportSheet()
         co_return;
     QPointer<StatementView> self(this);
     const StatementRules::Sheet sheet =
-        StatementRules::sheet(l10nOf(this), m_name, *m_statement, m_newestFirst, statementToday(m_clock));
+        StatementRules::sheet(l10nOf(this), m_name, *m_statement, m_statementNewestFirst, statementToday(m_clock));
     try {
         QCoro::Task<std::optional<QString>> saving =
             ExcelExport::saveSheet(this, sheet.headers, sheet.rows, sheet.title, sheet.subtitle, sheet.totals);
@@ -384,7 +386,7 @@ QCoro::Task<> StatementView::print(bool share)
     if (!m_statement)
         co_return;
     const AppLocalizations &l10n = l10nOf(this);
-    A4Section section = StatementRules::a4(l10n, m_name, *m_statement, m_newestFirst);
+    A4Section section = StatementRules::a4(l10n, m_name, *m_statement, m_statementNewestFirst);
     QCoro::Task<void> printing =
         PrintActions(this).printA4(ContactsTexts(l10n).accountStatement(), std::move(section), share);
     co_await std::move(printing);

@@ -64,6 +64,9 @@ private:
     QString m_name;
     Clock *m_clock;
     std::optional<json::object> m_statement;
+    // The order the held rows came in. The button flips `m_newestFirst` before the reload that
+    // follows it answers (or fails); a file built meanwhile must still run oldest to newest.
+    bool m_statementNewestFirst = true;
     std::exception_ptr m_error;
     QString m_searchText;
     bool m_newestFirst = true;

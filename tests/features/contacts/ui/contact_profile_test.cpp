@@ -239,4 +239,25 @@ TEST_F(ContactProfileTest, TheStatementFilesRunOldestFirst)
     const int pages = PdfTools::pageCount(pdf);
     for (int p = 1; p <= pages; ++p)
         EXPECT_TRUE(PdfTools::text(pdf, p).contains(QStringLiteral("%1 / %2").arg(p).arg(pages))) << "page " << p;
+
+    // The order flipped but its reload failed: the held rows are still newest first, and the
+    // files built from them must still start with the oldest.
+    server->inject("GET", "/contacts/:id/statement", Fault::answer(FakeApi::Response::error(500, "Down.")).times(1));
+    view->flipOrder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->error() != nullptr; }, 5000));
+    ASSERT_FALSE(view->newestFirst());
+    files->answers.append(out.filePath("again.xlsx"));
+    await(view->exportSheet());
+    QFile againFile(out.filePath("again.xlsx"));
+    ASSERT_TRUE(againFile.open(QIODevice::ReadOnly));
+    const QJsonObject again = XlsxTools::read(againFile.readAll()).value("cells").toObject();
+    EXPECT_EQ(again.value(QStringLiteral("B%1").arg(header + 2)).toObject().value("value").toString(),
+              Json::text(shown.back().as_object(), "description"));
+    files->answers.append(out.filePath("again.pdf"));
+    await(view->print(true));
+    QFile againPdf(out.filePath("again.pdf"));
+    ASSERT_TRUE(againPdf.open(QIODevice::ReadOnly));
+    const QString againText = PdfTools::text(againPdf.readAll());
+    EXPECT_LT(againText.indexOf(Json::text(shown.back().as_object(), "description")),
+              againText.indexOf(Json::text(shown.front().as_object(), "description")));
 }

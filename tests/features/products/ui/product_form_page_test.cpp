@@ -191,6 +191,8 @@ TEST_F(ProductFormTest, ASalePriceBelowTheCostIsAskedAboutFirst)
 
 TEST_F(ProductFormTest, WithoutTheCostRightNoCostIsShownOrSent)
 {
+    // A cashier who may add products but not see what they cost.
+    server->state().findById("roles", 3)->at("permissions").as_array().push_back("products.create");
     start("retail", QStringLiteral("cashier@tavlino.test"), QStringLiteral("cashier1234"));
     ProductFormPage *page = open("/products/new");
     EXPECT_EQ(page->sections()->field("Cost price"), nullptr);
