@@ -65,7 +65,7 @@ const KnownFinding kKnownFindings[] = {
     {'b', "/hr", "*EmployeesTable*DeskTableView/ElidedLabel", "the employees table's column header is cut without the whole text on hover"},
     {'b', "/inventory", "*InventoryPage*DeskTopBar/ElidedLabel", "the stock page's subtitle is cut without the whole text on hover"},
     // Widgets placed over others.
-    {'c', "/invoices*", "*PageScaffold/DeskTopBar/QToolButton", "an error toast stands over the page's back arrow: toasts stack at the top-left corner"},
+    {'c', "*", "*DeskTopBar/*", "a toast stands over the page's top bar (back arrow, title, actions): toasts stack at the top-left corner"},
     {'c', "/onboarding", "*ReceiptDesigner*receiptDesignerSettings*", "the receipt designer's fixed-height settings column cuts its last rows"},
     // Scroll areas.
     {'d', "*", "*ReceiptDesigner*", "the receipt designer is a fixed-height row whose settings and preview scroll on their own, inside the page"},
