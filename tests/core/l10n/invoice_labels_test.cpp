@@ -7,7 +7,7 @@
 
 namespace {
 
-const AppLocalizations &english() { return AppLocalizations::forLocale(TestUi::english()); }
+const AppLocalizations &labelsEnglish() { return AppLocalizations::forLocale(TestUi::english()); }
 const AppLocalizations &egyptian() { return AppLocalizations::forLocale(TestUi::egyptian()); }
 const AppLocalizations &standard() { return AppLocalizations::forLocale(TestUi::standardArabic()); }
 
@@ -42,27 +42,27 @@ TEST(InvoiceLabels, MethodNames)
     };
     for (const Case &c : cases) {
         const std::string shown = c.key.value_or(QStringLiteral("(none)")).toStdString();
-        EXPECT_EQ(MethodLabel::methodName(english(), store, c.key), QString::fromUtf16(c.english)) << shown;
+        EXPECT_EQ(MethodLabel::methodName(labelsEnglish(), store, c.key), QString::fromUtf16(c.english)) << shown;
         EXPECT_EQ(MethodLabel::methodName(egyptian(), store, c.key), QString::fromUtf16(c.egyptian)) << shown;
         EXPECT_EQ(MethodLabel::methodName(standard(), store, c.key), QString::fromUtf16(c.standard)) << shown;
     }
-    EXPECT_EQ(InvoiceLabels::method(english(), QStringLiteral("Card")), QStringLiteral("Cash"));
+    EXPECT_EQ(InvoiceLabels::method(labelsEnglish(), QStringLiteral("Card")), QStringLiteral("Cash"));
 }
 
 TEST(InvoiceLabels, StatusTypeAndMovementTables)
 {
-    EXPECT_EQ(InvoiceLabels::paymentStatus(english(), std::nullopt), QStringLiteral("On credit"));
-    EXPECT_EQ(InvoiceLabels::paymentStatus(english(), QStringLiteral("partial")), QStringLiteral("Partly paid"));
+    EXPECT_EQ(InvoiceLabels::paymentStatus(labelsEnglish(), std::nullopt), QStringLiteral("On credit"));
+    EXPECT_EQ(InvoiceLabels::paymentStatus(labelsEnglish(), QStringLiteral("partial")), QStringLiteral("Partly paid"));
     EXPECT_EQ(InvoiceLabels::paymentStatus(standard(), QStringLiteral("partial")), QStringLiteral("مدفوعة جزئياً"));
     EXPECT_EQ(paymentStatusColor(std::nullopt), QColor(0xDC, 0x26, 0x26));
     EXPECT_EQ(paymentStatusColor(QStringLiteral("paid")), QColor(0x16, 0xA3, 0x4A));
     EXPECT_EQ(paymentStatusColor(QStringLiteral("partial")), QColor(0xD9, 0x77, 0x06));
-    EXPECT_EQ(InvoiceLabels::invoiceType(english(), QString()), QStringLiteral("Sale"));
+    EXPECT_EQ(InvoiceLabels::invoiceType(labelsEnglish(), QString()), QStringLiteral("Sale"));
     EXPECT_EQ(InvoiceLabels::invoiceType(egyptian(), QStringLiteral("sale_return")), QStringLiteral("مرتجع بيع"));
-    EXPECT_EQ(InvoiceLabels::movementType(english(), QStringLiteral("purchase_return")),
+    EXPECT_EQ(InvoiceLabels::movementType(labelsEnglish(), QStringLiteral("purchase_return")),
               QStringLiteral("Purchase return"));
-    EXPECT_EQ(InvoiceLabels::movementType(english(), QStringLiteral("opening")), QStringLiteral("Opening balance"));
-    EXPECT_EQ(InvoiceLabels::movementType(english(), QStringLiteral("recount")), QStringLiteral("Adjustment"));
+    EXPECT_EQ(InvoiceLabels::movementType(labelsEnglish(), QStringLiteral("opening")), QStringLiteral("Opening balance"));
+    EXPECT_EQ(InvoiceLabels::movementType(labelsEnglish(), QStringLiteral("recount")), QStringLiteral("Adjustment"));
 }
 
 } // namespace

@@ -381,7 +381,7 @@ TEST(ReceiptPdf, ElegantHeaderRuleTakesItsEightPoints)
 {
     // The rule under the store's name stands in 4 + 8 + 4 points: the name and the address
     // keep that much between them.
-    const QByteArray pdf = receipt(brandOf(), invoice(), design(ReceiptTemplate::elegant));
+    const QByteArray pdf = receipt(receiptBrandOf(), invoice(), design(ReceiptTemplate::elegant));
     const std::optional<QRectF> name = wordBox(pdf, QStringLiteral("Nile"));
     const std::optional<QRectF> address = wordBox(pdf, QStringLiteral("Tahrir"));
     ASSERT_TRUE(name && address);
