@@ -158,7 +158,7 @@ TEST_F(TavlinoAppTest, ALanguageChangeKeepsTheLocationAndTheSections)
     router.go("/products/12");
     QPointer<QWidget> form = router.currentPage();
     router.go("/invoices/find?code=S-7");
-    QPointer<QWidget> finder = router.currentPage();
+    const QString finder = QString::fromLatin1(router.currentPage()->metaObject()->className());
     QPointer<QWidget> shell = router.shell();
 
     MotionClock &clock = motions.emplace();
@@ -173,17 +173,20 @@ TEST_F(TavlinoAppTest, ALanguageChangeKeepsTheLocationAndTheSections)
     TestUi::settle();
     EXPECT_FALSE(fade);
     EXPECT_EQ(location(), "/invoices/find?code=S-7");
-    EXPECT_EQ(router.currentPage(), finder.data());
+    // A page with nothing typed is made again for its location in the new language; the form,
+    // which keeps what was typed, stays and retranslates itself.
+    ASSERT_TRUE(router.currentPage());
+    EXPECT_EQ(QString::fromLatin1(router.currentPage()->metaObject()->className()), finder);
     EXPECT_EQ(router.shell(), shell.data());
     ASSERT_TRUE(form);
     EXPECT_EQ(router.sections()->section(router.sectionIndexOf("/products"))->top().widget, form.data());
     EXPECT_EQ(window->layoutDirection(), Qt::LeftToRight);
-    EXPECT_EQ(finder->locale().language(), QLocale::English);
+    EXPECT_EQ(router.currentPage()->locale().language(), QLocale::English);
 
     await(app->localeCubit().set("ar_SA"));
     TestUi::settle();
     EXPECT_EQ(window->layoutDirection(), Qt::RightToLeft);
-    EXPECT_EQ(router.currentPage(), finder.data());
+    EXPECT_EQ(QString::fromLatin1(router.currentPage()->metaObject()->className()), finder);
     // Back to Arabic is a move too; from one Arabic to the other is not.
     fade = window->findChild<QWidget *>(QStringLiteral("themeFade"));
     ASSERT_TRUE(fade);

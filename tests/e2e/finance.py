@@ -22,6 +22,11 @@ MAIN_BOX = 2
 BANK = 1
 
 
+
+def same_money(a, b):
+    """Balances carry the till's takings in cents: equal to the cent, not to the last bit."""
+    return abs(a - b) < 0.005
+
 class Service(e2e.DemoServer):
     def call(self, method, path, body=None):
         return self.api.call(method, path, body)
@@ -68,7 +73,7 @@ def scenario(run):
     before = service.balance(MAIN_BOX)
     count = len(service.expenses())
     expense(run, widgets, "250")
-    e2e.eventually(lambda: service.balance(MAIN_BOX) == before - 250, "the box lose 250")
+    e2e.eventually(lambda: same_money(service.balance(MAIN_BOX), before - 250), "the box lose 250")
     if len(service.expenses()) != count + 1 or float(service.expenses()[0]["amount"]) != 250:
         raise Failure("the expenses list does not lead with the new expense")
     run.shot("finance_02_expense_saved")
@@ -79,7 +84,7 @@ def scenario(run):
     time.sleep(1.2)
     run.type_as_person("100")
     run.x("key", "Return")
-    e2e.eventually(lambda: service.balance(BANK) == bank - 100 and service.balance(MAIN_BOX) == before - 150,
+    e2e.eventually(lambda: same_money(service.balance(BANK), bank - 100) and same_money(service.balance(MAIN_BOX), before - 150),
                "the transfer move 100")
     run.shot("finance_03_transfer_saved")
 
@@ -90,7 +95,7 @@ def scenario(run):
     run.shot("finance_04_overdraft_question")
     run.window()
     run.x("key", "--delay", "150", "Tab", "Tab", "space")
-    e2e.eventually(lambda: service.balance(MAIN_BOX) == box - 20000, "the confirmed overdraft booked")
+    e2e.eventually(lambda: same_money(service.balance(MAIN_BOX), box - 20000), "the confirmed overdraft booked")
     run.shot("finance_05_overdraft_booked")
     # The box gets its money back from the bank (straight at the service), so that the next
     # expense is within it.
@@ -111,7 +116,7 @@ def scenario(run):
     _, _, widgets = program.report_at(lambda path: path == "/settings/sync")
     run.click(widgets, "syncNow")
     e2e.eventually(lambda: len(service.expenses()) == count + 1, "the queued expense booked")
-    if service.balance(MAIN_BOX) != box - 40:
+    if not same_money(service.balance(MAIN_BOX), box - 40):
         raise Failure("the queued expense did not come from the main box")
     run.click(widgets, "syncNow")
     time.sleep(2.0)

@@ -276,17 +276,11 @@ private:
             return;
         }
         if (const auto *segments = qobject_cast<const SegmentedChoice *>(widget)) {
-            // Every segment keeps the same room beside its label (padding and the check): what
-            // the widest label leaves of the widget's own size.
+            // A segment short of room gives up its padding before its label: cut only when
+            // even the label with thin padding (and the check when chosen) does not fit.
             const QList<SegmentedChoice::Segment> &list = segments->segments();
-            if (list.isEmpty())
-                return;
-            int widest = 0;
-            for (const SegmentedChoice::Segment &segment : list)
-                widest = std::max(widest, metrics.horizontalAdvance(segment.label));
-            const int extra = segments->sizeHint().width() / int(list.size()) - widest;
             for (int i = 0; i < list.size(); ++i) {
-                const int needed = metrics.horizontalAdvance(list.at(i).label) + extra;
+                const int needed = segments->tightRoom(i);
                 const int room = segments->segmentRect(i).width();
                 if (needed > room + 1)
                     add('b', widget, list.at(i).label, QStringLiteral("segment needs %1 px, has %2").arg(needed).arg(room));

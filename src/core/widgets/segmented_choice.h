@@ -31,6 +31,9 @@ public:
     // The segment under `point` (in this widget's coordinates), -1 outside them.
     int segmentAt(const QPoint &point) const;
     QRect segmentRect(int index) const;
+    // The least room a segment keeps its label whole in: the label, thin padding and the check
+    // when chosen. Short of room, the padding gives way before the label is cut.
+    int tightRoom(int index) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -52,8 +55,6 @@ private:
     int segmentWidth() const;
     // The room one segment's label needs, with the check's room and the padding.
     int labelRoom(int index) const;
-    // The least room it keeps whole: the label, thin padding and the check when chosen.
-    int tightRoom(int index) const;
     // Where each segment ends, counted from the reading start.
     QList<int> segmentEnds() const;
 

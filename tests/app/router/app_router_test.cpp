@@ -38,7 +38,13 @@ protected:
         TestUi::settle();
     }
 
-    static RedirectInput signedIn(const QStringList &permissions = TestSessions::everything())
+    // Every right the shell's items ask for, and those of the screens the redirect guards.
+    static QStringList allRights()
+    {
+        return TestSessions::everything() + QStringList{"products.create", "contacts.create", "inventory.adjust"};
+    }
+
+    static RedirectInput signedIn(const QStringList &permissions = allRights())
     {
         return {true, true, SessionActive{TestSessions::withPermissions(permissions)}};
     }

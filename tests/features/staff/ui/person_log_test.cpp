@@ -222,8 +222,10 @@ TEST_F(PersonLogTest, PaymentRowsSignTheAmountAndFallBackToTheMethod)
                                                    {"contact", {{"name", "Mona"}}}, {"account", {{"name", "Main box"}}},
                                                    {"invoice_number", "INV-9"}});
     EXPECT_EQ(labelText(in, "title"), "Mona");
-    EXPECT_TRUE(labelText(in, "subtitle").startsWith("Card \u2022 Main box \u2022 "));
-    EXPECT_TRUE(labelText(in, "subtitle").endsWith(" \u2022 #INV-9"));
+    // Each part isolated in its own direction, so a date after an Arabic box name stays whole.
+    const QString subtitle = labelText(in, "subtitle");
+    EXPECT_TRUE(subtitle.startsWith(QStringLiteral("\u2068Card\u2069 \u2022 \u2068Main box\u2069 \u2022 "))) << subtitle.toStdString();
+    EXPECT_TRUE(subtitle.endsWith(QStringLiteral(" \u2022 \u2068#INV-9\u2069"))) << subtitle.toStdString();
     QWidget *out = PersonLogRows::paymentRow(host, {{"id", 2}, {"direction", "out"}, {"method", "m_gone"}, {"amount", 20}});
     EXPECT_EQ(labelText(out, "title"), "Other method") << "a method the store no longer knows";
     QStringList figures;
