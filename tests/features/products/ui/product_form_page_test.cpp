@@ -170,9 +170,13 @@ TEST_F(ProductFormTest, ASalePriceBelowTheCostIsAskedAboutFirst)
         const char *sell;
         const char *cost;
         bool asks;
+        bool sends; // when the question, if any, is declined
     };
     start();
-    for (const Case c : {Case{"5", "8", true}, Case{"5", "", false}, Case{"5", "0", false}, Case{"9", "8", false}}) {
+    // A selling price of 0 is below any cost. An empty one never reaches the question: the
+    // field requires a price, and the checks run before it.
+    for (const Case c : {Case{"5", "8", true, false}, Case{"0", "8", true, false}, Case{"5", "", false, true},
+                         Case{"5", "0", false, true}, Case{"9", "8", false, true}, Case{"", "8", false, false}}) {
         SCOPED_TRACE(std::string(c.sell) + " / " + c.cost);
         ProductFormPage *page = open("/products/new");
         type(page, "Product name", "Cup");
@@ -180,11 +184,15 @@ TEST_F(ProductFormTest, ASalePriceBelowTheCostIsAskedAboutFirst)
         type(page, "Cost price", c.cost);
         server->clearRequests();
         asked = false;
-        if (c.asks)
+        // The last case answers too, so that a wrong question cannot hang the save.
+        if (c.asks || !*c.sell)
             answerNextQuestion(false);
         await(page->save());
         EXPECT_EQ(asked, c.asks);
-        EXPECT_EQ(posts("/products").size(), c.asks ? 0 : 1);
+        EXPECT_EQ(posts("/products").size(), c.sends ? 1 : 0);
+        if (!*c.sell) {
+            EXPECT_EQ(page->sections()->field("Selling price")->errorText(), std::optional<QString>("Required"));
+        }
         TestUi::settle();
     }
 }
@@ -295,6 +303,36 @@ TEST_F(ProductFormTest, TheDemoShirtOpensAsColoursBySizes)
     EXPECT_EQ(page->data()->matrix.sizes, (QStringList{"S", "M", "L"}));
     EXPECT_EQ(page->data()->matrix.existingKeys().size(), 6);
     EXPECT_TRUE(page->data()->matrix.newCells().isEmpty());
+}
+
+TEST_F(ProductFormTest, ResavingTheShirtKeepsEachVariantsOwnCodeAndBarcodes)
+{
+    // One variant with a pack code besides its own, so the list is more than its first entry.
+    server->state().findById("products", 2)->at("barcodes").as_array().push_back(
+        json::object{{"barcode", "6224567019990"}, {"multiplier", 6}, {"price", 1000}, {"label", "Pack of 6"}});
+    const auto codes = [this] {
+        QStringList held;
+        for (qint64 id = 2; id <= 7; ++id) {
+            const json::object row = productRow(id);
+            QStringList barcodes;
+            for (const json::value &entry : row.at("barcodes").as_array())
+                barcodes.append(Json::text(entry.as_object(), "barcode") + "x" + Json::text(entry.as_object(), "multiplier"));
+            held.append(Json::text(row, "sku") + "=" + barcodes.join(','));
+        }
+        return held;
+    };
+    const QStringList before = codes();
+    ASSERT_EQ(before.first(), "SKU-0002=6224567010003x1,6224567019990x6");
+    start("clothing");
+    ProductFormPage *page = open("/products/1");
+    type(page, "Description", "Cotton, washed");
+    server->clearRequests();
+    await(page->save());
+    // Every variant went out, and each came back as it was stored.
+    for (qint64 id = 2; id <= 7; ++id)
+        EXPECT_EQ(server->requestsTo("POST", QStringLiteral("/products/%1").arg(id)).size(), 1) << id;
+    EXPECT_EQ(codes(), before);
+    EXPECT_EQ(Json::text(productRow(2), "description"), "Cotton, washed");
 }
 
 TEST_F(ProductFormTest, AFailedVariantOfANewProductTakesTheWholeProductBack)

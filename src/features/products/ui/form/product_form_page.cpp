@@ -583,6 +583,17 @@ QCoro::Task<QList<LabelJob>> ProductFormPage::saveWithOptions(bool includeCost, 
             else
                 body.erase(k);
         }
+        // The form's reading of a variant shows its first barcode as its code, which would go
+        // out as its sku with that barcode dropped from the list, and the service clears what an
+        // update leaves out: each variant's code and barcodes are its own and go back as stored.
+        if (const json::value *sku = Json::find(variant.json(), "sku"); sku && !sku->is_null())
+            body["sku"] = *sku;
+        else
+            body.erase("sku");
+        json::array ownBarcodes;
+        for (const json::object &entry : variant.barcodes())
+            ownBarcodes.push_back(entry);
+        body["barcodes"] = std::move(ownBarcodes);
         if (loadedParent) {
             if (variant.sellPrice() == loadedParent->sellPrice())
                 body["sell_price"] = shared.at("sell_price");
