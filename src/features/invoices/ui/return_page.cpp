@@ -55,7 +55,7 @@ QString returnLineName(const json::object &line)
 } // namespace
 
 ReturnPage::ReturnPage(qint64 invoiceId, ApiClient &api, QWidget *parent)
-    : QWidget(parent), m_api(api), m_invoiceId(invoiceId), m_uuid(SyncService::newId())
+    : QWidget(parent), m_api(api), m_invoiceId(invoiceId)
 {
     setObjectName(QStringLiteral("returnPage"));
     const InvoicesTexts texts(l10nOf(this));
@@ -260,7 +260,12 @@ QCoro::Task<> ReturnPage::save()
         co_return;
     QPointer<ReturnPage> self(this);
     InvoicesApi api = m_api;
-    const json::object body = m_draft.body(m_uuid, accountFor(sessionOf(this), QStringLiteral("cash")));
+    json::object body = m_draft.body(QString(), accountFor(sessionOf(this), QStringLiteral("cash")));
+    if (m_uuid.isEmpty() || body != m_sentBody) {
+        m_sentBody = body;
+        m_uuid = SyncService::newId();
+    }
+    body["uuid"] = Json::jstr(m_uuid);
     co_await api.create(body);
     if (!self || Layers::isClosed(this))
         co_return;

@@ -40,7 +40,7 @@ public:
     QLabel *totalLabel() const { return m_total; }
     // Why nothing can be returned from this invoice; hidden when it can.
     QLabel *notice() const { return m_notice; }
-    // The id every attempt of this screen's return carries.
+    // The id the last attempt carried; empty before the first.
     const QString &uuid() const { return m_uuid; }
 
 private:
@@ -52,8 +52,11 @@ private:
 
     InvoicesApi m_api;
     qint64 m_invoiceId;
-    // One per screen: a save that timed out and is pressed again must not refund twice.
+    // The id of the last body sent, kept while the body stays the same: a save that timed out
+    // and is pressed again must not refund twice. A changed body gets a new id, else the
+    // service would answer the changed return with the one it booked under the old id.
     QString m_uuid;
+    json::object m_sentBody;
     ReturnDraft m_draft;
     bool m_loaded = false;
     PageScaffold *m_frame = nullptr;

@@ -70,6 +70,44 @@ TEST_F(ReturnPageTest, ALostReplyAndASecondPressRecordOneReturn)
     EXPECT_TRUE(toasts.contains(QStringLiteral("Return saved"))) << toasts.join('|').toStdString();
 }
 
+TEST_F(ReturnPageTest, AfterALostReplyAChangedReturnIsBookedAsChanged)
+{
+    start();
+    QPointer<ReturnPage> page = openReturn(QStringLiteral("INV-000001"));
+    ASSERT_TRUE(page);
+    const qint64 line = firstLine(page);
+    const qint64 second = ReturnDraft::lineId(page->draft().lines()[1].as_object());
+    ASSERT_GE(ReturnDraft::returnable(page->draft().lines()[0].as_object()), 2);
+    QTest::mouseClick(page->plusFor(line), Qt::LeftButton);
+    const qsizetype before = returnsAtServer();
+    FakeApi::Fault lost = FakeApi::Fault::answer(FakeApi::Response::error(504, QStringLiteral("Gateway timeout"))).times(1);
+    lost.routeAnswer = true;
+    server->inject("POST", "/invoices", lost);
+    save(page);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(returnsAtServer(), before + 1);
+    const QString first = page->uuid();
+
+    // Raised and lowered again, the body is the one sent: the same id, nothing booked twice.
+    QTest::mouseClick(page->plusFor(line), Qt::LeftButton);
+    QTest::mouseClick(page->minusFor(line), Qt::LeftButton);
+    server->inject("POST", "/invoices", lost);
+    save(page);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->uuid(), first);
+    EXPECT_EQ(returnsAtServer(), before + 1);
+
+    // A second line now: "Return saved" must mean the server booked both lines.
+    QTest::mouseClick(page->plusFor(second), Qt::LeftButton);
+    save(page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 8000));
+    EXPECT_EQ(closedWith, std::optional<bool>(true));
+    ASSERT_EQ(returnsAtServer(), before + 2);
+    const json::object booked = FakeApi::InvoiceControl::invoices(server->state()).back().as_object();
+    EXPECT_NE(Json::text(booked, "uuid"), first);
+    EXPECT_EQ(booked.at("items").as_array().size(), 2u);
+}
+
 TEST_F(ReturnPageTest, TheButtonNeedsTheRightOfTheSourcesTypeAndALiveInvoice)
 {
     start({QStringLiteral("purchases.return")});
