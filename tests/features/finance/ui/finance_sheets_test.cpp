@@ -476,3 +476,47 @@ TEST_F(FinanceSheetsTest, AFailedPaymentKeepsTheSheetAndWhatWasTyped)
     EXPECT_EQ(posted("/payments").size(), 2);
 }
 
+
+TEST_F(FinanceSheetsTest, AFailedTransferKeepsTheSheetAndMovesNothing)
+{
+    struct Case
+    {
+        const char *name;
+        FakeApi::Fault fault;
+        const char *told;
+    };
+    const Case cases[] = {
+        {"server failure", FakeApi::Fault::answer(FakeApi::Response::error(500, "Down.")), "Down."},
+        {"refused", FakeApi::Fault::answer(FakeApi::Response::error(422, "Invalid.", json::object{{"amount", json::array{"Too much."}}})),
+         "Too much."},
+        {"connection dropped", FakeApi::Fault::drop(), "Not sure it was saved: check before trying again."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const double small = balance(kSmallBox);
+        const qsizetype sent = posted("/accounts/transfer").size();
+        server->inject("POST", "/accounts/transfer", c.fault.times(1));
+        auto saving = showTransferSheet(host);
+        auto *transfer = sheet<TransferSheet>();
+        ASSERT_TRUE(transfer);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return transfer->boxes().size() == 5; }, 5000));
+        TestUi::settle();
+        pick(transfer->from(), kSmallBox);
+        pick(transfer->to(), kMainBox);
+        type(transfer->amount(), "10");
+        type(transfer->notes(), "Float");
+        press(transfer->saveButton());
+        EXPECT_EQ(sheet<TransferSheet>(), transfer) << "the sheet stays open";
+        EXPECT_EQ(transfer->from()->value(), kSmallBox);
+        EXPECT_EQ(transfer->to()->value(), kMainBox);
+        EXPECT_EQ(transfer->amount()->text(), "10");
+        EXPECT_TRUE(toasts(ToastKind::error).contains(QString::fromUtf8(c.told))) << toasts(ToastKind::error).join(" | ").toStdString();
+        EXPECT_EQ(balance(kSmallBox), small) << "nothing moved";
+        EXPECT_TRUE(transfer->saveButton()->isEnabled()) << "pressable again";
+
+        press(transfer->saveButton());
+        TestSupport::await(std::move(saving));
+        EXPECT_EQ(posted("/accounts/transfer").size(), sent + 2);
+        EXPECT_EQ(balance(kSmallBox), small - 10);
+    }
+}

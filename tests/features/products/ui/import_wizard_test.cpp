@@ -262,6 +262,47 @@ TEST_F(ImportWizardTest, AProductImportFromPickerToDone)
     EXPECT_EQ(closedWith, true);
 }
 
+TEST_F(ImportWizardTest, AFailedSaveStaysOnTheReviewWithEveryRowAndEdit)
+{
+    start();
+    ImportWizardPage *page = open();
+    ASSERT_TRUE(page);
+    pick(page, XlsxTools::make(QString::fromUtf8(kWizardBook)));
+    QTest::mouseClick(page->bar()->nextButton(), Qt::LeftButton);
+    TestUi::settle();
+    auto *review = qobject_cast<ReviewStep *>(page->stepView());
+    ASSERT_TRUE(review);
+    QLineEdit *price = review->list()->visibleViews()[4]->findChild<QLineEdit *>(QStringLiteral("reviewField_sell_price"));
+    price->setFocus();
+    QTest::keyClicks(price, QStringLiteral("12.50"));
+    TestUi::settle();
+    const qsizetype productsBefore = server->state().rows("products").size();
+
+    server->inject("POST", "/products/import", Fault::answer(Response::error(500, QStringLiteral("Down."))).times(1));
+    QTest::mouseClick(page->bar()->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->bar()->saveButton()->isBusy(); }, 10000));
+    TestUi::settle();
+    QStringList errors;
+    for (ToastCard *card : Toaster::shown())
+        if (card->kind() == ToastKind::error)
+            errors << card->message();
+    EXPECT_EQ(errors.size(), 1) << errors.join(" | ").toStdString();
+    ASSERT_TRUE(std::holds_alternative<ImportReview>(page->cubit()->state()));
+    review = qobject_cast<ReviewStep *>(page->stepView());
+    ASSERT_TRUE(review) << "still on the review";
+    EXPECT_EQ(review->list()->rows().size(), 40);
+    EXPECT_EQ(review->list()->visibleViews()[4]->findChild<QLineEdit *>(QStringLiteral("reviewField_sell_price"))->text(),
+              QStringLiteral("12.50"));
+    EXPECT_TRUE(page->guard()->isDirty());
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(server->state().rows("products").size(), productsBefore);
+
+    // Pressed again, the 38 good rows arrive.
+    QTest::mouseClick(page->bar()->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<ImportDone>(page->cubit()->state()); }, 10000));
+    EXPECT_EQ(server->state().rows("products").size(), productsBefore + 38);
+}
+
 TEST_F(ImportWizardTest, DropsTakeTheFirstWorkbookAndIgnoreOtherFiles)
 {
     start();

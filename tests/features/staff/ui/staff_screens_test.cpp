@@ -1,5 +1,10 @@
 #include "features/finance/ui/finance_fixture.h"
+#include "app/router/app_router.h"
+#include "app/tavlino_app.h"
+#include "core/l10n/locale_cubit.h"
+#include "core/storage/local_db.h"
 #include "features/staff/ui/staff_page.h"
+#include "support/app_root_fixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -19,6 +24,38 @@ protected:
     {
         auto *label = card->findChild<QLabel *>(name);
         return label ? label->text().remove(QChar(0x200E)).remove(QChar(0x200F)) : QString();
+    }
+};
+
+// The signed-in program, for the flows that open the role editor over a screen.
+class RoleFlowTest : public AppRootTest
+{
+protected:
+    void start()
+    {
+        services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), "en");
+        window = TestUi::window(TestUi::english(), {1280, 900});
+        new QVBoxLayout(window.get());
+        window->layout()->setContentsMargins(0, 0, 0, 0);
+        app = new TavlinoApp(*services, connectivity, window.get(), ShellFactory());
+        window->layout()->addWidget(app);
+        window->show();
+        TestSupport::await(app->sessionCubit().login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
+        ASSERT_TRUE(reaches("/home"));
+        TestUi::settle();
+    }
+
+    RoleEditor *editorShown()
+    {
+        RoleEditor *editor = nullptr;
+        (void)QTest::qWaitFor([&] {
+            QWidget *page = app->router().currentPage();
+            editor = page ? qobject_cast<RoleEditor *>(page) : nullptr;
+            if (!editor && page)
+                editor = page->findChild<RoleEditor *>();
+            return editor != nullptr;
+        }, 5000);
+        return editor;
     }
 };
 
@@ -136,4 +173,56 @@ TEST_F(StaffScreensTest, DeletingARoleAsksFirstAndARoleStillHeldStays)
         delete editor;
         TestUi::settle();
     }
+}
+
+TEST_F(RoleFlowTest, CreateRoleReportsTheRoleTheEditorSavedAndNothingWhenLeft)
+{
+    start();
+    app->router().go(QStringLiteral("/staff"));
+    TestUi::settle();
+    QWidget *from = app->router().currentPage();
+    ASSERT_TRUE(from);
+    const qsizetype rolesBefore = server->state().rows("roles").size();
+
+    // Left without saving: nothing made, nothing reported.
+    bool done = false;
+    std::optional<json::object> made;
+    const auto create = [&] {
+        done = false;
+        made.reset();
+        [](QWidget *context, bool *done, std::optional<json::object> *made) -> QCoro::Task<> {
+            *made = co_await RoleFlow::createRole(context);
+            *done = true;
+        }(from, &done, &made);
+    };
+    create();
+    ASSERT_TRUE(editorShown());
+    EXPECT_EQ(location(), "/role-editor");
+    EXPECT_TRUE(app->router().back());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    EXPECT_FALSE(made.has_value());
+    EXPECT_EQ(server->state().rows("roles").size(), rolesBefore);
+
+    // Saved: the role the service made, with what was ticked, and the screen back under it.
+    create();
+    RoleEditor *editor = editorShown();
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor->nameField()->lineEdit(), QStringLiteral("Night shift"));
+    ASSERT_TRUE(editor->itemBox(QStringLiteral("sales.view")));
+    editor->itemBox(QStringLiteral("sales.view"))->click();
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    ASSERT_TRUE(made.has_value());
+    EXPECT_EQ(Json::text(*made, "name"), "Night shift");
+    const std::optional<qint64> id = Json::intOpt(*made, "id");
+    ASSERT_TRUE(id);
+    const json::object *stored = server->state().find("roles", *id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(Json::text(*stored, "name"), "Night shift");
+    bool ticked = false;
+    for (const json::value &key : stored->at("permissions").as_array())
+        ticked = ticked || Json::text(key) == QStringLiteral("sales.view");
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(server->state().rows("roles").size(), rolesBefore + 1);
+    EXPECT_EQ(location(), "/staff");
 }
