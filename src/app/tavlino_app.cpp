@@ -15,6 +15,7 @@
 #include "core/utils/watch.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/context.h"
+#include "features/inventory/ui/stock_document_page.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -103,10 +104,31 @@ void TavlinoApp::onSession()
 {
     // No filter: every activation (sign-in, refresh, branch or cashier switch, the end of
     // onboarding) syncs at once; a sync already running makes the new one return at once.
-    if (std::holds_alternative<SessionActive>(m_session->state()))
+    if (const auto *active = std::get_if<SessionActive>(&m_session->state())) {
         m_sync->start();
-    else
+        // A stock document whose answer a stop cut off: the user learns what the service holds
+        // before entering it again. One settling at a time; a later activation tries again when
+        // the service could not be asked.
+        if (!m_settlingStock) {
+            m_settlingStock = true;
+            Uncaught::detach([](QPointer<TavlinoApp> self, Session session) -> QCoro::Task<> {
+                std::exception_ptr failure;
+                try {
+                    QCoro::Task<> settling =
+                        settleStockDocumentInFlight(self->m_router->view(), self->m_services, std::move(session));
+                    co_await std::move(settling);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                if (self)
+                    self->m_settlingStock = false;
+                if (failure)
+                    std::rethrow_exception(failure);
+            }(this, active->session));
+        }
+    } else {
         m_sync->stop();
+    }
 }
 
 void TavlinoApp::onLocale()

@@ -51,4 +51,5 @@ private:
     AppRouter *m_router;
     QTranslator *m_stockTexts;
     std::optional<bool> m_english;
+    bool m_settlingStock = false;
 };

@@ -1,5 +1,9 @@
 #include "features/inventory/data/stock_document.h"
 
+#include "core/auth/session.h"
+#include "core/errors/api_exception.h"
+#include "core/network/api_client.h"
+#include "core/storage/local_db.h"
 #include "core/utils/fmt.h"
 
 #include <QLocale>
@@ -118,3 +122,102 @@ std::optional<double> StockDocument::number(const QString &text)
     const double value = QLocale::c().toDouble(latin, &ok);
     return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
+
+namespace {
+
+constexpr std::string_view kInFlightBody = "body";
+constexpr std::string_view kInFlightTenant = "tenant_id";
+constexpr std::string_view kInFlightUser = "user_id";
+
+std::optional<qint64> inFlightTenantOf(const Session &session)
+{
+    try {
+        return session.tenantId();
+    } catch (const Session::MissingMember &) {
+        return std::nullopt;
+    }
+}
+
+json::value inFlightId(const std::optional<qint64> &id)
+{
+    return id ? json::value(*id) : json::value(nullptr);
+}
+
+} // namespace
+
+namespace StockInFlight {
+
+// Answers that say the service looked at the document and turned it down. A lapsed sign-in,
+// a time-out, too many requests or the service's own failure say nothing about it.
+bool refusal(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &error) {
+        const int status = error.statusCode();
+        return status >= 400 && status < 500 && status != 401 && status != 408 && status != 429;
+    } catch (...) {
+        return false;
+    }
+}
+
+void keep(LocalDb &db, const Session &session, const json::object &body)
+{
+    json::object record;
+    record[kInFlightTenant] = inFlightId(inFlightTenantOf(session));
+    record[kInFlightUser] = inFlightId(Json::intOpt(session.user(), "id"));
+    record[kInFlightBody] = body;
+    db.setMeta(QString::fromLatin1(kMetaKey), record);
+}
+
+void forget(LocalDb &db, const QString &uuid)
+{
+    const QString key = QString::fromLatin1(kMetaKey);
+    const std::optional<json::object> record = db.getMeta<json::object>(key);
+    if (!record)
+        return;
+    const json::object *body = Json::objectAt(*record, kInFlightBody);
+    if (!body || Json::text(*body, "uuid") == uuid)
+        db.remove(LocalDb::meta, key);
+}
+
+std::optional<json::object> kept(const LocalDb &db)
+{
+    const std::optional<json::object> record = db.getMeta<json::object>(QString::fromLatin1(kMetaKey));
+    const json::object *body = record ? Json::objectAt(*record, kInFlightBody) : nullptr;
+    return body ? std::optional<json::object>(*body) : std::nullopt;
+}
+
+QCoro::Task<std::optional<Outcome>> settle(ApiClient &api, LocalDb &db, Session session)
+{
+    const std::optional<json::object> record = db.getMeta<json::object>(QString::fromLatin1(kMetaKey));
+    const json::object *body = record ? Json::objectAt(*record, kInFlightBody) : nullptr;
+    if (!body) {
+        if (record)
+            db.remove(LocalDb::meta, QString::fromLatin1(kMetaKey));
+        co_return std::nullopt;
+    }
+    // Another store's or another user's document is theirs to settle, under their own rights.
+    if (Json::intOpt(*record, kInFlightTenant) != inFlightTenantOf(session)
+        || Json::intOpt(*record, kInFlightUser) != Json::intOpt(session.user(), "id"))
+        co_return std::nullopt;
+    Outcome outcome{Outcome::Held::unknown, *body, {}, {}};
+    const QString uuid = Json::text(*body, "uuid");
+    try {
+        QCoro::Task<json::object> posting = api.post(QString::fromLatin1(kPath), json::value(*body));
+        const json::object reply = co_await std::move(posting);
+        if (const json::object *document = Json::objectAt(reply, "data"))
+            outcome.document = *document;
+        outcome.held = Outcome::Held::yes;
+        forget(db, uuid);
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    if (outcome.failure && refusal(outcome.failure)) {
+        outcome.held = Outcome::Held::refused;
+        forget(db, uuid);
+    }
+    co_return outcome;
+}
+
+} // namespace StockInFlight

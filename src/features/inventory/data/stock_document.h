@@ -6,9 +6,17 @@
 #include <QList>
 #include <QString>
 
+#include <QCoroTask>
+
 #include <array>
+#include <exception>
 #include <functional>
 #include <optional>
+
+class ApiClient;
+class ApiException;
+class LocalDb;
+class Session;
 
 // One product of a stock document and what the user typed for it.
 struct DocLine
@@ -85,3 +93,40 @@ private:
     // The last body sent without its uuid, and that uuid.
     std::optional<std::pair<json::object, QString>> m_sent;
 };
+
+// A stock document handed to the service whose answer has not come back, kept on the disk with
+// its uuid. A program stopped meanwhile would otherwise start with no trace of it, and the
+// user, not knowing the service had booked it, would enter it again and move the stock twice.
+namespace StockInFlight {
+
+inline constexpr auto kMetaKey = "stock_document_in_flight";
+inline constexpr auto kPath = "/stock/documents";
+
+// Written before the first byte leaves, under the signed-in user of `session`.
+void keep(LocalDb &db, const Session &session, const json::object &body);
+// Once the service's answer is known; a record kept for another uuid stays.
+void forget(LocalDb &db, const QString &uuid);
+// Whether a failed post was the service turning the document down: its answer is known.
+bool refusal(const std::exception_ptr &failure);
+// The body kept, if any.
+std::optional<json::object> kept(const LocalDb &db);
+
+struct Outcome
+{
+    enum class Held { yes, refused, unknown };
+    Held held;
+    // What was sent.
+    json::object body;
+    // The service's document when it holds it.
+    json::object document;
+    // Why it was refused, or why the service could not be asked.
+    std::exception_ptr failure;
+};
+
+// Sends the kept body again under its uuid. The service takes a uuid once, so its answer is the
+// document it booked before the stop, or the one it books now for a document that never
+// arrived: either way the stock moves once. A refusal drops the record; no answer keeps it for
+// the next start. None when nothing was kept for this user of this store.
+QCoro::Task<std::optional<Outcome>> settle(ApiClient &api, LocalDb &db, Session session);
+
+} // namespace StockInFlight

@@ -1,9 +1,11 @@
 #include "features/inventory/ui/stock_document_page.h"
 
+#include "core/errors/friendly_error.h"
 #include "core/errors/uncaught.h"
 #include "core/network/api_client.h"
 #include "core/scanner/scale_barcode.h"
 #include "core/services/app_services.h"
+#include "core/storage/local_db.h"
 #include "core/sync/sync_cubit.h"
 #include "core/sync/sync_service.h"
 #include "core/theme/app_colors.h"
@@ -213,7 +215,18 @@ void StockDocumentPage::build()
     renderLines();
 }
 
-StockDocumentPage::~StockDocumentPage() = default;
+StockDocumentPage::~StockDocumentPage()
+{
+    // Left after an unsure answer, the user has been told to check: the record is for a stop
+    // that left no one to tell. A page going while its post is out is such a stop.
+    if (!m_posting.isEmpty() || m_unsure.isEmpty() || !m_services.db)
+        return;
+    try {
+        StockInFlight::forget(*m_services.db, m_unsure);
+    } catch (const std::exception &) {
+        // The next start asks the service again; its answer is the document it holds.
+    }
+}
 
 void StockDocumentPage::add(const Product &product, double quantity)
 {
@@ -437,13 +450,68 @@ QCoro::Task<> StockDocumentPage::save()
             co_return;
     }
     const json::object body = m_document.body([] { return SyncService::newId(); });
-    QCoro::Task<json::object> posting = m_services.api->post(QStringLiteral("/stock/documents"), json::value(body));
-    co_await std::move(posting);
+    const QString uuid = Json::text(body, "uuid");
+    LocalDb *db = m_services.db.get();
+    // On the disk before the post leaves, until its answer is known (see StockInFlight).
+    if (db)
+        StockInFlight::keep(*db, m_session, body);
+    m_posting = uuid;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<json::object> posting =
+            m_services.api->post(QString::fromLatin1(StockInFlight::kPath), json::value(body));
+        co_await std::move(posting);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (db && StockInFlight::refusal(failure))
+            StockInFlight::forget(*db, uuid);
+        if (self) {
+            m_posting.clear();
+            m_unsure = StockInFlight::refusal(failure) ? QString() : uuid;
+        }
+        std::rethrow_exception(failure);
+    }
+    if (db)
+        StockInFlight::forget(*db, uuid);
     if (!self)
         co_return;
+    m_posting.clear();
+    m_unsure.clear();
     m_document.accepted();
     if (m_sync)
         Uncaught::detach(m_sync->syncNow());
     toast(this, t.saved());
     Nav::pop(this);
+}
+
+QCoro::Task<> settleStockDocumentInFlight(QWidget *context, AppServices &services, Session session)
+{
+    if (!services.api || !services.db)
+        co_return;
+    QPointer<QWidget> alive(context);
+    QCoro::Task<std::optional<StockInFlight::Outcome>> settling =
+        StockInFlight::settle(*services.api, *services.db, std::move(session));
+    const std::optional<StockInFlight::Outcome> outcome = co_await std::move(settling);
+    if (!outcome || !alive)
+        co_return;
+    const InventoryTexts t(l10nOf(alive));
+    switch (outcome->held) {
+    case StockInFlight::Outcome::Held::yes: {
+        const json::object &body = outcome->body;
+        const QString title = Json::text(body, "type") == QLatin1String("transfer") ? t.transferTitle()
+            : Json::text(body, "reason") == QLatin1String("count")                 ? t.countTitle()
+                                                                                    : t.adjustmentTitle();
+        const QString number = Json::text(outcome->document, "number");
+        const json::value *items = Json::find(body, "items");
+        const qsizetype count = items && items->is_array() ? qsizetype(items->get_array().size()) : 0;
+        toast(alive, t.inFlightHeld(title, number.isEmpty() ? QStringLiteral("-") : number, QString::number(count)));
+        break;
+    }
+    case StockInFlight::Outcome::Held::refused:
+        toast(alive, t.inFlightRefused(friendlyError(l10nOf(alive), outcome->failure)), {}, true);
+        break;
+    case StockInFlight::Outcome::Held::unknown: toast(alive, t.inFlightUnknown(), {}, true); break;
+    }
 }

@@ -17,7 +17,9 @@ class QVBoxLayout;
 class SyncCubit;
 
 // "/inventory/document": enters one transfer, adjustment or count by search or scan and posts
-// it. Nothing is kept for later: the document is saved only when the service takes it.
+// it. Nothing is queued for later: the document is saved only when the service takes it. Only
+// a post whose answer is still out is kept on the disk, so that a stop meanwhile is settled
+// at the next start (StockInFlight).
 class StockDocumentPage final : public QWidget
 {
     Q_OBJECT
@@ -67,4 +69,11 @@ private:
     QVBoxLayout *m_lines = nullptr;
     QList<QLabel *> m_stockLabels;
     AsyncButton *m_save = nullptr;
+    // The uuid of the post that is out, and of the last one whose answer never came.
+    QString m_posting;
+    QString m_unsure;
 };
+
+// At the start of a session: settles a stock document whose post was out when the program
+// stopped (StockInFlight::settle) and tells the user, over `context`, what the service holds.
+QCoro::Task<> settleStockDocumentInFlight(QWidget *context, AppServices &services, Session session);

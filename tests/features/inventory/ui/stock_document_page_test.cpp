@@ -9,9 +9,19 @@
 #include "features/inventory/ui/stock_document_page.h"
 #include "support/json_keys.h"
 
+#include "core/storage/local_db.h"
+#include "core/utils/clock.h"
+#include "fake_server.h"
+
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
 
 using TestSupport::await;
 
@@ -255,3 +265,259 @@ TEST_F(StockDocumentPageTest, ASaveWhoseReplyWasLostIsRetriedUnderTheSameUuid)
     EXPECT_EQ(server->state().rows("stock_documents").size(), 1u);
     server->releaseHeld();
 }
+
+TEST_F(StockDocumentPageTest, SavedWithoutAConnectionItQueuesNothing)
+{
+    signIn();
+    openDocument(QStringLiteral("adjustment"));
+    document->add(product(kDocPepsiCans), 2);
+    const double before = serverStock(kDocPepsiCans, 1);
+    const double cached = product(kDocPepsiCans).stockIn(1);
+    // The connection closes before any answer: the client reads it as being offline.
+    server->inject("POST", "/stock/documents", FakeApi::Fault::drop().times(1));
+    document->saveButton()->click();
+    confirm();
+    ASSERT_TRUE(document);
+    EXPECT_FALSE(toastTexts().contains(QStringLiteral("Saved")));
+    EXPECT_EQ(services.db->count(LocalDb::outbox), 0);
+    EXPECT_EQ(document->document().lines().size(), 1) << "the lines stay for another press";
+    EXPECT_DOUBLE_EQ(serverStock(kDocPepsiCans, 1), before);
+    EXPECT_DOUBLE_EQ(product(kDocPepsiCans).stockIn(1), cached) << "no stock moved on the device either";
+}
+
+TEST_F(StockDocumentPageTest, AtTheNextStartTheUserLearnsWhatTheServerHoldsOfADocumentCutOff)
+{
+    signIn();
+    struct Case
+    {
+        const char *name;
+        std::optional<FakeApi::Fault> fault;
+        const char *told;     // the start of what the user reads
+        bool keptAfter;       // asked again at the next start
+        double moved;
+    };
+    const Case cases[] = {
+        {"booked", std::nullopt, "Saved before the program closed: Transfer between warehouses #", false, 4},
+        {"refused", FakeApi::Fault::answer(FakeApi::Response::error(422, "Invalid.", json::object{{"items", json::array{"Every item needs a valid quantity."}}})),
+         "A stock document sent before the program closed was not saved: Every item needs a valid quantity.", false, 0},
+        {"unreachable", FakeApi::Fault::drop(), "Not sure a stock document sent before the program closed was saved: check before entering it again.", true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // What a stop during a save left on the disk.
+        StockDocument cut(QStringLiteral("transfer"), 1);
+        cut.add(product(kDocPepsiCans), 4);
+        cut.setDestination(2);
+        const json::object body = cut.body([] { return SyncService::newId(); });
+        StockInFlight::keep(*services.db, *cubit->session(), body);
+        const double before = serverStock(kDocPepsiCans, 2);
+        if (c.fault)
+            server->inject("POST", "/stock/documents", c.fault->times(1));
+        openDocument(QStringLiteral("transfer"));
+        clearToasts();
+        await(settleStockDocumentInFlight(window.get(), services, *cubit->session()));
+        ASSERT_EQ(toastTexts().size(), 1);
+        EXPECT_TRUE(toastTexts().first().startsWith(QString::fromLatin1(c.told))) << toastTexts().first().toStdString();
+        EXPECT_EQ(StockInFlight::kept(*services.db).has_value(), c.keptAfter);
+        EXPECT_DOUBLE_EQ(serverStock(kDocPepsiCans, 2), before + c.moved);
+        services.db->remove(LocalDb::meta, QString::fromLatin1(StockInFlight::kMetaKey));
+    }
+
+    // Another user's document waits for that user.
+    StockDocument theirs(QStringLiteral("transfer"), 1);
+    theirs.add(product(kDocPepsiCans), 1);
+    theirs.setDestination(2);
+    json::object otherUser = cubit->session()->data();
+    otherUser["user"] = json::object{{"id", 99}};
+    const Session other(otherUser);
+    StockInFlight::keep(*services.db, other, theirs.body([] { return SyncService::newId(); }));
+    server->clearRequests();
+    EXPECT_FALSE(await(StockInFlight::settle(*services.api, *services.db, *cubit->session())).has_value());
+    EXPECT_TRUE(StockInFlight::kept(*services.db).has_value());
+    EXPECT_TRUE(posted().isEmpty());
+}
+
+TEST_F(StockDocumentPageTest, OnlyAnUnansweredPostOutlivesThePage)
+{
+    signIn();
+    struct Case
+    {
+        const char *name;
+        FakeApi::Fault fault;
+        bool keptWhileOpen;
+    };
+    const Case cases[] = {
+        {"no answer", FakeApi::Fault::drop(), true},
+        {"refused", FakeApi::Fault::answer(FakeApi::Response::error(422, "Invalid.")), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openDocument(QStringLiteral("transfer"));
+        document->add(product(kDocPepsiCans), 1);
+        document->document().setDestination(2);
+        server->inject("POST", "/stock/documents", c.fault.times(1));
+        save();
+        ASSERT_TRUE(document);
+        EXPECT_EQ(StockInFlight::kept(*services.db).has_value(), c.keptWhileOpen);
+        // Left after the message: nothing for the next start to settle.
+        window.reset();
+        settle();
+        EXPECT_FALSE(StockInFlight::kept(*services.db).has_value());
+    }
+    // Saved: nothing kept.
+    openDocument(QStringLiteral("transfer"));
+    document->add(product(kDocPepsiCans), 1);
+    document->document().setDestination(2);
+    save();
+    ASSERT_TRUE(until([&] { return toastTexts().contains(QStringLiteral("Saved")); }));
+    EXPECT_FALSE(StockInFlight::kept(*services.db).has_value());
+}
+
+// The program is killed a moment after Save: before the document left, while the server was
+// booking it, or after its answer came. Started again, the stock must have moved once, however
+// the user goes on. The child process is the program; this process is the server and the
+// restart.
+namespace {
+
+constexpr auto kStockKillFolder = "TAVLINO_STOCK_KILL_FOLDER";
+constexpr auto kStockKillOrigin = "TAVLINO_STOCK_KILL_ORIGIN";
+constexpr auto kStockKillToken = "TAVLINO_STOCK_KILL_TOKEN";
+constexpr auto kStockKillSaveLine = "SAVE";
+constexpr auto kStockKillDoneLine = "done";
+constexpr double kStockKillMoved = 3;
+
+Session stockKillSession()
+{
+    return Session(json::object{{"tenant", json::object{{"id", 1}}},
+                                {"user", json::object{{"id", 1}, {"name", "Owner"}}},
+                                {"current_branch_id", 1},
+                                {"warehouses", json::array{json::object{{"id", 1}, {"branch_id", 1}, {"is_default", true}},
+                                                           json::object{{"id", 2}, {"branch_id", 1}}}}});
+}
+
+double stockKillShelf(const FakeApi::State &state, qint64 warehouseId)
+{
+    for (const json::value &row : state.rows("stock")) {
+        const json::object &r = row.as_object();
+        if (Json::integer(r, "product_id") == kDocPepsiCans && Json::integer(r, "warehouse_id") == warehouseId)
+            return Fmt::toDouble(r.if_contains("quantity"));
+    }
+    return 0;
+}
+
+template<typename Done>
+bool stockKillPump(Done done, std::chrono::milliseconds limit)
+{
+    QDeadlineTimer until(limit);
+    while (!done()) {
+        if (until.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// The program's services over one database folder, as a start builds them.
+struct StockKillProgram
+{
+    explicit StockKillProgram(const QString &folder, const QString &origin, const QString &token)
+    {
+        services.clock = Clock::makeSystem();
+        services.api = std::make_unique<ApiClient>(origin);
+        services.api->setToken(token);
+        services.db = LocalDb::open(folder);
+        services.catalog = std::make_unique<CatalogStore>(*services.db);
+    }
+    AppServices services;
+};
+
+} // namespace
+
+// The child half of the test below; skipped when run on its own.
+TEST(StockDocumentKillChild, SaveThenWaitToBeKilled)
+{
+    const QString folder = qEnvironmentVariable(kStockKillFolder);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the child of StockDocumentKillTest";
+    StockKillProgram program(folder, qEnvironmentVariable(kStockKillOrigin), qEnvironmentVariable(kStockKillToken));
+    std::unique_ptr<QWidget> window = TestUi::window();
+    new AppScope(window.get(), &program.services, nullptr, nullptr, nullptr);
+    auto *page = new StockDocumentPage(program.services, stockKillSession(), nullptr, QStringLiteral("transfer"), window.get());
+    page->add(Product(json::object{{"id", kDocPepsiCans}, {"name", "Pepsi"}}), kStockKillMoved);
+    page->document().setDestination(2);
+    window->show();
+    std::printf("%s\n", kStockKillSaveLine);
+    std::fflush(stdout);
+    [](StockDocumentPage *page) -> QCoro::Task<> {
+        co_await page->save();
+        std::printf("%s\n", kStockKillDoneLine);
+        std::fflush(stdout);
+    }(page);
+    for (;;)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+class StockDocumentKillTest : public ::testing::TestWithParam<int>
+{};
+
+TEST_P(StockDocumentKillTest, TheStockMovesOnceWhateverTheMoment)
+{
+    const int killAfterMs = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    FakeApi::Server server;
+    server.start();
+    // The server books the document on arrival and answers 300 ms later: kills at 50 and
+    // 200 ms fall between the two.
+    server.inject(QStringLiteral("POST"), QStringLiteral("/stock/documents"), FakeApi::Fault::delayed(std::chrono::milliseconds(300)));
+    const QString token = server.state().issueToken(1);
+    const double before = stockKillShelf(server.state(), 2);
+    const std::size_t documentsBefore = server.state().rows("stock_documents").size();
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kStockKillFolder), dir.path());
+    environment.insert(QString::fromLatin1(kStockKillOrigin), server.origin());
+    environment.insert(QString::fromLatin1(kStockKillToken), token);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=StockDocumentKillChild.SaveThenWaitToBeKilled")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray output;
+    const auto read = [&] {
+        output += child.readAllStandardOutput();
+        return output;
+    };
+    const bool pressed = stockKillPump([&] {
+        return read().contains(QByteArray(kStockKillSaveLine) + '\n') || child.state() != QProcess::Running;
+    }, std::chrono::seconds(30));
+    ASSERT_TRUE(pressed && output.contains(kStockKillSaveLine)) << child.readAllStandardError().toStdString();
+    stockKillPump([] { return false; }, std::chrono::milliseconds(killAfterMs));
+    child.kill(); // SIGKILL: no destructor, no clean close of the database
+    ASSERT_TRUE(child.waitForFinished(10000));
+    // The user saw "Saved" only when the child got that far.
+    const bool told = read().contains(QByteArray(kStockKillDoneLine) + '\n');
+
+    // The program starts again.
+    StockKillProgram program(dir.path(), server.origin(), token);
+    const std::optional<StockInFlight::Outcome> outcome =
+        TestSupport::await(StockInFlight::settle(*program.services.api, *program.services.db, stockKillSession()));
+    if (outcome) {
+        EXPECT_EQ(outcome->held, StockInFlight::Outcome::Held::yes) << "kill after " << killAfterMs << " ms";
+        EXPECT_FALSE(StockInFlight::kept(*program.services.db).has_value());
+    } else if (!told) {
+        // Nothing kept and nothing said: the user enters the document again.
+        StockDocument again(QStringLiteral("transfer"), 1);
+        again.add(Product(json::object{{"id", kDocPepsiCans}, {"name", "Pepsi"}}), kStockKillMoved);
+        again.setDestination(2);
+        TestSupport::await(program.services.api->post(QStringLiteral("/stock/documents"),
+                                                      json::value(again.body([] { return SyncService::newId(); }))));
+    }
+    EXPECT_DOUBLE_EQ(stockKillShelf(server.state(), 2), before + kStockKillMoved) << "kill after " << killAfterMs << " ms";
+    EXPECT_EQ(server.state().rows("stock_documents").size(), documentsBefore + 1) << "kill after " << killAfterMs << " ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterSave, StockDocumentKillTest, ::testing::Values(0, 50, 200, 1000),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return "Kill" + std::to_string(info.param) + "ms";
+                         });

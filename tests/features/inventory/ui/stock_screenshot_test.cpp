@@ -85,6 +85,22 @@ TEST_F(PosPageTest, StockScreenshots)
                 shot(QStringLiteral("document_") + type);
             }
 
+            // The next start after a stop during a save: what the user is told.
+            {
+                StockDocument cut(QStringLiteral("transfer"), 1);
+                cut.add(product(30), 3);
+                cut.setDestination(2);
+                StockInFlight::keep(*services.db, *cubit->session(), cut.body([] { return SyncService::newId(); }));
+                window.reset();
+                auto *settled = new InventoryPage(*services.api, clock.get());
+                place(settled);
+                await(settleStockDocumentInFlight(window.get(), services, *cubit->session()));
+                // The toast's entrance runs on the real clock here.
+                QTest::qWait(600);
+                shot(QStringLiteral("inventory_settled"));
+                TestToasts::hideAll();
+            }
+
             window.reset();
             services.db->remove(LocalDb::meta,
                                 CartPersistence::metaKey(QString::fromLatin1(CartPersistence::kPurchaseKey),
