@@ -12,10 +12,10 @@
 #include "core/storage/local_db.h"
 #include "core/utils/clock.h"
 #include "fake_server.h"
+#include "support/child_program.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QProcess>
@@ -405,18 +405,6 @@ double stockKillShelf(const FakeApi::State &state, qint64 warehouseId)
     return 0;
 }
 
-template<typename Done>
-bool stockKillPump(Done done, std::chrono::milliseconds limit)
-{
-    QDeadlineTimer until(limit);
-    while (!done()) {
-        if (until.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 // The program's services over one database folder, as a start builds them.
 struct StockKillProgram
 {
@@ -475,24 +463,18 @@ TEST_P(StockDocumentKillTest, TheStockMovesOnceWhateverTheMoment)
     const std::size_t documentsBefore = server.state().rows("stock_documents").size();
 
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kStockKillFolder), dir.path());
-    environment.insert(QString::fromLatin1(kStockKillOrigin), server.origin());
-    environment.insert(QString::fromLatin1(kStockKillToken), token);
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=StockDocumentKillChild.SaveThenWaitToBeKilled")});
-    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(ChildProgram::start(child, QStringLiteral("StockDocumentKillChild.SaveThenWaitToBeKilled"),
+                                    {{kStockKillFolder, dir.path()}, {kStockKillOrigin, server.origin()}, {kStockKillToken, token}}));
     QByteArray output;
     const auto read = [&] {
         output += child.readAllStandardOutput();
         return output;
     };
-    const bool pressed = stockKillPump([&] {
+    const bool pressed = ChildProgram::pump([&] {
         return read().contains(QByteArray(kStockKillSaveLine) + '\n') || child.state() != QProcess::Running;
     }, std::chrono::seconds(30));
     ASSERT_TRUE(pressed && output.contains(kStockKillSaveLine)) << child.readAllStandardError().toStdString();
-    stockKillPump([] { return false; }, std::chrono::milliseconds(killAfterMs));
+    ChildProgram::pump([] { return false; }, std::chrono::milliseconds(killAfterMs));
     child.kill(); // SIGKILL: no destructor, no clean close of the database
     ASSERT_TRUE(child.waitForFinished(10000));
     // The user saw "Saved" only when the child got that far.

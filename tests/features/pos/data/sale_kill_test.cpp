@@ -10,9 +10,9 @@
 #include "fake_server.h"
 #include "invoice_routes.h"
 #include "support/await_task.h"
+#include "support/child_program.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -97,19 +97,6 @@ struct SaleKillTill
     InvoiceSubmitter submitter;
 };
 
-// Runs the event loop (the server answers from it) until `done` or the deadline.
-template<typename Done>
-bool saleKillPump(Done done, std::chrono::milliseconds limit)
-{
-    QDeadlineTimer until(limit);
-    while (!done()) {
-        if (until.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 } // namespace
 
 // The child half of the test below; skipped when run on its own.
@@ -156,17 +143,11 @@ TEST_P(SaleKillTest, TheRestoredCartNeverSellsItsGoodsTwice)
     }
 
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kSaleKillFolder), dir.path());
-    environment.insert(QString::fromLatin1(kSaleKillOrigin), server.origin());
-    environment.insert(QString::fromLatin1(kSaleKillToken), token);
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=SaleKillChild.SellThenWaitToBeKilled")});
-    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(ChildProgram::start(child, QStringLiteral("SaleKillChild.SellThenWaitToBeKilled"),
+                                    {{kSaleKillFolder, dir.path()}, {kSaleKillOrigin, server.origin()}, {kSaleKillToken, token}}));
 
     QString uuid;
-    const bool pressed = saleKillPump([&] {
+    const bool pressed = ChildProgram::pump([&] {
         while (child.canReadLine()) {
             const QByteArray line = child.readLine().trimmed();
             if (line.startsWith(kF12Line))
@@ -175,7 +156,7 @@ TEST_P(SaleKillTest, TheRestoredCartNeverSellsItsGoodsTwice)
         return !uuid.isEmpty() || child.state() != QProcess::Running;
     }, 30s);
     ASSERT_TRUE(pressed && !uuid.isEmpty()) << child.readAllStandardError().toStdString();
-    saleKillPump([] { return false; }, std::chrono::milliseconds(killAfterMs));
+    ChildProgram::pump([] { return false; }, std::chrono::milliseconds(killAfterMs));
     child.kill(); // SIGKILL: no destructor, no clean close of the database
     ASSERT_TRUE(child.waitForFinished(10000));
 
