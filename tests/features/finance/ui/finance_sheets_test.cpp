@@ -519,4 +519,24 @@ TEST_F(FinanceSheetsTest, AFailedTransferKeepsTheSheetAndMovesNothing)
         EXPECT_EQ(posted("/accounts/transfer").size(), sent + 2);
         EXPECT_EQ(balance(kSmallBox), small - 10);
     }
+
+    // Closed while the post is out, then refused: the answer finds no sheet and moves nothing.
+    const double beforeClosing = balance(kSmallBox);
+    server->inject("POST", "/accounts/transfer", FakeApi::Fault::hold(FakeApi::Response::error(500, "Down.")).times(1));
+    auto saving = showTransferSheet(host);
+    QPointer<TransferSheet> transfer = sheet<TransferSheet>();
+    ASSERT_TRUE(transfer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transfer->boxes().size() == 5; }, 5000));
+    pick(transfer->from(), kSmallBox);
+    pick(transfer->to(), kMainBox);
+    type(transfer->amount(), "5");
+    transfer->saveButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->heldCount() == 1; }, 5000));
+    top()->dismiss();
+    TestSupport::await(std::move(saving));
+    server->releaseHeld();
+    QTest::qWait(200);
+    TestUi::settle();
+    EXPECT_EQ(balance(kSmallBox), beforeClosing);
+    EXPECT_FALSE(sheet<TransferSheet>());
 }
