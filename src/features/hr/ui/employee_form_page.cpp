@@ -28,7 +28,6 @@
 #include "features/hr/texts.h"
 #include "features/hr/ui/hr_labels.h"
 #include "features/settings/ui/store/branch_form.h"
-#include "features/staff/ui/staff_page.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -461,7 +460,9 @@ QCoro::Task<> EmployeeFormPage::pickRole(std::optional<qint64> value)
     }
     QPointer<EmployeeFormPage> self(this);
     refresh();
-    QCoro::Task<std::optional<json::object>> making = RoleFlow::createRole(this);
+    if (!m_params.createRole)
+        co_return;
+    QCoro::Task<std::optional<json::object>> making = m_params.createRole(this);
     const std::optional<json::object> made = co_await std::move(making);
     if (!self || Layers::isClosed(this) || !made)
         co_return;
