@@ -3,13 +3,15 @@
 # about a third of a second (Qt, fonts, the Debug binary's relocations), more than most cases
 # take: one process per case spent that on every one of about 1,500 cases.
 #
-# Expects TAVLINO_TESTS (the program), TAVLINO_TESTS_DIR (its working folder) and
-# TAVLINO_TESTS_SKIP (suites run elsewhere, ;-separated).
+# Expects TAVLINO_TESTS (the program), TAVLINO_TESTS_DIR (its working folder),
+# TAVLINO_TESTS_SKIP (suites run elsewhere) and TAVLINO_TESTS_APART (suites whose cases are long
+# enough to be worth a process each, so that they run beside each other), both ;-separated.
 if(NOT EXISTS "${TAVLINO_TESTS}")
   add_test(tavlino_tests_NOT_BUILT tavlino_tests_NOT_BUILT)
   return()
 endif()
-set(listing "${TAVLINO_TESTS_DIR}/tavlino_tests_suites.txt")
+string(MD5 apart_key "${TAVLINO_TESTS_APART}")
+set(listing "${TAVLINO_TESTS_DIR}/tavlino_tests_suites_${apart_key}.txt")
 if(NOT EXISTS "${listing}" OR NOT "${listing}" IS_NEWER_THAN "${TAVLINO_TESTS}")
   set(ENV{QT_QPA_PLATFORM} offscreen)
   execute_process(
@@ -21,8 +23,8 @@ if(NOT EXISTS "${listing}" OR NOT "${listing}" IS_NEWER_THAN "${TAVLINO_TESTS}")
     return()
   endif()
   # A suite line ends with "." (a typed or parameterised suite has a comment after it); its
-  # cases follow, indented. A suite whose cases are all disabled (children that other tests
-  # start themselves) is left out, as the disabled cases are.
+  # cases follow, indented. Disabled cases are left out, and with them a suite that has only
+  # those. An entry is a suite, or "Suite.Case" for a case of a suite kept apart.
   string(REPLACE "\n" ";" lines "${cases}")
   set(suites "")
   set(suite "")
@@ -30,9 +32,14 @@ if(NOT EXISTS "${listing}" OR NOT "${listing}" IS_NEWER_THAN "${TAVLINO_TESTS}")
     if(line MATCHES "^([^ #][^ ]*)\\.( |$)")
       set(suite "${CMAKE_MATCH_1}")
     elseif(line MATCHES "^  ([^ ]+)" AND NOT suite STREQUAL "")
-      if(NOT CMAKE_MATCH_1 MATCHES "^DISABLED_" AND NOT suite MATCHES "(^|/)DISABLED_")
-        list(APPEND suites "${suite}")
-        set(suite "")
+      set(case "${CMAKE_MATCH_1}")
+      if(NOT case MATCHES "^DISABLED_" AND NOT suite MATCHES "(^|/)DISABLED_")
+        list(FIND TAVLINO_TESTS_APART "${suite}" apart)
+        if(apart GREATER -1)
+          list(APPEND suites "${suite}.${case}")
+        else()
+          list(APPEND suites "${suite}")
+        endif()
       endif()
     endif()
   endforeach()
@@ -40,12 +47,17 @@ if(NOT EXISTS "${listing}" OR NOT "${listing}" IS_NEWER_THAN "${TAVLINO_TESTS}")
   file(WRITE "${listing}" "${suites}")
 endif()
 file(READ "${listing}" suites)
-foreach(suite IN LISTS suites)
-  list(FIND TAVLINO_TESTS_SKIP "${suite}" skipped)
+foreach(entry IN LISTS suites)
+  list(FIND TAVLINO_TESTS_SKIP "${entry}" skipped)
   if(skipped GREATER -1)
     continue()
   endif()
-  add_test("${suite}" "${TAVLINO_TESTS}" "--gtest_filter=${suite}.*")
-  set_tests_properties("${suite}" PROPERTIES WORKING_DIRECTORY "${TAVLINO_TESTS_DIR}"
+  if(entry MATCHES "\\.")
+    set(filter "${entry}")
+  else()
+    set(filter "${entry}.*")
+  endif()
+  add_test("${entry}" "${TAVLINO_TESTS}" "--gtest_filter=${filter}")
+  set_tests_properties("${entry}" PROPERTIES WORKING_DIRECTORY "${TAVLINO_TESTS_DIR}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endforeach()
