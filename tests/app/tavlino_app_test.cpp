@@ -11,6 +11,7 @@
 #include "core/sync/sync_cubit.h"
 #include "core/sync/sync_service.h"
 #include "core/widgets/app_scope.h"
+#include "core/widgets/placeholder_page.h"
 #include "support/app_root_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_api_fixture.h"
@@ -107,6 +108,42 @@ TEST_F(TavlinoAppTest, SignInStartsSyncingAndSignOutStopsIt)
     connectivity.report({ConnectionKind::Wifi});
     TestUi::settle();
     EXPECT_EQ(server->requestsTo("GET", SyncService::kPullPath).size(), pulls);
+}
+
+// The builders refuse a location their screen cannot be shown for; the router puts its
+// not-found page there, naming the screen asked for.
+TEST_F(TavlinoAppTest, LocationsTheirScreensCannotShowAreNotFound)
+{
+    services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), "en");
+    run();
+    ASSERT_TRUE(reaches("/login"));
+    signIn();
+    ASSERT_TRUE(reaches("/home"));
+    const struct
+    {
+        const char *location;
+        const char *screen;
+    } cases[] = {
+        // Ids the screens cannot do without.
+        {"/invoices/abc", "InvoiceDetailsPage"},
+        {"/invoices/abc/return", "ReturnPage"},
+        {"/contacts/x", "ContactProfilePage"},
+        {"/hr/employees/x", "PersonProfilePage"},
+        {"/hr/employees/x/edit", "EmployeeFormPage"},
+        // A report key the catalogue does not hold.
+        {"/reports/sales-by-day", "ReportPage"},
+    };
+    for (const auto &c : cases) {
+        app->router().go(QString::fromLatin1(c.location));
+        EXPECT_EQ(app->router().currentScreen(), "NotFound") << c.location;
+        EXPECT_EQ(app->router().location().toString(), QString::fromLatin1(c.location));
+        QWidget *shown = app->router().currentPage();
+        auto *problem = qobject_cast<PlaceholderPage *>(shown);
+        if (!problem && shown)
+            problem = shown->findChild<PlaceholderPage *>();
+        ASSERT_NE(problem, nullptr) << c.location;
+        EXPECT_EQ(problem->value(QStringLiteral("screen")), QString::fromLatin1(c.screen)) << c.location;
+    }
 }
 
 // The status the shell and the sync centre show follows any call to the server, not only the

@@ -57,7 +57,8 @@ public:
     QCoro::Task<void> write(QString key, QByteArray value) override
     {
         co_await pause();
-        co_await WriteGate{m_shared.get()};
+        WriteGate waiting{m_shared.get()};
+        co_await waiting;
         const int number = ++m_shared->writes;
         if (m_shared->beforeWrite)
             m_shared->beforeWrite(number, key);

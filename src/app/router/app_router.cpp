@@ -198,8 +198,13 @@ PageStack::PageSpec AppRouter::specFor(const MatchedPage &page, const Location &
     RouteState state{location, page.params, extra};
     const RouteDef *route = page.route;
     AppScope *scope = m_scope;
-    return {std::move(key), location, std::move(extra), [route, state, scope]() -> QWidget * {
-                if (QWidget *built = route->build ? route->build(*scope, state) : nullptr)
+    return {std::move(key), location, std::move(extra), [route, state, scope, pages = m_config.pages]() -> QWidget * {
+                QWidget *built = nullptr;
+                if (pages)
+                    built = pages(*route, *scope, state);
+                else if (route->build)
+                    built = route->build(*scope, state);
+                if (built)
                     return named(built, route->screen);
                 // A location the screen cannot be shown for (an id that is not a number).
                 const QString notFound = QStringLiteral("NotFound");

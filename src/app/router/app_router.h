@@ -32,6 +32,8 @@ class AppRouter final : public QObject, public Navigator
     Q_OBJECT
 public:
     using Redirect = std::function<std::optional<QString>(const QString &matchedPath)>;
+    // The page of `route` for `state`; none when the location names nothing the screen can show.
+    using PageFactory = std::function<QWidget *(const RouteDef &route, AppScope &scope, const RouteState &state)>;
 
     static constexpr int kRedirectLimit = 5;
 
@@ -47,6 +49,10 @@ public:
         // Handed to every page builder; without one (a router on its own) the router keeps
         // an empty scope of its own.
         AppScope *scope = nullptr;
+        // Makes a route's page; none: the route's own builder. A router tried without the
+        // application's services is handed one that makes stand-in pages, so the builders
+        // only ever build real ones.
+        PageFactory pages;
     };
 
     explicit AppRouter(Config config, QObject *parent = nullptr);

@@ -16,6 +16,7 @@
 #include "features/purchases/ui/purchases_routes.h"
 #include "features/reports/ui/reports_routes.h"
 #include "features/settings/ui/settings_routes.h"
+#include "features/staff/ui/staff_page.h"
 #include "features/staff/ui/staff_routes.h"
 
 namespace FeatureRoutes {
@@ -47,7 +48,7 @@ QList<RouteDef> sections()
         ContactsRoutes::section(),
         InventoryRoutes::section(),
         FinanceRoutes::section(),
-        HrRoutes::section(),
+        HrRoutes::section(StaffRoutes::personProfile(), RoleFlow::createRole),
         ReportsRoutes::section(),
         StaffRoutes::section(),
         AssistantRoutes::section(),

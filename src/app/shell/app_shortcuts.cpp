@@ -135,8 +135,10 @@ QCoro::Task<void> showShortcuts(QWidget *context)
     OverlayRoute::Options options;
     options.maxWidth = kDialogWidth;
     auto outcome = Dialogs::open(context, [&](OverlayRoute &) { return shortcutList(context, l10n); }, options);
-    if (outcome)
-        co_await OverlayAwaiter{outcome.get()};
+    if (outcome) {
+        OverlayAwaiter waiting{outcome.get()};
+        co_await waiting;
+    }
     g_shortcutsOpen = false;
 }
 

@@ -233,7 +233,10 @@ QNetworkRequest ApiClient::makeRequest(const QUrl &url, bool json) const
 
 QCoro::Task<json::object> ApiClient::get(QString path, json::object query)
 {
-    co_return co_await send(Verb::Get, makeRequest(urlFor(path, query), false), {}, m_defaultTimeout, false);
+    // Made before the await: GCC 12 may destroy a temporary of the awaited call twice.
+    QCoro::Task<json::object> sending = send(Verb::Get, makeRequest(urlFor(path, query), false), QByteArray(),
+                                             m_defaultTimeout, false);
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<json::object> ApiClient::post(QString path, std::optional<json::value> body,
@@ -252,7 +255,9 @@ QCoro::Task<json::object> ApiClient::put(QString path, json::value body)
 
 QCoro::Task<json::object> ApiClient::del(QString path)
 {
-    co_return co_await send(Verb::Delete, makeRequest(urlFor(path), false), {}, m_defaultTimeout, true);
+    QCoro::Task<json::object> sending = send(Verb::Delete, makeRequest(urlFor(path), false), QByteArray(),
+                                             m_defaultTimeout, true);
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<json::object> ApiClient::multipart(QString path, json::object fields, FilePart file)

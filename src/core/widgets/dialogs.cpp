@@ -220,7 +220,8 @@ QCoro::Task<bool> confirmDialog(QWidget *context, QString message, ConfirmOption
         {});
     if (!outcome)
         co_return false;
-    const std::optional<std::any> value = co_await OverlayAwaiter{outcome.get()};
+    OverlayAwaiter waiting{outcome.get()};
+    const std::optional<std::any> value = co_await waiting;
     co_return Dialogs::valueAs<bool>(value).value_or(false);
 }
 
@@ -255,6 +256,7 @@ QCoro::Task<std::optional<QString>> promptDialog(QWidget *context, QString title
         {});
     if (!outcome)
         co_return std::nullopt;
-    const std::optional<std::any> value = co_await OverlayAwaiter{outcome.get()};
+    OverlayAwaiter waiting{outcome.get()};
+    const std::optional<std::any> value = co_await waiting;
     co_return Dialogs::valueAs<QString>(value);
 }

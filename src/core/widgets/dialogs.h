@@ -49,7 +49,8 @@ QCoro::Task<std::optional<T>> showAppDialog(QWidget *context, DialogBuilder buil
     auto outcome = Dialogs::open(context, builder, {});
     if (!outcome)
         co_return std::nullopt;
-    const std::optional<std::any> value = co_await OverlayAwaiter{outcome.get()};
+    OverlayAwaiter waiting{outcome.get()};
+    const std::optional<std::any> value = co_await waiting;
     co_return Dialogs::valueAs<T>(value);
 }
 
@@ -99,6 +100,7 @@ QCoro::Task<std::optional<T>> showAdaptiveSheet(QWidget *context, DialogBuilder 
     auto outcome = Dialogs::open(context, builder, options);
     if (!outcome)
         co_return std::nullopt;
-    const std::optional<std::any> value = co_await OverlayAwaiter{outcome.get()};
+    OverlayAwaiter waiting{outcome.get()};
+    const std::optional<std::any> value = co_await waiting;
     co_return Dialogs::valueAs<T>(value);
 }

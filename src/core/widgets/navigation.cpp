@@ -44,7 +44,8 @@ QCoro::Task<std::optional<std::any>> pushAndWait(const QWidget *widget, QString 
     if (!navigator)
         co_return std::nullopt;
     const std::shared_ptr<OverlayOutcome> outcome = navigator->pushAwaited(location, std::move(extra));
-    co_return co_await OverlayAwaiter{outcome.get()};
+    OverlayAwaiter waiting{outcome.get()};
+    co_return co_await waiting;
 }
 
 void close(const QWidget *widget, std::any result)

@@ -21,9 +21,10 @@ private:
     std::coroutine_handle<> m_waiter;
 };
 
-// `co_await OverlayAwaiter{outcome.get()}` gives the value (none when dismissed); the caller
-// keeps the outcome alive. The awaiter owns nothing on purpose: GCC 12 may destroy an awaiter
-// temporary twice, which would drop a shared reference too many. The waiter resumes from
+// `OverlayAwaiter waiting{outcome.get()}; co_await waiting;` gives the value (none when
+// dismissed); the caller keeps the outcome alive. The awaiter owns nothing and is made before
+// the await on purpose: GCC 12 may destroy an awaiter temporary twice, which would drop a shared
+// reference too many (scripts/check_layers.py refuses the temporary form). The waiter resumes from
 // the event loop, never inside the click or key handler that closed the route.
 struct OverlayAwaiter
 {

@@ -80,6 +80,7 @@ QCoro::Task<std::optional<QTime>> showTimePickerDialog(QWidget *context, QTime i
         options);
     if (!outcome)
         co_return std::nullopt;
-    const std::optional<std::any> value = co_await OverlayAwaiter{outcome.get()};
+    OverlayAwaiter waiting{outcome.get()};
+    const std::optional<std::any> value = co_await waiting;
     co_return Dialogs::valueAs<QTime>(value);
 }

@@ -18,6 +18,22 @@
 
 namespace {
 
+// The routes alone, without the application's services: each screen is a stand-in that shows
+// its name and location. The router's own switching page needs no services and is itself.
+QWidget *standInPage(const RouteDef &route, AppScope &scope, const RouteState &state)
+{
+    if (route.path == SwitchingPage::route().path)
+        return route.build(scope, state);
+    return new PlaceholderPage(route.screen, state.location.toString(), {});
+}
+
+AppRouter::Config standInConfig(std::function<RedirectInput()> input)
+{
+    AppRouter::Config config = appRouterConfig(std::move(input));
+    config.pages = standInPage;
+    return config;
+}
+
 // The application's routes and redirect in a window, with a session the test changes.
 class RouterTest : public ::testing::Test
 {
@@ -25,7 +41,7 @@ protected:
     void SetUp() override
     {
         window = TestUi::window(TestUi::english(), {1280, 800});
-        router = std::make_unique<AppRouter>(appRouterConfig([this] { return input; }));
+        router = std::make_unique<AppRouter>(standInConfig([this] { return input; }));
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(router->view());
@@ -192,8 +208,6 @@ TEST_F(RouterTest, EachLocationOpensItsScreen)
     {
         const char *location;
         const char *screen;
-        // The screen a not-found page stands in for.
-        const char *missing = "";
     };
     const Case cases[] = {
         {"/products/new?parent=7", "ProductFormPage"},
@@ -206,27 +220,31 @@ TEST_F(RouterTest, EachLocationOpensItsScreen)
         {"/hr/employees/new", "EmployeeFormPage"},
         {"/hr/employees/4", "PersonProfilePage"},
         {"/hr/employees/4/edit", "EmployeeFormPage"},
-        // A screen that writes to the service, in a router made without services.
-        {"/settings/payment-methods", "NotFound", "PaymentMethodsPage"},
-        // Ids the screens cannot do without.
-        {"/invoices/abc", "NotFound", "InvoiceDetailsPage"},
-        {"/invoices/abc/return", "NotFound", "ReturnPage"},
-        {"/contacts/x", "NotFound", "ContactProfilePage"},
-        {"/hr/employees/x", "NotFound", "PersonProfilePage"},
-        // A report key the catalogue does not hold.
-        {"/reports/sales-by-day", "NotFound", "ReportPage"},
+        {"/settings/payment-methods", "PaymentMethodsPage"},
         {"/nowhere", "NotFound"},
     };
     for (const Case &c : cases) {
         router->go(QString::fromLatin1(c.location));
         EXPECT_EQ(screen(), c.screen) << c.location;
         EXPECT_EQ(router->location().toString(), Location::parse(QString::fromLatin1(c.location)).toString()) << c.location;
-        if (*c.missing) {
-            PlaceholderPage *problem = problemIn(router->currentPage());
-            ASSERT_NE(problem, nullptr) << c.location;
-            EXPECT_EQ(problem->value(QStringLiteral("screen")), QString::fromLatin1(c.missing)) << c.location;
-        }
     }
+}
+
+// A location the screen cannot be shown for (the builders refuse an id that is not a number, a
+// report key the catalogue does not hold): the not-found page names the screen asked for.
+TEST_F(RouterTest, APageThatCannotBeMadeIsNotFoundAndNamesItsScreen)
+{
+    AppRouter::Config config = standInConfig([this] { return input; });
+    config.pages = [](const RouteDef &route, AppScope &scope, const RouteState &state) -> QWidget * {
+        return route.screen == u"InvoiceDetailsPage" ? nullptr : standInPage(route, scope, state);
+    };
+    AppRouter declining(std::move(config));
+    declining.go("/invoices/5");
+    EXPECT_EQ(declining.currentScreen(), "NotFound");
+    EXPECT_EQ(declining.location().toString(), "/invoices/5");
+    PlaceholderPage *problem = problemIn(declining.currentPage());
+    ASSERT_NE(problem, nullptr);
+    EXPECT_EQ(problem->value(QStringLiteral("screen")), "InvoiceDetailsPage");
 }
 
 TEST_F(RouterTest, TheExtraObjectReachesThePageAskedForOnly)
@@ -274,7 +292,7 @@ TEST_F(RouterTest, ScreensOfARouterThatWentGoNowhere)
 
 TEST_F(RouterTest, EndlessRedirectsStopAtTheLimit)
 {
-    AppRouter::Config config = appRouterConfig([] { return RedirectInput{}; });
+    AppRouter::Config config = standInConfig([] { return RedirectInput{}; });
     int asked = 0;
     config.redirect = [&asked](const QString &path) -> std::optional<QString> {
         ++asked;

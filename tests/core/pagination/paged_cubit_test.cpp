@@ -48,7 +48,8 @@ struct Awaiter
 
 QCoro::Task<Paged<int>> answerOf(std::shared_ptr<PendingReply> reply)
 {
-    co_await Awaiter{reply.get()};
+    Awaiter waiting{reply.get()};
+    co_await waiting;
     if (reply->failure)
         std::rethrow_exception(reply->failure);
     co_return *reply->answer;

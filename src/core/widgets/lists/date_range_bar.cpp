@@ -191,9 +191,12 @@ QCoro::Task<std::optional<DateRange>> DateRangeBar::pickInDialog(QWidget *contex
                                                                  QDate first, QDate last)
 {
     const DateRange opening = initial.value_or(DateRange{last.addDays(-1), last.addDays(-1)});
-    co_return co_await showAppDialog<DateRange>(context, [opening, first, last](OverlayRoute &route) -> QWidget * {
-        return new RangePicker(route, opening, first, last);
-    });
+    // Made before the await: GCC 12 may destroy a lambda holding copies inside it twice.
+    QCoro::Task<std::optional<DateRange>> dialog =
+        showAppDialog<DateRange>(context, [opening, first, last](OverlayRoute &route) -> QWidget * {
+            return new RangePicker(route, opening, first, last);
+        });
+    co_return co_await std::move(dialog);
 }
 
 void DateRangeBar::retranslate()

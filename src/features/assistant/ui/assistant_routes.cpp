@@ -11,10 +11,7 @@ RouteDef section()
 {
     return {Paths::of(Paths::kAssistant), QStringLiteral("AssistantPage"),
             [](AppScope &scope, const RouteState &) -> QWidget * {
-                AppServices *services = scope.services();
-                if (!services || !services->api)
-                    return nullptr;
-                return new AssistantPage(*services->api);
+                return new AssistantPage(*scope.services()->api);
             }};
 }
 

@@ -23,14 +23,12 @@ auto goTo(QWidget *page, const char *path)
     return [page, path] { Nav::go(page, Paths::of(path)); };
 }
 
-// A guest screen in the window's own strip, made from the scope by `make`; none when the
-// scope lacks what the screen needs (a router without the application around it).
+// A guest screen in the window's own strip, made from the scope by `make`.
 template<typename Make>
 RouteDef framed(const char *path, const char *screen, Make make)
 {
     return {Paths::of(path), QString::fromLatin1(screen), [make](AppScope &scope, const RouteState &) -> QWidget * {
-                QWidget *page = make(scope);
-                return page ? new WindowFrame(page) : nullptr;
+                return new WindowFrame(make(scope));
             }};
 }
 
@@ -44,15 +42,13 @@ RouteDef splash()
 RouteDef language()
 {
     return framed(Paths::kLanguage, "LanguagePage", [](AppScope &scope) -> QWidget * {
-        return scope.localeCubit() ? new LanguagePage(*scope.localeCubit()) : nullptr;
+        return new LanguagePage(*scope.localeCubit());
     });
 }
 
 RouteDef login()
 {
     return framed(Paths::kLogin, "LoginPage", [](AppScope &scope) -> QWidget * {
-        if (!scope.sessionCubit())
-            return nullptr;
         auto *page = new LoginPage(*scope.sessionCubit());
         QObject::connect(page, &LoginPage::forgotRequested, page, goTo(page, Paths::kForgot));
         QObject::connect(page, &LoginPage::registerRequested, page, goTo(page, Paths::kRegister));
@@ -63,8 +59,6 @@ RouteDef login()
 RouteDef registration()
 {
     return framed(Paths::kRegister, "RegisterPage", [](AppScope &scope) -> QWidget * {
-        if (!scope.sessionCubit())
-            return nullptr;
         auto *page = new RegisterPage(*scope.sessionCubit());
         QObject::connect(page, &RegisterPage::signInRequested, page, goTo(page, Paths::kLogin));
         return page;
@@ -74,8 +68,6 @@ RouteDef registration()
 RouteDef forgotPassword()
 {
     return framed(Paths::kForgot, "ForgotPasswordPage", [](AppScope &scope) -> QWidget * {
-        if (!scope.services() || !scope.services()->api)
-            return nullptr;
         auto *page = new ForgotPasswordPage(AuthRepository(*scope.services()->api));
         QObject::connect(page, &ForgotPasswordPage::loginRequested, page, goTo(page, Paths::kLogin));
         return page;

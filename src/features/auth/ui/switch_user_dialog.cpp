@@ -165,7 +165,9 @@ QCoro::Task<void> showSwitchUserDialog(QWidget *context)
     if (!caller || !caller->isVisible())
         co_return;
     // The dialog lies above the screen's tree, so it is handed the session holder itself.
-    co_await showAppDialog<bool>(caller, [&users, session](OverlayRoute &route) -> QWidget * {
+    // Made before the await: GCC 12 may destroy a lambda holding a copy inside it twice.
+    QCoro::Task<std::optional<bool>> dialog = showAppDialog<bool>(caller, [&users, session](OverlayRoute &route) -> QWidget * {
         return new SwitchDialog(users, *session, &route);
     });
+    co_await std::move(dialog);
 }

@@ -344,6 +344,7 @@ QCoro::Task<std::optional<json::object>> pickContact(QWidget *context, QString c
         options);
     if (!outcome)
         co_return std::nullopt;
-    const std::optional<std::any> value = co_await OverlayAwaiter{outcome.get()};
+    OverlayAwaiter waiting{outcome.get()};
+    const std::optional<std::any> value = co_await waiting;
     co_return Dialogs::valueAs<json::object>(value);
 }

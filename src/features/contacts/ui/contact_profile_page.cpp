@@ -23,7 +23,7 @@
 #include "features/contacts/ui/contact_avatar.h"
 #include "features/contacts/ui/contact_form.h"
 #include "features/contacts/ui/statement_view.h"
-#include "features/finance/ui/finance_card.h"
+#include "core/widgets/finance_card.h"
 #include "features/finance/ui/record_payment_sheet.h"
 #include "features/staff/ui/person_log.h"
 

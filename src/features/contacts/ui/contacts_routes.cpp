@@ -3,7 +3,6 @@
 #include "core/routing/paths.h"
 #include "core/services/app_services.h"
 #include "core/widgets/app_scope.h"
-#include "core/widgets/placeholder_page.h"
 #include "features/contacts/ui/contact_profile_page.h"
 #include "features/contacts/ui/contacts_page.h"
 #include "features/products/ui/products_routes.h"
@@ -14,8 +13,6 @@ RouteDef section()
 {
     return {Paths::of(Paths::kContacts), QStringLiteral("ContactsPage"),
             [](AppScope &scope, const RouteState &) -> QWidget * {
-                if (!scope.services())
-                    return new PlaceholderPage(QStringLiteral("ContactsPage"), QString(), {});
                 return new ContactsPage(*scope.services()->api, scope.services()->clock.get());
             },
             {
@@ -26,7 +23,7 @@ RouteDef section()
                 {Paths::of(Paths::kContact), QStringLiteral("ContactProfilePage"),
                  [](AppScope &scope, const RouteState &s) -> QWidget * {
                      const std::optional<qint64> id = contactId(s);
-                     if (!id || !scope.services())
+                     if (!id)
                          return nullptr; // not found
                      return new ContactProfilePage(*scope.services()->api, *id, scope.services()->clock.get());
                  }},

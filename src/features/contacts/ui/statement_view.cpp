@@ -25,7 +25,7 @@
 #include "core/widgets/skeleton_rows.h"
 #include "features/contacts/data/contact_rules.h"
 #include "features/contacts/texts.h"
-#include "features/finance/ui/finance_card.h"
+#include "core/widgets/finance_card.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "core/auth/session.h"
 #include "core/utils/fmt.h"
 #include "core/utils/number_input.h"
-#include "features/pos/data/payment_models.h"
+#include "core/payments/payment_models.h"
 
 #include <QSet>
 

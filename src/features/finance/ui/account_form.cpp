@@ -20,10 +20,17 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
-QSpacerItem *moneySheetWidth()
+QVBoxLayout *moneySheetColumn(QWidget *sheet, QLabel *title)
 {
-    constexpr int kSheetSideMargins = 2 * 24;
-    return new QSpacerItem(kMoneySheetWidth - kSheetSideMargins, 0, QSizePolicy::Preferred, QSizePolicy::Fixed);
+    constexpr int kSheetSideMargin = 24;
+    auto *column = new QVBoxLayout(sheet);
+    column->setContentsMargins(kSheetSideMargin, 20, kSheetSideMargin, 20);
+    column->setSpacing(12);
+    column->addItem(new QSpacerItem(kMoneySheetWidth - 2 * kSheetSideMargin, 0, QSizePolicy::Preferred,
+                                    QSizePolicy::Fixed));
+    title->setFont(AppText::font(18, 700));
+    column->addWidget(title);
+    return column;
 }
 
 QCoro::Task<std::optional<json::object>> showAccountForm(QWidget *context, QList<json::object> accounts)
@@ -52,13 +59,7 @@ AccountForm::AccountForm(ApiClient &client, QList<json::object> accounts, std::o
     const AppLocalizations &l10n = l10nOf(language);
     const FinanceTexts texts(l10n);
     const auto required = [&l10n](const QString &text) { return Validators(l10n).required(text); };
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(12);
-    column->addItem(moneySheetWidth());
-    auto *title = new QLabel(texts.newAccount());
-    title->setFont(AppText::font(18, 700));
-    column->addWidget(title);
+    QVBoxLayout *column = moneySheetColumn(this, new QLabel(texts.newAccount()));
 
     m_code = new AppField({.label = texts.accountCode(), .validator = required,
                            .onChanged = [this](const QString &text) { m_draft.code = text; }, .autofocus = true});

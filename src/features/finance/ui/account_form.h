@@ -17,9 +17,11 @@ class OverlayRoute;
 class QCheckBox;
 
 inline constexpr int kMoneySheetWidth = 480;
-class QSpacerItem;
-// Asks a money sheet's dialog for its full width; narrower windows may still squeeze it.
-QSpacerItem *moneySheetWidth();
+class QLabel;
+class QVBoxLayout;
+// The column a money sheet is laid in: its margins, a strut that asks the dialog for the full
+// width (narrower windows may still squeeze it) and the sheet's title on top.
+QVBoxLayout *moneySheetColumn(QWidget *sheet, QLabel *title);
 
 // The new account's form over the chart it belongs to. Completes with the account as the
 // service stored it, or none when dismissed.

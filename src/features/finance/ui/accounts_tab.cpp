@@ -15,7 +15,7 @@
 #include "features/finance/data/finance_rules.h"
 #include "features/finance/texts.h"
 #include "features/finance/ui/account_form.h"
-#include "features/finance/ui/finance_card.h"
+#include "core/widgets/finance_card.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -61,13 +61,7 @@ ExpenseSheet::ExpenseSheet(AppScope &scope, OverlayRoute *route, const QWidget *
     if (!m_types.isEmpty())
         m_chosenType = Session::idOf(Json::find(m_types.first(), AccountKeys::kId));
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(12);
-    column->addItem(moneySheetWidth());
-    auto *title = new QLabel(texts.newExpense());
-    title->setFont(AppText::font(18, 700));
-    column->addWidget(title);
+    QVBoxLayout *column = moneySheetColumn(this, new QLabel(texts.newExpense()));
 
     m_type = new AppDropdown({.label = texts.expenseType(),
                               .onChanged =

@@ -58,14 +58,9 @@ RecordPaymentSheet::RecordPaymentSheet(ApiClient &client, Session session, Payme
     setObjectName(QStringLiteral("recordPaymentSheet"));
     const AppLocalizations &l10n = AppLocalizations::forLocale(m_locale);
     const FinanceTexts texts(l10n);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(12);
-    column->addItem(moneySheetWidth());
     auto *title = new QLabel(m_form.collects() ? texts.collect() : texts.pay());
     title->setObjectName(QStringLiteral("title"));
-    title->setFont(AppText::font(18, 700));
-    column->addWidget(title);
+    QVBoxLayout *column = moneySheetColumn(this, title);
     if (m_form.suggestedAmount) {
         auto *due = new QLabel(texts.due() + QStringLiteral(": ") + Fmt::money(*m_form.suggestedAmount));
         due->setObjectName(QStringLiteral("due"));

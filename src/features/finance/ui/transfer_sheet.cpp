@@ -73,13 +73,7 @@ TransferSheet::TransferSheet(ApiClient &client, QList<json::object> boxes, Overl
     if (m_boxes.size() >= 2)
         m_destination = Session::idOf(Json::find(m_boxes[1], AccountKeys::kId));
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(12);
-    column->addItem(moneySheetWidth());
-    auto *title = new QLabel(texts.transferBetweenBoxes());
-    title->setFont(AppText::font(18, 700));
-    column->addWidget(title);
+    QVBoxLayout *column = moneySheetColumn(this, new QLabel(texts.transferBetweenBoxes()));
 
     m_from = new AppDropdown({.label = texts.fromLabel(),
                               .onChanged = [this](const AppDropdown::Value &value) { m_source = value; rebuild(); },

@@ -11,10 +11,8 @@ namespace HomeRoutes {
 RouteDef section()
 {
     return {Paths::of(Paths::kHome), QStringLiteral("HomePage"), [](AppScope &scope, const RouteState &) -> QWidget * {
-                AppServices *services = scope.services();
-                if (!services || !services->api || !scope.sessionCubit())
-                    return nullptr;
-                return new HomePage(*services->api, *scope.sessionCubit(), services->clock.get());
+                AppServices &services = *scope.services();
+                return new HomePage(*services.api, *scope.sessionCubit(), services.clock.get());
             }};
 }
 

@@ -285,6 +285,7 @@ QCoro::Task<bool> showAttendanceEditor(QWidget *context, json::object record)
         options);
     if (!outcome)
         co_return false;
-    const std::optional<std::any> value = co_await OverlayAwaiter{outcome.get()};
+    OverlayAwaiter waiting{outcome.get()};
+    const std::optional<std::any> value = co_await waiting;
     co_return Dialogs::valueAs<bool>(value).value_or(false);
 }

@@ -25,10 +25,10 @@
 #include "core/widgets/section_card.h"
 #include "core/widgets/segmented_choice.h"
 #include "core/widgets/skeleton_rows.h"
+#include "core/widgets/widget_column.h"
 #include "features/hr/texts.h"
 #include "features/hr/ui/hr_labels.h"
 #include "features/settings/ui/store/branch_form.h"
-#include "features/staff/ui/staff_page.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -73,18 +73,6 @@ QList<AppDropdown::Item> employeeFormBranchItems(const Session &session, const H
     if (session.can(QStringLiteral("branches.manage")))
         items.append(addItem(texts.newBranch()));
     return items;
-}
-
-QWidget *employeeFormColumn(const QList<QWidget *> &children, int spacing = 12)
-{
-    auto *column = new QWidget;
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *child : children)
-        if (child)
-            layout->addWidget(child);
-    return column;
 }
 
 } // namespace
@@ -237,7 +225,7 @@ void EmployeeFormPage::fillAllowedBranches()
         m_branchChips.append({id, chip});
     }
     m_branchNote = employeeFormNote(texts.allowedBranchesNote());
-    column->addWidget(employeeFormColumn({employeeFormTitle(texts.allowedBranches()), chips, m_branchNote}, 6));
+    column->addWidget(widgetColumn({employeeFormTitle(texts.allowedBranches()), chips, m_branchNote}, 6));
 }
 
 void EmployeeFormPage::build()
@@ -283,7 +271,7 @@ void EmployeeFormPage::build()
     connect(active, &SwitchRow::toggled, this, [this](bool on) { m_d.active = on; });
 
     auto *personal = new SectionCard(texts.personalJob(),
-                                     employeeFormColumn({new FieldRow({m_name, m_phone}), new FieldRow({job, nationalId}),
+                                     widgetColumn({new FieldRow({m_name, m_phone}), new FieldRow({job, nationalId}),
                                                          new FieldRow({hired, m_branch}), m_allowed, active}));
 
     // Login account.
@@ -324,8 +312,8 @@ void EmployeeFormPage::build()
                                       return std::nullopt;
                                   }});
         ScriptName::set(m_role, QStringLiteral("employeeRole"));
-        m_loginFields = employeeFormColumn({m_email, m_password, m_role});
-        loginCard = new SectionCard(texts.loginAccount(), employeeFormColumn({m_loginSwitch, m_loginFields}));
+        m_loginFields = widgetColumn({m_email, m_password, m_role});
+        loginCard = new SectionCard(texts.loginAccount(), widgetColumn({m_loginSwitch, m_loginFields}));
         loginCard->setObjectName(QStringLiteral("loginCard"));
     }
 
@@ -339,7 +327,7 @@ void EmployeeFormPage::build()
                           .validator = [validators](const QString &text) { return validators.number(text); },
                           .number = true,
                           .decimals = 2});
-    auto *salary = new SectionCard(texts.salary(), employeeFormColumn({salaryType, m_salary}));
+    auto *salary = new SectionCard(texts.salary(), widgetColumn({salaryType, m_salary}));
 
     // Attendance.
     const auto timeField = [texts](const QString &label, const QString &text, std::function<void(const QString &)> changed) {
@@ -373,9 +361,9 @@ void EmployeeFormPage::build()
     }
     auto *attendance = new SectionCard(
         texts.attendance(),
-        employeeFormColumn({new FieldRow({m_start, m_end}), grace, employeeFormTitle(texts.daysOff()), days}));
+        widgetColumn({new FieldRow({m_start, m_end}), grace, employeeFormTitle(texts.daysOff()), days}));
 
-    auto *column = employeeFormColumn({personal, loginCard, salary, attendance}, 16);
+    auto *column = widgetColumn({personal, loginCard, salary, attendance}, 16);
     column->layout()->setContentsMargins(16, 16, 16, 24);
     qobject_cast<QVBoxLayout *>(column->layout())->addStretch(1);
     auto *scroll = new QScrollArea;
@@ -461,7 +449,9 @@ QCoro::Task<> EmployeeFormPage::pickRole(std::optional<qint64> value)
     }
     QPointer<EmployeeFormPage> self(this);
     refresh();
-    QCoro::Task<std::optional<json::object>> making = RoleFlow::createRole(this);
+    if (!m_params.createRole)
+        co_return;
+    QCoro::Task<std::optional<json::object>> making = m_params.createRole(this);
     const std::optional<json::object> made = co_await std::move(making);
     if (!self || Layers::isClosed(this) || !made)
         co_return;

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 class ApiClient;
@@ -35,6 +36,9 @@ public:
         bool loginDefault = false;
         // Load this employee first when no map was handed over.
         std::optional<qint64> employeeId{};
+        // "New role" in the role picker: the role made on the spot, or none. Roles are the
+        // staff screens' own; whoever builds the page hands their flow over.
+        std::function<QCoro::Task<std::optional<json::object>>(QWidget *context)> createRole{};
     };
 
     EmployeeFormPage(ApiClient &api, SessionCubit &session, Params params, QWidget *parent = nullptr);

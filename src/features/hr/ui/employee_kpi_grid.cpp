@@ -15,12 +15,12 @@ constexpr int kFigureGridGap = 12;
 
 } // namespace
 
-FigureGrid::FigureGrid(const QList<PersonProfile::FigureCard> &cards, QWidget *parent) : QWidget(parent)
+FigureGrid::FigureGrid(const QList<HrFigures::FigureCard> &cards, QWidget *parent) : QWidget(parent)
 {
     m_grid = new QGridLayout(this);
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setSpacing(kFigureGridGap);
-    for (const PersonProfile::FigureCard &card : cards) {
+    for (const HrFigures::FigureCard &card : cards) {
         auto *view = new StatCard({.label = card.label, .value = card.value, .color = colorOf(card.tone), .note = card.note});
         view->setObjectName(QStringLiteral("figure:") + card.label);
         m_cards.append(view);
@@ -28,15 +28,15 @@ FigureGrid::FigureGrid(const QList<PersonProfile::FigureCard> &cards, QWidget *p
     place(width());
 }
 
-QColor FigureGrid::colorOf(PersonProfile::Tone tone)
+QColor FigureGrid::colorOf(HrFigures::Tone tone)
 {
     switch (tone) {
-    case PersonProfile::Tone::green: return AppColors::Tone::green;
-    case PersonProfile::Tone::amber: return AppColors::Tone::amber;
-    case PersonProfile::Tone::red: return AppColors::Tone::red;
-    case PersonProfile::Tone::blue: return AppColors::Tone::blue;
-    case PersonProfile::Tone::slate: return AppColors::muted;
-    case PersonProfile::Tone::teal: break;
+    case HrFigures::Tone::green: return AppColors::Tone::green;
+    case HrFigures::Tone::amber: return AppColors::Tone::amber;
+    case HrFigures::Tone::red: return AppColors::Tone::red;
+    case HrFigures::Tone::blue: return AppColors::Tone::blue;
+    case HrFigures::Tone::slate: return AppColors::muted;
+    case HrFigures::Tone::teal: break;
     }
     return AppColors::brand;
 }

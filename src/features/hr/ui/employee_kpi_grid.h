@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/staff/data/person_profile_rules.h"
+#include "features/hr/data/figure_card.h"
 
 #include <QList>
 #include <QWidget>
@@ -14,8 +14,8 @@ class FigureGrid : public QWidget
 {
     Q_OBJECT
 public:
-    explicit FigureGrid(const QList<PersonProfile::FigureCard> &cards, QWidget *parent = nullptr);
-    static QColor colorOf(PersonProfile::Tone tone);
+    explicit FigureGrid(const QList<HrFigures::FigureCard> &cards, QWidget *parent = nullptr);
+    static QColor colorOf(HrFigures::Tone tone);
     int columns() const { return m_columns; }
 
 protected:
@@ -33,7 +33,7 @@ class EmployeeKpiGrid final : public FigureGrid
 {
     Q_OBJECT
 public:
-    explicit EmployeeKpiGrid(const QList<PersonProfile::FigureCard> &cards, QWidget *parent = nullptr)
+    explicit EmployeeKpiGrid(const QList<HrFigures::FigureCard> &cards, QWidget *parent = nullptr)
         : FigureGrid(cards, parent)
     {
         setObjectName(QStringLiteral("employeeKpiGrid"));

@@ -3,23 +3,19 @@
 #include "core/routing/paths.h"
 #include "core/services/app_services.h"
 #include "core/widgets/app_scope.h"
-#include "core/widgets/placeholder_page.h"
 #include "features/hr/ui/employee_form_page.h"
 #include "features/hr/ui/hr_page.h"
 #include "features/hr/ui/kiosk_page.h"
-#include "features/staff/ui/person_profile_page.h"
 #include "features/hr/ui/payroll_tab.h"
 
 namespace HrRoutes {
 
 namespace {
 
-QWidget *employeeFormFor(AppScope &scope, const RouteState &state, bool byId)
+QWidget *employeeFormFor(AppScope &scope, const RouteState &state, bool byId, const RoleMaker &createRole)
 {
-    // A router made without services (a test of the routes alone) shows the page's name.
-    if (!scope.services() || !scope.sessionCubit())
-        return new PlaceholderPage(QStringLiteral("EmployeeFormPage"), QString(), {});
     EmployeeFormPage::Params params;
+    params.createRole = createRole;
     if (byId) {
         params.employee = employeeToEdit(state);
         // Opened without the employee map (a typed or restored location): load it by id, so
@@ -35,38 +31,25 @@ QWidget *employeeFormFor(AppScope &scope, const RouteState &state, bool byId)
 
 } // namespace
 
-RouteDef section()
+RouteDef section(RouteDef personProfile, RoleMaker createRole)
 {
     HrPage::setPayrollTab([](ApiClient &client) -> QWidget * { return new PayrollTab(client); });
     RouteDef kiosk{Paths::of(Paths::kKiosk), QStringLiteral("KioskPage"),
                    [](AppScope &scope, const RouteState &) -> QWidget * {
-                       // A router made without services (a test of the routes alone) shows the page's name.
-                       if (!scope.services())
-                           return new PlaceholderPage(QStringLiteral("KioskPage"), QString(), {});
                        AppServices &services = *scope.services();
                        return new KioskPage(*services.api, *services.db, *services.sync, scope.syncCubit(), *services.clock);
                    }};
     RouteDef hr{Paths::of(Paths::kHr), QStringLiteral("HrPage"),
                 [](AppScope &scope, const RouteState &) -> QWidget * {
-                    if (!scope.services())
-                        return new PlaceholderPage(QStringLiteral("HrPage"), QString(), {});
                     return new HrPage(*scope.services()->api, scope.services()->clock.get());
                 }};
     hr.routes = {
                      kiosk,
                      {Paths::of(Paths::kEmployeeNew), QStringLiteral("EmployeeFormPage"),
-                      [](AppScope &scope, const RouteState &state) { return employeeFormFor(scope, state, false); }},
-                     {Paths::of(Paths::kEmployee), QStringLiteral("PersonProfilePage"),
-                      [](AppScope &scope, const RouteState &state) -> QWidget * {
-                          const std::optional<qint64> id = employeeId(state);
-                          if (!id)
-                              return nullptr;
-                          if (!scope.services())
-                              return new PlaceholderPage(QStringLiteral("PersonProfilePage"), QString(), {});
-                          return new PersonProfilePage(*scope.services()->api, *id);
-                      }},
+                      [createRole](AppScope &scope, const RouteState &state) { return employeeFormFor(scope, state, false, createRole); }},
+                     std::move(personProfile),
                      {Paths::of(Paths::kEmployeeEdit), QStringLiteral("EmployeeFormPage"),
-                      [](AppScope &scope, const RouteState &state) { return employeeFormFor(scope, state, true); }},
+                      [createRole](AppScope &scope, const RouteState &state) { return employeeFormFor(scope, state, true, createRole); }},
     };
     return hr;
 }

@@ -227,6 +227,7 @@ QCoro::Task<std::optional<MassAdjustment>> showMassAdjustDialog(QWidget *context
         options);
     if (!outcome)
         co_return std::nullopt;
-    const std::optional<std::any> value = co_await OverlayAwaiter{outcome.get()};
+    OverlayAwaiter waiting{outcome.get()};
+    const std::optional<std::any> value = co_await waiting;
     co_return Dialogs::valueAs<MassAdjustment>(value);
 }

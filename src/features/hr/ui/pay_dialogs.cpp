@@ -99,7 +99,8 @@ QCoro::Task<std::optional<T>> showPayColumnDialog(QWidget *context, QString titl
         context, [&](OverlayRoute &route) { return Dialogs::alertContent(title, content(route), {}); }, options);
     if (!outcome)
         co_return std::nullopt;
-    const std::optional<std::any> value = co_await OverlayAwaiter{outcome.get()};
+    OverlayAwaiter waiting{outcome.get()};
+    const std::optional<std::any> value = co_await waiting;
     co_return Dialogs::valueAs<T>(value);
 }
 

@@ -170,6 +170,7 @@ QCoro::Task<std::optional<PunchChoice>> showPunchDialog(QWidget *context, std::o
         options);
     if (!outcome)
         co_return std::nullopt;
-    const std::optional<std::any> value = co_await OverlayAwaiter{outcome.get()};
+    OverlayAwaiter waiting{outcome.get()};
+    const std::optional<std::any> value = co_await waiting;
     co_return Dialogs::valueAs<PunchChoice>(value);
 }

@@ -4,7 +4,6 @@
 #include "core/routing/paths.h"
 #include "core/services/app_services.h"
 #include "core/widgets/app_scope.h"
-#include "core/widgets/placeholder_page.h"
 #include "features/inventory/ui/inventory_page.h"
 #include "features/inventory/ui/stock_document_page.h"
 
@@ -12,23 +11,14 @@ namespace InventoryRoutes {
 
 RouteDef section()
 {
-    using Given = PlaceholderPage::Given;
     RouteDef document{Paths::of(Paths::kStockDocument), QStringLiteral("StockDocumentPage"),
                       [](AppScope &scope, const RouteState &s) -> QWidget * {
-                          AppServices *services = scope.services();
-                          // A router made without the application's services (a test of the routes
-                          // alone) shows the screen's name and what it was given.
-                          if (!services || !services->api || !services->catalog || !scope.sessionCubit())
-                              return new PlaceholderPage(QStringLiteral("StockDocumentPage"), s.location.toString(),
-                                                         Given{{QStringLiteral("type"), documentType(s)}});
-                          return new StockDocumentPage(*services,
+                          return new StockDocumentPage(*scope.services(),
                                                        scope.sessionCubit()->session().value_or(Session(json::object{})),
                                                        scope.syncCubit(), documentType(s));
                       }};
     RouteDef inventory{Paths::of(Paths::kInventory), QStringLiteral("InventoryPage"),
-                       [](AppScope &scope, const RouteState &s) -> QWidget * {
-                           if (!scope.services() || !scope.services()->api)
-                               return new PlaceholderPage(QStringLiteral("InventoryPage"), s.location.toString());
+                       [](AppScope &scope, const RouteState &) -> QWidget * {
                            return new InventoryPage(*scope.services()->api, scope.services()->clock.get());
                        }};
     inventory.routes = {document};

@@ -23,7 +23,7 @@
 #include "core/widgets/script_name.h"
 #include "core/widgets/segmented_choice.h"
 #include "core/widgets/surface_card.h"
-#include "features/finance/ui/finance_card.h"
+#include "core/widgets/finance_card.h"
 #include "features/inventory/texts.h"
 #include "features/products/data/catalog_store.h"
 

@@ -10,7 +10,7 @@
 #include "core/widgets/lists/api_paged_list.h"
 #include "core/widgets/script_name.h"
 #include "core/widgets/status_chip.h"
-#include "features/finance/ui/finance_card.h"
+#include "core/widgets/finance_card.h"
 #include "features/inventory/data/stock_rows.h"
 #include "features/inventory/texts.h"
 

@@ -21,7 +21,7 @@
 #include "core/widgets/surface_card.h"
 #include "features/invoices/texts.h"
 #include "features/invoices/ui/invoice_icons.h"
-#include "features/pos/data/payment_models.h"
+#include "core/payments/payment_models.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

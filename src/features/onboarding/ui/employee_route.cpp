@@ -3,9 +3,9 @@
 #include "core/routing/paths.h"
 #include "core/services/app_services.h"
 #include "core/widgets/app_scope.h"
-#include "core/widgets/placeholder_page.h"
 #include "core/window/window_frame.h"
 #include "features/hr/ui/employee_form_page.h"
+#include "features/staff/ui/staff_page.h"
 
 namespace OnboardingEmployeeRoute {
 
@@ -13,11 +13,9 @@ RouteDef route()
 {
     return {Paths::of(Paths::kOnboardingEmployee), QStringLiteral("EmployeeFormPage"),
             [](AppScope &scope, const RouteState &) -> QWidget * {
-                // A router made without services (a test of the routes alone) shows the page's name.
-                if (!scope.services() || !scope.sessionCubit())
-                    return new PlaceholderPage(QStringLiteral("EmployeeFormPage"), QString(), {});
                 EmployeeFormPage::Params params;
                 params.loginDefault = true;
+                params.createRole = RoleFlow::createRole;
                 // Outside the shell the page carries the window's own strip.
                 return new WindowFrame(new EmployeeFormPage(*scope.services()->api, *scope.sessionCubit(), params));
             }};

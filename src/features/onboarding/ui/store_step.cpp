@@ -1,7 +1,6 @@
 #include "features/onboarding/ui/store_step.h"
 
 #include "core/auth/session_cubit.h"
-#include "core/files/picked_image.h"
 #include "core/l10n/arabic_check.h"
 #include "core/network/api_client.h"
 #include "core/platform/file_selector.h"
@@ -20,7 +19,7 @@
 #include "features/onboarding/texts.h"
 #include "features/onboarding/ui/step_frame.h"
 #include "features/settings/data/store_profile_form.h"
-#include "features/settings/ui/store/texts.h"
+#include "features/settings/ui/store/store_profile_page.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -35,7 +34,6 @@
 namespace {
 
 // A picture bigger than this is not a logo; it is refused before it is read.
-constexpr qint64 kStoreStepMaxLogoFile = 20 * 1024 * 1024;
 
 // The logo box: the picked picture fitted in, or an invitation to add one.
 class StoreLogoBox final : public QAbstractButton
@@ -170,21 +168,10 @@ QCoro::Task<> StoreStep::pickLogo()
     AppScope *scope = scopeOf(this);
     if (!scope || !scope->services() || !scope->services()->files)
         co_return;
-    const SettingsStoreTexts texts(l10nOf(this));
-    FileSelector::Request request{texts.logoTitle(),
-                                  {{texts.logoKinds(),
-                                    {QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
-                                     QStringLiteral("*.webp"), QStringLiteral("*.bmp"), QStringLiteral("*.gif")}}}};
-    std::shared_ptr<FileSelector> files = scope->services()->files;
-    QCoro::Task<std::optional<QString>> asking = files->openFile(std::move(request));
-    const std::optional<QString> path = co_await std::move(asking);
-    if (!self || !path)
+    QCoro::Task<std::optional<QByteArray>> picking = pickStoreLogo(this, scope->services()->files);
+    std::optional<QByteArray> png = co_await std::move(picking);
+    if (!self || !png)
         co_return;
-    std::optional<QByteArray> png = PickedImage::pngOfFile(*path, kStoreStepMaxLogoFile, StoreProfileForm::kLogoMaxWidth);
-    if (!png) {
-        toast(this, texts.logoUnreadable(), {}, true);
-        co_return;
-    }
     m_logo = std::move(png);
     render();
 }

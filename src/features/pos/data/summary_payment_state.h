@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/auth/session.h"
-#include "features/pos/data/payment_models.h"
+#include "core/payments/payment_models.h"
 
 #include <QList>
 #include <QString>

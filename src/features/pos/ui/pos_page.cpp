@@ -48,8 +48,6 @@
 
 namespace {
 
-constexpr int kPosScanMinLength = 4;
-constexpr std::chrono::milliseconds kPosScanGap{60};
 // How long the drawer waits for the receipt to go out first; a stuck printer must not keep the
 // change in a closed drawer.
 constexpr int kPosDrawerAfterPrintMs = 4000;
@@ -88,61 +86,30 @@ std::optional<double> posNumber(const QString &text)
 
 PosView::PosView(AppServices &services, SessionCubit &session, SyncCubit *sync, std::shared_ptr<CartCubit> cart,
                  QWidget *parent)
-    : QWidget(parent),
-      m_services(services),
-      m_session(session),
-      m_sync(sync),
-      m_cart(std::move(cart)),
-      m_catalog(std::make_unique<PosCatalogCubit>(*services.catalog, *services.clock))
+    : CartScreen(services, session, sync, std::move(cart), parent)
 {
     setObjectName(QStringLiteral("PosView"));
     const PosTexts t(l10nOf(this));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    m_toolbar = new PosToolbar(*m_cart, true, this);
     std::optional<QString> branch;
     if (const std::optional<Session> active = m_session.session())
         if (const std::optional<json::object> map = active->branch())
             if (const QString name = Json::text(*map, "name"); !name.isEmpty())
                 branch = name;
-    m_bar = new DeskTopBar({.icon = AppIcons::pointOfSale, .title = t.posTitle(), .subtitle = branch,
-                            .actions = {m_toolbar}, .back = false},
-                           this);
-    outer->addWidget(m_bar);
-
-    auto *row = new QHBoxLayout();
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    outer->addLayout(row, 1);
-
-    SummaryPanel::Params params;
-    params.contactType = QStringLiteral("customer");
-    params.onFinish = [this](PaymentResult result) { return finish(std::move(result)); };
-    const TillColumns columns = TillColumns::lay(this, row, services, *m_catalog, *m_cart, std::move(params));
-    m_pane = columns.pane;
-    m_held = columns.held;
-    m_list = columns.list;
-    m_summary = columns.summary;
-    posSummarySlot() = m_summary;
-
-    m_pane->onPick = [this](const Product &product) { pick(product); };
-    m_pane->onCode = [this](const QString &text) { code(text); };
-    m_pane->onFinish = [] {
+    Setup setup{.icon = AppIcons::pointOfSale, .title = t.posTitle(), .subtitle = branch, .sale = true};
+    setup.checkout.contactType = QStringLiteral("customer");
+    setup.checkout.onFinish = [this](PaymentResult result) { return finish(std::move(result)); };
+    setup.onPick = [this](const Product &product) { pick(product); };
+    setup.onCode = [this](const QString &text) { code(text); };
+    setup.onFinish = [] {
         if (SummaryPanel *panel = summaryKey())
             panel->finish();
     };
+    lay(std::move(setup));
+    posSummarySlot() = m_summary;
 
     using namespace PhysicalKey;
-    new KeyBindings(this, {
-                              {KeyCombo(F2), [] { PageSearch::focus(); }},
-                              {KeyCombo(F3), [this] { quickQty(); }},
-                              {KeyCombo(F11), [this] { openDrawerManually(this); }},
-                          });
-    QPointer<HardwareScannerListener> scanner = new HardwareScannerListener(
-        this, [this](const QString &scanned) { code(scanned); }, kPosScanMinLength, kPosScanGap);
-    m_pane->scanKeys = [scanner] { return scanner ? scanner->gathered() : 0; };
+    m_keys->add(KeyCombo(F3), [this] { quickQty(); });
+    m_keys->add(KeyCombo(F11), [this] { openDrawerManually(this); });
 }
 
 PosView::~PosView() = default;

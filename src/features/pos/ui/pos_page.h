@@ -1,6 +1,7 @@
 #pragma once
 
-#include "features/pos/data/payment_models.h"
+#include "core/payments/payment_models.h"
+#include "features/pos/ui/cart_screen.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -11,21 +12,13 @@
 
 class AppScope;
 class AppServices;
-class CartCubit;
-class HeldStrip;
-class CartList;
-class DeskTopBar;
-class PosCatalogCubit;
-class PosToolbar;
 class Product;
-class ProductsPane;
 class SessionCubit;
-class SummaryPanel;
 class SyncCubit;
 
 // The body of the till: catalogue, held carts, cart lines and checkout side by side, with the
 // scanner and the till's keys. It turns codes and picks into cart lines and finishes sales.
-class PosView final : public QWidget
+class PosView final : public CartScreen
 {
     Q_OBJECT
 public:
@@ -47,27 +40,6 @@ public:
     QCoro::Task<> finish(PaymentResult result);
     // The drawer kick after a cash sale; a failure offers to try again.
     QCoro::Task<> popDrawer();
-
-    CartCubit &cart() const { return *m_cart; }
-    PosCatalogCubit &catalog() const { return *m_catalog; }
-    ProductsPane *pane() const { return m_pane; }
-    HeldStrip *heldStrip() const { return m_held; }
-    CartList *cartList() const { return m_list; }
-    SummaryPanel *summary() const { return m_summary; }
-    PosToolbar *toolbar() const { return m_toolbar; }
-
-private:
-    AppServices &m_services;
-    SessionCubit &m_session;
-    QPointer<SyncCubit> m_sync;
-    std::shared_ptr<CartCubit> m_cart;
-    std::unique_ptr<PosCatalogCubit> m_catalog;
-    ProductsPane *m_pane = nullptr;
-    HeldStrip *m_held = nullptr;
-    CartList *m_list = nullptr;
-    SummaryPanel *m_summary = nullptr;
-    PosToolbar *m_toolbar = nullptr;
-    DeskTopBar *m_bar = nullptr;
 };
 
 // The till at "/pos": owns the sale cart, restored from its draft, for as long as it is shown.

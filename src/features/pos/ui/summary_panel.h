@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/pos/data/payment_models.h"
+#include "core/payments/payment_models.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -7,24 +7,13 @@
 #include "features/products/ui/list/products_page.h"
 #include "features/products/ui/import/import_wizard_page.h"
 #include "features/products/ui/lookups/lookups_page.h"
-#include "core/widgets/placeholder_page.h"
 
 namespace ProductsRoutes {
 
 namespace {
 
-PlaceholderPage::Given formGiven(const FormArgs &args)
-{
-    return {{QStringLiteral("id"), Placeholder::shown(args.id)},
-            {QStringLiteral("parentId"), Placeholder::shown(args.parentId)}};
-}
-
-// The form over the application's services; a router made without them (a test of the
-// routes alone) shows what the page would be given instead.
 QWidget *formPage(AppScope &scope, const FormArgs &args)
 {
-    if (!scope.services())
-        return new PlaceholderPage(QStringLiteral("ProductFormPage"), QString(), formGiven(args));
     return new ProductFormPage(*scope.services(), args.id, args.parentId);
 }
 
@@ -32,18 +21,13 @@ QWidget *formPage(AppScope &scope, const FormArgs &args)
 
 QWidget *importPage(AppScope &scope, const ImportSpec &spec)
 {
-    if (!scope.services())
-        return new PlaceholderPage(QStringLiteral("ImportWizardPage"), QString(), {{QStringLiteral("spec"), spec.type}});
     return new ImportWizardPage(*scope.services(), spec);
 }
 
 RouteDef section()
 {
-    using Placeholder::route;
     return {Paths::of(Paths::kProducts), QStringLiteral("ProductsPage"),
             [](AppScope &scope, const RouteState &) -> QWidget * {
-                if (!scope.services())
-                    return new PlaceholderPage(QStringLiteral("ProductsPage"), QString(), {});
                 return new ProductsPage(*scope.services());
             },
                  {
@@ -53,8 +37,6 @@ RouteDef section()
                       [](AppScope &scope, const RouteState &) { return importPage(scope, importSpec()); }},
                      {Paths::of(Paths::kProductLookups), QStringLiteral("LookupsPage"),
                       [](AppScope &scope, const RouteState &) -> QWidget * {
-                          if (!scope.services())
-                              return new PlaceholderPage(QStringLiteral("LookupsPage"), QString(), {});
                           return new LookupsPage(*scope.services());
                       }},
                      {Paths::of(Paths::kProduct), QStringLiteral("ProductFormPage"),

@@ -30,8 +30,7 @@ FormArgs editFormArgs(const RouteState &state);
 
 // What the import wizard imports for products (also offered during onboarding).
 const ImportSpec &importSpec();
-// The import wizard over the application's services; a router made without them (a test of
-// the routes alone) shows what the page would be given instead.
+// The import wizard over the application's services, importing what `spec` describes.
 QWidget *importPage(AppScope &scope, const ImportSpec &spec);
 
 } // namespace ProductsRoutes

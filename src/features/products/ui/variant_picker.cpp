@@ -144,7 +144,8 @@ QCoro::Task<QList<VariantPick>> pickVariants(QWidget *context, Product product, 
         options);
     if (!outcome)
         co_return QList<VariantPick>{};
-    const std::optional<std::any> value = co_await OverlayAwaiter{outcome.get()};
+    OverlayAwaiter waiting{outcome.get()};
+    const std::optional<std::any> value = co_await waiting;
     co_return Dialogs::valueAs<QList<VariantPick>>(value).value_or(QList<VariantPick>{});
 }
 

@@ -41,62 +41,27 @@
 
 namespace {
 
-constexpr int kPurchaseScanMinLength = 4;
-constexpr std::chrono::milliseconds kPurchaseScanGap{60};
 constexpr char16_t kPurchaseTruck = 0xE558; // local shipping
 
 } // namespace
 
 PurchaseView::PurchaseView(AppServices &services, SessionCubit &session, SyncCubit *sync,
                            std::shared_ptr<CartCubit> cart, QWidget *parent)
-    : QWidget(parent),
-      m_services(services),
-      m_session(session),
-      m_sync(sync),
-      m_cart(std::move(cart)),
-      m_catalog(std::make_unique<PosCatalogCubit>(*services.catalog, *services.clock))
+    : CartScreen(services, session, sync, std::move(cart), parent)
 {
     setObjectName(QStringLiteral("PurchaseView"));
     const PurchasesTexts t(l10nOf(this));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    m_toolbar = new PosToolbar(*m_cart, false, this);
-    m_bar = new DeskTopBar({.icon = kPurchaseTruck, .title = t.newPurchase(), .subtitle = t.purchases(),
-                            .actions = {m_toolbar}, .back = false},
-                           this);
-    outer->addWidget(m_bar);
-
-    auto *row = new QHBoxLayout();
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    outer->addLayout(row, 1);
-
-    SummaryPanel::Params params;
-    params.contactType = QStringLiteral("supplier");
-    params.finishLabel = t.save();
-    params.onFinish = [this](PaymentResult result) { return finish(std::move(result)); };
-    const TillColumns columns = TillColumns::lay(this, row, services, *m_catalog, *m_cart, std::move(params));
-    m_pane = columns.pane;
-    m_held = columns.held;
-    m_list = columns.list;
-    m_summary = columns.summary;
-
-    m_pane->onPick = [this](const Product &product) { Uncaught::detach(add(product)); };
-    m_pane->onCode = [this](const QString &text) { Uncaught::detach(code(text)); };
-    QPointer<SummaryPanel> summary = m_summary;
-    m_pane->onFinish = [summary] {
-        if (summary)
-            Uncaught::detach(summary->finish());
+    Setup setup{.icon = kPurchaseTruck, .title = t.newPurchase(), .subtitle = t.purchases(), .sale = false};
+    setup.checkout.contactType = QStringLiteral("supplier");
+    setup.checkout.finishLabel = t.save();
+    setup.checkout.onFinish = [this](PaymentResult result) { return finish(std::move(result)); };
+    setup.onPick = [this](const Product &product) { Uncaught::detach(add(product)); };
+    setup.onCode = [this](const QString &text) { Uncaught::detach(code(text)); };
+    setup.onFinish = [this] {
+        if (m_summary)
+            Uncaught::detach(m_summary->finish());
     };
-
-    using namespace PhysicalKey;
-    new KeyBindings(this, {{KeyCombo(F2), [] { PageSearch::focus(); }}});
-    QPointer<HardwareScannerListener> scanner = new HardwareScannerListener(
-        this, [this](const QString &scanned) { Uncaught::detach(code(scanned)); }, kPurchaseScanMinLength,
-        kPurchaseScanGap);
-    m_pane->scanKeys = [scanner] { return scanner ? scanner->gathered() : 0; };
+    lay(std::move(setup));
 }
 
 PurchaseView::~PurchaseView() = default;

@@ -14,8 +14,7 @@ RouteDef section()
 {
     RouteDef hub{Paths::of(Paths::kReports), QStringLiteral("ReportsHubPage"),
                  [](AppScope &scope, const RouteState &) -> QWidget * {
-                     const std::optional<Session> session =
-                         scope.sessionCubit() ? scope.sessionCubit()->session() : std::nullopt;
+                     const std::optional<Session> session = scope.sessionCubit()->session();
                      return session ? new ReportsHubPage(*session) : nullptr;
                  }};
     hub.routes = {
@@ -23,10 +22,10 @@ RouteDef section()
          [](AppScope &scope, const RouteState &state) -> QWidget * {
              // A key that names no report gets the not-found page.
              const ReportDef *def = reportByKey(reportKey(state));
-             AppServices *services = scope.services();
-             if (!def || !services || !services->api || !scope.sessionCubit())
+             if (!def)
                  return nullptr;
-             return new ReportPage(*services->api, *scope.sessionCubit(), *def, services->clock.get());
+             AppServices &services = *scope.services();
+             return new ReportPage(*services.api, *scope.sessionCubit(), *def, services.clock.get());
          }},
     };
     return hub;

@@ -27,64 +27,41 @@ RouteDef page(const char *path, const char *screen, PageBuilder build)
     return {Paths::of(path), QString::fromLatin1(screen), std::move(build)};
 }
 
-// Whether the scope carries what the pages below need; a router made without services (some
-// tests) shows the not-found page instead.
-bool equipped(const AppScope &scope)
-{
-    return scope.services() && scope.services()->api && scope.services()->sync && scope.sessionCubit()
-           && scope.syncCubit();
-}
-
 } // namespace
 
 RouteDef section()
 {
     RouteDef hub = page(Paths::kSettings, "SettingsPage", [](AppScope &scope, const RouteState &) -> QWidget * {
-        const std::optional<Session> session =
-            scope.sessionCubit() ? scope.sessionCubit()->session() : std::nullopt;
+        const std::optional<Session> session = scope.sessionCubit()->session();
         return session ? new SettingsPage(*session) : nullptr;
     });
     hub.routes = {
         page(Paths::kAccount, "AccountPage",
              [](AppScope &scope, const RouteState &) -> QWidget * {
-                 if (!equipped(scope))
-                     return nullptr;
                  return new AccountPage(AuthRepository(*scope.services()->api), *scope.sessionCubit());
              }),
         page(Paths::kPrinting, "PrintingPage",
              [](AppScope &scope, const RouteState &) -> QWidget * {
-                 if (!scope.services() || !scope.services()->printer)
-                     return nullptr;
                  return new PrintingPage(*scope.services()->printer, scope.services()->clock);
              }),
         page(Paths::kReceiptDesign, "ReceiptDesignPage",
              [](AppScope &scope, const RouteState &) -> QWidget * {
-                 if (!equipped(scope))
-                     return nullptr;
                  return new ReceiptDesignPage(*scope.services()->api, *scope.sessionCubit(), scope.services()->clock);
              }),
         page(Paths::kLabels, "LabelSettingsPage",
              [](AppScope &scope, const RouteState &) -> QWidget * {
-                 if (!scope.services() || !scope.services()->printer)
-                     return nullptr;
                  return new LabelSettingsPage(*scope.services()->printer);
              }),
         page(Paths::kSyncCenter, "SyncCenterPage",
              [](AppScope &scope, const RouteState &) -> QWidget * {
-                 if (!equipped(scope))
-                     return nullptr;
                  return new SyncCenterPage(*scope.services()->sync, *scope.syncCubit());
              }),
         page(Paths::kStoreProfile, "StoreProfilePage",
              [](AppScope &scope, const RouteState &) -> QWidget * {
-                 if (!equipped(scope))
-                     return nullptr;
                  return new StoreProfilePage(*scope.services()->api, *scope.sessionCubit(), scope.services()->files);
              }),
         page(Paths::kPaymentMethods, "PaymentMethodsPage",
              [](AppScope &scope, const RouteState &) -> QWidget * {
-                 if (!equipped(scope))
-                     return nullptr;
                  const QString language =
                      scope.localeCubit() ? scope.localeCubit()->language().code : QStringLiteral("ar");
                  return new PaymentMethodsPage(*scope.services()->api, *scope.sessionCubit(), language,
@@ -92,20 +69,14 @@ RouteDef section()
              }),
         page(Paths::kBranches, "BranchesPage",
              [](AppScope &scope, const RouteState &) -> QWidget * {
-                 if (!equipped(scope))
-                     return nullptr;
                  return new BranchesPage(*scope.services()->api, *scope.sessionCubit());
              }),
         page(Paths::kSupport, "SupportPage",
              [](AppScope &scope, const RouteState &) -> QWidget * {
-                 if (!equipped(scope))
-                     return nullptr;
                  return new SupportPage(*scope.services()->api, scope.services()->clock.get());
              }),
         page(Paths::kAudit, "AuditPage",
              [](AppScope &scope, const RouteState &) -> QWidget * {
-                 if (!equipped(scope))
-                     return nullptr;
                  return new AuditPage(*scope.services()->api, scope.services()->clock.get());
              }),
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/json.h"
+#include "features/hr/data/figure_card.h"
 
 #include <QDateTime>
 #include <QList>
@@ -15,18 +16,11 @@ class AppLocalizations;
 // and which histories a viewer gets.
 namespace PersonProfile {
 
-enum class Tone { green, amber, red, blue, teal, slate };
+using Tone = HrFigures::Tone;
+using FigureCard = HrFigures::FigureCard;
 
 // A member that is a map, else an empty map.
 json::object asMapOf(const json::value *value);
-
-struct FigureCard
-{
-    QString label;
-    QString value;
-    std::optional<QString> note;
-    Tone tone = Tone::teal;
-};
 
 // The eight monthly key figures; a missing punctuality, target or progress reads "-".
 QList<FigureCard> kpiCards(const AppLocalizations &l10n, const json::object &kpis);

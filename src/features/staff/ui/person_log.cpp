@@ -15,7 +15,7 @@
 #include "core/widgets/script_name.h"
 #include "core/widgets/status_chip.h"
 #include "features/finance/data/finance_rows.h"
-#include "features/finance/ui/finance_card.h"
+#include "core/widgets/finance_card.h"
 #include "features/finance/ui/finance_lists.h"
 #include "features/staff/texts.h"
 

@@ -26,6 +26,7 @@
 #include "core/widgets/skeleton_rows.h"
 #include "core/widgets/status_chip.h"
 #include "core/widgets/surface_card.h"
+#include "core/widgets/widget_column.h"
 #include "features/hr/ui/employee_actions.h"
 #include "features/hr/ui/employee_kpi_grid.h"
 #include "features/hr/ui/hr_labels.h"
@@ -101,18 +102,6 @@ bool profileTrue(const json::object &object, std::string_view key)
 {
     const json::value *value = Json::find(object, key);
     return value && value->is_bool() && value->get_bool();
-}
-
-QWidget *profileColumn(const QList<QWidget *> &children, int spacing = 12)
-{
-    auto *column = new QWidget;
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *child : children)
-        if (child)
-            layout->addWidget(child);
-    return column;
 }
 
 } // namespace
@@ -364,7 +353,7 @@ QWidget *PersonProfilePage::overview()
         noLogin = profileText(texts.noLogin(), 13, 400, AppColors::muted);
         noLogin->setObjectName(QStringLiteral("noLoginNote"));
     }
-    row->addWidget(profileColumn({profileText(HrText::atStart(name), 22, QFont::Bold), chips, facts, noLogin}, 8), 1);
+    row->addWidget(widgetColumn({profileText(HrText::atStart(name), 22, QFont::Bold), chips, facts, noLogin}, 8), 1);
 
     QList<QWidget *> parts{identity};
     if (m_state.employee && m_state.kpis) {
@@ -378,7 +367,7 @@ QWidget *PersonProfilePage::overview()
         activity->setObjectName(QStringLiteral("activityGrid"));
         parts.append(activity);
     }
-    QWidget *column = profileColumn(parts, 16);
+    QWidget *column = widgetColumn(parts, 16);
     column->layout()->setContentsMargins(20, 20, 20, 24);
     qobject_cast<QVBoxLayout *>(column->layout())->addStretch(1);
     auto *scroll = new QScrollArea;
@@ -451,7 +440,7 @@ QWidget *PersonProfilePage::todayCard()
         row->addWidget(target);
         lines.append(buttons);
     }
-    auto *card = new SectionCard(texts.today() + QStringLiteral(" • ") + texts.attendance(), profileColumn(lines, 10));
+    auto *card = new SectionCard(texts.today() + QStringLiteral(" • ") + texts.attendance(), widgetColumn(lines, 10));
     card->setObjectName(QStringLiteral("todayCard"));
     return card;
 }

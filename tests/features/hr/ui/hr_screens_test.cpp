@@ -142,7 +142,7 @@ TEST_F(HrScreensTest, AnOfflineScanIsQueuedAtTheInstantItWasRead)
 
 TEST_F(HrScreensTest, TheOwnerSeesEveryTabAndRowActions)
 {
-    HrRoutes::section(); // the HR route brings its payroll tab
+    HrRoutes::section({}, {}); // the HR route brings its payroll tab
     auto *page = new HrPage(*services->api);
     layout->addWidget(page);
     TestUi::settle();

@@ -12,6 +12,7 @@
 #include "core/widgets/script_name.h"
 #include "core/widgets/section_card.h"
 #include "core/widgets/segmented_choice.h"
+#include "core/widgets/widget_column.h"
 #include "features/products/data/product_form_data.h"
 #include "features/products/texts.h"
 #include "features/products/ui/form/lookup_dropdown.h"
@@ -71,16 +72,10 @@ private:
 
 QWidget *column(const QList<QWidget *> &children, int spacing = 12)
 {
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *child : children)
-        if (child)
-            layout->addWidget(child);
+    QWidget *box = widgetColumn(children, spacing);
     // Cards side by side take the taller one's height: the spare room goes under the fields,
     // not between them.
-    layout->addStretch(1);
+    static_cast<QVBoxLayout *>(box->layout())->addStretch(1);
     return box;
 }
 

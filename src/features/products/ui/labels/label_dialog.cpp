@@ -413,7 +413,8 @@ QCoro::Task<> showLabelDialog(QWidget *screen, QList<LabelJob> jobs)
     }, options);
     if (!outcome)
         co_return;
-    co_await OverlayAwaiter{outcome.get()};
+    OverlayAwaiter waiting{outcome.get()};
+    co_await waiting;
 }
 
 QCoro::Task<> printStickersNow(QWidget *screen, QList<LabelJob> jobs)

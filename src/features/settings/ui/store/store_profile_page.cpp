@@ -360,26 +360,33 @@ QCoro::Task<> StoreProfilePage::fetchLogo(QString url)
     }
 }
 
+QCoro::Task<std::optional<QByteArray>> pickStoreLogo(QWidget *context, std::shared_ptr<FileSelector> files)
+{
+    QPointer<QWidget> self(context);
+    const SettingsStoreTexts texts(l10nOf(context));
+    FileSelector::Request request{texts.logoTitle(),
+                                  {{texts.logoKinds(),
+                                    {QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
+                                     QStringLiteral("*.webp"), QStringLiteral("*.bmp"), QStringLiteral("*.gif")}}}};
+    QCoro::Task<std::optional<QString>> asking = files->openFile(std::move(request));
+    const std::optional<QString> path = co_await std::move(asking);
+    if (!self || !path)
+        co_return std::nullopt;
+    std::optional<QByteArray> png = PickedImage::pngOfFile(*path, kMaxLogoFile, Form::kLogoMaxWidth);
+    if (!png)
+        toast(self, texts.logoUnreadable(), {}, true);
+    co_return png;
+}
+
 QCoro::Task<> StoreProfilePage::pickLogo()
 {
     QPointer<StoreProfilePage> self(this);
     if (!m_files)
         co_return;
-    const SettingsStoreTexts texts(l10nOf(this));
-    FileSelector::Request request{texts.logoTitle(),
-                                  {{texts.logoKinds(),
-                                    {QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
-                                     QStringLiteral("*.webp"), QStringLiteral("*.bmp"), QStringLiteral("*.gif")}}}};
-    std::shared_ptr<FileSelector> files = m_files;
-    QCoro::Task<std::optional<QString>> asking = files->openFile(std::move(request));
-    const std::optional<QString> path = co_await std::move(asking);
-    if (!self || !path)
+    QCoro::Task<std::optional<QByteArray>> picking = pickStoreLogo(this, m_files);
+    std::optional<QByteArray> png = co_await std::move(picking);
+    if (!self || !png)
         co_return;
-    std::optional<QByteArray> png = PickedImage::pngOfFile(*path, kMaxLogoFile, Form::kLogoMaxWidth);
-    if (!png) {
-        toast(this, texts.logoUnreadable(), {}, true);
-        co_return;
-    }
     m_pickedLogo = std::move(png);
     showLogo();
 }

@@ -26,6 +26,11 @@ class ScaleSettings;
 class SessionCubit;
 class SwitchRow;
 
+// Asks for the store's logo and reads it as a PNG no wider than the profile keeps; none when
+// the user cancelled or the context went, and, after an error toast, when the file is no
+// picture. The profile page and the set-up's store step both pick the logo this way.
+QCoro::Task<std::optional<QByteArray>> pickStoreLogo(QWidget *context, std::shared_ptr<FileSelector> files);
+
 // The store's type: its icon, name and whether it is final; "Choose" leads to first-run setup
 // while it is not. Reads the session when built.
 class TypeCard final : public QWidget

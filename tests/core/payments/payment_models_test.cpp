@@ -1,6 +1,6 @@
 #include "core/auth/session.h"
 #include "core/utils/money.h"
-#include "features/pos/data/payment_models.h"
+#include "core/payments/payment_models.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "features/finance/ui/finance_card.h"
+#include "core/widgets/finance_card.h"
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"

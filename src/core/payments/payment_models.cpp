@@ -1,4 +1,4 @@
-#include "features/pos/data/payment_models.h"
+#include "core/payments/payment_models.h"
 
 #include "core/auth/payment_rules.h"
 #include "core/auth/session.h"
