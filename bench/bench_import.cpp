@@ -62,6 +62,14 @@ QCoro::Task<json::object> importNowhere(json::array)
     co_return json::object{{"created", 0}, {"updated", 0}};
 }
 
+// The review as the wizard gets it: a large one is built on a worker while the loop turns.
+void reviewNow(ImportCubit &cubit)
+{
+    cubit.toReview();
+    while (!std::holds_alternative<ImportReview>(cubit.state()))
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // A holder with the big sheet read and its columns guessed.
 std::unique_ptr<ImportCubit> loadedCubit(ImportCubit::Upload upload = importNowhere)
 {
@@ -135,7 +143,7 @@ void BM_ImportTitleRowMappingAndReview(benchmark::State &bench)
     const std::unique_ptr<ImportCubit> cubit = loadedCubit();
     for (auto _ : bench) {
         cubit->setHeaderRow(1);
-        cubit->toReview();
+        reviewNow(*cubit);
         bench.PauseTiming();
         cubit->backToColumns();
         bench.ResumeTiming();
@@ -147,7 +155,7 @@ BENCHMARK(BM_ImportTitleRowMappingAndReview)->Unit(benchmark::kMillisecond)->Use
 void BM_ImportSearchKeystroke(benchmark::State &bench)
 {
     const std::unique_ptr<ImportCubit> cubit = loadedCubit();
-    cubit->toReview();
+    reviewNow(*cubit);
     QWidget window;
     window.resize(1280, 800);
     auto *step = new ReviewStep(std::get<ImportReview>(cubit->state()), cubit.get(), &window);
@@ -178,7 +186,7 @@ void BM_ImportSaveToFakeService(benchmark::State &bench)
     for (auto _ : bench) {
         bench.PauseTiming();
         const std::unique_ptr<ImportCubit> cubit = loadedCubit(ImportUploads::products(client, catalog));
-        cubit->toReview();
+        reviewNow(*cubit);
         bench.ResumeTiming();
         QCoro::waitFor(cubit->save());
         created = std::get<ImportDone>(cubit->state()).created + std::get<ImportDone>(cubit->state()).updated;
@@ -309,6 +317,9 @@ void BM_ImportHostileWorkbook(benchmark::State &bench)
     double baseline = 0;
     bool taken = false;
     QString refusal;
+    double columnsMs = 0;
+    double reviewMs = 0;
+    double reviewStepMs = 0;
     for (auto _ : bench) {
         QApplication::processEvents();
         baseline = importPeakMb(false);
@@ -337,18 +348,37 @@ void BM_ImportHostileWorkbook(benchmark::State &bench)
                 step();
                 QApplication::processEvents();
                 gap = std::max(gap, took.elapsed());
+                return double(took.elapsed());
             };
             if (const auto *columns = std::get_if<ImportColumns>(&cubit.state())) {
                 taken = true;
                 QWidget window;
                 window.resize(1280, 800);
-                onLoop([&] {
+                columnsMs = onLoop([&] {
                     auto *step = new ColumnsStep(*columns, &cubit, &window);
                     step->resize(1100, 700);
                     window.show();
                 });
-                onLoop([&] { cubit.toReview(); });
-                onLoop([&] {
+                // Built on a worker while the loop turns every millisecond: the gap is what the
+                // loop itself waited, the time until the review is there.
+                {
+                    QElapsedTimer took;
+                    took.start();
+                    qint64 turned = 0;
+                    QTimer turn;
+                    turn.setInterval(1);
+                    QObject::connect(&turn, &QTimer::timeout, [&] {
+                        gap = std::max(gap, took.elapsed() - turned);
+                        turned = took.elapsed();
+                    });
+                    turn.start();
+                    reviewNow(cubit);
+                    QApplication::processEvents();
+                    turn.stop();
+                    gap = std::max(gap, took.elapsed() - turned);
+                    reviewMs = double(took.elapsed());
+                }
+                reviewStepMs = onLoop([&] {
                     auto *step = new ReviewStep(std::get<ImportReview>(cubit.state()), &cubit, &window);
                     step->resize(1100, 700);
                     step->show();
@@ -364,6 +394,11 @@ void BM_ImportHostileWorkbook(benchmark::State &bench)
     bench.counters["peak_over_start_mb"] = peak - baseline;
     bench.counters["loop_gap_ms"] = double(gap);
     bench.counters["imported"] = taken ? 1 : 0;
+    // What each step after the file was read took: the columns step shown and the review step
+    // shown (on the loop), the review built (on a worker).
+    bench.counters["columns_step_ms"] = columnsMs;
+    bench.counters["review_ms"] = reviewMs;
+    bench.counters["review_step_ms"] = reviewStepMs;
     bench.SetLabel(taken ? "imported" : ("refused: " + refusal).toStdString());
 }
 // 0: the 11.7 MB workbook; 1: one cell of 250 million characters; 2: a million rows.
