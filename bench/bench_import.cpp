@@ -78,6 +78,28 @@ std::unique_ptr<ImportCubit> loadedCubit(ImportCubit::Upload upload = importNowh
     return cubit;
 }
 
+// Runs `wait` while a timer asks the event loop for a turn every millisecond: the longest the
+// loop went without one, in ms.
+template<typename Wait>
+qint64 importLongestGap(const Wait &wait)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start();
+    wait();
+    tick.stop();
+    return std::max(longest, clock.elapsed() - last);
+}
+
 void BM_ImportParse10000Rows(benchmark::State &bench)
 {
     const QByteArray &book = importBook();
@@ -92,21 +114,10 @@ void BM_ImportLoopGapWhileParsing(benchmark::State &bench)
 {
     const QByteArray &book = importBook();
     qint64 worst = 0;
-    for (auto _ : bench) {
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0;
-        QTimer tick;
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            worst = std::max(worst, now - last);
-            last = now;
-        });
-        tick.start();
-        benchmark::DoNotOptimize(QCoro::waitFor(parseSheetInBackground(book)).rows.size());
-        tick.stop();
-    }
+    for (auto _ : bench)
+        worst = std::max(worst, importLongestGap([&] {
+                             benchmark::DoNotOptimize(QCoro::waitFor(parseSheetInBackground(book)).rows.size());
+                         }));
     bench.counters["loop_gap_ms"] = double(worst);
 }
 BENCHMARK(BM_ImportLoopGapWhileParsing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -116,23 +127,12 @@ BENCHMARK(BM_ImportLoopGapWhileParsing)->Unit(benchmark::kMillisecond)->UseRealT
 void BM_ImportLoopGapIdle(benchmark::State &bench)
 {
     qint64 worst = 0;
-    for (auto _ : bench) {
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0;
-        QTimer tick;
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            worst = std::max(worst, now - last);
-            last = now;
-        });
-        tick.start();
-        QEventLoop loop;
-        QTimer::singleShot(250, &loop, &QEventLoop::quit);
-        loop.exec();
-        tick.stop();
-    }
+    for (auto _ : bench)
+        worst = std::max(worst, importLongestGap([] {
+                             QEventLoop loop;
+                             QTimer::singleShot(250, &loop, &QEventLoop::quit);
+                             loop.exec();
+                         }));
     bench.counters["loop_gap_ms"] = double(worst);
 }
 BENCHMARK(BM_ImportLoopGapIdle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -317,6 +317,8 @@ void BM_ImportHostileWorkbook(benchmark::State &bench)
     double baseline = 0;
     bool taken = false;
     QString refusal;
+    qint64 loadGap = 0;
+    qint64 reviewGap = 0;
     double columnsMs = 0;
     double reviewMs = 0;
     double reviewStepMs = 0;
@@ -327,20 +329,10 @@ void BM_ImportHostileWorkbook(benchmark::State &bench)
         baseline = std::min(baseline, importPeakMb(false));
         {
             ImportCubit cubit(productSpec(), importNowhere);
-            QElapsedTimer clock;
-            clock.start();
-            qint64 last = 0;
-            QTimer tick;
-            tick.setInterval(1);
-            QObject::connect(&tick, &QTimer::timeout, [&] {
-                const qint64 now = clock.elapsed();
-                gap = std::max(gap, now - last);
-                last = now;
-            });
-            tick.start();
-            QCoro::waitFor(cubit.load(QByteArray(book.constData(), book.size())));
-            tick.stop();
-            gap = std::max(gap, clock.elapsed() - last);
+            // The file's bytes as the wizard holds them once the file is read.
+            QByteArray bytes(book.constData(), book.size());
+            loadGap = importLongestGap([&] { QCoro::waitFor(cubit.load(std::move(bytes))); });
+            gap = std::max(gap, loadGap);
             // Each step below runs on the event loop: its whole time is a gap.
             const auto onLoop = [&](auto step) {
                 QElapsedTimer took;
@@ -361,23 +353,14 @@ void BM_ImportHostileWorkbook(benchmark::State &bench)
                 });
                 // Built on a worker while the loop turns every millisecond: the gap is what the
                 // loop itself waited, the time until the review is there.
-                {
-                    QElapsedTimer took;
-                    took.start();
-                    qint64 turned = 0;
-                    QTimer turn;
-                    turn.setInterval(1);
-                    QObject::connect(&turn, &QTimer::timeout, [&] {
-                        gap = std::max(gap, took.elapsed() - turned);
-                        turned = took.elapsed();
-                    });
-                    turn.start();
+                QElapsedTimer took;
+                took.start();
+                reviewGap = importLongestGap([&] {
                     reviewNow(cubit);
                     QApplication::processEvents();
-                    turn.stop();
-                    gap = std::max(gap, took.elapsed() - turned);
-                    reviewMs = double(took.elapsed());
-                }
+                });
+                gap = std::max(gap, reviewGap);
+                reviewMs = double(took.elapsed());
                 reviewStepMs = onLoop([&] {
                     auto *step = new ReviewStep(std::get<ImportReview>(cubit.state()), &cubit, &window);
                     step->resize(1100, 700);
@@ -399,6 +382,10 @@ void BM_ImportHostileWorkbook(benchmark::State &bench)
     bench.counters["columns_step_ms"] = columnsMs;
     bench.counters["review_ms"] = reviewMs;
     bench.counters["review_step_ms"] = reviewStepMs;
+    // The longest the loop went without a turn while the file was read and while the review was
+    // built, each on a worker.
+    bench.counters["load_gap_ms"] = double(loadGap);
+    bench.counters["review_gap_ms"] = double(reviewGap);
     bench.SetLabel(taken ? "imported" : ("refused: " + refusal).toStdString());
 }
 // 0: the 11.7 MB workbook; 1: one cell of 250 million characters; 2: a million rows.
