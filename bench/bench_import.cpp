@@ -199,18 +199,19 @@ BENCHMARK(BM_ImportSaveToFakeService)->Unit(benchmark::kMillisecond)->UseRealTim
 // worker while the event loop ticks every millisecond, then (when the file is taken) the
 // columns step built, the review built and its step shown, each on the event loop.
 //
-// Measured 2026-12-15 on the shared 8-core machine at a load average of 23 to 31, medians of
-// 3. The budget: under 10x the uncompressed sheet and never over 1 GB. This program in a Debug
-// build (the Release one could not be built in time on the loaded machine); the reader alone
-// in brackets, built -O2:
-//   11.7 MB workbook, 95,000 rows x 10 columns, 50 MB of sheet XML: imported in 20 s (reader
-//       12.6 s); peak 149 MB over the start, 226 MB on the first run (reader 142 MB);
-//       longest event-loop gap 1.9 s, the review of 95,000 rows built on the loop
+// Measured 2026-12-15 in Release under taskset -c 0,1 on the shared 8-core machine at a load
+// average of 12 to 15, medians of 3. The budget: under 10x the uncompressed sheet and never
+// over 1 GB.
+//   11.7 MB workbook, 95,000 rows x 10 columns, 50 MB of sheet XML: imported in 5.9 s; peak
+//       235 MB, 183 MB over the start; longest event-loop gap 158 ms, showing the columns step
+//       (the first window of the process); the review is built on a worker in 0.56 s with the
+//       loop turning (gap 6 ms) and its step shown in 131 ms. Before: 9.4 s, 225 MB over the
+//       start, gap 1.3 s (the review built on the loop), its step shown in 0.65 s.
 //   3.8 MB workbook, one cell of 250 million characters, 250 MB of sheet XML: refused as a
-//       cell over 32,767 characters in 16 ms (reader 219 ms); peak under 1 MB over the
-//       start (reader 17 MB); gap 5 ms
+//       cell over 32,767 characters in 38 ms; peak under 1 MB over the start; gap 6 ms
 //   1,000,000 rows x 10 columns, 36 MB, 332 MB of sheet XML: refused at 100,000 rows in
-//       10.6 s (reader 4.5 s); peak 94 MB over the start (reader 146 MB); gap 0.9 s
+//       2.4 s; peak 36 MB over the start (137 MB in one run of three); gap 27 ms. Before:
+//       gap 0.5 s: the bytes were copied on the loop (once by the reader, once here).
 // Before, the first two froze the window for minutes at 7.7 GB and 4.3 GB.
 const QByteArray &hostileBook(int which)
 {
