@@ -305,19 +305,21 @@ void BM_IndexAfterASale(benchmark::State &state)
 }
 BENCHMARK(BM_IndexAfterASale)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
-// From a pulled page of 5,000 stock rows (one transaction, as the sync engine applies it) to
-// the index: the whole stock store is read again, the products are not.
+// From a pulled page of stock rows (one transaction, as the sync engine applies it) to the
+// index the next scan reads: 100 rows, the demo service's page, and 5,000; the time over
+// "rows" is what one row of a page costs.
 void BM_IndexAfterAStockPull(benchmark::State &state)
 {
     Catalogue &c = catalogue();
     CatalogStore store(*c.db);
     QCoro::waitFor(store.index());
+    const auto rows = qint64(state.range(0));
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         {
             LocalDb::Transaction tx(*c.db);
-            for (qint64 id = 20001; id <= 25000; ++id)
+            for (qint64 id = 20001; id < 20001 + rows; ++id)
                 c.db->put(LocalDb::stock, LocalDb::stockKey(id, 1), LocalDb::stockRecord(double((id + round) % 50)));
             tx.commit();
         }
@@ -325,8 +327,9 @@ void BM_IndexAfterAStockPull(benchmark::State &state)
         state.ResumeTiming();
         benchmark::DoNotOptimize(QCoro::waitFor(store.index()).get());
     }
+    state.counters["rows"] = double(rows);
 }
-BENCHMARK(BM_IndexAfterAStockPull)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_IndexAfterAStockPull)->Arg(100)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 // The till's catalogue pane reloading after a sale (the index already taken in the sale): the
 // whole list asked of the store, the categories read, the state made from the previous one.

@@ -62,12 +62,42 @@ QCoro::Task<json::object> importNowhere(json::array)
     co_return json::object{{"created", 0}, {"updated", 0}};
 }
 
+// The review as the wizard gets it: a large one is built on a worker while the loop turns.
+void reviewNow(ImportCubit &cubit)
+{
+    cubit.toReview();
+    while (!std::holds_alternative<ImportReview>(cubit.state()))
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // A holder with the big sheet read and its columns guessed.
 std::unique_ptr<ImportCubit> loadedCubit(ImportCubit::Upload upload = importNowhere)
 {
     auto cubit = std::make_unique<ImportCubit>(productSpec(), std::move(upload));
     QCoro::waitFor(cubit->load(importBook()));
     return cubit;
+}
+
+// Runs `wait` while a timer asks the event loop for a turn every millisecond: the longest the
+// loop went without one, in ms.
+template<typename Wait>
+qint64 importLongestGap(const Wait &wait)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start();
+    wait();
+    tick.stop();
+    return std::max(longest, clock.elapsed() - last);
 }
 
 void BM_ImportParse10000Rows(benchmark::State &bench)
@@ -84,21 +114,10 @@ void BM_ImportLoopGapWhileParsing(benchmark::State &bench)
 {
     const QByteArray &book = importBook();
     qint64 worst = 0;
-    for (auto _ : bench) {
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0;
-        QTimer tick;
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            worst = std::max(worst, now - last);
-            last = now;
-        });
-        tick.start();
-        benchmark::DoNotOptimize(QCoro::waitFor(parseSheetInBackground(book)).rows.size());
-        tick.stop();
-    }
+    for (auto _ : bench)
+        worst = std::max(worst, importLongestGap([&] {
+                             benchmark::DoNotOptimize(QCoro::waitFor(parseSheetInBackground(book)).rows.size());
+                         }));
     bench.counters["loop_gap_ms"] = double(worst);
 }
 BENCHMARK(BM_ImportLoopGapWhileParsing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -108,23 +127,12 @@ BENCHMARK(BM_ImportLoopGapWhileParsing)->Unit(benchmark::kMillisecond)->UseRealT
 void BM_ImportLoopGapIdle(benchmark::State &bench)
 {
     qint64 worst = 0;
-    for (auto _ : bench) {
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0;
-        QTimer tick;
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            worst = std::max(worst, now - last);
-            last = now;
-        });
-        tick.start();
-        QEventLoop loop;
-        QTimer::singleShot(250, &loop, &QEventLoop::quit);
-        loop.exec();
-        tick.stop();
-    }
+    for (auto _ : bench)
+        worst = std::max(worst, importLongestGap([] {
+                             QEventLoop loop;
+                             QTimer::singleShot(250, &loop, &QEventLoop::quit);
+                             loop.exec();
+                         }));
     bench.counters["loop_gap_ms"] = double(worst);
 }
 BENCHMARK(BM_ImportLoopGapIdle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -135,7 +143,7 @@ void BM_ImportTitleRowMappingAndReview(benchmark::State &bench)
     const std::unique_ptr<ImportCubit> cubit = loadedCubit();
     for (auto _ : bench) {
         cubit->setHeaderRow(1);
-        cubit->toReview();
+        reviewNow(*cubit);
         bench.PauseTiming();
         cubit->backToColumns();
         bench.ResumeTiming();
@@ -147,7 +155,7 @@ BENCHMARK(BM_ImportTitleRowMappingAndReview)->Unit(benchmark::kMillisecond)->Use
 void BM_ImportSearchKeystroke(benchmark::State &bench)
 {
     const std::unique_ptr<ImportCubit> cubit = loadedCubit();
-    cubit->toReview();
+    reviewNow(*cubit);
     QWidget window;
     window.resize(1280, 800);
     auto *step = new ReviewStep(std::get<ImportReview>(cubit->state()), cubit.get(), &window);
@@ -178,7 +186,7 @@ void BM_ImportSaveToFakeService(benchmark::State &bench)
     for (auto _ : bench) {
         bench.PauseTiming();
         const std::unique_ptr<ImportCubit> cubit = loadedCubit(ImportUploads::products(client, catalog));
-        cubit->toReview();
+        reviewNow(*cubit);
         bench.ResumeTiming();
         QCoro::waitFor(cubit->save());
         created = std::get<ImportDone>(cubit->state()).created + std::get<ImportDone>(cubit->state()).updated;
@@ -191,18 +199,19 @@ BENCHMARK(BM_ImportSaveToFakeService)->Unit(benchmark::kMillisecond)->UseRealTim
 // worker while the event loop ticks every millisecond, then (when the file is taken) the
 // columns step built, the review built and its step shown, each on the event loop.
 //
-// Measured 2026-12-15 on the shared 8-core machine at a load average of 23 to 31, medians of
-// 3. The budget: under 10x the uncompressed sheet and never over 1 GB. This program in a Debug
-// build (the Release one could not be built in time on the loaded machine); the reader alone
-// in brackets, built -O2:
-//   11.7 MB workbook, 95,000 rows x 10 columns, 50 MB of sheet XML: imported in 20 s (reader
-//       12.6 s); peak 149 MB over the start, 226 MB on the first run (reader 142 MB);
-//       longest event-loop gap 1.9 s, the review of 95,000 rows built on the loop
+// Measured 2026-12-15 in Release under taskset -c 0,1 on the shared 8-core machine at a load
+// average of 12 to 15, medians of 3. The budget: under 10x the uncompressed sheet and never
+// over 1 GB.
+//   11.7 MB workbook, 95,000 rows x 10 columns, 50 MB of sheet XML: imported in 5.9 s; peak
+//       235 MB, 183 MB over the start; longest event-loop gap 158 ms, showing the columns step
+//       (the first window of the process); the review is built on a worker in 0.56 s with the
+//       loop turning (gap 6 ms) and its step shown in 131 ms. Before: 9.4 s, 225 MB over the
+//       start, gap 1.3 s (the review built on the loop), its step shown in 0.65 s.
 //   3.8 MB workbook, one cell of 250 million characters, 250 MB of sheet XML: refused as a
-//       cell over 32,767 characters in 16 ms (reader 219 ms); peak under 1 MB over the
-//       start (reader 17 MB); gap 5 ms
+//       cell over 32,767 characters in 38 ms; peak under 1 MB over the start; gap 6 ms
 //   1,000,000 rows x 10 columns, 36 MB, 332 MB of sheet XML: refused at 100,000 rows in
-//       10.6 s (reader 4.5 s); peak 94 MB over the start (reader 146 MB); gap 0.9 s
+//       2.4 s; peak 36 MB over the start (137 MB in one run of three); gap 27 ms. Before:
+//       gap 0.5 s: the bytes were copied on the loop (once by the reader, once here).
 // Before, the first two froze the window for minutes at 7.7 GB and 4.3 GB.
 const QByteArray &hostileBook(int which)
 {
@@ -309,6 +318,11 @@ void BM_ImportHostileWorkbook(benchmark::State &bench)
     double baseline = 0;
     bool taken = false;
     QString refusal;
+    qint64 loadGap = 0;
+    qint64 reviewGap = 0;
+    double columnsMs = 0;
+    double reviewMs = 0;
+    double reviewStepMs = 0;
     for (auto _ : bench) {
         QApplication::processEvents();
         baseline = importPeakMb(false);
@@ -316,20 +330,10 @@ void BM_ImportHostileWorkbook(benchmark::State &bench)
         baseline = std::min(baseline, importPeakMb(false));
         {
             ImportCubit cubit(productSpec(), importNowhere);
-            QElapsedTimer clock;
-            clock.start();
-            qint64 last = 0;
-            QTimer tick;
-            tick.setInterval(1);
-            QObject::connect(&tick, &QTimer::timeout, [&] {
-                const qint64 now = clock.elapsed();
-                gap = std::max(gap, now - last);
-                last = now;
-            });
-            tick.start();
-            QCoro::waitFor(cubit.load(QByteArray(book.constData(), book.size())));
-            tick.stop();
-            gap = std::max(gap, clock.elapsed() - last);
+            // The file's bytes as the wizard holds them once the file is read.
+            QByteArray bytes(book.constData(), book.size());
+            loadGap = importLongestGap([&] { QCoro::waitFor(cubit.load(std::move(bytes))); });
+            gap = std::max(gap, loadGap);
             // Each step below runs on the event loop: its whole time is a gap.
             const auto onLoop = [&](auto step) {
                 QElapsedTimer took;
@@ -337,18 +341,28 @@ void BM_ImportHostileWorkbook(benchmark::State &bench)
                 step();
                 QApplication::processEvents();
                 gap = std::max(gap, took.elapsed());
+                return double(took.elapsed());
             };
             if (const auto *columns = std::get_if<ImportColumns>(&cubit.state())) {
                 taken = true;
                 QWidget window;
                 window.resize(1280, 800);
-                onLoop([&] {
+                columnsMs = onLoop([&] {
                     auto *step = new ColumnsStep(*columns, &cubit, &window);
                     step->resize(1100, 700);
                     window.show();
                 });
-                onLoop([&] { cubit.toReview(); });
-                onLoop([&] {
+                // Built on a worker while the loop turns every millisecond: the gap is what the
+                // loop itself waited, the time until the review is there.
+                QElapsedTimer took;
+                took.start();
+                reviewGap = importLongestGap([&] {
+                    reviewNow(cubit);
+                    QApplication::processEvents();
+                });
+                gap = std::max(gap, reviewGap);
+                reviewMs = double(took.elapsed());
+                reviewStepMs = onLoop([&] {
                     auto *step = new ReviewStep(std::get<ImportReview>(cubit.state()), &cubit, &window);
                     step->resize(1100, 700);
                     step->show();
@@ -364,6 +378,15 @@ void BM_ImportHostileWorkbook(benchmark::State &bench)
     bench.counters["peak_over_start_mb"] = peak - baseline;
     bench.counters["loop_gap_ms"] = double(gap);
     bench.counters["imported"] = taken ? 1 : 0;
+    // What each step after the file was read took: the columns step shown and the review step
+    // shown (on the loop), the review built (on a worker).
+    bench.counters["columns_step_ms"] = columnsMs;
+    bench.counters["review_ms"] = reviewMs;
+    bench.counters["review_step_ms"] = reviewStepMs;
+    // The longest the loop went without a turn while the file was read and while the review was
+    // built, each on a worker.
+    bench.counters["load_gap_ms"] = double(loadGap);
+    bench.counters["review_gap_ms"] = double(reviewGap);
     bench.SetLabel(taken ? "imported" : ("refused: " + refusal).toStdString());
 }
 // 0: the 11.7 MB workbook; 1: one cell of 250 million characters; 2: a million rows.

@@ -14,6 +14,9 @@
 // first frame was painted. Every launch gets an empty data
 // folder, so the database file is created as on a new till; the program runs offscreen and
 // needs no server before its first frame.
+//
+// Beside it, in the same run and on the same machine, the least a Qt program takes: bare_window,
+// built beside this benchmark, shows one window, paints it once and says so the same way.
 namespace {
 
 constexpr int kDeadlineMs = 20000;
@@ -23,9 +26,8 @@ QString programPath()
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../tavlino"));
 }
 
-void BM_StartupToFirstFrame(benchmark::State &state)
+void launchUntilFirstFrame(benchmark::State &state, const QString &program)
 {
-    const QString program = programPath();
     for (auto _ : state) {
         QTemporaryDir data;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -60,7 +62,18 @@ void BM_StartupToFirstFrame(benchmark::State &state)
         state.SetIterationTime(seconds);
     }
 }
+
+void BM_StartupToFirstFrame(benchmark::State &state)
+{
+    launchUntilFirstFrame(state, programPath());
+}
 BENCHMARK(BM_StartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_BareWindowToFirstFrame(benchmark::State &state)
+{
+    launchUntilFirstFrame(state, QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("bare_window")));
+}
+BENCHMARK(BM_BareWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

@@ -298,7 +298,7 @@ void LocalDb::writeValue(const StoreInfo &store, const QVariant &key, const json
     query.bindValue(0, key);
     query.bindValue(1, QString::fromUtf8(Json::write(value)));
     execute(query);
-    changed(store.name);
+    changed(store.name, &key);
 }
 
 bool LocalDb::removeKey(const StoreInfo &store, const QVariant &key)
@@ -308,7 +308,7 @@ bool LocalDb::removeKey(const StoreInfo &store, const QVariant &key)
     execute(query);
     const bool removed = query.numRowsAffected() > 0;
     if (removed)
-        changed(store.name);
+        changed(store.name, &key);
     return removed;
 }
 
@@ -318,7 +318,7 @@ bool LocalDb::removeAll(const StoreInfo &store)
     execute(query);
     const bool removed = query.numRowsAffected() > 0;
     if (removed)
-        changed(store.name);
+        changed(store.name, nullptr);
     return removed;
 }
 
@@ -394,12 +394,45 @@ void LocalDb::wrongMetaType(const QString &key, const char *expected)
 
 // Changes made outside a transaction are committed by their own statement and told at once;
 // inside one they wait for the outer commit.
-void LocalDb::changed(const char *store)
+void LocalDb::changed(const char *store, const QVariant *key)
 {
-    if (m_levels.empty())
-        Q_EMIT storeChanged(QLatin1String(store));
+    const QString name = QLatin1String(store);
+    if (m_levels.empty()) {
+        std::optional<QSet<QString>> keys;
+        if (key)
+            keys.emplace().insert(key->toString());
+        tell(name, keys);
+        return;
+    }
+    // A write in a large transaction costs one look-up here once its keys stop being listed.
+    Changes &changes = m_levels.back();
+    auto entry = changes.find(name);
+    if (entry == changes.end())
+        entry = changes.emplace(name, QSet<QString>()).first;
+    if (!entry->second)
+        return;
+    if (!key || entry->second->size() >= kMostListedKeys)
+        entry->second.reset();
     else
-        m_levels.back().insert(QLatin1String(store));
+        entry->second->insert(key->toString());
+}
+
+void LocalDb::addChange(Changes &changes, const QString &store, const std::optional<QSet<QString>> &keys)
+{
+    const auto [entry, added] = changes.try_emplace(store, keys);
+    if (added || !entry->second)
+        return;
+    if (!keys)
+        entry->second.reset();
+    else if (entry->second->unite(*keys).size() > kMostListedKeys)
+        entry->second.reset();
+}
+
+void LocalDb::tell(const QString &store, const std::optional<QSet<QString>> &keys)
+{
+    if (keys && keys->size() <= kMostListedKeys)
+        Q_EMIT recordsChanged(store, QStringList(keys->begin(), keys->end()));
+    Q_EMIT storeChanged(store);
 }
 
 void LocalDb::beginLevel()
@@ -415,16 +448,16 @@ void LocalDb::commitLevel(std::size_t level)
 {
     Q_ASSERT(level + 1 == m_levels.size());
     executeOnce(level == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE level%1").arg(level));
-    QSet<QString> stores = std::move(m_levels.back());
+    Changes changes = std::move(m_levels.back());
     m_levels.pop_back();
     if (!m_levels.empty()) {
-        m_levels.back().unite(stores);
+        for (const auto &[store, keys] : changes)
+            addChange(m_levels.back(), store, keys);
         return;
     }
-    QStringList names(stores.begin(), stores.end());
-    names.sort();
-    for (const QString &name : names)
-        Q_EMIT storeChanged(name);
+    // In the order of the stores' names.
+    for (const auto &[store, keys] : changes)
+        tell(store, keys);
 }
 
 void LocalDb::rollbackLevel(std::size_t level) noexcept

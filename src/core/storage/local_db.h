@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <array>
@@ -117,6 +118,9 @@ class LocalDb final : public QObject
     Q_OBJECT
 
 public:
+    // The most keys of one store that one transaction lists in recordsChanged.
+    static constexpr qsizetype kMostListedKeys = 20000;
+
     using RowStore = Store<qint64>;
     using TextStore = Store<QString>;
 
@@ -271,6 +275,10 @@ Q_SIGNALS:
     // and never for writes that were rolled back. The catalogue listens for "products" and
     // "stock".
     void storeChanged(const QString &store);
+    // Told just before storeChanged when every record of that change was written or removed by
+    // its key: those keys, as text. A store emptied at once, or more records in one transaction
+    // than kMostListedKeys, tells storeChanged alone, and a listener reads the whole store.
+    void recordsChanged(const QString &store, const QStringList &keys);
 
 private:
     struct RawRecord
@@ -295,7 +303,8 @@ private:
     void readAll(const StoreInfo &store, const std::function<void(const QVariant &, QByteArray)> &take) const;
     qint64 countRows(const StoreInfo &store) const;
 
-    void changed(const char *store);
+    // `key` is none when the change touched the store as a whole.
+    void changed(const char *store, const QVariant *key);
     void beginLevel();
     void commitLevel(std::size_t level);
     void rollbackLevel(std::size_t level) noexcept;
@@ -342,8 +351,14 @@ private:
     // Prepared once per statement and store; the hot paths (a page of puts, reads by id) then
     // only bind and step.
     mutable std::map<std::pair<Sql, std::string_view>, QSqlQuery> m_statements;
-    // One entry per open transaction level: the stores it changed, told after the outer commit.
-    std::vector<QSet<QString>> m_levels;
+    // What one transaction level changed: each store with the keys written, or none when the
+    // keys are not known (the store emptied at once, or too many to list).
+    using Changes = std::map<QString, std::optional<QSet<QString>>>;
+    static void addChange(Changes &changes, const QString &store, const std::optional<QSet<QString>> &keys);
+    void tell(const QString &store, const std::optional<QSet<QString>> &keys);
+
+    // One entry per open transaction level: what it changed, told after the outer commit.
+    std::vector<Changes> m_levels;
 };
 
 // The committed stores as they stood at one moment, read on a thread other than the database's

@@ -285,6 +285,59 @@ TEST_F(LocalDbTest, InnerTransactionRollsBackOnlyItsOwnWrites)
     EXPECT_FALSE(m_db->get(LocalDb::products, 2).has_value());
 }
 
+// The catalogue reads a pulled stock page by its keys instead of the whole store: the keys a
+// change is told with must be exactly those written, or none when they cannot all be named.
+TEST_F(LocalDbTest, AChangeNamesTheKeysItWroteWhenItCan)
+{
+    QList<std::pair<QString, QStringList>> listed;
+    QObject::connect(m_db.get(), &LocalDb::recordsChanged, [&](const QString &store, QStringList keys) {
+        keys.sort();
+        listed.append({store, keys});
+    });
+    const auto stock = [&](qint64 product, qint64 warehouse, double quantity) {
+        m_db->put(LocalDb::stock, LocalDb::stockKey(product, warehouse), LocalDb::stockRecord(quantity));
+    };
+
+    // A page: every key once, a removed one too, and an inner level's keys that were undone left out.
+    {
+        LocalDb::Transaction tx(*m_db);
+        stock(1, 1, 4);
+        stock(2, 1, 5);
+        stock(1, 1, 6);
+        {
+            LocalDb::Transaction undone(*m_db);
+            stock(9, 9, 1);
+        }
+        {
+            LocalDb::Transaction kept(*m_db);
+            m_db->remove(LocalDb::stock, LocalDb::stockKey(2, 1));
+            m_db->putRow(LocalDb::products, row(7, "Tea"));
+            kept.commit();
+        }
+        tx.commit();
+    }
+    EXPECT_EQ(listed, (QList<std::pair<QString, QStringList>>{{"products", {"7"}}, {"stock", {"1:1", "2:1"}}}));
+    EXPECT_EQ(m_told, (QStringList{"products", "stock"}));
+
+    // One write outside a transaction names its key at once.
+    listed.clear();
+    stock(3, 2, 1);
+    EXPECT_EQ(listed, (QList<std::pair<QString, QStringList>>{{"stock", {"3:2"}}}));
+
+    // A store emptied at once, or more keys than are listed: the store's notice alone.
+    listed.clear();
+    m_told.clear();
+    m_db->clear();
+    {
+        LocalDb::Transaction tx(*m_db);
+        for (qint64 product = 1; product <= LocalDb::kMostListedKeys + 1; ++product)
+            stock(product, 1, 1);
+        tx.commit();
+    }
+    EXPECT_TRUE(listed.isEmpty());
+    EXPECT_EQ(m_told.count("stock"), 2);
+}
+
 TEST_F(LocalDbTest, DataOutlivesTheConnectionInAWalFile)
 {
     m_db->put(LocalDb::outbox, "u1", json::object{{"entity", "invoice"}});

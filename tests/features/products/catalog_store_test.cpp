@@ -724,7 +724,7 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         StockChange{"ARecordRemoved",
                     [](LocalDb &db, CatalogStore &) { db.remove(LocalDb::stock, QStringLiteral("11:1")); }},
-        // Inside a transaction the catalogue cannot tell its own write from others': it reads all.
+        // Its own write and another's in one transaction, told together.
         StockChange{"AnOwnWriteInsideATransaction",
                     [](LocalDb &db, CatalogStore &c) {
                         LocalDb::Transaction tx(db);
@@ -733,6 +733,34 @@ INSTANTIATE_TEST_SUITE_P(
                         tx.commit();
                     }}),
     [](const ::testing::TestParamInfo<StockChange> &info) { return std::string(info.param.name); });
+
+// A pulled page of stock is taken in from its own records, as the database named them: the
+// rest of the store is not read again. A record written behind the database's back (through
+// another connection, which tells nobody) shows that: a whole-store read would take it in too.
+TEST_F(CatalogStoreTest, APulledStockPageIsReadByItsKeysAlone)
+{
+    await(catalog->index());
+    {
+        const std::unique_ptr<LocalDb> other = LocalDb::open(m_dir.path());
+        other->put(LocalDb::stock, LocalDb::stockKey(1, 1), LocalDb::stockRecord(999));
+    }
+    {
+        LocalDb::Transaction tx(*db);
+        setStock(11, 1, 8);
+        setStock(31, 2, 5);
+        tx.commit();
+    }
+    const auto after = await(catalog->index());
+    const auto named = [&](const QString &name) {
+        for (const Product &product : after->browsable())
+            if (product.name() == name)
+                return product;
+        return Product();
+    };
+    EXPECT_DOUBLE_EQ(named("Shirt").stockIn(1), 12); // its variants' 8 and 4
+    EXPECT_DOUBLE_EQ(named("Zucchini").stockIn(2), 5);
+    EXPECT_DOUBLE_EQ(named("Apple Juice").stockIn(1), 24);
+}
 
 // A pool of one worker that the test keeps busy behind gates, so that a build waits in line
 // until the test lets it go.

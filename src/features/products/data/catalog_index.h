@@ -117,6 +117,9 @@ public:
 
     // The case folding of the index, for texts compared against it.
     static QString folded(QString text);
+    // Whether a key of the "stock" store reads as "<product id>:<warehouse id>": build() skips
+    // and counts a record whose key does not.
+    static bool readsAsStockKey(QStringView key);
 
     // What the products alone decide (defined with the build).
     struct Shape;

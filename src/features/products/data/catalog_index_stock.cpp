@@ -189,6 +189,11 @@ const CatalogIndex::Shape::GroupSpan &CatalogIndex::Shape::groupAt(std::int32_t 
     return *hit;
 }
 
+bool CatalogIndex::readsAsStockKey(QStringView key)
+{
+    return CatalogIndexParts::readStockKey(key).has_value();
+}
+
 CatalogIndex CatalogIndex::withStock(const std::vector<StoredText<QString>> &stock) const
 {
     using namespace CatalogIndexParts;

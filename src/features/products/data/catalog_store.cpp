@@ -14,6 +14,7 @@
 
 #include <QCoroFuture>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -194,6 +195,10 @@ CatalogStore::CatalogStore(LocalDb &db, QThreadPool *workers, QObject *parent)
     m_releaseShelf->setSingleShot(true);
     m_releaseShelf->setInterval(kShelfKeptFor);
     connect(m_releaseShelf, &QTimer::timeout, this, [] { BatchArena::releaseShelf(); });
+    connect(&m_db, &LocalDb::recordsChanged, this, [this](const QString &store, const QStringList &keys) {
+        if (store == QLatin1String(LocalDb::stock.name))
+            m_listedStock = keys;
+    });
     connect(&m_db, &LocalDb::storeChanged, this, [this](const QString &store) {
         if (store == QLatin1String(LocalDb::products.name) || store == QLatin1String(LocalDb::stock.name))
             invalidate(store);
@@ -207,12 +212,11 @@ void CatalogStore::invalidate(const QString &store)
 {
     if (store == QLatin1String(LocalDb::products.name)) {
         m_productsMoved = true;
-    } else if (m_writing) {
-        // Told during adjustStock's own write outside any transaction: that record alone
-        // changed. Anything told later (a write inside a transaction, any other writer) is
-        // read with the whole store.
-        m_stockWritten.insert(*m_writing);
-        m_writing.reset();
+    } else if (m_listedStock) {
+        // Only those records changed: the next build reads them alone, not the whole store.
+        for (const QString &key : std::as_const(*m_listedStock))
+            m_stockWritten.insert(key);
+        m_listedStock.reset();
     } else {
         m_stockMoved = true;
     }
@@ -238,7 +242,9 @@ std::shared_ptr<CatalogStore::Build> CatalogStore::startBuild()
     const QString file = m_db.filePath();
 
     std::optional<std::vector<CatalogIndex::StockRecord>> written;
-    if (base && !m_productsMoved && !m_stockMoved && m_stockWritten.size() <= kMostWrittenRecords) {
+    // A record under a key that does not read is left to a whole read, which counts it.
+    if (base && !m_productsMoved && !m_stockMoved && m_stockWritten.size() <= kMostWrittenRecords
+        && std::all_of(m_stockWritten.cbegin(), m_stockWritten.cend(), &CatalogIndex::readsAsStockKey)) {
         // Read now, on the loop: the records as they stand when this build starts. A handful of
         // keyed reads cost microseconds.
         try {
@@ -324,16 +330,7 @@ QCoro::Task<double> CatalogStore::stock(qint64 productId, std::optional<qint64> 
 QCoro::Task<> CatalogStore::adjustStock(qint64 productId, qint64 warehouseId, double delta)
 {
     const double current = co_await stock(productId, warehouseId);
-    const QString key = LocalDb::stockKey(productId, warehouseId);
-    // Named while it is written, so that the change it makes is known to be this record alone.
-    m_writing = key;
-    try {
-        m_db.put(LocalDb::stock, key, LocalDb::stockRecord(current + delta));
-    } catch (...) {
-        m_writing.reset();
-        throw;
-    }
-    m_writing.reset();
+    m_db.put(LocalDb::stock, LocalDb::stockKey(productId, warehouseId), LocalDb::stockRecord(current + delta));
 }
 
 QList<json::object> CatalogStore::sortedByName(const LocalDb::RowStore &store) const

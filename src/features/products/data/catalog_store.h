@@ -98,12 +98,13 @@ private:
     // its index and takes in only those changes.
     std::shared_ptr<Build> m_base;
     bool m_productsMoved = false;
-    // Stock written by anyone else, in any number of records: the whole store is read again.
+    // Stock changed in records the database did not list: the whole store is read again.
     bool m_stockMoved = false;
-    // Stock records this store wrote itself, one committed write at a time.
+    // Stock records written since the last build, as the database listed them (a sale's own
+    // moves, a pulled page).
     QSet<QString> m_stockWritten;
-    // The key adjustStock is writing at this moment.
-    std::optional<QString> m_writing;
+    // The keys the database listed for the change it is about to tell.
+    std::optional<QStringList> m_listedStock;
     // Lets the memory kept for the next full build go once none has started for a while.
     QTimer *m_releaseShelf;
 };

@@ -1,12 +1,17 @@
 #include "features/products/import/import_cubit.h"
 
+#include "core/errors/uncaught.h"
 #include "core/files/xlsx_reader.h"
 #include "core/utils/fmt.h"
 #include "features/products/import/parse_sheet.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 #include <algorithm>
 #include <exception>
@@ -66,6 +71,51 @@ QString importLatinDigits(const QString &text)
     return other ? Fmt::latinDigits(text) : text;
 }
 
+// Two rows of one file with the same barcode would both land on one product: both are
+// marked, and either one's change (or removal) clears the other.
+void importMarkDuplicateBarcodes(const QList<ImportRowPtr> &rows)
+{
+    QHash<QString, int> barcodes;
+    for (const ImportRowPtr &row : rows)
+        if (const QString code = row->value(QStringLiteral("barcode")).trimmed(); !code.isEmpty())
+            ++barcodes[code];
+    for (const ImportRowPtr &row : rows)
+        row->setDuplicateBarcode(barcodes.value(row->value(QStringLiteral("barcode")).trimmed()) > 1);
+}
+
+struct ImportReviewRows
+{
+    QList<ImportRowPtr> rows;
+    int skipped = 0;
+};
+
+// The rows under the title row as the mapping reads them; a row with fewer than two filled
+// cells is skipped. Touches nothing but its arguments, so it may run on a worker.
+ImportReviewRows importReviewRows(const SheetRows &sheet, int headerRow, const ImportMapping &mapping,
+                                  const QStringList &required, const QSet<std::pair<int, int>> &formulaCells)
+{
+    ImportReviewRows out;
+    const QList<ImportMapping::Entry> &entries = mapping.entries();
+    for (int r = headerRow + 1; r < sheet.size(); ++r) {
+        const QStringList &row = sheet[r];
+        const qsizetype filled = std::count_if(row.begin(), row.end(), [](const QString &t) { return !t.isEmpty(); });
+        if (filled < 2) {
+            ++out.skipped;
+            continue;
+        }
+        ImportRow::Values values;
+        QStringList formulas;
+        values.reserve(entries.size());
+        for (const auto &[column, field] : entries) {
+            values.append({field, column < row.size() ? row[column] : QString()});
+            if (!formulaCells.isEmpty() && formulaCells.contains({r, column}))
+                formulas << field;
+        }
+        out.rows.append(std::make_shared<ImportRow>(required, std::move(values), r, std::move(formulas)));
+    }
+    return out;
+}
+
 } // namespace
 
 ImportRow::ImportRow(QStringList required, Values values, int source, QStringList formulas)
@@ -110,8 +160,18 @@ QString ImportRow::value(const QString &field) const
     return {};
 }
 
+void ImportRow::setDuplicateBarcode(bool duplicate)
+{
+    if (duplicate == m_duplicateBarcode)
+        return;
+    m_duplicateBarcode = duplicate;
+    m_valid.reset();
+}
+
 void ImportRow::setValue(const QString &field, const QString &text)
 {
+    m_valid.reset();
+    m_lacking.reset();
     m_formulas.removeAll(field);
     const QString kept = isDigitField(field) ? importLatinDigits(text) : text;
     for (auto &[key, old] : m_values) {
@@ -147,17 +207,24 @@ std::optional<ImportProblem> ImportRow::problem(const QString &field) const
 
 bool ImportRow::lacksRequired() const
 {
-    return std::any_of(m_required.begin(), m_required.end(),
-                       [this](const QString &field) { return problem(field) == ImportProblem::Missing; });
+    if (!m_lacking)
+        m_lacking = std::any_of(m_required.begin(), m_required.end(),
+                                [this](const QString &field) { return problem(field) == ImportProblem::Missing; });
+    return *m_lacking;
 }
 
 bool ImportRow::valid() const
 {
+    if (m_valid)
+        return *m_valid;
     // Each field looked at once: a required field the row lacks altogether, then every value.
-    for (const QString &field : m_required)
-        if (std::none_of(m_values.begin(), m_values.end(), [&](const auto &entry) { return entry.first == field; }))
-            return false;
-    return std::none_of(m_values.begin(), m_values.end(), [this](const auto &entry) { return problem(entry.first); });
+    m_valid = std::all_of(m_required.begin(), m_required.end(),
+                          [&](const QString &field) {
+                              return std::any_of(m_values.begin(), m_values.end(),
+                                                 [&](const auto &entry) { return entry.first == field; });
+                          })
+              && std::none_of(m_values.begin(), m_values.end(), [this](const auto &entry) { return problem(entry.first); });
+    return *m_valid;
 }
 
 int ImportReview::validCount() const
@@ -256,26 +323,43 @@ void ImportCubit::toReview()
     m_reviewMapping = columns->mapping;
     m_skipped = 0;
     m_lastRemoved.reset();
-    QList<ImportRowPtr> rows;
-    const QList<ImportMapping::Entry> &entries = m_reviewMapping.entries();
-    for (int r = m_reviewHeaderRow + 1; r < columns->rows.size(); ++r) {
-        const QStringList &row = columns->rows[r];
-        const qsizetype filled = std::count_if(row.begin(), row.end(), [](const QString &t) { return !t.isEmpty(); });
-        if (filled < 2) {
-            ++m_skipped;
-            continue;
-        }
-        ImportRow::Values values;
-        QStringList formulas;
-        values.reserve(entries.size());
-        for (const auto &[column, field] : entries) {
-            values.append({field, column < row.size() ? row[column] : QString()});
-            if (!m_formulas.isEmpty() && m_formulas.contains({r, column}))
-                formulas << field;
-        }
-        rows.append(std::make_shared<ImportRow>(m_spec.required, std::move(values), r, std::move(formulas)));
+    if (columns->rows.size() - m_reviewHeaderRow - 1 > kRowsReviewedOnTheLoop) {
+        Uncaught::detach(reviewOffLoop(columns->rows, m_loads));
+        return;
     }
-    emitReview(std::move(rows));
+    ImportReviewRows built =
+        importReviewRows(columns->rows, m_reviewHeaderRow, m_reviewMapping, m_spec.required, m_formulas);
+    m_skipped = built.skipped;
+    emitReview(std::move(built.rows));
+}
+
+QCoro::Task<> ImportCubit::reviewOffLoop(SheetRows rows, int load)
+{
+    QPointer<ImportCubit> self(this);
+    const int headerRow = m_reviewHeaderRow;
+    const ImportMapping mapping = m_reviewMapping;
+    QFuture<ImportReviewRows> job =
+        QtConcurrent::run([rows, headerRow, mapping, required = m_spec.required, formulas = m_formulas] {
+            ImportReviewRows built = importReviewRows(rows, headerRow, mapping, required, formulas);
+            importMarkDuplicateBarcodes(built.rows);
+            // What the review counts as soon as it is shown, found here rather than on the loop.
+            for (const ImportRowPtr &row : std::as_const(built.rows)) {
+                row->valid();
+                row->lacksRequired();
+            }
+            return built;
+        });
+    ImportReviewRows built = co_await job;
+    if (!self || isClosed())
+        co_return;
+    // Shown only over the columns it was built for: another file, title row or column choice
+    // since then makes it another review (built by the next press of "Next"), and a second
+    // press while this one was made finds the review already there.
+    const auto *columns = std::get_if<ImportColumns>(&state());
+    if (!columns || load != m_loads || columns->headerRow != headerRow || !(columns->mapping == mapping))
+        co_return;
+    m_skipped = built.skipped;
+    emit(ImportReview{std::move(built.rows), false, m_skipped});
 }
 
 void ImportCubit::remove(const ImportRowPtr &row)
@@ -417,14 +501,7 @@ void ImportCubit::restart()
 
 void ImportCubit::emitReview(QList<ImportRowPtr> rows, bool saving)
 {
-    // Two rows of one file with the same barcode would both land on one product: both are
-    // marked, and either one's change (or removal) clears the other.
-    QHash<QString, int> barcodes;
-    for (const ImportRowPtr &row : rows)
-        if (const QString code = row->value(QStringLiteral("barcode")).trimmed(); !code.isEmpty())
-            ++barcodes[code];
-    for (const ImportRowPtr &row : rows)
-        row->setDuplicateBarcode(barcodes.value(row->value(QStringLiteral("barcode")).trimmed()) > 1);
+    importMarkDuplicateBarcodes(rows);
     emit(ImportReview{std::move(rows), saving, m_skipped});
 }
 

@@ -54,7 +54,7 @@ public:
     // Where the row stood in the sheet, which stays the same however the review is rebuilt.
     int source() const { return m_source; }
     // Set by the holder over the whole list: another row has the same barcode.
-    void setDuplicateBarcode(bool duplicate) { m_duplicateBarcode = duplicate; }
+    void setDuplicateBarcode(bool duplicate);
 
     static bool isMoneyField(const QString &field);
     // Fields read as numbers or codes, whose digits may be typed in any script.
@@ -68,6 +68,10 @@ private:
     int m_source;
     QStringList m_formulas;
     bool m_duplicateBarcode = false;
+    // What valid() and lacksRequired() found, kept until a value or the duplicate mark changes:
+    // the review counts them over every row each time it is shown.
+    mutable std::optional<bool> m_valid;
+    mutable std::optional<bool> m_lacking;
 };
 
 using ImportRowPtr = std::shared_ptr<ImportRow>;
@@ -118,6 +122,9 @@ public:
     using Upload = std::function<QCoro::Task<json::object>(json::array rows)>;
 
     static constexpr int kBatchSize = 500;
+    // A review of more sheet rows than this is built on a worker, and the state moves on once it
+    // is there: built on the event loop, 95,000 rows held the window still for seconds.
+    static constexpr int kRowsReviewedOnTheLoop = 2000;
     inline static const QString kEmpty = QStringLiteral("empty");
     inline static const QString kUnreadable = QStringLiteral("unreadable");
     inline static const QString kTooLarge = QStringLiteral("tooLarge");
@@ -152,6 +159,7 @@ public:
 private:
     const ImportReview *review() const { return std::get_if<ImportReview>(&state()); }
     void emitReview(QList<ImportRowPtr> rows, bool saving = false);
+    QCoro::Task<> reviewOffLoop(SheetRows rows, int load);
     void forgetProgress();
 
     ImportSpec m_spec;

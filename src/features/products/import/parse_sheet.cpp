@@ -50,15 +50,16 @@ SheetRows parseSheet(const QByteArray &bytes)
 
 QCoro::Task<ParsedSheet> parseSheetInBackground(QByteArray bytes)
 {
-    // A deep copy: the worker shares nothing with the caller, not even a reference count.
-    const QByteArray own(bytes.constData(), bytes.size());
-    bytes = QByteArray();
     struct Outcome
     {
         ParsedSheet sheet;
         std::exception_ptr failure;
     };
-    QFuture<Outcome> job = QtConcurrent::run([own]() -> Outcome {
+    // The bytes go to the worker as they are, and are let go there. A copy made here held the
+    // window still while its fresh pages were faulted in (a second or so for a 36 MB workbook
+    // on a virtual machine); a caller that keeps the bytes too shares them safely, as a write
+    // to its own copy would copy it first.
+    QFuture<Outcome> job = QtConcurrent::run([own = std::move(bytes)]() -> Outcome {
         try {
             return {readSheet(own), nullptr};
         } catch (...) {

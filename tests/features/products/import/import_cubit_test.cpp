@@ -8,6 +8,7 @@
 #include "support/xlsx_tools.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,45 @@ TEST_F(ImportCubitTest, MovesThroughUploadColumnsAndReview)
     c->backToColumns();
     c->restart();
     EXPECT_EQ(as<ImportUpload>(*c).error, std::nullopt);
+}
+
+// A large sheet's review is built on a worker: the window keeps painting while 95,000 rows are
+// read, and the review appears once it is whole, duplicates marked. A review made for columns
+// the user has changed since is never shown.
+TEST_F(ImportCubitTest, ALargeReviewIsBuiltOffTheEventLoop)
+{
+    const int rows = ImportCubit::kRowsReviewedOnTheLoop + 100;
+    auto c = cubit();
+    await(c->load(productBook(rows, 1, QStringLiteral("ws.append(['Twin A', 6221, 5, 'Drinks'])\n"
+                                                      "ws.append(['Twin B', 6221, 6, 'Drinks'])"))));
+    const auto reviewShown = [&] {
+        return QTest::qWaitFor([&] { return std::holds_alternative<ImportReview>(c->state()); }, 20000);
+    };
+
+    c->toReview();
+    EXPECT_TRUE(std::holds_alternative<ImportColumns>(c->state())) << "the review was built on the event loop";
+    ASSERT_TRUE(reviewShown());
+    {
+        const ImportReview &review = as<ImportReview>(*c);
+        ASSERT_EQ(review.rows.size(), rows + 3);
+        EXPECT_EQ(review.validCount(), rows);
+        EXPECT_EQ(review.rows[rows]->value(QStringLiteral("sell_price")), QString());
+        for (const int twin : {rows + 1, rows + 2})
+            EXPECT_EQ(review.rows[twin]->problem(QStringLiteral("barcode")), ImportProblem::DuplicateBarcode) << twin;
+    }
+
+    // The category column let go while the first review was being built: the review shown is
+    // the one built for the columns as they are, without it.
+    c->backToColumns();
+    c->toReview();
+    c->setField(3, std::nullopt);
+    c->toReview();
+    ASSERT_TRUE(reviewShown());
+    const ImportReview &review = as<ImportReview>(*c);
+    ASSERT_EQ(review.rows.size(), rows + 3);
+    EXPECT_EQ(review.rows[0]->values(), (ImportRow::Values{{"name", "P00000"}, {"barcode", ""}, {"sell_price", "1,250,000"}}));
+    QTest::qWait(200);
+    EXPECT_EQ(as<ImportReview>(*c).rows[0]->values().size(), 3);
 }
 
 TEST_F(ImportCubitTest, RemoveAndUndoPutTheLastRowBackClamped)
