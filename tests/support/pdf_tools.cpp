@@ -84,6 +84,13 @@ int pageCount(const QByteArray &pdf)
     return said.contains(QLatin1String("Invalid page count 0")) ? 0 : -1;
 }
 
+QString title(const QByteArray &pdf)
+{
+    const QRegularExpressionMatch match
+        = QRegularExpression(QStringLiteral("^Title:\\s+(.*)$"), QRegularExpression::MultilineOption).match(info(pdf, 1));
+    return match.hasMatch() ? match.captured(1).trimmed() : QString();
+}
+
 QSizeF pageSize(const QByteArray &pdf, int page)
 {
     const QRegularExpressionMatch match
@@ -111,6 +118,12 @@ QString text(const QByteArray &pdf, int page)
         arguments << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
     arguments << scratch.path() << QStringLiteral("-");
     return normalised(QString::fromUtf8(run(QStringLiteral("pdftotext"), arguments)));
+}
+
+QString rawText(const QByteArray &pdf)
+{
+    Scratch scratch(pdf);
+    return QString::fromUtf8(run(QStringLiteral("pdftotext"), {scratch.path(), QStringLiteral("-")}));
 }
 
 QList<Word> words(const QByteArray &pdf)

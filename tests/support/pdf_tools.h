@@ -13,6 +13,8 @@
 namespace PdfTools {
 
 int pageCount(const QByteArray &pdf);
+// The document's Title as the reader shows it; empty when it has none.
+QString title(const QByteArray &pdf);
 // Page `page` (from 1) in points, as the reader sees its box.
 QSizeF pageSize(const QByteArray &pdf, int page = 1);
 // Every page's size in points, in page order.
@@ -20,6 +22,8 @@ QList<QSizeF> pageSizes(const QByteArray &pdf);
 // The text of one page (0: all pages), NFKC-normalised with bidi marks removed, so Arabic
 // presentation forms compare equal to the letters they were typed as.
 QString text(const QByteArray &pdf, int page = 0);
+// The whole text exactly as the reader gives it, for what a search or a copy finds.
+QString rawText(const QByteArray &pdf);
 
 struct Word
 {
@@ -29,8 +33,9 @@ struct Word
 };
 QList<Word> words(const QByteArray &pdf);
 
-// Lines as the reader groups them. Arabic comes out a glyph to a word in visual order, so
-// lines are best found by a Latin word or by where they sit.
+// Lines as the reader groups them. Arabic words come out whole, but a line mixing the two
+// directions is ordered by the reader's own rules, so lines are best found by a Latin word or
+// by where they sit.
 struct Line
 {
     QStringList words; // NFKC, left to right as drawn

@@ -28,6 +28,12 @@ out = {
     'merges': sorted(str(r) for r in ws.merged_cells.ranges),
     'heights': {str(k): v.height for k, v in ws.row_dimensions.items() if v.height is not None},
     'widths': {k: v.width for k, v in ws.column_dimensions.items() if v.width},
+    'freeze': ws.freeze_panes,
+    'autoFilter': ws.auto_filter.ref,
+    'fitToPage': bool(ws.sheet_properties.pageSetUpPr and ws.sheet_properties.pageSetUpPr.fitToPage),
+    # Absent, both count 1 (the file format's default).
+    'fitToWidth': 1 if ws.page_setup.fitToWidth is None else int(ws.page_setup.fitToWidth),
+    'fitToHeight': 1 if ws.page_setup.fitToHeight is None else int(ws.page_setup.fitToHeight),
     'cells': {},
 }
 for row in ws.iter_rows():
@@ -46,6 +52,7 @@ for row in ws.iter_rows():
                 'bottom': cell.border.bottom.style, 'bottomColor': colour(cell.border.bottom.color),
                 'format': cell.number_format, 'horizontal': cell.alignment.horizontal,
                 'vertical': cell.alignment.vertical, 'wrap': bool(cell.alignment.wrap_text),
+                'shrink': bool(cell.alignment.shrink_to_fit),
             }
 print(json.dumps(out))
 )";

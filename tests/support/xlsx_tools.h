@@ -14,9 +14,10 @@ namespace XlsxTools {
 // The first sheet as the reader sees it:
 //   "sheet": name, "rightToLeft": the view's flag, "rtlMarks": times "rightToLeft" occurs in
 //   the sheet's XML, "maxColumn", "merges": ["A1:C1", ...], "heights": {"1": 34, ...},
-//   "widths": {"A": 12, ...}, "cells": {"A1": {"value", "type", "font", "size", "bold",
-//   "italic", "color", "fill", "top", "topColor", "bottom", "bottomColor", "format",
-//   "horizontal", "wrap"}, ...}.
+//   "widths": {"A": 12, ...}, "freeze": the first unfrozen cell ("A6") or null, "autoFilter":
+//   its range or null, "fitToPage", "fitToWidth", "fitToHeight" (the print scaling),
+//   "cells": {"A1": {"value", "type", "font", "size", "bold", "italic", "color", "fill", "top",
+//   "topColor", "bottom", "bottomColor", "format", "horizontal", "wrap", "shrink"}, ...}.
 // An empty object (and a test failure) when the reader fails.
 QJsonObject read(const QByteArray &xlsx);
 

@@ -3,6 +3,7 @@
 #include "core/errors/platform_errors.h"
 #include "core/files/file_output.h"
 #include "core/platform/file_selector.h"
+#include "core/utils/money.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -39,6 +40,8 @@ constexpr const char *kDataTextXml = "rgb=\"DD000000\"";
 
 constexpr const char *kWholeFormat = "#,##0;[Red]-#,##0";
 constexpr const char *kDecimalFormat = "#,##0.00;[Red]-#,##0.00";
+// Weighed quantities: grams are the third decimal of a kilogram.
+constexpr const char *kThreeDecimalFormat = "#,##0.000;[Red]-#,##0.000";
 constexpr const char *kDateFormat = "yyyy-mm-dd";
 constexpr const char *kDateTimeFormat = "yyyy-mm-dd hh:mm";
 
@@ -48,17 +51,41 @@ bool isNumber(const ExcelValue &value)
         return true;
     if (const double *real = std::get_if<double>(&value))
         return std::isfinite(*real);
+    if (const ExcelMoney *money = std::get_if<ExcelMoney>(&value))
+        return std::isfinite(money->amount);
+    if (const ExcelQuantity *quantity = std::get_if<ExcelQuantity>(&value))
+        return std::isfinite(quantity->amount);
     return false;
 }
 
+double excelThousandths(double x)
+{
+    // Nudged like the cents are, so 0.0005 stored as 0.000499… still rounds up.
+    const double scaled = x * 1000;
+    return std::round(scaled + (scaled >= 0 ? 1e-6 : -1e-6)) / 1000;
+}
+
+// The number a cell holds: money to the cent and quantities to the thousandth, so that what
+// the sheet shows is what it sums.
 double numberOf(const ExcelValue &value)
 {
     if (const qint64 *whole = std::get_if<qint64>(&value))
         return double(*whole);
+    if (const ExcelMoney *money = std::get_if<ExcelMoney>(&value))
+        return roundCents(money->amount);
+    if (const ExcelQuantity *quantity = std::get_if<ExcelQuantity>(&value))
+        return excelThousandths(quantity->amount);
     return std::get<double>(value);
 }
 
 bool isWhole(double value) { return value == std::round(value); }
+
+// Whether a quantity needs its third decimal to be shown as it is.
+bool needsThousandths(double value)
+{
+    const double cents = value * 100;
+    return std::fabs(cents - std::round(cents)) > 1e-6;
+}
 
 qsizetype codePoints(const QString &text) { return qsizetype(text.toUcs4().size()); }
 
@@ -71,7 +98,8 @@ qsizetype lengthOf(const ExcelValue &value)
         const double number = numberOf(value);
         if (isWhole(number))
             return QString::number(number, 'f', 0).size() + (std::fabs(number) >= 1000 ? 2 : 0);
-        return QString::number(number, 'f', 2).size() + 3;
+        const int decimals = std::holds_alternative<ExcelQuantity>(value) && needsThousandths(number) ? 3 : 2;
+        return QString::number(number, 'f', decimals).size() + 3;
     }
     if (const QString *text = std::get_if<QString>(&value))
         return codePoints(*text);
@@ -100,7 +128,7 @@ std::vector<Column> columnsOf(const ExcelSheet &sheet, int count)
 {
     std::vector<Column> columns(static_cast<std::size_t>(count));
     for (int c = 0; c < count; ++c) {
-        bool anyNumber = false, allWhole = true, anyDate = false, anyTime = false;
+        bool anyNumber = false, allWhole = true, anyThousandths = false, anyDate = false, anyTime = false;
         qsizetype longest = c < sheet.headers.size() ? codePoints(sheet.headers.at(c)) : 0;
         const auto look = [&](const ExcelRow &row, bool dataRow) {
             if (std::size_t(c) >= row.size())
@@ -110,6 +138,8 @@ std::vector<Column> columnsOf(const ExcelSheet &sheet, int count)
             if (isNumber(value)) {
                 anyNumber = true;
                 allWhole = allWhole && isWhole(numberOf(value));
+                anyThousandths = anyThousandths
+                                 || (std::holds_alternative<ExcelQuantity>(value) && needsThousandths(numberOf(value)));
             } else if (const QDateTime *moment = std::get_if<QDateTime>(&value); moment && dataRow) {
                 anyDate = true;
                 anyTime = anyTime || moment->time().hour() != 0 || moment->time().minute() != 0;
@@ -121,7 +151,7 @@ std::vector<Column> columnsOf(const ExcelSheet &sheet, int count)
             look(*sheet.totals, false);
         Column &column = columns[std::size_t(c)];
         if (anyNumber)
-            column.numberFormat = allWhole ? kWholeFormat : kDecimalFormat;
+            column.numberFormat = allWhole ? kWholeFormat : anyThousandths ? kThreeDecimalFormat : kDecimalFormat;
         if (anyDate)
             column.dateFormat = anyTime ? kDateTimeFormat : kDateFormat;
         column.width = std::clamp(double(longest) * 1.2 + 4, 12.0, 52.0);
@@ -162,6 +192,9 @@ public:
             font(f, 9, kGrey, false);
             fill(f, kCreamLight);
             format_set_align(f, m_textAlign);
+            // A period and a branch name are one line: smaller type rather than a second line
+            // the band's height would cut.
+            format_set_shrink(f);
         });
     }
     lxw_format *header()
@@ -303,6 +336,7 @@ void writeWorkbook(const ExcelSheet &sheet, const QString &path, const QString &
             band(sheet.subtitle, 20, styles.subtitleBand());
         worksheet_set_row(ws, row++, 8, nullptr);
 
+        const lxw_row_t headerRow = row;
         worksheet_set_row(ws, row, 30, nullptr);
         for (int c = 0; c < int(sheet.headers.size()); ++c)
             check(worksheet_write_string(ws, row, lxw_col_t(c), utf8(sheet.headers.at(c)).c_str(), styles.header()),
@@ -344,6 +378,11 @@ void writeWorkbook(const ExcelSheet &sheet, const QString &path, const QString &
             striped = !striped;
             ++row;
         }
+        // The table reads like a list in a spreadsheet program: its head stays in view while the
+        // rows scroll and can filter them; the totals stay outside the filter so they are not
+        // sorted in among the rows.
+        worksheet_freeze_panes(ws, headerRow + 1, 0);
+        check(worksheet_autofilter(ws, headerRow, 0, std::max(headerRow, row - 1), lxw_col_t(count - 1)), "filter");
         if (sheet.totals) {
             worksheet_set_row(ws, row, 26, nullptr);
             for (int c = 0; c < count; ++c) {
@@ -365,6 +404,8 @@ void writeWorkbook(const ExcelSheet &sheet, const QString &path, const QString &
         band(QStringLiteral("Tavlino"), 18, styles.footerBand());
         for (int c = 0; c < count; ++c)
             worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), columns[std::size_t(c)].width, nullptr);
+        // Printed, every column is on the page; the rows run onto as many pages as they need.
+        worksheet_fit_to_pages(ws, 1, 0);
     } catch (...) {
         closeOnce();
         throw;

@@ -11,8 +11,23 @@
 #include <variant>
 #include <vector>
 
-// One cell of an exported table: nothing, a text, a whole number, a real number or a moment.
-using ExcelValue = std::variant<std::monostate, QString, qint64, double, QDateTime>;
+// An amount of money: written rounded to the cent, so the sheet sums what it shows.
+struct ExcelMoney
+{
+    double amount = 0;
+    friend bool operator==(const ExcelMoney &, const ExcelMoney &) = default;
+};
+
+// A quantity: written rounded to three decimals, shown with the decimals a weighed unit needs.
+struct ExcelQuantity
+{
+    double amount = 0;
+    friend bool operator==(const ExcelQuantity &, const ExcelQuantity &) = default;
+};
+
+// One cell of an exported table: nothing, a text, a whole number, a real number, a moment, an
+// amount of money or a quantity. A plain real is written as it is.
+using ExcelValue = std::variant<std::monostate, QString, qint64, double, QDateTime, ExcelMoney, ExcelQuantity>;
 using ExcelRow = std::vector<ExcelValue>;
 
 // What an exported workbook shows around its table.

@@ -68,6 +68,11 @@ std::vector<InvoicePrintLine> InvoiceReturn::items() const
 
 double InvoicePrintData::amount(std::string_view key) const { return amountOf(*m_map, key); }
 
+QString InvoicePrintData::documentName() const
+{
+    return QStringLiteral("invoice-") + number();
+}
+
 QString InvoicePrintData::number() const
 {
     if (std::optional<QString> own = Json::textOpt(*m_map, kNumber))

@@ -56,6 +56,8 @@ public:
     const json::object &map() const { return *m_map; }
 
     QString number() const;
+    // "invoice-<number>": what the printed or saved document is called, its file and its title.
+    QString documentName() const;
     QString type() const;
     bool cancelled() const;
     // Made without connection: marked so, or still without a server number. An invoice made

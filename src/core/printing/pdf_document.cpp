@@ -21,11 +21,14 @@ constexpr int kPointsPerInch = 72;
 class Writer
 {
 public:
-    Writer(const Theme &theme, Direction direction) : m_pdf(&m_buffer), m_context(theme, direction, &m_pdf)
+    Writer(const Theme &theme, Direction direction, const QString &name)
+        : m_pdf(&m_buffer), m_context(theme, direction, &m_pdf, &m_text)
     {
         m_buffer.open(QIODevice::WriteOnly);
         m_pdf.setResolution(kPointsPerInch);
         m_pdf.setCreator(QStringLiteral("Tavlino"));
+        // A viewer's title bar and a search of saved files show the document by this name.
+        m_pdf.setTitle(name);
         m_pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
     }
 
@@ -44,6 +47,7 @@ public:
         else if (!m_painter.begin(&m_pdf))
             throw FileSystemError(QStringLiteral("The PDF document could not be started"));
         m_sizes.push_back(size);
+        m_text.startPage();
         return m_painter;
     }
 
@@ -51,13 +55,14 @@ public:
     {
         if (m_painter.isActive())
             m_painter.end();
-        return finishDocument(m_buffer.data(), m_sizes);
+        return finishDocument(m_buffer.data(), m_sizes, m_text);
     }
 
 private:
     QBuffer m_buffer;
     QPdfWriter m_pdf;
     QPainter m_painter;
+    TextLayer m_text;
     Context m_context;
     std::vector<QSizeF> m_sizes;
 };
@@ -66,9 +71,10 @@ double innerWidth(const PageFormat &format) { return format.width - format.margi
 
 } // namespace
 
-QByteArray contentPage(const Theme &theme, Direction direction, const PageFormat &format, const NodePtr &content)
+QByteArray contentPage(const Theme &theme, Direction direction, const PageFormat &format, const NodePtr &content,
+                       const QString &name)
 {
-    Writer writer(theme, direction);
+    Writer writer(theme, direction, name);
     const Context &context = writer.context();
     const double width = innerWidth(format);
     const double height = content->height(context, width);
@@ -78,9 +84,9 @@ QByteArray contentPage(const Theme &theme, Direction direction, const PageFormat
 }
 
 QByteArray fixedPages(const Theme &theme, Direction direction, QSizeF size, QMarginsF margins,
-                      const std::vector<NodePtr> &pages, VAlign valign)
+                      const std::vector<NodePtr> &pages, VAlign valign, const QString &name)
 {
-    Writer writer(theme, direction);
+    Writer writer(theme, direction, name);
     const Context &context = writer.context();
     const QRectF inner = QRectF(QPointF(0, 0), size).marginsRemoved(margins);
     for (const NodePtr &node : pages) {
@@ -96,9 +102,10 @@ QByteArray fixedPages(const Theme &theme, Direction direction, QSizeF size, QMar
     return writer.finish();
 }
 
-QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &format, const Flow &flow)
+QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &format, const Flow &flow,
+                     const QString &name)
 {
-    Writer writer(theme, direction);
+    Writer writer(theme, direction, name);
     const Context &context = writer.context();
     const double width = innerWidth(format);
     const double pageHeight = format.height.value_or(0);

@@ -14,12 +14,14 @@
 namespace Pdf {
 
 // One page `format.width` wide and exactly as tall as `content` plus the margins (receipts).
-QByteArray contentPage(const Theme &theme, Direction direction, const PageFormat &format, const NodePtr &content);
+// `name` is the document's title, the words its file is saved under.
+QByteArray contentPage(const Theme &theme, Direction direction, const PageFormat &format, const NodePtr &content,
+                       const QString &name = {});
 
 // One page of `size` points per node, each node placed inside the margins at `valign` (stickers,
 // badges). No nodes give a document without pages.
 QByteArray fixedPages(const Theme &theme, Direction direction, QSizeF size, QMarginsF margins,
-                      const std::vector<NodePtr> &pages, VAlign valign = VAlign::top);
+                      const std::vector<NodePtr> &pages, VAlign valign = VAlign::top, const QString &name = {});
 
 // Pages of `format` (its height set) with a header at the top and a footer at the bottom of
 // every page and the body flowing between them. Nodes that can break (tables, boxes, columns)
@@ -31,11 +33,14 @@ struct Flow
     std::function<NodePtr(int page, int count)> footer;
     std::vector<NodePtr> body;
 };
-QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &format, const Flow &flow);
+QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &format, const Flow &flow,
+                     const QString &name = {});
 
 // Mends what the PDF writer leaves behind: each page's box set to its exact size (the writer
 // rounds to whole points, which moves a sticker's bars off the printer's dots) and subset fonts
-// named with their subset tag. `sizes` are the pages' exact sizes in points, in order.
-QByteArray finishDocument(const QByteArray &written, const std::vector<QSizeF> &sizes);
+// named with their subset tag. `sizes` are the pages' exact sizes in points, in order. Each
+// piece of `text` that names its letters has its glyphs marked with them; a page whose text
+// objects do not match the pieces drawn on it is left as written.
+QByteArray finishDocument(const QByteArray &written, const std::vector<QSizeF> &sizes, const TextLayer &text = {});
 
 } // namespace Pdf

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 
 namespace Pdf {
 
@@ -49,9 +50,98 @@ void tagSubsetFont(QPDFObjectHandle font)
     cidFont.replaceKey("/BaseFont", QPDFObjectHandle::newName(tagged));
 }
 
+bool finishOperatorAt(const std::string &content, std::size_t at, std::size_t length)
+{
+    const auto delimits = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    return (at == 0 || delimits(content[at - 1])) && (at + length == content.size() || delimits(content[at + length]));
+}
+
+std::size_t finishFindOperator(const std::string &content, const char *op, std::size_t from)
+{
+    const std::size_t length = std::char_traits<char>::length(op);
+    for (std::size_t at = content.find(op, from); at != std::string::npos; at = content.find(op, at + 1))
+        if (finishOperatorAt(content, at, length))
+            return at;
+    return std::string::npos;
+}
+
+// Where each text object ("BT" to "ET") of a page's content starts and ends. The writer puts
+// no strings but hexadecimal ones in its text, so the two operators cannot hide in one.
+std::vector<std::pair<std::size_t, std::size_t>> textObjects(const std::string &content)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> found;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t begin = finishFindOperator(content, "BT", at);
+        if (begin == std::string::npos)
+            break;
+        const std::size_t end = finishFindOperator(content, "ET", begin + 2);
+        if (end == std::string::npos)
+            break;
+        found.emplace_back(begin, end + 2);
+        at = end + 2;
+    }
+    return found;
+}
+
+std::string actualText(const QString &text)
+{
+    std::string out = "/Span<</ActualText<FEFF";
+    static const char digits[] = "0123456789ABCDEF";
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out += digits[(unit >> shift) & 0xF];
+    }
+    return out + ">>>BDC\n";
+}
+
+// The page's text objects marked with the letters each piece stands for. Unchanged when the
+// page does not hold exactly the text objects the pieces drew: a mark on the wrong glyphs
+// would read worse than none.
+void markText(QPDFObjectHandle page, const std::vector<TextLayer::Piece> &pieces)
+{
+    QPDFObjectHandle contents = page.getKey("/Contents");
+    if (contents.isArray() && contents.getArrayNItems() == 1)
+        contents = contents.getArrayItem(0);
+    if (!contents.isStream() || pieces.empty())
+        return;
+    const std::shared_ptr<Buffer> data = contents.getStreamData(qpdf_dl_generalized);
+    const std::string content(reinterpret_cast<const char *>(data->getBuffer()), data->getSize());
+    const std::vector<std::pair<std::size_t, std::size_t>> objects = textObjects(content);
+    std::size_t drawn = 0;
+    for (const TextLayer::Piece &piece : pieces)
+        drawn += std::size_t(piece.runs);
+    if (drawn != objects.size())
+        return;
+    std::string marked;
+    marked.reserve(content.size() + content.size() / 2);
+    std::size_t copied = 0;
+    std::size_t next = 0;
+    for (const TextLayer::Piece &piece : pieces) {
+        const std::size_t first = next;
+        next += std::size_t(piece.runs);
+        if (piece.text.isEmpty())
+            continue;
+        const std::size_t from = objects[first].first;
+        const std::size_t to = objects[next - 1].second;
+        marked.append(content, copied, from - copied);
+        marked += actualText(piece.text);
+        marked.append(content, from, to - from);
+        marked += "\nEMC";
+        copied = to;
+    }
+    marked.append(content, copied, std::string::npos);
+    // Compressed as the writer's own streams are (the bytes after qCompress's length are a
+    // zlib stream, which is what the Flate filter reads).
+    const QByteArray packed = qCompress(QByteArray::fromRawData(marked.data(), qsizetype(marked.size()))).mid(4);
+    contents.replaceStreamData(std::string(packed.constData(), std::size_t(packed.size())),
+                               QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+}
+
 } // namespace
 
-QByteArray finishDocument(const QByteArray &written, const std::vector<QSizeF> &sizes)
+QByteArray finishDocument(const QByteArray &written, const std::vector<QSizeF> &sizes, const TextLayer &text)
 {
     try {
         QPDF pdf;
@@ -73,6 +163,8 @@ QByteArray finishDocument(const QByteArray &written, const std::vector<QSizeF> &
                 page.replaceKey("/MediaBox",
                                 QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
                                     number(0), number(top - height), number(width), number(top)}));
+                if (i < text.pages().size())
+                    markText(page, text.pages()[i]);
                 QPDFObjectHandle fontMap = page.getKey("/Resources").getKey("/Font");
                 if (!fontMap.isDictionary())
                     continue;

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QPainter>
+#include <QGlyphRun>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -72,6 +73,54 @@ QImage forSize(const QImage &source, double widthPt, double heightPt)
     return cache.get(source, most);
 }
 
+// A right-to-left letter, or a mark on Arabic letters; not the Arabic comma or digits, which
+// a reader orders as it orders neutrals and numbers.
+bool textLayerRightToLeft(QChar c)
+{
+    const QChar::Direction direction = c.direction();
+    return direction == QChar::DirR || direction == QChar::DirAL
+           || (direction == QChar::DirNSM && c.unicode() >= 0x0600 && c.unicode() <= 0x06FF);
+}
+
+bool textLayerBlank(QChar c) { return c.isSpace() || c == QChar::LineSeparator; }
+
+// The pieces of `text` between `start` and `end` that are marked each on their own: runs of
+// blanks; within a word, runs of right-to-left letters and runs of the rest. A reader puts a
+// marked piece's letters in reverse only when all of them are right-to-left, so a piece
+// never mixes the two. A run of the rest with neither a letter nor a digit (brackets, dots,
+// dashes between Arabic words) is one piece a character, since the bidirectional order may
+// reverse it.
+std::vector<std::pair<int, int>> textLayerSegments(const QString &text, int start, int end)
+{
+    std::vector<std::pair<int, int>> segments;
+    int i = start;
+    while (i < end) {
+        const QChar c = text.at(i);
+        int j = i + 1;
+        if (textLayerBlank(c)) {
+            while (j < end && textLayerBlank(text.at(j)))
+                ++j;
+        } else if (textLayerRightToLeft(c)) {
+            while (j < end && !textLayerBlank(text.at(j)) && textLayerRightToLeft(text.at(j)))
+                ++j;
+        } else {
+            bool strong = c.isLetterOrNumber();
+            while (j < end && !textLayerBlank(text.at(j)) && !textLayerRightToLeft(text.at(j))) {
+                strong = strong || text.at(j).isLetterOrNumber();
+                ++j;
+            }
+            if (!strong)
+                j = i + 1;
+        }
+        // A surrogate pair stays whole.
+        if (j < end && text.at(j - 1).isHighSurrogate())
+            ++j;
+        segments.emplace_back(i, j);
+        i = j;
+    }
+    return segments;
+}
+
 class TextNode final : public Node
 {
 public:
@@ -82,6 +131,8 @@ public:
             m_spans.push_back({int(m_text.size()), int(span.text.size()), span.style});
             m_text += span.text;
         }
+        if (m_spans.empty())
+            m_spans.push_back({0, 0, m_base});
         // Line breaks inside a text (a serial number under a product name) start a new line.
         m_text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     }
@@ -113,8 +164,8 @@ public:
     void paint(const Context &context, QPainter &painter, const QRectF &area) override
     {
         layout(context, area.width());
-        painter.setPen(m_base.color);
-        m_layout->draw(&painter, area.topLeft());
+        for (int i = 0; i < m_layout->lineCount(); ++i)
+            paintLine(context, painter, m_layout->lineAt(i), area.topLeft());
     }
 
 private:
@@ -124,6 +175,58 @@ private:
         int length;
         TextStyle style;
     };
+
+    // A right-to-left run's glyphs come in reading order, from the right. The writer keeps
+    // the order it is given, and a reader places a marked piece's letters from where its first
+    // glyph stands to where its last one ends: from the left, they cover the piece. The glyphs
+    // stay where they are.
+    static void leftToRight(QGlyphRun &run)
+    {
+        QList<QPointF> positions = run.positions();
+        if (positions.size() < 2 || positions.front().x() <= positions.back().x())
+            return;
+        QList<quint32> glyphs = run.glyphIndexes();
+        std::reverse(positions.begin(), positions.end());
+        std::reverse(glyphs.begin(), glyphs.end());
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+    }
+
+    // The line's glyphs as the layout placed them, drawn piece by piece so the text layer
+    // knows which letters each piece's glyphs stand for. A piece is one style's part of a
+    // word, of a run of blanks, or of a script within a word (see textLayerSegments).
+    void paintLine(const Context &context, QPainter &painter, const QTextLine &line, QPointF origin) const
+    {
+        const int lineStart = line.textStart();
+        const int lineEnd = lineStart + line.textLength();
+        for (const auto &[start, end] : textLayerSegments(m_text, lineStart, lineEnd)) {
+            const bool blank = textLayerBlank(m_text.at(start));
+            int runs = 0;
+            for (const Piece &span : m_spans) {
+                const int from = std::max(start, span.start);
+                const int to = std::min(end, span.start + span.length);
+                if (from >= to)
+                    continue;
+                painter.setPen(span.style.color);
+                for (QGlyphRun run : line.glyphRuns(from, to - from)) {
+                    if (run.glyphIndexes().isEmpty())
+                        continue;
+                    leftToRight(run);
+                    painter.drawGlyphRun(origin, run);
+                    ++runs;
+                }
+            }
+            if (TextLayer *layer = context.textLayer()) {
+                QString said = blank ? QString() : m_text.mid(start, end - start);
+                // Poppler (pdftotext and the Linux viewers) lays the letters of a right-to-left
+                // replacement out from the left in reverse, as it does a ligature's: given in
+                // the order they are drawn, they read back in the order they were typed.
+                if (!said.isEmpty() && textLayerRightToLeft(said.front()))
+                    std::reverse(said.begin(), said.end());
+                layer->add({runs, said});
+            }
+        }
+    }
 
     // A layout of the whole text on `context`'s device: measuring in points needs the device.
     std::unique_ptr<QTextLayout> makeLayout(const Context &context, QTextOption::WrapMode wrap) const
@@ -692,8 +795,8 @@ private:
 
 } // namespace
 
-Context::Context(Theme theme, Direction direction, QPaintDevice *device)
-    : m_theme(std::move(theme)), m_direction(direction), m_device(device)
+Context::Context(Theme theme, Direction direction, QPaintDevice *device, TextLayer *layer)
+    : m_theme(std::move(theme)), m_direction(direction), m_device(device), m_layer(layer)
 {
 }
 

@@ -65,16 +65,46 @@ struct Span
     TextStyle style{};
 };
 
+// What the text drawn on each page says, piece by piece in the order it was drawn. The PDF
+// writer keeps only glyphs, and its map from glyphs back to letters misses the joined forms of
+// Arabic letters and the ligatures; a reader that judges spaces by the gaps between glyphs
+// also breaks Arabic words where a letter does not join the next. The finished document
+// marks each piece's glyphs with the letters they stand for, so its text reads back as typed.
+class TextLayer
+{
+public:
+    // One piece: the glyph runs drawn for it, each a text object of its own in the page's
+    // content, and the letters they stand for (empty: glyphs that need no marking, spaces).
+    struct Piece
+    {
+        int runs = 0;
+        QString text{};
+    };
+
+    void startPage() { m_pages.emplace_back(); }
+    void add(Piece piece)
+    {
+        if (!m_pages.empty() && piece.runs > 0)
+            m_pages.back().push_back(std::move(piece));
+    }
+    const std::vector<std::vector<Piece>> &pages() const { return m_pages; }
+
+private:
+    std::vector<std::vector<Piece>> m_pages;
+};
+
 // What nodes read while they are measured and painted.
 class Context
 {
 public:
-    Context(Theme theme, Direction direction, QPaintDevice *device);
+    // `layer`, when given, hears every text drawn (the PDF page models give one).
+    Context(Theme theme, Direction direction, QPaintDevice *device, TextLayer *layer = nullptr);
 
     const Theme &theme() const { return m_theme; }
     Direction direction() const { return m_direction; }
     bool rtl() const { return m_direction == Direction::rtl; }
     QPaintDevice *device() const { return m_device; }
+    TextLayer *textLayer() const { return m_layer; }
 
     QFont font(const TextStyle &style) const;
     // The absolute side of `align` in this document.
@@ -86,6 +116,7 @@ private:
     Theme m_theme;
     Direction m_direction;
     QPaintDevice *m_device;
+    TextLayer *m_layer;
 };
 
 class Node

@@ -184,6 +184,83 @@ TEST(ExcelIO, EdgesOfTheSheet)
     EXPECT_EQ(cellOf(rtl, "B6")[QStringLiteral("horizontal")].toString(), QStringLiteral("center"));
 }
 
+// Money is stored as it is shown, to the cent, so the sheet's own sums agree with its cells;
+// quantities keep the thousandth a weighed unit needs.
+TEST(ExcelIO, MoneyAndQuantitiesAreStoredAsShown)
+{
+    ExcelSheet sheet;
+    sheet.headers = {QStringLiteral("Price"), QStringLiteral("Qty"), QStringLiteral("Pieces")};
+    sheet.rows = {
+        {ExcelMoney{78.57000000000001}, ExcelQuantity{67.363}, ExcelQuantity{3}},
+        {ExcelMoney{969.875}, ExcelQuantity{2.5}, ExcelQuantity{4}},
+        {ExcelMoney{-0.125}, ExcelQuantity{0.0004999}, ExcelQuantity{5}},
+    };
+    sheet.totals = ExcelRow{ExcelMoney{1048.32}, ExcelQuantity{69.8630000001}, ExcelQuantity{12}};
+    const QJsonObject book = XlsxTools::read(ExcelIO::build(sheet));
+    ASSERT_FALSE(book.isEmpty());
+    struct Case
+    {
+        const char *cell;
+        double value;
+        const char *format;
+    };
+    const Case cases[] = {
+        {"A5", 78.57, "#,##0.00;[Red]-#,##0.00"},
+        {"A6", 969.88, "#,##0.00;[Red]-#,##0.00"},
+        {"A7", -0.13, "#,##0.00;[Red]-#,##0.00"},
+        {"A8", 1048.32, "#,##0.00;[Red]-#,##0.00"},
+        {"B5", 67.363, "#,##0.000;[Red]-#,##0.000"},
+        {"B6", 2.5, "#,##0.000;[Red]-#,##0.000"},
+        {"B7", 0, "#,##0.000;[Red]-#,##0.000"},
+        {"B8", 69.863, "#,##0.000;[Red]-#,##0.000"},
+        {"C5", 3, "#,##0;[Red]-#,##0"},
+        {"C8", 12, "#,##0;[Red]-#,##0"},
+    };
+    for (const Case &c : cases) {
+        const QJsonObject cell = cellOf(book, c.cell);
+        EXPECT_EQ(cell[QStringLiteral("value")].toDouble(), c.value) << c.cell;
+        EXPECT_EQ(cell[QStringLiteral("format")].toString(), QLatin1String(c.format)) << c.cell;
+    }
+    // The weighed column is wide enough for its thousandths: "67.363" counts 6 + 3.
+    const double qtyWidth = book[QStringLiteral("widths")].toObject()[QStringLiteral("B")].toDouble();
+    EXPECT_GE(qtyWidth, 14.8);
+}
+
+// Read as a list: the head stays while the rows scroll, the filter covers the head and the
+// rows but not the totals, and a printout is one page wide; the subtitle stays on one line.
+TEST(ExcelIO, TheTableReadsAsAListAndPrintsOnePageWide)
+{
+    struct Case
+    {
+        const char *name;
+        ExcelSheet sheet;
+        const char *freeze;
+        const char *filter;
+    };
+    ExcelSheet untitled = salesSheet();
+    untitled.subtitle.clear();
+    untitled.totals.reset();
+    ExcelSheet empty = salesSheet();
+    empty.rows.clear();
+    const Case cases[] = {
+        {"bands, three rows, totals", salesSheet(), "A6", "A5:D8"},
+        {"no subtitle, no totals", untitled, "A5", "A4:D7"},
+        {"no rows", empty, "A6", "A5:D5"},
+    };
+    for (const Case &c : cases) {
+        const QJsonObject book = XlsxTools::read(ExcelIO::build(c.sheet));
+        ASSERT_FALSE(book.isEmpty()) << c.name;
+        EXPECT_EQ(book[QStringLiteral("freeze")].toString(), QLatin1String(c.freeze)) << c.name;
+        EXPECT_EQ(book[QStringLiteral("autoFilter")].toString(), QLatin1String(c.filter)) << c.name;
+        EXPECT_TRUE(book[QStringLiteral("fitToPage")].toBool()) << c.name;
+        EXPECT_EQ(book[QStringLiteral("fitToWidth")].toInt(), 1) << c.name;
+        EXPECT_EQ(book[QStringLiteral("fitToHeight")].toInt(), 0) << c.name;
+    }
+    const QJsonObject subtitle = cellOf(XlsxTools::read(ExcelIO::build(salesSheet())), "A3");
+    EXPECT_FALSE(subtitle[QStringLiteral("wrap")].toBool());
+    EXPECT_TRUE(subtitle[QStringLiteral("shrink")].toBool());
+}
+
 // A spreadsheet program finds the same cells.
 TEST(ExcelIO, LibreOfficeReadsTheSameCells)
 {

@@ -119,6 +119,22 @@ TEST(A4ReportPdf, MetaOnlyIsOnePageWithoutTableOrBox)
     EXPECT_FALSE(hasBand(page, kSand)) << "no box";
 }
 
+// A viewer's title bar and a search of saved files find the document by the name its file
+// is saved under: the title it prints, or the name given.
+TEST(A4ReportPdf, TheDocumentIsTitledByItsName)
+{
+    const PdfBrand brand = brandOf(tenant(QStringLiteral("Nile Mart")));
+    A4Section section;
+    section.meta = {{QStringLiteral("Period"), QStringLiteral("March 2024")}};
+    EXPECT_EQ(PdfTools::title(buildA4Pdf(brand, english(), section, QStringLiteral("Sales by day"), kPrintedAt)),
+              QStringLiteral("Sales by day"));
+    EXPECT_EQ(PdfTools::title(buildA4Pdf(brand, arabic(), section, QStringLiteral("كشف حساب - منى عادل"), kPrintedAt)),
+              QStringLiteral("كشف حساب - منى عادل"));
+    EXPECT_EQ(PdfTools::title(buildA4Pdf(brand, english(), section, QStringLiteral("Tax invoice #7"), kPrintedAt,
+                                         QStringLiteral("invoice-7"))),
+              QStringLiteral("invoice-7"));
+}
+
 TEST(A4ReportPdf, AShownLogoStandsBeforeTheStoreFacts)
 {
     QImage logo(96, 48, QImage::Format_RGB32);

@@ -4,6 +4,7 @@
 #include "core/printing/invoice_print_data.h"
 #include "core/printing/pdf_brand.h"
 #include "core/printing/receipt_options.h"
+#include "core/printing/templates/invoice_a4.h"
 #include "core/printing/templates/receipt_pdf.h"
 #include "support/await_task.h"
 #include "support/escpos_decoder.h"
@@ -315,6 +316,20 @@ TEST(ReceiptPdf, ArabicRunsRightToLeft)
     EXPECT_LT(subtotal->left(), PdfTools::pageSize(pdf).width() / 3);
     const QByteArray englishPdf = receipt(brand, map, design(ReceiptTemplate::classic), 72);
     EXPECT_GT(wordBox(englishPdf, QStringLiteral("1,450"))->left(), PdfTools::pageSize(pdf).width() / 2);
+}
+
+// The receipt and the A4 invoice are called what their file is: "invoice-<number>".
+TEST(ReceiptPdf, TheDocumentIsTitledAsItsFileIsNamed)
+{
+    const PdfBrand brand = receiptBrandOf();
+    const json::object map = invoice();
+    FakeClock clock;
+    const InvoicePrintData data(map, &clock);
+    ASSERT_EQ(data.documentName(), QStringLiteral("invoice-S-1024"));
+    EXPECT_EQ(PdfTools::title(receipt(brand, map, design(ReceiptTemplate::classic))), data.documentName());
+    EXPECT_EQ(PdfTools::title(receipt(brand, map, design(ReceiptTemplate::classic), 58, egyptian())), data.documentName());
+    EXPECT_EQ(PdfTools::title(buildInvoiceA4(brand, data, english())), data.documentName());
+    EXPECT_EQ(PdfTools::title(buildInvoiceA4(brand, data, egyptian())), data.documentName());
 }
 
 TEST(ReceiptPdf, WidthWithoutRoomIsRefused)

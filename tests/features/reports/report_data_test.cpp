@@ -297,13 +297,14 @@ TEST(ReportViewModelTest, DerivesTextsExportAndTotals)
     EXPECT_EQ(model.headers, (QStringList{"Name", "Count", "Total", "Type"}));
     EXPECT_EQ(model.textRows[0], (QStringList{"Bread", "3", "1,234.5", "Assets"}));
     EXPECT_EQ(model.textRows[1], (QStringList{"Milk", "1", "12.50", ""}));
-    EXPECT_EQ(std::get<double>(model.exportRows[0][2]), 1234.5);
+    EXPECT_EQ(std::get<ExcelMoney>(model.exportRows[0][2]), ExcelMoney{1234.5});
+    EXPECT_EQ(std::get<ExcelQuantity>(model.exportRows[0][1]), ExcelQuantity{3});
     EXPECT_EQ(std::get<QString>(model.exportRows[1][2]), QStringLiteral("12.50"));
     ASSERT_EQ(model.summaryTexts.size(), 2u);
     EXPECT_EQ(model.summaryTexts[1], std::make_pair(QStringLiteral("Tax"), QStringLiteral("2")));
     ASSERT_TRUE(model.totalsRow);
     EXPECT_EQ(std::get<QString>(model.totalsRow->at(0)), QStringLiteral("Total"));
-    EXPECT_EQ(std::get<double>(model.totalsRow->at(1)), 4);
+    EXPECT_EQ(std::get<ExcelQuantity>(model.totalsRow->at(1)), ExcelQuantity{4});
     EXPECT_EQ(std::get<QString>(model.totalsRow->at(2)), QString());
     EXPECT_EQ(model.period, QStringLiteral("2026-03-01 → 2026-03-02"));
 

@@ -210,6 +210,103 @@ TEST_F(ReportPageTest, ExportAndPrintCarryHeadersRowsAndTotals)
     EXPECT_TRUE(printed.contains(QDate::currentDate().toString(Qt::ISODate)));
 }
 
+// A cell reference's column letters and row number ("C12" gives "C" and 12).
+std::pair<QString, int> reportCellAt(const QString &reference)
+{
+    qsizetype digits = 0;
+    while (digits < reference.size() && !reference.at(digits).isDigit())
+        ++digits;
+    return {reference.left(digits), reference.mid(digits).toInt()};
+}
+
+// Every report's file holds every row of its filters, whichever page the screen shows, and
+// its totals row is the sum of those rows as the reader finds them; the printout holds them
+// too.
+TEST_F(ReportPageTest, EveryReportsFileHoldsEveryRowAndItsTotalsAddThemUp)
+{
+    // Prices whose sums a double cannot hold exactly, and more products than a page of five.
+    for (int i = 0; i < 12; ++i)
+        sell(1 + i, 1 + i % 3, 10.125 + i * 3.1);
+    int exported = 0;
+    int paged = 0;
+    int totalledReports = 0;
+    for (const ReportDef &def : reportCatalog()) {
+        SCOPED_TRACE(def.key.toStdString());
+        ReportPage *page = open(def.key.toLatin1().constData());
+        if (def.key == u"sales") {
+            Uncaught::detach(page->cubit()->load(json::object{{"group", "product"}, {"page", 1}}));
+            settle(page);
+        }
+        if (!page->exportButton()->isEnabled()) {
+            delete page;
+            continue;
+        }
+        // Small pages, the second on screen: the file must not follow the screen's page.
+        if (page->cubit()->state().meta) {
+            Uncaught::detach(page->cubit()->load(json::object{{"per_page", 5}, {"page", 2}}));
+            settle(page);
+        }
+        const ReportState &shown = page->cubit()->state();
+        const qint64 wholeCount = shown.meta ? Fmt::toInt(Json::find(*shown.meta, "total")) : qint64(shown.rows.size());
+        if (wholeCount > qint64(shown.rows.size()))
+            ++paged;
+
+        const QString chosen = home.filePath(def.key + QStringLiteral(".xlsx"));
+        files->answers = {chosen};
+        await(page->exportSheet());
+        QFile file(chosen);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonObject book = XlsxTools::read(file.readAll());
+        ++exported;
+        // The rows are those under the frozen head, down to the filter's end.
+        const int firstRow = reportCellAt(book[QStringLiteral("freeze")].toString()).second;
+        const int lastRow = reportCellAt(book[QStringLiteral("autoFilter")].toString().section(u':', 1)).second;
+        EXPECT_EQ(lastRow - firstRow + 1, wholeCount);
+        if (shown.summary.empty())
+            continue;
+        const QJsonObject cells = book[QStringLiteral("cells")].toObject();
+        QMap<QString, double> sums;
+        int totalled = 0;
+        for (auto it = cells.begin(); it != cells.end(); ++it) {
+            const auto [column, row] = reportCellAt(it.key());
+            const QJsonValue value = it.value().toObject()[QStringLiteral("value")];
+            if (row >= firstRow && row <= lastRow && value.isDouble())
+                sums[column] += value.toDouble();
+        }
+        for (auto it = cells.begin(); it != cells.end(); ++it) {
+            const auto [column, row] = reportCellAt(it.key());
+            const QJsonValue value = it.value().toObject()[QStringLiteral("value")];
+            if (row != lastRow + 1 || !value.isDouble())
+                continue;
+            ++totalled;
+            EXPECT_NEAR(value.toDouble(), sums.value(column), 1e-6) << it.key().toStdString();
+        }
+        if (totalled > 0)
+            ++totalledReports;
+
+        // The printout lists every row as well: each row's first cell is in its text.
+        if (def.key == u"sales") {
+            await(page->print());
+            QFile pdf(home.filePath(QStringLiteral("Documents/Tavlino/Sales.pdf")));
+            ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+            // Names that mix Arabic and Latin ("قميص - L / أسود") come back word for word; the
+            // reader orders the words of a mixed line by its own rules.
+            const QString printed = PdfTools::text(pdf.readAll());
+            for (int c = firstRow; c <= lastRow; ++c) {
+                const QString label = cells[QStringLiteral("A%1").arg(c)].toObject()[QStringLiteral("value")].toString();
+                for (const QString &word : label.split(u' ', Qt::SkipEmptyParts))
+                    EXPECT_TRUE(printed.contains(word)) << word.toStdString() << " of " << label.toStdString();
+            }
+        }
+        delete page;
+    }
+    EXPECT_GE(exported, 8);
+    // A report whose summary names none of its columns (low stock counts items) has a totals
+    // row of its label alone.
+    EXPECT_GE(totalledReports, 5);
+    EXPECT_GE(paged, 1) << "at least one report ran over more than one page";
+}
+
 TEST_F(ReportPageTest, BalancesSendsOnlyThePageSizeAndSwitchesSides)
 {
     ReportPage *page = open("balances");

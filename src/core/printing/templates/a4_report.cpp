@@ -178,7 +178,7 @@ NodePtr totalsLine(const A4Row &row) { return lineOfTotals(row); }
 } // namespace A4Report
 
 QByteArray buildA4Pdf(const PdfBrand &brand, const AppLocalizations &texts, const A4Section &section,
-                      const QString &title, const QDateTime &printedAt)
+                      const QString &title, const QDateTime &printedAt, const QString &name)
 {
     const Direction direction = ArabicCheck::isArabic(texts) ? Direction::rtl : Direction::ltr;
     const QString printed = Fmt::dateTime(printedAt);
@@ -187,5 +187,5 @@ QByteArray buildA4Pdf(const PdfBrand &brand, const AppLocalizations &texts, cons
               [&brand, printed](int page, int count) { return pageFooter(brand, printed, page, count); },
               A4Report::body(section)};
     const PageFormat a4{mm(210), mm(297), QMarginsF(kMargin, kMargin, kMargin, kMargin)};
-    return flowPages(brand.theme(), direction, a4, flow);
+    return flowPages(brand.theme(), direction, a4, flow, name.isEmpty() ? title : name);
 }

@@ -44,6 +44,8 @@ struct A4Section
 
 // The document's PDF bytes: A4 pages with the store header and `title` on each, the body
 // flowing over as many pages as it needs and "page / pages" in every footer. `texts` fix the
-// language and the direction; `printedAt` is the time the footers show.
+// language and the direction; `printedAt` is the time the footers show. The document is
+// called `name`, or `title` when no name is given.
 QByteArray buildA4Pdf(const PdfBrand &brand, const AppLocalizations &texts, const A4Section &section,
-                      const QString &title, const QDateTime &printedAt = QDateTime::currentDateTime());
+                      const QString &title, const QDateTime &printedAt = QDateTime::currentDateTime(),
+                      const QString &name = {});

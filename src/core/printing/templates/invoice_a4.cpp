@@ -121,5 +121,5 @@ QByteArray buildInvoiceA4(const PdfBrand &brand, const InvoicePrintData &data, c
                           const QDateTime &printedAt)
 {
     return buildA4Pdf(brand, texts, InvoiceA4::section(brand, data, texts), InvoiceA4::title(data, texts),
-                      printedAt);
+                      printedAt, data.documentName());
 }

@@ -191,7 +191,7 @@ QByteArray buildLabelsPdf(const PdfBrand &brand, const std::vector<LabelItem> &i
             pages.push_back(column(LabelPdf::lines(brand, item, currency, settings, leftMm)));
     const QMarginsF inset(mm(leftMm + kInsetMm), mm(kInsetMm), mm(kInsetMm), mm(kInsetMm));
     return fixedPages(brand.theme(), Direction::ltr, QSizeF(mm(settings.widthMm), mm(settings.heightMm)), inset, pages,
-                      VAlign::centre);
+                      VAlign::centre, QStringLiteral("labels"));
 }
 
 QByteArray buildBadgePdf(const PdfBrand &brand, const QString &code, const std::optional<QString> &jobTitle,
@@ -213,5 +213,5 @@ QByteArray buildBadgePdf(const PdfBrand &brand, const QString &code, const std::
     const double innerHeight = page.height() - margins.top() - margins.bottom() - 2 * kInner;
     const NodePtr card = box(row({share(column(std::move(lines))), content(qr(code, kBadgeQrSide)), fixed(space(innerHeight), 0)}),
                              {.border = 1.5, .borderColor = PdfBrand::kTeal, .radius = 8, .padding = QMarginsF(kInner, kInner, kInner, kInner)});
-    return fixedPages(brand.theme(), Direction::rtl, page, margins, {card});
+    return fixedPages(brand.theme(), Direction::rtl, page, margins, {card}, VAlign::top, QStringLiteral("badge"));
 }

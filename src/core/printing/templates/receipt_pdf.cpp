@@ -391,5 +391,5 @@ QByteArray buildReceiptPdf(const PdfBrand &brand, const InvoicePrintData &data, 
     const ReceiptOptions options = extra.options ? *extra.options : ReceiptOptions::of(brand.session());
     const NodePtr content = Receipt(brand, data, texts, widthMm, options).build();
     const Direction direction = ArabicCheck::isArabic(texts) ? Direction::rtl : Direction::ltr;
-    return contentPage(brand.theme(), direction, format, content);
+    return contentPage(brand.theme(), direction, format, content, data.documentName());
 }

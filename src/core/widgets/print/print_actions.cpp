@@ -133,7 +133,7 @@ QCoro::Task<std::optional<QString>> invoiceJob(QPointer<QWidget> context, json::
     margins.leftMm = settings.leftMm;
     const QByteArray pdf = a4 ? buildInvoiceA4(brand, data, *job.texts)
                               : buildReceiptPdf(brand, data, *job.texts, settings.printWidthMm(), margins);
-    co_return co_await printer.printPdf(pdf, QStringLiteral("invoice-") + data.number(), !a4);
+    co_return co_await printer.printPdf(pdf, data.documentName(), !a4);
 }
 
 QCoro::Task<std::optional<QString>> shareJob(QPointer<QWidget> context, json::object invoice)
@@ -142,8 +142,7 @@ QCoro::Task<std::optional<QString>> shareJob(QPointer<QWidget> context, json::ob
     const PdfBrand brand = co_await PdfBrand::of(job.session);
     const InvoicePrintData data(invoice, job.services->clock.get());
     const QByteArray pdf = buildInvoiceA4(brand, data, *job.texts);
-    co_return co_await offer(*job.services->files, QStringLiteral("invoice-") + data.number() + QStringLiteral(".pdf"),
-                             pdf);
+    co_return co_await offer(*job.services->files, data.documentName() + QStringLiteral(".pdf"), pdf);
 }
 
 QCoro::Task<std::optional<QString>> labelsJob(QPointer<QWidget> context, std::vector<LabelItem> items,

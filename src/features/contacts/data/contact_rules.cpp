@@ -123,13 +123,13 @@ ExcelRow exportRow(const json::object &contact)
         const QString text = fieldText(contact, key);
         return text.isEmpty() ? ExcelValue() : ExcelValue(text);
     };
-    return {cell("name"), cell("phone"), cell("email"), cell("address"), cell("tax_number"), balanceOf(contact),
-            cell("notes")};
+    return {cell("name"), cell("phone"), cell("email"), cell("address"), cell("tax_number"),
+            ExcelMoney{balanceOf(contact)}, cell("notes")};
 }
 
 ExcelRow exportTotals(const AppLocalizations &texts, double balances)
 {
-    return {ContactsTexts(texts).total(), {}, {}, {}, {}, balances, {}};
+    return {ContactsTexts(texts).total(), {}, {}, {}, {}, ExcelMoney{balances}, {}};
 }
 
 QList<HistoryVariant> invoiceVariants(const AppLocalizations &texts, qint64 id, const QString &type, bool seesSales,
@@ -201,6 +201,11 @@ double statementNumber(const json::object &object, std::string_view key)
     return Fmt::toDouble(Json::find(object, key));
 }
 
+ExcelValue statementMoney(const json::object &object, std::string_view key)
+{
+    return ExcelMoney{statementNumber(object, key)};
+}
+
 QString statementDay(const json::object &statement, std::string_view key, const QDate &today)
 {
     const std::optional<QDateTime> moment = Fmt::parse(Json::textOpt(statement, key));
@@ -218,16 +223,16 @@ Sheet sheet(const AppLocalizations &texts, const QString &name, const json::obje
     out.subtitle = words.period() + QStringLiteral(": ") + statementDay(statement, "from", today) + QStringLiteral(" - ")
                    + statementDay(statement, "to", today);
     out.headers = {words.date(), words.description(), words.debit(), words.credit(), words.balance()};
-    out.rows.push_back({{}, words.openingBalance(), {}, {}, statementNumber(statement, "opening_balance")});
+    out.rows.push_back({{}, words.openingBalance(), {}, {}, statementMoney(statement, "opening_balance")});
     for (const json::value &value : chronological(statement, newestFirst)) {
         const json::object row = value.is_object() ? value.get_object() : json::object();
         const std::optional<QDateTime> moment = Fmt::parse(Json::textOpt(row, "date"));
         out.rows.push_back({moment ? ExcelValue(moment->toLocalTime()) : ExcelValue(),
-                            Json::text(row, "description"), statementNumber(row, "debit"),
-                            statementNumber(row, "credit"), statementNumber(row, "balance")});
+                            Json::text(row, "description"), statementMoney(row, "debit"),
+                            statementMoney(row, "credit"), statementMoney(row, "balance")});
     }
-    out.totals = {words.closingBalance(), {}, statementNumber(statement, "total_debit"),
-                  statementNumber(statement, "total_credit"), statementNumber(statement, "closing_balance")};
+    out.totals = {words.closingBalance(), {}, statementMoney(statement, "total_debit"),
+                  statementMoney(statement, "total_credit"), statementMoney(statement, "closing_balance")};
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
+#include "core/utils/money.h"
 #include "core/widgets/context.h"
 #include "core/widgets/desk/desk_page.h"
 #include "core/widgets/desk/desk_paged_table.h"
@@ -229,7 +230,8 @@ QCoro::Task<> ContactsMenu::exportAll()
         double balances = 0;
         for (const json::object &contact : contacts) {
             rows.push_back(ContactRules::exportRow(contact));
-            balances += ContactRules::balanceOf(contact);
+            // The sheet holds each balance to the cent; its total is the sum of what it holds.
+            balances += roundCents(ContactRules::balanceOf(contact));
         }
         QCoro::Task<std::optional<QString>> saving =
             ExcelExport::saveSheet(self, ContactRules::sheetHeaders(l10n, false), std::move(rows),

@@ -56,24 +56,24 @@ std::optional<double> marginPercent(const Product &product)
 
 ExcelRow exportRow(const Product &product)
 {
-    const auto number = [&](std::string_view key) -> ExcelValue { return Fmt::toDouble(product.find(key)); };
+    const auto money = [&](std::string_view key) -> ExcelValue { return ExcelMoney{Fmt::toDouble(product.find(key))}; };
     ExcelRow row;
     row.emplace_back(product.displayName());
     row.emplace_back(product.barcodes().isEmpty() ? QString() : Json::text(product.barcodes().first(), "barcode"));
     row.emplace_back(product.sku().value_or(QString()));
     row.emplace_back(QString());
     row.emplace_back(QString());
-    row.push_back(number("cost_price"));
-    row.push_back(number("sell_price"));
+    row.push_back(money("cost_price"));
+    row.push_back(money("sell_price"));
     if (product.wholesalePrice())
-        row.push_back(number("wholesale_price"));
+        row.push_back(money("wholesale_price"));
     else
         row.emplace_back(std::monostate());
-    row.push_back(number("reorder_level"));
+    row.push_back(ExcelQuantity{Fmt::toDouble(product.find("reorder_level"))});
     double quantity = 0;
     for (const auto &entry : product.stock())
         quantity += Fmt::toDouble(entry.value());
-    row.emplace_back(quantity);
+    row.emplace_back(ExcelQuantity{quantity});
     return row;
 }
 

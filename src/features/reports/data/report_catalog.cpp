@@ -116,6 +116,8 @@ const QHash<QString, ColumnTitle> &columnTitles()
     return titles;
 }
 
+} // namespace
+
 bool isQuantityColumn(const QString &key)
 {
     static const QStringList keys = {
@@ -126,8 +128,6 @@ bool isQuantityColumn(const QString &key)
         QStringLiteral("days_absent"),  QStringLiteral("reorder_level")};
     return keys.contains(key);
 }
-
-} // namespace
 
 const std::vector<ReportDef> &reportCatalog()
 {

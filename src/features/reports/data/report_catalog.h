@@ -32,6 +32,8 @@ QString columnTitle(const ReportsTexts &texts, const QString &key);
 // A value as its cell text: numbers in the quantity or money pattern by the column, account
 // types in a type column by their titles, anything else as sent.
 QString reportCell(const QString &key, const json::value *value, const ReportsTexts &texts);
+// Whether a column counts things (quantities, counts, days) rather than money.
+bool isQuantityColumn(const QString &key);
 QString reportCell(const QString &key, const json::value &value, const ReportsTexts &texts);
 
 // A group key's menu label; a key without one shows itself.

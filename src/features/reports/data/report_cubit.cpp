@@ -1,6 +1,7 @@
 #include "features/reports/data/report_cubit.h"
 
 #include "core/network/api_client.h"
+#include "core/utils/fmt.h"
 
 #include <QPointer>
 
@@ -137,4 +138,34 @@ QCoro::Task<> ReportCubit::load(json::object patch)
         next.meta = std::move(parsed->meta);
     }
     emit(std::move(next));
+}
+
+QCoro::Task<json::array> ReportCubit::allRows(std::function<void(qint64 page, qint64 lastPage)> progress)
+{
+    const ReportState shown = state();
+    if (!shown.meta)
+        co_return shown.rows;
+    // Large pages keep the requests few; the server may send fewer, its paging says how many.
+    constexpr qint64 kExportPage = 100;
+    json::object filters = shown.filters;
+    filters["per_page"] = kExportPage;
+    json::array rows;
+    QPointer<CubitBase> alive(this);
+    for (qint64 page = 1;; ++page) {
+        filters["page"] = page;
+        const Fetch fetch = m_fetch;
+        const json::object reply = co_await fetch(QStringLiteral("/reports/") + m_key, filters);
+        if (!alive)
+            co_return rows;
+        Parsed parsed = parseReply(reply);
+        for (json::value &row : parsed.rows)
+            rows.push_back(std::move(row));
+        const qint64 last = parsed.meta ? Fmt::toInt(Json::find(*parsed.meta, "last_page")) : page;
+        if (progress)
+            progress(page, std::max(page, last));
+        // An empty page ends it too: a server whose count moved must not keep it asking.
+        if (page >= last || parsed.rows.empty())
+            break;
+    }
+    co_return rows;
 }

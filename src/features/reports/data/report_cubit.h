@@ -47,6 +47,12 @@ public:
     // back rows for filters the user has already changed.
     QCoro::Task<> load(json::object patch = {});
 
+    // Every row the shown filters give, not only the shown page: the pages are asked for one
+    // after another from the first (`progress` hears each page that arrived and the last
+    // one). A report without paging gives the rows it shows. Failures reach the caller; the
+    // state is left as it is.
+    QCoro::Task<json::array> allRows(std::function<void(qint64 page, qint64 lastPage)> progress = {});
+
     // The filters `patch` gives from `current`, in the order they are sent.
     static json::object patched(const json::object &current, const json::object &patch);
     // The summary, rows and paging of a reply; throws Json::FormatError for a reply of the

@@ -2,16 +2,36 @@
 
 #include "core/charts/chart_model.h"
 #include "core/utils/fmt.h"
+#include "core/utils/money.h"
 #include "features/reports/data/report_catalog.h"
 #include "features/reports/texts.h"
 
+#include <cmath>
+
 namespace {
+
+ExcelValue reportExportNumber(const QString &key, double number)
+{
+    if (isQuantityColumn(key))
+        return ExcelQuantity{number};
+    return ExcelMoney{number};
+}
 
 ExcelValue reportExportCell(const QString &key, const json::value *value, const ReportsTexts &texts)
 {
     if (value && value->is_number())
-        return Json::num(*value);
+        return reportExportNumber(key, Json::num(*value));
     return reportCell(key, value, texts);
+}
+
+// What a cell of the sheet holds once written: money to the cent, counts to the thousandth.
+double reportWrittenNumber(const ExcelValue &cell)
+{
+    if (const ExcelMoney *money = std::get_if<ExcelMoney>(&cell))
+        return roundCents(money->amount);
+    if (const ExcelQuantity *quantity = std::get_if<ExcelQuantity>(&cell))
+        return std::round(quantity->amount * 1000) / 1000;
+    return 0;
 }
 
 } // namespace
@@ -47,7 +67,16 @@ ReportViewModel ReportViewModel::of(const ReportState &state, const ReportsTexts
         for (int i = 0; i < model.columns.size(); ++i) {
             const QString &key = model.columns.at(i);
             const json::string name = Json::jstr(key);
-            if (const json::value *value = Json::find(state.summary, Json::sv(name)))
+            const json::value *value = Json::find(state.summary, Json::sv(name));
+            if (value && value->is_number()) {
+                // A totals row under a table is read as the sum of the rows above it. The server's
+                // figure is the period's, counted its own way (invoices, not the lines of a
+                // product), so the row adds up what the sheet holds instead.
+                double sum = 0;
+                for (const ExcelRow &row : model.exportRows)
+                    sum += reportWrittenNumber(row[std::size_t(i)]);
+                totals.push_back(reportExportNumber(key, sum));
+            } else if (value)
                 totals.push_back(reportExportCell(key, value, texts));
             else
                 totals.push_back(i == 0 ? texts.totalRow() : QString());

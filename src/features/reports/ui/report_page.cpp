@@ -241,7 +241,8 @@ void ReportPage::render(bool rebuildFilters)
     m_allBranches->setText(texts.allBranches());
     m_allBranches->setChecked(Json::flag(state.filters, "all_branches"));
     m_export->setToolTip(texts.exportAction());
-    m_export->setEnabled(!state.rows.empty());
+    m_export->setEnabled(!state.rows.empty() && !m_fetchingAll);
+    m_print->setEnabled(!m_fetchingAll);
     m_print->setToolTip(texts.printAction());
 
     // The menus name the filters; the period bar keeps its own choice.
@@ -278,7 +279,7 @@ void ReportPage::render(bool rebuildFilters)
         m_filters->setProperty("menus", menuState);
     }
 
-    m_progress->setVisible(state.loading);
+    m_progress->setVisible(state.loading || m_fetchingAll);
 
     // A load under way leaves the rows on screen (the progress line says it runs); the
     // answer replaces them once.
@@ -312,17 +313,51 @@ void ReportPage::render(bool rebuildFilters)
     }
 }
 
+QCoro::Task<std::optional<ReportViewModel>> ReportPage::wholePeriod()
+{
+    QPointer<ReportPage> self(this);
+    // The progress line runs and the two actions rest while the pages arrive; a second press
+    // would only fetch them again.
+    m_fetchingAll = true;
+    m_progress->setVisible(true);
+    m_export->setEnabled(false);
+    m_print->setEnabled(false);
+    std::optional<ReportViewModel> model;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<json::array> fetching = m_cubit->allRows();
+        json::array rows = co_await std::move(fetching);
+        if (self) {
+            ReportState whole = m_cubit->state();
+            whole.rows = std::move(rows);
+            model = ReportViewModel::of(whole, ReportsTexts(l10nOf(this)));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return std::nullopt;
+    m_fetchingAll = false;
+    render(false);
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return model;
+}
+
 QCoro::Task<> ReportPage::exportSheet()
 {
     QPointer<ReportPage> self(this);
-    const ReportsTexts texts(l10nOf(this));
-    const ReportViewModel model = ReportViewModel::of(m_cubit->state(), texts);
-    const QString title = m_def.title(texts);
-    std::optional<QString> subtitle;
-    if (!model.period.isEmpty())
-        subtitle = texts.period() + QStringLiteral(": ") + model.period;
     try {
-        co_await ExcelExport::saveSheet(this, model.headers, model.exportRows, title, subtitle, model.totalsRow);
+        QCoro::Task<std::optional<ReportViewModel>> fetching = wholePeriod();
+        const std::optional<ReportViewModel> model = co_await std::move(fetching);
+        if (!self || !model)
+            co_return;
+        const ReportsTexts texts(l10nOf(this));
+        const QString title = m_def.title(texts);
+        std::optional<QString> subtitle;
+        if (!model->period.isEmpty())
+            subtitle = texts.period() + QStringLiteral(": ") + model->period;
+        co_await ExcelExport::saveSheet(this, model->headers, model->exportRows, title, subtitle, model->totalsRow);
     } catch (...) {
         if (self)
             showError(self, std::current_exception());
@@ -331,14 +366,24 @@ QCoro::Task<> ReportPage::exportSheet()
 
 QCoro::Task<> ReportPage::print()
 {
+    QPointer<ReportPage> self(this);
+    std::optional<ReportViewModel> model;
+    try {
+        QCoro::Task<std::optional<ReportViewModel>> fetching = wholePeriod();
+        model = co_await std::move(fetching);
+    } catch (...) {
+        if (self)
+            showError(self, std::current_exception());
+        co_return;
+    }
+    if (!self || !model)
+        co_return;
     const ReportsTexts texts(l10nOf(this));
-    const ReportViewModel model = ReportViewModel::of(m_cubit->state(), texts);
     A4Section section;
-    if (!model.period.isEmpty())
-        section.meta = {{texts.period(), model.period}};
-    section.headers = model.headers;
-    section.rows = model.textRows;
-    section.extra = model.summaryTexts;
+    if (!model->period.isEmpty())
+        section.meta = {{texts.period(), model->period}};
+    section.headers = model->headers;
+    section.rows = model->textRows;
+    section.extra = model->summaryTexts;
     co_await PrintActions(this).printA4(m_def.title(texts), std::move(section));
 }
-

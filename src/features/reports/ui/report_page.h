@@ -5,6 +5,8 @@
 #include <QCoroTask>
 #include <QWidget>
 
+#include <optional>
+
 class ApiClient;
 class Clock;
 class DeskTopBar;
@@ -15,6 +17,7 @@ class ReportCubit;
 class ReportTable;
 class SessionCubit;
 struct ReportDef;
+struct ReportViewModel;
 
 // One report: its filters, summary, chart, table with paging, export and print.
 class ReportPage final : public QWidget
@@ -35,6 +38,8 @@ public:
     // The filters the screen opens with, for `today`.
     static json::object openingPatch(const ReportDef &def, const QDate &today);
 
+    // Both hold every row of the filters shown, not only the page on screen, so the file's
+    // totals are the sum of its rows. Failures show as an error.
     QCoro::Task<> exportSheet();
     QCoro::Task<> print();
 
@@ -42,6 +47,8 @@ private:
     void render(bool rebuildFilters);
     QWidget *filters();
     void change(json::object patch);
+    // The view of every page of the shown filters; none when the page went meanwhile.
+    QCoro::Task<std::optional<ReportViewModel>> wholePeriod();
 
     const ReportDef &m_def;
     ReportCubit *m_cubit;
@@ -58,4 +65,5 @@ private:
     QWidget *m_area = nullptr;
     QWidget *m_body = nullptr;
     QWidget *m_pager = nullptr;
+    bool m_fetchingAll = false;
 };

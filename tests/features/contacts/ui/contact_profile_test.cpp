@@ -225,6 +225,13 @@ TEST_F(ContactProfileTest, TheStatementFilesRunOldestFirst)
     EXPECT_EQ(cell("B", 1 + count).value("value").toString(), Json::text(shown.front().as_object(), "description"));
     EXPECT_EQ(cell("A", 2 + count).value("value").toString(), "Closing balance");
     EXPECT_NEAR(cell("E", 2 + count).value("value").toDouble(), Json::num(*view->statement(), "closing_balance"), 0.001);
+    // The debit and credit totals are the sums of the movements above them, as written.
+    for (const char *column : {"C", "D"}) {
+        double sum = 0;
+        for (int row = 1; row <= 1 + count; ++row)
+            sum += cell(column, row).value("value").toDouble();
+        EXPECT_NEAR(cell(column, 2 + count).value("value").toDouble(), sum, 1e-6) << column;
+    }
 
     files->answers.append(out.filePath("statement.pdf"));
     await(view->print(true));

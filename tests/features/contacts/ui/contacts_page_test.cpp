@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using TestSupport::await;
@@ -202,8 +204,9 @@ TEST_F(ContactsPageTest, ExportFetchesEveryCustomerWhateverTheSearchAndTotalsThe
     contacts.clear();
     double sum = 0;
     for (int i = 1; i <= 250; ++i) {
-        const double balance = (i % 7) * 10.25 - 20;
-        sum += balance;
+        // Thirds of a pound: each balance is written to the cent and the total adds those up.
+        const double balance = (i % 7) * 10.25 - 20 + (i % 3) / 3.0;
+        sum += std::round(balance * 100) / 100;
         json::object row{{"id", i}, {"type", "customer"}, {"name", QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')).toStdString()},
                          {"phone", nullptr}, {"balance", balance}};
         if (i == 2)
@@ -253,6 +256,11 @@ TEST_F(ContactsPageTest, ExportFetchesEveryCustomerWhateverTheSearchAndTotalsThe
     while (totals < header + 260 && cell("A", totals).value("value").toString() != "Total")
         ++totals;
     ASSERT_EQ(cell("A", totals).value("value").toString(), "Total");
-    EXPECT_NEAR(cell("F", totals).value("value").toDouble(), sum, 0.001);
+    double written = 0;
+    for (int row = header + 1; row <= header + 250; ++row)
+        written += cell("F", row).value("value").toDouble();
+    EXPECT_NEAR(cell("F", totals).value("value").toDouble(), written, 1e-6);
+    EXPECT_NEAR(cell("F", totals).value("value").toDouble(), sum, 1e-6);
+    EXPECT_EQ(cell("F", header + 1).value("value").toDouble(), -9.42);
     EXPECT_EQ(cell("F", header + 1).value("type").toString(), "n");
 }

@@ -321,6 +321,12 @@ TEST_F(ProductsPageTest, TheExportFetchesEveryPageAndWritesNumbers)
         if (i == 1) {
             row["barcodes"] = json::array{};
             row["wholesale_price"] = nullptr;
+        } else if (i == 3) {
+            // What a sum of prices leaves behind, a half cent, and a weighed stock.
+            row["sell_price"] = 78.57000000000001;
+            row["cost_price"] = 969.875;
+            row["reorder_level"] = 1.5;
+            row["sku"] = "S3";
         } else {
             row["sku"] = "S" + std::to_string(i);
             row["wholesale_price"] = 8;
@@ -331,6 +337,7 @@ TEST_F(ProductsPageTest, TheExportFetchesEveryPageAndWritesNumbers)
     stock.clear();
     stock.push_back(json::object{{"product_id", 1}, {"warehouse_id", 1}, {"quantity", 5}});
     stock.push_back(json::object{{"product_id", 1}, {"warehouse_id", 2}, {"quantity", 2.5}});
+    stock.push_back(json::object{{"product_id", 3}, {"warehouse_id", 1}, {"quantity", 67.363}});
     server->state().settleChanges();
     start();
     QTemporaryDir out;
@@ -369,6 +376,15 @@ TEST_F(ProductsPageTest, TheExportFetchesEveryPageAndWritesNumbers)
     EXPECT_TRUE(cell("H", 1).value("value").isNull() || cell("H", 1).isEmpty());
     EXPECT_EQ(cell("H", 2).value("value").toDouble(), 8);
     EXPECT_EQ(cell("C", 2).value("value").toString(), "S2");
+    // Money as it is shown, to the cent; quantities with the thousandths a weighed one needs.
+    EXPECT_EQ(cell("G", 3).value("value").toDouble(), 78.57);
+    EXPECT_EQ(cell("F", 3).value("value").toDouble(), 969.88);
+    EXPECT_EQ(cell("G", 3).value("format").toString(), "#,##0.00;[Red]-#,##0.00");
+    EXPECT_EQ(cell("J", 3).value("value").toDouble(), 67.363);
+    EXPECT_EQ(cell("J", 3).value("format").toString(), "#,##0.000;[Red]-#,##0.000");
+    EXPECT_EQ(cell("I", 3).value("value").toDouble(), 1.5);
+    EXPECT_EQ(sheet.value("freeze").toString(), QStringLiteral("A%1").arg(header + 1));
+    EXPECT_EQ(sheet.value("autoFilter").toString(), QStringLiteral("A%1:J%2").arg(header).arg(header + 250));
 }
 
 // The template as the menu saves it, read back the way an import reads a file: its header row is

@@ -1,0 +1,121 @@
+#include "core/l10n/app_localizations.h"
+#include "core/printing/invoice_print_data.h"
+#include "core/printing/pdf_brand.h"
+#include "core/printing/receipt_options.h"
+#include "core/printing/templates/a4_report.h"
+#include "core/printing/templates/invoice_a4.h"
+#include "core/printing/templates/receipt_pdf.h"
+#include "support/await_task.h"
+#include "support/fake_clock.h"
+#include "support/pdf_tools.h"
+#include "support/widget_helpers.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A store whose facts hold the letters that lost their text before: ر and ز before another
+// letter, a word ending in ر before the next, ligatures in both scripts.
+PdfBrand textLayerBrand(bool arabic)
+{
+    json::object tenant{{"name", arabic ? "سوبر ماركت النور" : "Office Supplies Mart"},
+                        {"address", arabic ? "الفرع الرئيسي، شارع التحرير" : "12 Tahrir St, first floor"},
+                        {"phone", "0223456789"},
+                        {"tax_number", "123-456-789"}};
+    const Session session(json::object{{"user", json::object{{"name", "Mona"}}}, {"tenant", std::move(tenant)}});
+    return TestSupport::await(PdfBrandCache().brandFor(session));
+}
+
+json::object textLayerInvoice(bool arabic)
+{
+    const QString items = arabic ? QStringLiteral(R"([{"name":"قميص أزرق","quantity":1,"unit_price":750,"total":750},
+                                                     {"name":"لبن زبادي","quantity":2,"unit_price":35,"total":70}])")
+                                 : QStringLiteral(R"([{"name":"Office coffee filter","quantity":1,"unit_price":750,"total":750},
+                                                     {"name":"Affinity flask","quantity":2,"unit_price":35,"total":70}])");
+    const QString contact = arabic ? QStringLiteral("كريم منصور") : QStringLiteral("Karim Mansour");
+    return Json::parseObject(QStringLiteral(R"({"number":"S-1024","type":"sale","issued_at":"2026-02-03T18:05:00",
+        "user":{"name":"Mona"},"contact":{"name":"%1","phone":"01011112222"},"items":%2,
+        "subtotal":820,"total":820,"paid":820,"payments":[{"method":"cash","amount":820}]})")
+                                 .arg(contact, items)
+                                 .toUtf8());
+}
+
+struct TextLayerCase
+{
+    const char *name;
+    QByteArray pdf;
+    QStringList phrases;
+};
+
+std::vector<TextLayerCase> textLayerCases()
+{
+    static FakeClock clock;
+    const AppLocalizations &english = AppLocalizations::forLocale(TestUi::english());
+    const AppLocalizations &arabic = AppLocalizations::forLocale(TestUi::egyptian());
+    const PdfBrand englishBrand = textLayerBrand(false);
+    const PdfBrand arabicBrand = textLayerBrand(true);
+    const json::object englishInvoice = textLayerInvoice(false);
+    const json::object arabicInvoice = textLayerInvoice(true);
+    const InvoicePrintData englishData(englishInvoice, &clock);
+    const InvoicePrintData arabicData(arabicInvoice, &clock);
+    const ReceiptOptions options;
+
+    A4Section englishStatement;
+    englishStatement.meta = {{QStringLiteral("Name"), QStringLiteral("Karim Mansour")}};
+    englishStatement.headers = {QStringLiteral("Date"), QStringLiteral("Description"), QStringLiteral("Balance")};
+    englishStatement.rows = {{QStringLiteral("3 Feb 2026"), QStringLiteral("Sale invoice S-1024"), QStringLiteral("820")}};
+    englishStatement.totals = {{QStringLiteral("Closing balance"), QStringLiteral("820 EGP"), 0, true}};
+    A4Section arabicStatement;
+    arabicStatement.meta = {{QStringLiteral("الاسم"), QStringLiteral("كريم منصور")}};
+    arabicStatement.headers = {QStringLiteral("التاريخ"), QStringLiteral("الوصف"), QStringLiteral("الرصيد")};
+    arabicStatement.rows = {{QStringLiteral("3 فبراير 2026"), QStringLiteral("فاتورة بيع S-1024"), QStringLiteral("820")},
+                            {QStringLiteral("4 فبراير 2026"), QStringLiteral("دفعة نقدية (كاش)"), QStringLiteral("-50")}};
+    arabicStatement.totals = {{QStringLiteral("رصيد آخر الفترة"), QStringLiteral("770 ج.م"), 0, true}};
+
+    const QStringList englishFacts{"Office Supplies Mart", "12 Tahrir St, first floor", "Karim Mansour"};
+    // The reader orders a neutral mark between words (the Arabic comma, a colon before a
+    // number) by its own simple rules, so phrases stop short of them.
+    const QStringList arabicFacts{"سوبر ماركت النور", "الفرع الرئيسي", "شارع التحرير", "كريم منصور"};
+    return {
+        {"English receipt", buildReceiptPdf(englishBrand, englishData, english, 72, {.options = &options}),
+         englishFacts + QStringList{"Office coffee filter", "Affinity flask"}},
+        {"Arabic receipt", buildReceiptPdf(arabicBrand, arabicData, arabic, 72, {.options = &options}),
+         arabicFacts + QStringList{"قميص أزرق", "لبن زبادي", "الإجمالي"}},
+        {"English A4 invoice", buildInvoiceA4(englishBrand, englishData, english),
+         englishFacts + QStringList{"Office coffee filter", "Affinity flask", "Tax number: 123-456-789"}},
+        {"Arabic A4 invoice", buildInvoiceA4(arabicBrand, arabicData, arabic),
+         arabicFacts + QStringList{"قميص أزرق", "لبن زبادي", "الرقم الضريبي", "123-456-789"}},
+        {"English statement", buildA4Pdf(englishBrand, english, englishStatement, QStringLiteral("Account statement")),
+         {"Office Supplies Mart", "Account statement", "Name: Karim Mansour", "Sale invoice S-1024", "Closing balance"}},
+        {"Arabic statement", buildA4Pdf(arabicBrand, arabic, arabicStatement, QStringLiteral("كشف حساب")),
+         {"سوبر ماركت النور", "الفرع الرئيسي", "شارع التحرير", "كشف حساب", "كريم منصور", "فاتورة بيع", "دفعة نقدية",
+          "(كاش)", "رصيد آخر الفترة", "ج.م"}},
+    };
+}
+
+} // namespace
+
+// What a search or a copy of the document finds is what was drawn: every letter back as it
+// was typed (no presentation forms, none lost to a joined form or a ligature) and no space
+// inside a word.
+TEST(PdfTextLayer, EachDocumentReadsBackAsItWasDrawn)
+{
+    for (const TextLayerCase &c : textLayerCases()) {
+        SCOPED_TRACE(c.name);
+        const QString raw = PdfTools::rawText(c.pdf);
+        ASSERT_FALSE(raw.isEmpty());
+        // The reader wraps each run of one direction in embedding marks; they are not text.
+        QString text = raw;
+        text.remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}]")));
+        for (const QString &phrase : c.phrases)
+            EXPECT_TRUE(text.contains(phrase)) << phrase.toStdString() << " in\n" << text.toStdString();
+        for (const QChar ch : raw) {
+            const char16_t u = ch.unicode();
+            const bool presentationForm = (u >= 0xFB50 && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF);
+            const bool ligature = u >= 0xFB00 && u <= 0xFB06;
+            EXPECT_FALSE(presentationForm || ligature || u == 0xFFFD) << "U+" << QString::number(u, 16).toStdString();
+        }
+    }
+}
