@@ -10,12 +10,18 @@
 #include "core/auth/session_cubit.h"
 #include "core/l10n/locale_cubit.h"
 #include "core/routing/paths.h"
+#include "core/widgets/desk/desk_page.h"
+#include "core/widgets/desk/desk_table.h"
 #include "core/widgets/layers.h"
 #include "core/widgets/overlay_route.h"
 #include "core/widgets/toast_card.h"
 #include "core/widgets/toaster.h"
 #include "features/onboarding/ui/onboarding_page.h"
+#include "features/pos/data/cart_cubit.h"
+#include "features/pos/ui/cart_list.h"
+#include "features/pos/ui/pos_page.h"
 #include "features/reports/data/report_catalog.h"
+#include "invoice_routes.h"
 #include "support/app_root_fixture.h"
 #include "support/await_task.h"
 #include "support/motion_clock.h"
@@ -23,6 +29,7 @@
 #include "support/session_fixture.h"
 #include "support/widget_helpers.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QChartView>
 #include <QDir>
@@ -30,9 +37,13 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -51,26 +62,105 @@ struct KnownFinding
 
 const KnownFinding kKnownFindings[] = {
     // Texts in another language's wording.
-    {'a', "/invoices*", "*InvoicesPage*", "the invoices section reads English under Arabic: headers, filters, statuses"},
-    {'a', "/invoices/find", "*FindInvoicePage*", "the invoice finder reads English under Arabic"},
-    {'a', "/invoices/:id", "*InvoiceDetailsPage*", "the invoice page's title reads English under Arabic"},
-    {'a', "/contacts/:id", "*ContactProfilePage*DeskTopBar*", "the contact page's title reads English under Arabic"},
-    {'a', "*", "*ReceiptDesigner*SwitchRow*", "the receipt designer shows a standard-Arabic wording in Egyptian Arabic"},
+    {'a', "*", "*ReceiptDesigner*SwitchRow*",
+     "the receipt's blocks carry one Arabic name each for both Arabics (\"الشعار\" for the logo), as the Part's block table "
+     "names them; the Egyptian texts table words the store profile's logo \"اللوجو\""},
     {'a', "/onboarding", "*CatalogStep*ChoiceChip", "demo data: the category \"Services\" shares its name with a catalogue text"},
     {'a', "/products/lookups", "*LookupList*ElidedLabel", "demo data: the category \"Services\" shares its name with a catalogue text"},
     {'a', "/hr", "*EmployeesTable*ElidedLabel", "demo data: the role \"Cashier\" shares its name with a catalogue text"},
-    // Cut texts.
-    {'b', "*", "*PaymentMethodsEditor*SegmentedChoice#reference", "the payment methods' reference segments are cut"},
-    {'b', "/settings", "*DeskTile*ElidedLabel", "a settings tile's description is cut without the whole text on hover"},
-    {'b', "/hr", "*EmployeesTable*DeskTableView/ElidedLabel", "the employees table's column header is cut without the whole text on hover"},
-    {'b', "/inventory", "*InventoryPage*DeskTopBar/ElidedLabel", "the stock page's subtitle is cut without the whole text on hover"},
-    // Widgets placed over others.
-    {'c', "*", "*DeskTopBar/*", "a toast stands over the page's top bar (back arrow, title, actions): toasts stack at the top-left corner"},
-    {'c', "/onboarding", "*ReceiptDesigner*receiptDesignerSettings*", "the receipt designer's fixed-height settings column cuts its last rows"},
     // Scroll areas.
-    {'d', "*", "*ReceiptDesigner*", "the receipt designer is a fixed-height row whose settings and preview scroll on their own, inside the page"},
-    {'d', "/home", "*TopLists*QScrollArea", "Home's top lists scroll inside their cards, inside the page"},
-    {'d', "/products*", "*ProductFormPage*PageScaffold/QScrollArea/QWidget/QScrollBar", "the product form's scroll bar stands beside its column"},
+    {'d', "*", "*ReceiptDesigner*",
+     "the receipt designer is the Part's fixed-height row whose settings column and preview scroll on their own, on a page "
+     "that scrolls"},
+};
+
+
+// The sheets, dialogs and side panels a page opens from its main buttons: each is a screen
+// state of its own, inspected over its page.
+struct InspectionOpener
+{
+    const char *route;
+    const char *name;
+    // Opens it on `page`; false when the page offers nothing to open it with.
+    std::function<bool(QWidget *page)> open;
+};
+
+QWidget *inspectionVisible(QWidget *root, const QString &name)
+{
+    for (QWidget *widget : root->findChildren<QWidget *>(name))
+        if (widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+bool inspectionPress(QWidget *root, const char *name)
+{
+    auto *button = qobject_cast<QAbstractButton *>(inspectionVisible(root, QString::fromLatin1(name)));
+    if (!button || !button->isEnabled())
+        return false;
+    button->click();
+    TestUi::settle();
+    return true;
+}
+
+DeskTableView *inspectionTable(QWidget *page)
+{
+    for (DeskTableView *table : page->findChildren<DeskTableView *>())
+        if (table->isVisible() && table->rowCount() > 0)
+            return table;
+    return nullptr;
+}
+
+// Chooses the list's rows in turn until the side panel offers `action` (none: the first row's
+// panel is enough).
+bool inspectionOpenRow(QWidget *page, const char *action = nullptr)
+{
+    DeskTableView *table = inspectionTable(page);
+    if (!table)
+        return false;
+    for (int row = 0; row < std::min(table->rowCount(), 8); ++row) {
+        table->moveTo(row);
+        for (int round = 0; round < 40; ++round) {
+            TestUi::settle();
+            QWidget *panel = nullptr;
+            for (DeskPage *desk : page->findChildren<DeskPage *>())
+                if (desk->isVisible() && desk->panel())
+                    panel = desk->panel();
+            if (panel && (!action || inspectionVisible(panel, QString::fromLatin1(action))))
+                return !action || inspectionPress(panel, action);
+            QTest::qWait(5);
+        }
+    }
+    return false;
+}
+
+bool inspectionAddCartLine(QWidget *page)
+{
+    auto *view = page->findChild<PosView *>();
+    if (!view)
+        return false;
+    view->cart().add(Product(json::object{{"id", 9001}, {"name", "Shirt"}, {"sell_price", 100}, {"track_stock", false}}), 2);
+    TestUi::settle();
+    const QList<QWidget *> rows = view->cartList()->rows();
+    if (rows.isEmpty())
+        return false;
+    QTest::mouseClick(rows.first(), Qt::LeftButton);
+    return true;
+}
+
+const InspectionOpener kInspectionOpeners[] = {
+    {"/invoices", "side panel", [](QWidget *page) { return inspectionOpenRow(page); }},
+    {"/invoices", "record payment", [](QWidget *page) { return inspectionOpenRow(page, "invoice:recordPayment"); }},
+    {"/products", "side panel", [](QWidget *page) { return inspectionOpenRow(page); }},
+    {"/products", "barcode labels", [](QWidget *page) { return inspectionOpenRow(page, "panelLabels"); }},
+    {"/contacts", "side panel", [](QWidget *page) { return inspectionOpenRow(page); }},
+    {"/contacts", "collect", [](QWidget *page) { return inspectionOpenRow(page, "collect"); }},
+    {"/contacts", "new contact", [](QWidget *page) { return inspectionPress(page, "addContact"); }},
+    {"/finance", "new expense", [](QWidget *page) { return inspectionPress(page, "newExpense"); }},
+    {"/finance", "transfer", [](QWidget *page) { return inspectionPress(page, "transfer"); }},
+    {"/pos", "line editor", inspectionAddCartLine},
+    {"/pos", "cashier switch", [](QWidget *page) { return inspectionPress(page, "switchCashier"); }},
+    {"/settings/branches", "new branch", [](QWidget *page) { return inspectionPress(page, "newBranch"); }},
 };
 
 struct Visit
@@ -128,12 +218,13 @@ bool wildcardMatch(const char *pattern, const QString &text)
     return QRegularExpression(QRegularExpression::anchoredPattern(escaped.join(QStringLiteral(".*")))).match(text).hasMatch();
 }
 
-bool isKnown(const Finding &finding, const QString &route)
+// The entry of kKnownFindings that stands for `finding`, none when it is new.
+const KnownFinding *knownEntry(const Finding &finding, const QString &route)
 {
     for (const KnownFinding &known : kKnownFindings)
         if (known.check == finding.check && wildcardMatch(known.route, route) && wildcardMatch(known.path, finding.path))
-            return true;
-    return false;
+            return &known;
+    return nullptr;
 }
 
 struct Language
@@ -164,6 +255,9 @@ protected:
     {
         ASSERT_GT(m_texts.size(AppLocalizations::Language::English), 500);
         m_lang = lang;
+        // The demo's invoices of every kind, as the demo server starts with them.
+        if (FakeApi::InvoiceControl::invoices(server->state()).empty())
+            FakeApi::InvoiceControl::seedSamples(server->state());
         services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), lang.code);
         window = TestUi::window(lang.locale, {1024, 768});
         new QVBoxLayout(window.get());
@@ -239,24 +333,64 @@ private:
             return;
         }
         inspectHere(visit.route, visit.location);
+        for (const InspectionOpener &opener : kInspectionOpeners)
+            if (visit.route == QLatin1String(opener.route))
+                openAndInspect(visit, opener);
     }
 
-    void inspectHere(const QString &route, const QString &shotName)
+    // The dialog or sheet in front, wherever it opened (dialogs on the window, sheets on a
+    // section's page area); none while only the page shows.
+    OverlayRoute *frontOverlay() const
+    {
+        OverlayRoute *front = nullptr;
+        for (OverlayRoute *route : window->findChildren<OverlayRoute *>())
+            if (route->isOpen() && route->isVisible())
+                front = route;
+        return front;
+    }
+
+    void openAndInspect(const Visit &visit, const InspectionOpener &opener)
+    {
+        QWidget *page = app->router().currentPage();
+        const QString name = QString::fromLatin1(opener.name);
+        if (!page || !opener.open(page)) {
+            m_unknown << QStringLiteral("%1: \"%2\" could not be opened").arg(tag(visit.route), name);
+            return;
+        }
+        settle();
+        inspectHere(visit.route, visit.location + u' ' + name, name);
+        // Back to the page as it was: the dialog gone, no row chosen, the till's cart empty.
+        OverlayRoute::dismissAllIn(window.get());
+        settle();
+        if (DeskTableView *table = inspectionTable(page)) {
+            table->setFocus();
+            QTest::keyClick(table, Qt::Key_Escape);
+        }
+        if (auto *view = page->findChild<PosView *>())
+            view->cart().clear();
+        settle();
+    }
+
+    void inspectHere(const QString &route, const QString &shotName, const QString &opened = QString())
     {
         QWidget *root = window.get();
-        const QList<OverlayRoute *> open = Layers::openOn(window.get());
-        if (!open.isEmpty())
-            root = open.last();
+        if (OverlayRoute *front = frontOverlay())
+            root = front;
         for (const Finding &finding : ScreenInspection::inspect(window.get(), root, app->router().currentPage(), m_texts, m_lang.language))
-            record(route, finding);
+            record(route, finding, opened);
         savePicture(shotName);
     }
 
-    void record(const QString &route, const Finding &finding)
+    // `opened`: the sheet, dialog or panel the page's button opened, if any.
+    void record(const QString &route, const Finding &finding, const QString &opened = QString())
     {
+        const QString where = opened.isEmpty() ? tag(route) : tag(route) + QStringLiteral(" > ") + opened;
         const QString line = QStringLiteral("check %1 | %2 | %3 | \"%4\" | %5")
-                                 .arg(QChar::fromLatin1(finding.check), tag(route), finding.path, finding.text, finding.detail);
-        (isKnown(finding, route) ? m_known : m_unknown) << line;
+                                 .arg(QChar::fromLatin1(finding.check), where, finding.path, finding.text, finding.detail);
+        const KnownFinding *known = knownEntry(finding, route);
+        if (known)
+            m_matched.insert(known);
+        (known ? m_known : m_unknown) << line;
     }
 
     void savePicture(const QString &name)
@@ -291,24 +425,37 @@ private:
         settle();
     }
 
-    // Scrolled as far as it goes, the step's primary button shows whole and takes the click.
+    // The step's primary button shows whole on arrival or not at all (half of it above the
+    // bottom bar draws a click that reaches the bar), and scrolled to, it shows whole and takes
+    // the click.
     void checkStepActionReachable(OnboardingPage *page)
     {
         QWidget *box = page->findChild<QWidget *>(QStringLiteral("stepActionBox"));
         auto *area = page->findChild<QScrollArea *>(QStringLiteral("stepScroll"));
         if (!box || !area || !box->isVisible())
             return;
-        area->ensureWidgetVisible(box, 0, 0);
-        settle();
-        const QRect whole(box->mapTo(window.get(), QPoint()), box->size());
+        const auto whole = [&] { return QRect(box->mapTo(window.get(), QPoint()), box->size()); };
         const QRect viewport(area->viewport()->mapTo(window.get(), QPoint()), area->viewport()->size());
-        QWidget *hit = window->childAt(whole.center());
-        if (!viewport.contains(whole) || !hit || !(hit == box || box->isAncestorOf(hit)))
+        const bool scrolls = area->isAncestorOf(box);
+        const QRect seen = scrolls ? whole() & viewport : whole() & window->rect();
+        if (!seen.isEmpty() && seen != whole())
+            record(Paths::of(Paths::kOnboarding),
+                   {'c', ScreenInspection::pathOf(box, window.get()), QString(),
+                    QStringLiteral("the step's button shows only y %1..%2 of %3..%4 on arrival")
+                        .arg(seen.top()).arg(seen.bottom()).arg(whole().top()).arg(whole().bottom())});
+        if (scrolls) {
+            area->ensureWidgetVisible(box, 0, 0);
+            settle();
+        }
+        const QRect shown = whole();
+        QWidget *hit = window->childAt(shown.center());
+        if ((scrolls && !viewport.contains(shown)) || !window->rect().contains(shown) || !hit
+            || !(hit == box || box->isAncestorOf(hit)))
             record(Paths::of(Paths::kOnboarding),
                    {'c', ScreenInspection::pathOf(box, window.get()), QString(),
                     QStringLiteral("the step's button at y %1..%2 cannot be brought whole into the step's view (y %3..%4); a click "
                                    "on its middle reaches %5")
-                        .arg(whole.top()).arg(whole.bottom()).arg(viewport.top()).arg(viewport.bottom())
+                        .arg(shown.top()).arg(shown.bottom()).arg(viewport.top()).arg(viewport.bottom())
                         .arg(hit ? ScreenInspection::pathOf(hit, window.get()) : QStringLiteral("nothing"))});
         area->verticalScrollBar()->setValue(0);
         settle();
@@ -376,6 +523,11 @@ private:
             std::cout << "  known: " << line.toStdString() << '\n';
         for (const QString &line : m_skipped)
             std::cout << "  redirected: " << line.toStdString() << '\n';
+        // An entry no screen matched in this language: its defect may be mended (or belong to
+        // another language).
+        for (const KnownFinding &known : kKnownFindings)
+            if (!m_matched.contains(&known))
+                std::cout << "  not seen: check " << known.check << " " << known.route << " " << known.path << '\n';
         for (const QString &line : m_unknown)
             ADD_FAILURE() << line.toStdString();
     }
@@ -388,6 +540,7 @@ private:
     QStringList m_known;
     QStringList m_unknown;
     QStringList m_skipped;
+    QSet<const KnownFinding *> m_matched;
 };
 
 TEST_F(ScreenInspectionTest, English)

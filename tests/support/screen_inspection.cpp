@@ -1,6 +1,7 @@
 #include "support/screen_inspection.h"
 
 #include "core/widgets/elided_label.h"
+#include "core/widgets/overlay_route.h"
 #include "core/widgets/fit_label.h"
 #include "core/widgets/segmented_choice.h"
 #include "core/widgets/status_chip.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -25,6 +27,8 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QWindow>
+
+#include <gtest/gtest.h>
 
 namespace ScreenInspection {
 
@@ -99,12 +103,11 @@ bool isInteractive(const QWidget *widget)
            || qobject_cast<const QTabBar *>(widget) || qobject_cast<const SegmentedChoice *>(widget);
 }
 
-// The widgets that cut their text on purpose and show the whole of it on hover.
+// The widgets that cut their text on purpose and show the whole of it on hover: an elided
+// label shows its whole text on hover by itself.
 bool elidesOnPurpose(const QWidget *widget)
 {
-    if (const auto *label = qobject_cast<const ElidedLabel *>(widget))
-        return !label->isElided() || !label->toolTip().isEmpty();
-    return qobject_cast<const FitLabel *>(widget);
+    return qobject_cast<const ElidedLabel *>(widget) || qobject_cast<const FitLabel *>(widget);
 }
 
 // Colour distance over the three channels.
@@ -131,6 +134,22 @@ bool hasPlatformOutline(const QImage &image)
     const QRgb top = image.pixel(image.width() / 2, 0);
     const bool grey = std::abs(qRed(top) - qGreen(top)) < 12 && std::abs(qGreen(top) - qBlue(top)) < 12;
     return grey && qGray(top) < 200;
+}
+
+// A dark upright line over most of the height: the platform's framed drop-down button beside
+// a combo's text (the theme draws a bare arrow in the box's padding, and no letter is that tall).
+bool hasPlatformDropDown(const QImage &image)
+{
+    const int tall = image.height() * 3 / 5;
+    for (int x = 0; x < image.width(); ++x) {
+        int run = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            run = qGray(image.pixel(x, y)) < 150 ? run + 1 : 0;
+            if (run >= tall)
+                return true;
+        }
+    }
+    return false;
 }
 
 class Inspector
@@ -227,10 +246,6 @@ private:
         if (elidesOnPurpose(widget))
             return;
         const QFontMetrics metrics = widget->fontMetrics();
-        if (const auto *label = qobject_cast<const ElidedLabel *>(widget)) {
-            add('b', widget, label->text(), QStringLiteral("cut without the whole text on hover"));
-            return;
-        }
         if (const auto *label = qobject_cast<const QLabel *>(widget)) {
             const QString text = label->text();
             if (label->wordWrap() || text.contains(u'\n') || text.isEmpty() || !label->pixmap().isNull()
@@ -390,6 +405,8 @@ private:
             const QImage image = combo->grab().toImage();
             if (hasGradient(image, 4, 3, image.height() - 4) || hasPlatformOutline(image))
                 add('e', widget, combo->currentText(), QStringLiteral("a combo box the platform draws"));
+            else if (hasPlatformDropDown(image))
+                add('e', widget, combo->currentText(), QStringLiteral("a combo box with the platform's drop-down button"));
             return;
         }
         if (auto *header = qobject_cast<QHeaderView *>(widget)) {
@@ -480,6 +497,41 @@ QList<Finding> inspect(QWidget *window, QWidget *root, QWidget *page, const Text
                        AppLocalizations::Language language)
 {
     return Inspector(window, page, texts, language).run(root);
+}
+
+const TextTables &sourceTexts()
+{
+    static const TextTables tables = TextTables::load(QStringLiteral(TAVLINO_SOURCE_DIR "/src"));
+    return tables;
+}
+
+QStringList findingsShown(QWidget *window, QWidget *page, const QStringList &accepted)
+{
+    QWidget *root = window;
+    for (OverlayRoute *route : window->findChildren<OverlayRoute *>())
+        if (route->isOpen() && route->isVisible())
+            root = route;
+    const AppLocalizations::Language language = AppLocalizations::forLocale(window->locale()).language();
+    QList<QRegularExpression> patterns;
+    for (const QString &pattern : accepted) {
+        QStringList parts;
+        for (const QString &part : pattern.split(u'*'))
+            parts << QRegularExpression::escape(part);
+        patterns << QRegularExpression(QRegularExpression::anchoredPattern(parts.join(QStringLiteral(".*"))));
+    }
+    QStringList out;
+    for (const Finding &finding : inspect(window, root, page, sourceTexts(), language)) {
+        if (std::any_of(patterns.begin(), patterns.end(), [&](const QRegularExpression &re) { return re.match(finding.path).hasMatch(); }))
+            continue;
+        out << QStringLiteral("check %1 | %2 | \"%3\" | %4").arg(QChar::fromLatin1(finding.check), finding.path, finding.text, finding.detail);
+    }
+    return out;
+}
+
+void expectClean(QWidget *window, const QString &state, QWidget *page, const QStringList &accepted)
+{
+    for (const QString &finding : findingsShown(window, page, accepted))
+        ADD_FAILURE() << state.toStdString() << ": " << finding.toStdString();
 }
 
 QImage shownPicture(QWidget *window)

@@ -52,6 +52,18 @@ QString pathOf(const QWidget *widget, const QWidget *window);
 QList<Finding> inspect(QWidget *window, QWidget *root, QWidget *page, const TextTables &texts,
                        AppLocalizations::Language language);
 
+// The texts tables of the source tree, read once for the whole test run.
+const TextTables &sourceTexts();
+
+// Checks a to e over what `window` shows now, in the language of `window`'s locale: over the
+// dialog or sheet in front when one is open, else over the window, `page` being the screen
+// whose bar belongs at its edge (none: no page-edge check). For tests that set up a screen
+// state of their own; a finding whose path matches one of `accepted` (wildcards "*") is left
+// out, each naming a defect the caller states.
+QStringList findingsShown(QWidget *window, QWidget *page = nullptr, const QStringList &accepted = {});
+// A test failure per finding of findingsShown, naming the screen state `state`.
+void expectClean(QWidget *window, const QString &state, QWidget *page = nullptr, const QStringList &accepted = {});
+
 // What the window's backing store holds now, as the person sees it.
 QImage shownPicture(QWidget *window);
 // How many pixels differ between the window as shown and the window painted afresh

@@ -70,6 +70,12 @@ QString styleSheet()
     s += AppTheme::scrollBarSheet();
     s += QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
                         " padding: 4px 10px; }\n"
+                        // The arrow sits in the box's own padding, a bare chevron: without a
+                        // rule of its own the platform draws a sunken button around it.
+                        "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
+                        " width: 22px; border: none; background: transparent; }\n"
+                        "QComboBox::down-arrow { image: url(:/assets/images/combo_arrow.png); width: 16px; height: 16px; }\n"
+                        "QComboBox::down-arrow:disabled { image: url(:/assets/images/combo_arrow_disabled.png); }\n"
                         "QComboBox:hover { border-color: %5; }\n"
                         "QComboBox:focus, QComboBox:on { border-color: %6; }\n"
                         "QComboBox:disabled { background: %7; color: %8; }\n"

@@ -1,9 +1,11 @@
 #include "core/widgets/elided_label.h"
 
+#include <QFontInfo>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QFontInfo>
 #include <QTextLayout>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -160,4 +162,17 @@ void ElidedLabel::paintEvent(QPaintEvent *)
         painter.drawText(lineRect.adjusted(0, (spacing - fm.height()) / 2, 0, 0), line, option);
         y += spacing;
     }
+}
+
+bool ElidedLabel::event(QEvent *event)
+{
+    // A cut text would otherwise be lost to the reader.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        if (isElided())
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QLabel::event(event);
 }

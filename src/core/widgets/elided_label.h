@@ -5,7 +5,8 @@
 #include <optional>
 
 // A plain-text label that never grows past `maxLines`: the last line ends in an ellipsis
-// when the text does not fit. One line by default.
+// when the text does not fit, and the whole text shows on hover (unless the label has a tooltip
+// of its own). One line by default.
 class ElidedLabel : public QLabel
 {
     Q_OBJECT
@@ -35,6 +36,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     struct Laid

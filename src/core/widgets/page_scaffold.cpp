@@ -62,15 +62,10 @@ PageScaffold::PageScaffold(Params params, QWidget *parent)
     if (scroll && params.maxWidth && scroll->widgetResizable() && scroll->widget()) {
         // A scrolling body keeps its column within the width but the area itself spans the
         // page, so its scroll bar stands at the page's edge rather than beside the column.
-        QWidget *content = scroll->takeWidget();
-        auto *holder = new QWidget;
-        holder->setObjectName(QStringLiteral("scaffoldColumn"));
-        holder->setAutoFillBackground(false);
-        holder->setLayout(centred(content, params.maxWidth));
-        scroll->setWidget(holder);
+        scroll->setWidget(PageScaffold::column(scroll->takeWidget(), *params.maxWidth));
         column->addWidget(scroll, 1);
     } else if (m_body) {
-        column->addLayout(centred(m_body, params.maxWidth), 1);
+        column->addLayout(centred(m_body, params.bodySpans ? std::nullopt : params.maxWidth), 1);
     } else {
         column->addStretch(1);
     }
@@ -86,6 +81,15 @@ PageScaffold::PageScaffold(Params params, QWidget *parent)
         m_floating->raise();
         m_floating->show();
     }
+}
+
+QWidget *PageScaffold::column(QWidget *content, int maxWidth)
+{
+    auto *holder = new QWidget;
+    holder->setObjectName(QStringLiteral("scaffoldColumn"));
+    holder->setAutoFillBackground(false);
+    holder->setLayout(centred(content, maxWidth));
+    return holder;
 }
 
 void PageScaffold::paintEvent(QPaintEvent *)

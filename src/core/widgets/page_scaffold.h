@@ -23,9 +23,16 @@ public:
         QWidget *floatingButton = nullptr;
         QWidget *bottomBar = nullptr;         // as a rule an AsyncButton
         std::optional<int> maxWidth{};
+        // The body spans the page whatever `maxWidth`: a body that builds its own scrolling
+        // area later keeps its column within the width itself (column()), so its bar stands at
+        // the page's edge.
+        bool bodySpans = false;
     };
 
     explicit PageScaffold(Params params, QWidget *parent = nullptr);
+
+    // `content` centred and kept within `maxWidth`, in a holder to put in a scrolling area.
+    static QWidget *column(QWidget *content, int maxWidth);
 
     DeskTopBar *topBar() const { return m_topBar; }
     QWidget *body() const { return m_body; }

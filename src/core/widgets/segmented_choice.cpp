@@ -50,17 +50,26 @@ void SegmentedChoice::setValue(const QString &value)
     update();
 }
 
+bool SegmentedChoice::hasLead(int index) const
+{
+    return m_checkMark || m_segments.at(index).icon != 0;
+}
+
+char16_t SegmentedChoice::leadGlyph(int index) const
+{
+    return m_checkMark && index == m_current ? kSegmentCheck : m_segments.at(index).icon;
+}
+
 int SegmentedChoice::labelRoom(int index) const
 {
     // Every segment keeps room for the check, so the choice never jumps.
-    return fontMetrics().horizontalAdvance(m_segments.at(index).label) + (m_checkMark ? kSegmentIconSize + kSegmentGap : 0)
+    return fontMetrics().horizontalAdvance(m_segments.at(index).label) + (hasLead(index) ? kSegmentIconSize + kSegmentGap : 0)
            + 2 * kSegmentPadding;
 }
 
 int SegmentedChoice::tightRoom(int index) const
 {
-    const bool checked = m_checkMark && index == m_current;
-    return fontMetrics().horizontalAdvance(m_segments.at(index).label) + (checked ? kSegmentIconSize + kSegmentGap : 0)
+    return fontMetrics().horizontalAdvance(m_segments.at(index).label) + (leadGlyph(index) ? kSegmentIconSize + kSegmentGap : 0)
            + 2 * kSegmentMinPadding;
 }
 
@@ -125,9 +134,18 @@ QSize SegmentedChoice::sizeHint() const
 QSize SegmentedChoice::minimumSizeHint() const
 {
     // Every label whole: a layout that cannot give this much has to find the bar more room.
-    int words = m_checkMark ? kSegmentIconSize + kSegmentGap : 0;
-    for (int i = 0; i < int(m_segments.size()); ++i)
-        words += fontMetrics().horizontalAdvance(m_segments.at(i).label) + 2 * kSegmentMinPadding;
+    // Icons keep their room; the check needs room once, and in a segment with an icon it
+    // takes the icon's place.
+    bool anyBare = false;
+    int words = 0;
+    for (int i = 0; i < int(m_segments.size()); ++i) {
+        const bool icon = m_segments.at(i).icon != 0;
+        anyBare = anyBare || !icon;
+        words += fontMetrics().horizontalAdvance(m_segments.at(i).label) + 2 * kSegmentMinPadding
+                 + (icon ? kSegmentIconSize + kSegmentGap : 0);
+    }
+    if (m_checkMark && anyBare)
+        words += kSegmentIconSize + kSegmentGap;
     return {words, kHeight};
 }
 
@@ -198,18 +216,18 @@ void SegmentedChoice::paintEvent(QPaintEvent *)
     for (int i = 0; i < int(m_segments.size()); ++i) {
         const QRect box = segmentRect(i);
         const bool selected = i == m_current;
-        const bool checked = selected && m_checkMark;
+        const char16_t glyph = leadGlyph(i);
         const QColor ink = !isEnabled() ? AppColors::faint : selected ? AppColors::deepTeal : AppColors::slate;
         const QString label = fontMetrics().elidedText(m_segments.at(i).label, Qt::ElideRight,
-                                                        box.width() - 2 * kSegmentMinPadding - (checked ? kSegmentIconSize + kSegmentGap : 0));
+                                                        box.width() - 2 * kSegmentMinPadding - (glyph ? kSegmentIconSize + kSegmentGap : 0));
         const int textWidth = fontMetrics().horizontalAdvance(label);
-        const int contentWidth = textWidth + (checked ? kSegmentIconSize + kSegmentGap : 0);
+        const int contentWidth = textWidth + (glyph ? kSegmentIconSize + kSegmentGap : 0);
         const int start = box.left() + (box.width() - contentWidth) / 2;
         QRect textBox(start, 0, textWidth, height());
-        if (checked) {
-            // The check leads the label in reading order.
+        if (glyph) {
+            // The icon (or the check) leads the label in reading order.
             const int iconX = rtl ? start + textWidth + kSegmentGap : start;
-            AppIcons::icon(kSegmentCheck, ink).paint(&p, QRect(iconX, (height() - kSegmentIconSize) / 2, kSegmentIconSize, kSegmentIconSize));
+            AppIcons::icon(glyph, ink).paint(&p, QRect(iconX, (height() - kSegmentIconSize) / 2, kSegmentIconSize, kSegmentIconSize));
             if (!rtl)
                 textBox.moveLeft(start + kSegmentIconSize + kSegmentGap);
         }

@@ -15,6 +15,8 @@ public:
     {
         QString value;
         QString label;
+        // A glyph before the label (0: none); the chosen segment shows the check in its place.
+        char16_t icon = 0;
     };
 
     static constexpr int kHeight = 40;
@@ -31,8 +33,8 @@ public:
     // The segment under `point` (in this widget's coordinates), -1 outside them.
     int segmentAt(const QPoint &point) const;
     QRect segmentRect(int index) const;
-    // The least room a segment keeps its label whole in: the label, thin padding and the check
-    // when chosen. Short of room, the padding gives way before the label is cut.
+    // The least room a segment keeps its label whole in: the label, thin padding and its icon,
+    // or the check when chosen. Short of room, the padding gives way before the label is cut.
     int tightRoom(int index) const;
 
     QSize sizeHint() const override;
@@ -53,8 +55,12 @@ protected:
 private:
     void choose(int index);
     int segmentWidth() const;
-    // The room one segment's label needs, with the check's room and the padding.
+    // The room one segment's label needs, with the room of its icon or check and the padding.
     int labelRoom(int index) const;
+    // Whether the segment keeps room before its label for an icon or the check.
+    bool hasLead(int index) const;
+    // The glyph drawn before the segment's label now: the check when chosen, else its icon.
+    char16_t leadGlyph(int index) const;
     // Where each segment ends, counted from the reading start.
     QList<int> segmentEnds() const;
 

@@ -141,8 +141,17 @@ ToastCard::ToastCard(QWidget *window, const QString &message, ToastKind kind, co
         place();
     });
 
+    // The stack keeps the middle of the window as it is resized.
+    window->installEventFilter(this);
     m_enter->forward();
     m_life->forward();
+}
+
+bool ToastCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && m_top >= 0)
+        place();
+    return QWidget::eventFilter(watched, event);
 }
 
 QString ToastCard::message() const
@@ -193,8 +202,9 @@ void ToastCard::place()
     QLayout *grid = layout();
     const int height = grid->hasHeightForWidth() ? grid->totalHeightForWidth(Toaster::width)
                                                  : grid->totalSizeHint().height();
-    // Absolute left, not start: the stack stays at the top-left in every language.
-    const int x = Toaster::left - int(std::round((1.0 - m_entrance) * 0.15 * Toaster::width));
+    // The same place in every language: it slides in from the left either way.
+    const int windowWidth = parentWidget() ? parentWidget()->width() : Toaster::width;
+    const int x = Toaster::leftIn(windowWidth) - int(std::round((1.0 - m_entrance) * 0.15 * Toaster::width));
     setGeometry(x, int(std::round(m_top)), Toaster::width, height);
 }
 

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -25,9 +26,11 @@ struct ToastAction
     std::optional<char16_t> icon;  // an AppIcons glyph; none shows a forward arrow
 };
 
-// The one feedback channel: cards stacked at the window's top-left corner (also in
-// right-to-left languages), newest on top, above every screen and dialog, never blocking
-// input. At most four at once: a fifth pushes the oldest out at once.
+// The one feedback channel: cards stacked at the top of the window, newest on top, above every
+// screen and dialog, never blocking input. At most four at once: a fifth pushes the oldest out
+// at once. The stack stands in the middle of the window's width, in every language: there the
+// page's top bar is empty between its title at the start and its actions at the end, where a
+// card at a corner hid the back arrow, the title or the page's buttons.
 class Toaster
 {
 public:
@@ -35,9 +38,12 @@ public:
     static constexpr int shortLifeMs = 3000;
     static constexpr int longLifeMs = 6000;  // with actions, or an error
     static constexpr int width = 360;
-    static constexpr int left = 16;
+    // The least room a card keeps from the window's edges.
+    static constexpr int margin = 16;
     static constexpr int top = 64;
     static constexpr int step = 84;
+    // A card's left edge in a window `windowWidth` wide.
+    static int leftIn(int windowWidth) { return std::max(margin, (windowWidth - width) / 2); }
 
     // Shows a toast in the window of `context`; nothing happens without a context or for a
     // closed one (Layers::isClosed).

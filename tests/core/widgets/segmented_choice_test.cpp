@@ -144,3 +144,33 @@ TEST(SegmentedChoice, ANarrowBarGivesEachLabelItsRoomBeforeSharingWhatIsLeft)
         EXPECT_GT(choice->segmentRect(2).width(), choice->segmentRect(0).width()) << "the long label gets more";
     }
 }
+
+TEST(SegmentedChoice, AnIconLeadsItsLabelAndKeepsItsRoomWhetherChosenOrNot)
+{
+    // Paper sizes as the printer step shows them: each segment with its glyph.
+    const QList<SegmentedChoice::Segment> papers = {{"mm58", "58 mm receipt", 0xEF6E}, {"a4", "A4 paper", 0xEF42}};
+    for (const bool checkMark : {true, false}) {
+        SCOPED_TRACE(checkMark ? "with the check" : "tint alone");
+        std::unique_ptr<QWidget> window = TestUi::window(TestUi::english(), {600, 200});
+        auto *choice = new SegmentedChoice(papers, QStringLiteral("mm58"), window.get());
+        choice->setCheckMark(checkMark);
+        choice->setGeometry(0, 0, 560, SegmentedChoice::kHeight);
+        window->show();
+        TestUi::settle();
+        // Label, the glyph (18) and its gap (6), thin padding (6 each side): chosen or not.
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(choice->tightRoom(i), choice->fontMetrics().horizontalAdvance(papers.at(i).label) + 18 + 6 + 12) << i;
+        EXPECT_GE(choice->minimumSizeHint().width(), choice->tightRoom(0) + choice->tightRoom(1));
+
+        // The unchosen segment's glyph stands before its centred label: ink where it would be.
+        const QImage image = choice->grab().toImage();
+        const QRect box = choice->segmentRect(1);
+        const int content = choice->fontMetrics().horizontalAdvance(papers.at(1).label) + 18 + 6;
+        const QRect glyph(box.left() + (box.width() - content) / 2, (SegmentedChoice::kHeight - 18) / 2, 18, 18);
+        int inked = 0;
+        for (int y = glyph.top(); y <= glyph.bottom(); ++y)
+            for (int x = glyph.left(); x <= glyph.right(); ++x)
+                inked += qGray(image.pixel(x, y)) < 200;
+        EXPECT_GT(inked, 10) << "no glyph drawn before the label";
+    }
+}

@@ -62,7 +62,7 @@ TEST_F(Toasts, FifthPushesTheOldestOutAtOnceAndTheRestMoveDown)
     for (int i = 0; i < cards.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(cards[i]->y(), 64 + 84 * i);
-        EXPECT_EQ(cards[i]->x(), 16);
+        EXPECT_EQ(cards[i]->x(), (window->width() - 360) / 2) << "the middle of the window";
         EXPECT_EQ(cards[i]->width(), 360);
     }
     EXPECT_EQ(second->y(), 64 + 84 * 3);
@@ -196,21 +196,34 @@ TEST_F(Toasts, AScreenThatWentOrClosedSaysNothing)
     EXPECT_EQ(Toaster::shown().size(), 1) << "the window itself still speaks";
 }
 
-TEST_F(Toasts, StackStaysTopLeftInRightToLeftLanguages)
+TEST_F(Toasts, StackStaysInTheMiddleOfTheTopInEveryLanguageAsTheWindowResizes)
 {
     applyLanguage(window.get(), TestUi::egyptian());
+    window->resize(1024, 768);
     Toaster::show(window.get(), QStringLiteral("تم الحفظ"));
     Toaster::show(window.get(), QStringLiteral("تم"));
     clock.advance(300);
     const QList<ToastCard *> cards = Toaster::shown();
     ASSERT_EQ(cards.size(), 2);
     EXPECT_EQ(cards[0]->layoutDirection(), Qt::RightToLeft);
-    EXPECT_EQ(cards[0]->geometry().topLeft(), QPoint(16, 64));
-    EXPECT_EQ(cards[1]->geometry().topLeft(), QPoint(16, 148));
+    EXPECT_EQ(cards[0]->geometry().topLeft(), QPoint(332, 64));
+    EXPECT_EQ(cards[1]->geometry().topLeft(), QPoint(332, 148));
     // Content runs from the start side: the icon sits at the right.
     auto *icon = cards[0]->findChild<QLabel *>();
     ASSERT_TRUE(icon);
     EXPECT_GT(icon->x(), cards[0]->width() / 2);
+
+    const struct
+    {
+        int windowWidth;
+        int left;
+    } sizes[] = {{1600, 620}, {380, 16}};
+    for (const auto &size : sizes) {
+        window->resize(size.windowWidth, 768);
+        TestUi::settle();
+        EXPECT_EQ(cards[0]->x(), size.left) << size.windowWidth;
+        EXPECT_EQ(cards[1]->x(), size.left) << size.windowWidth;
+    }
 }
 
 TEST_F(Toasts, AMessageRunsInItsOwnDirection)
@@ -266,10 +279,11 @@ TEST_F(Toasts, EntersFromTheLeftAndFadesIn)
     Toaster::show(window.get(), QStringLiteral("Saved"));
     ToastCard *card = Toaster::shown().value(0);
     clock.advance(10);
-    EXPECT_LT(card->x(), 16);
-    EXPECT_GT(card->x(), 16 - 0.15 * 360 - 1);
+    const int place = (window->width() - 360) / 2;
+    EXPECT_LT(card->x(), place);
+    EXPECT_GT(card->x(), place - 0.15 * 360 - 1);
     clock.advance(200);
-    EXPECT_EQ(card->x(), 16);
+    EXPECT_EQ(card->x(), place);
 }
 
 TEST_F(Toasts, ShownAboveAnOpenDialog)

@@ -75,13 +75,15 @@ TEST_F(AssistantPageTest, UserBubblesSitAtTheEndSide)
 {
     for (const QLocale &locale : {TestUi::english(), TestUi::egyptian()}) {
         AssistantPage *page = open(locale);
-        page->input()->setPlainText(QStringLiteral("sales?"));
+        page->input()->setPlainText(QStringLiteral("<b>sales?</b>"));
         page->sendButton()->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->chat()->state().messages.size() == 2; }, 5000));
         TestUi::settle();
         auto *user = page->findChild<QLabel *>(QStringLiteral("bubble:user"));
         auto *model = page->findChild<QLabel *>(QStringLiteral("bubble:model"));
         ASSERT_TRUE(user && model);
+        EXPECT_TRUE(user->text().contains(QStringLiteral("&lt;b&gt;sales?&lt;/b&gt;"))) << "shown as typed, not as markup";
+        EXPECT_TRUE(user->text().contains(QStringLiteral("line-height:150%")));
         const int userX = user->mapTo(page, QPoint(0, 0)).x();
         const int modelX = model->mapTo(page, QPoint(0, 0)).x();
         if (locale.textDirection() == Qt::RightToLeft)

@@ -386,8 +386,9 @@ DeskTableView::DeskTableView(QList<Column> columns, QWidget *parent)
         int widest = 0;
         for (const QString &word : label->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
             widest = std::max(widest, label->fontMetrics().horizontalAdvance(word));
-        m_columnRooms << widest + 2;
-        label->setMinimumWidth(widest + 2);
+        const int room = std::max(widest + 2, column.minWidth);
+        m_columnRooms << room;
+        label->setMinimumWidth(room);
         headers << label;
     }
     cellsLayout(m_header, m_columns, m_columnRooms, [&](int column) { return headers.at(column); }, 0);

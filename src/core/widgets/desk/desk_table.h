@@ -14,7 +14,8 @@ class StateSwitcher;
 class Tween;
 
 // One column of a desk table over rows of type T: the header label, the view of a row's cell,
-// its share of the width, and where its cells sit (the start unless `end`; `center` wins).
+// its share of the width, where its cells sit (the start unless `end`; `center` wins), and the
+// least width its cells need whole (a status chip), beside its header's widest word.
 template<typename T>
 struct DeskColumn
 {
@@ -23,6 +24,7 @@ struct DeskColumn
     int flex = 1;
     bool end = false;
     bool center = false;
+    int minWidth = 0;
 };
 
 // The desk table without its row type: header, lazily built rows, the choice between the
@@ -47,6 +49,7 @@ public:
         int flex = 1;
         bool end = false;
         bool center = false;
+        int minWidth = 0;
 
         Qt::Alignment alignment() const;
     };
@@ -196,7 +199,7 @@ private:
     {
         QList<Column> out;
         for (const DeskColumn<T> &c : columns)
-            out.append({c.label, c.flex, c.end, c.center});
+            out.append({c.label, c.flex, c.end, c.center, c.minWidth});
         return out;
     }
 

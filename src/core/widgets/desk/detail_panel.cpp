@@ -108,7 +108,9 @@ QWidget *sectionView(const DetailSection &section, QWidget *parent)
         auto *line = new QHBoxLayout;
         line->setSpacing(12);
         QLabel *label = AppText::micro(block, row.first, box);
-        line->addWidget(label, 1, Qt::AlignTop);
+        // The caption keeps its own width and the value takes the rest: halves would break a
+        // date and its time across two lines in a narrow panel.
+        line->addWidget(label, 0, Qt::AlignTop);
         auto *value = new DetailValueLabel(row.second, box);
         value->setTextFormat(Qt::PlainText);
         value->setWordWrap(true);

@@ -8,6 +8,7 @@
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/lists/choice_chip.h"
+#include "core/widgets/scroll_bars.h"
 #include "core/widgets/lists/texts.h"
 #include "core/widgets/texts.h"
 
@@ -97,6 +98,12 @@ private:
 
 } // namespace
 
+namespace {
+constexpr int kDateStripHeight = 36;
+// The slim bar and a gap above it.
+constexpr int kDateStripBarRoom = 10;
+} // namespace
+
 DateRangeBar::DateRangeBar(Params params, QWidget *parent)
     : QWidget(parent), m_params(std::move(params)), m_selected(m_params.initial)
 {
@@ -127,8 +134,24 @@ DateRangeBar::DateRangeBar(Params params, QWidget *parent)
     }
     row->addStretch(1);
     scroll->setWidget(strip);
-    scroll->setFixedHeight(36);
+    scroll->setFixedHeight(kDateStripHeight);
+    ScrollBars::slim(scroll);
+    m_scroll = scroll;
     retranslate();
+}
+
+void DateRangeBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitStrip();
+}
+
+void DateRangeBar::fitStrip()
+{
+    // The row scrolls sideways; without a bar a chip cut at the edge would look like the last.
+    const bool cut = m_scroll->widget()->sizeHint().width() > m_scroll->width();
+    m_scroll->setHorizontalScrollBarPolicy(cut ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_scroll->setFixedHeight(kDateStripHeight + (cut ? kDateStripBarRoom : 0));
 }
 
 ChoiceChip *DateRangeBar::chip(DatePreset preset) const
@@ -210,6 +233,8 @@ void DateRangeBar::retranslate()
         chip->setSelected(preset == m_selected);
         chip->updateGeometry();
     }
+    if (m_scroll)
+        fitStrip();
 }
 
 void DateRangeBar::changeEvent(QEvent *event)

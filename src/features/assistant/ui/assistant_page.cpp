@@ -42,8 +42,11 @@ QWidget *chatBubble(const ChatMessage &message)
     const bool user = message.role == u"user";
     auto *label = new QLabel;
     ScriptName::set(label, user ? QStringLiteral("bubble:user") : QStringLiteral("bubble:model"));
-    label->setTextFormat(Qt::PlainText);
-    label->setText(message.text);
+    // Rich text only for the line height; the words are escaped, so a message that looks like
+    // markup is shown as typed.
+    label->setTextFormat(Qt::RichText);
+    label->setText(QStringLiteral("<div style=\"line-height:150%; white-space:pre-wrap\">%1</div>")
+                       .arg(message.text.toHtmlEscaped()));
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setMaximumWidth(kBubbleMaxWidth);

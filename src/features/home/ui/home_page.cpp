@@ -199,6 +199,11 @@ QWidget *HomePage::dashboardColumn(const Session &session)
         column->addStretch(1);
     }
 
+    // The lower row takes what height is left and its two lists scroll on their own: a page
+    // that scrolled too would put a scroll area inside a scroll area. Only on a phone, where the
+    // lists are plain columns, does the whole column scroll.
+    if (!isPhone(this))
+        return content;
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

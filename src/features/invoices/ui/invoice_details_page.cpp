@@ -77,6 +77,9 @@ InvoiceDetailsPage::InvoiceDetailsPage(qint64 invoiceId, ApiClient &api, QWidget
     frame.body = m_stack;
     frame.actions = {m_actions};
     frame.maxWidth = kMaxWidth;
+    // The scrolling view spans the page, so its bar stands at the page's edge; the invoice
+    // keeps its column within the width inside it.
+    frame.bodySpans = true;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_frame = new PageScaffold(std::move(frame), this);
@@ -124,7 +127,7 @@ void InvoiceDetailsPage::render()
     } else if (m_invoice) {
         if (QWidget *old = m_scroll->takeWidget())
             old->deleteLater();
-        m_scroll->setWidget(new InvoiceView(*m_invoice, sessionOf(this), this));
+        m_scroll->setWidget(PageScaffold::column(new InvoiceView(*m_invoice, sessionOf(this), this), kMaxWidth));
         m_stack->setCurrentWidget(m_scroll);
     }
     renderActions();

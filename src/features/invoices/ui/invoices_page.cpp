@@ -238,6 +238,12 @@ void InvoicesPage::buildTable()
     m_tableShowsType = showsType;
     const AppLocalizations &l10n = l10nOf(this);
     const InvoicesTexts texts(l10n);
+    // The status column holds its longest chip whole, also in a table narrowed by the panel.
+    int statusRoom = 0;
+    for (const QString &status : {InvoiceLabels::paymentStatus(l10n, QStringLiteral("paid")),
+                                  InvoiceLabels::paymentStatus(l10n, QStringLiteral("partial")),
+                                  InvoiceLabels::paymentStatus(l10n, std::nullopt), texts.cancelled()})
+        statusRoom = std::max(statusRoom, StatusChip(status, AppColors::Tone::slate).sizeHint().width());
     QList<DeskColumn<json::object>> columns;
     columns << DeskColumn<json::object>{texts.invoiceNo(),
                                         [](const json::object &row) { return listCellText(QStringLiteral("#") + Json::text(row, "number"), true); },
@@ -281,7 +287,7 @@ void InvoicesPage::buildTable()
                                                                                    : std::nullopt;
                                             return listCellChip(InvoiceLabels::paymentStatus(l10n, key), paymentStatusColor(key));
                                         },
-                                        2, false, true};
+                                        2, false, true, statusRoom};
     m_columns.clear();
     for (const DeskColumn<json::object> &column : columns)
         m_columns << column.label;

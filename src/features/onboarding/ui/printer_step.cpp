@@ -93,9 +93,9 @@ void PrinterStep::build()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    m_paperChoice = new SegmentedChoice({{QStringLiteral("mm58"), texts.printerPaper58()},
-                                         {QStringLiteral("mm80"), texts.printerPaper80()},
-                                         {QStringLiteral("a4"), texts.printerPaperA4()}},
+    m_paperChoice = new SegmentedChoice({{QStringLiteral("mm58"), texts.printerPaper58(), AppIcons::receiptLong},
+                                         {QStringLiteral("mm80"), texts.printerPaper80(), AppIcons::receiptLong},
+                                         {QStringLiteral("a4"), texts.printerPaperA4(), AppIcons::article}},
                                         printerPaperKey(m_paper));
     ScriptName::set(m_paperChoice, QStringLiteral("printerPaper"));
     connect(m_paperChoice, &SegmentedChoice::chosen, this, [this](const QString &value) { m_paper = printerPaperOf(value); });

@@ -56,7 +56,9 @@ TEST_F(OnboardingScreenshots, EveryStepInBothDirections)
                 EXPECT_LE(column->width(), StepFrame::maxColumnWidth);
                 if (auto *box = page->step()->findChild<QWidget *>(QStringLiteral("stepActionBox"))) {
                     EXPECT_EQ(box->width(), StepFrame::actionWidth);
-                    const QRect inColumn(box->mapTo(column, QPoint(0, 0)), box->size());
+                    // Below the scrolling part or in it, the box keeps its place across the column.
+                    const QPoint at = box->mapTo(page->step(), QPoint(0, 0)) - column->mapTo(page->step(), QPoint(0, 0));
+                    const QRect inColumn(QPoint(at.x(), 0), box->size());
                     const int middle = column->width() / 2;
                     EXPECT_TRUE(rtl ? inColumn.left() < middle : inColumn.right() > middle) << "at the end side";
                 }

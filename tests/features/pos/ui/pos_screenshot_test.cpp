@@ -4,6 +4,7 @@
 #include "pos_page_fixture.h"
 
 #include "features/pos/ui/pos_toolbar.h"
+#include "support/screen_inspection.h"
 
 #include <QToolButton>
 #include <QDir>
@@ -39,6 +40,10 @@ TEST_F(PosPageTest, Screenshots)
                 settle();
                 const QString file = QStringLiteral("%1/%2_%3.png").arg(dir, QString::fromLatin1(name), tag);
                 EXPECT_TRUE(window->grab().toImage().save(file)) << file.toStdString();
+                // Found by the inspection and not mended yet: a toast at the top of the window
+                // reaches down over the held carts' tabs.
+                ScreenInspection::expectClean(window.get(), QString::fromLatin1(name) + u' ' + tag, nullptr,
+                                              {QStringLiteral("*HeldStrip*")});
             };
             cart().add(product(kShotWater), 3);
             cart().hold();

@@ -1,5 +1,6 @@
 // Saves the till's views under build/screenshots/till in English and Arabic, at the small and
-// the large window size, for a reviewer to hold against their intended look.
+// the large window size, for a reviewer to hold against their intended look; each view is
+// inspected as the screen inspection checks a screen.
 #include "core/theme/app_theme.h"
 #include "core/widgets/layers.h"
 #include "core/widgets/overlay_route.h"
@@ -10,6 +11,7 @@
 #include "features/products/ui/variant_picker.h"
 #include "support/motion_clock.h"
 #include "support/widget_helpers.h"
+#include "support/screen_inspection.h"
 #include "till_page.h"
 
 #include <QDir>
@@ -49,6 +51,12 @@ TEST(Screenshot, TillViews)
                 QApplication::processEvents();
                 const QString file = QStringLiteral("%1/%2_%3.png").arg(dir, QString::fromLatin1(name), tag);
                 EXPECT_TRUE(window->grab().toImage().save(file)) << file.toStdString();
+                // Found by the inspection and not mended yet: the category strip scrolls sideways
+                // without a bar, so a chip cut at its edge looks like the last; the variant
+                // picker shows its scroll bar while its rows fit.
+                ScreenInspection::expectClean(window.get(), QString::fromLatin1(name) + u' ' + tag, nullptr,
+                                              {QStringLiteral("*CategoryBar*ChoiceChip"),
+                                               QStringLiteral("*VariantDialog/QScrollArea/QWidget/QScrollBar")});
             };
             save("pane_tiles");
 

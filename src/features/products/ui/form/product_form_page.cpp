@@ -115,7 +115,8 @@ ProductFormPage::ProductFormPage(AppServices &services, std::optional<qint64> pr
                                    .icon = AppIcons::article,
                                    .actions = actions,
                                    .bottomBar = m_save,
-                                   .maxWidth = kMaxWidth});
+                                   .maxWidth = kMaxWidth,
+                                   .bodySpans = true});
     m_guard = new LeaveGuard(m_scaffold, false);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -336,7 +337,7 @@ void ProductFormPage::render()
         column->setContentsMargins(16, 16, 16, 40);
         column->addWidget(m_sections);
         column->addStretch();
-        scroll->setWidget(content);
+        scroll->setWidget(PageScaffold::column(content, kMaxWidth));
         next = scroll;
     }
     if (m_shown) {

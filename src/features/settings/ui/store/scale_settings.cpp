@@ -1,6 +1,7 @@
 #include "features/settings/ui/store/scale_settings.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/context.h"
@@ -23,8 +24,8 @@ ScaleSettings::ScaleSettings(AppField *prefix, const QString &mode, std::functio
     m_help->setWordWrap(true);
     m_help->setFont(AppText::font(12));
     m_help->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(AppColors::muted)));
-    m_mode = new SegmentedChoice({{QString::fromLatin1(StoreProfileForm::kWeightMode), texts.labelWeight()},
-                                  {QString::fromLatin1(StoreProfileForm::kPriceMode), texts.labelPrice()}},
+    m_mode = new SegmentedChoice({{QString::fromLatin1(StoreProfileForm::kWeightMode), texts.labelWeight(), AppIcons::scale},
+                                  {QString::fromLatin1(StoreProfileForm::kPriceMode), texts.labelPrice(), AppIcons::payments}},
                                  mode);
     m_mode->setObjectName(QStringLiteral("scaleMode"));
     connect(m_mode, &SegmentedChoice::chosen, this, [onMode = std::move(onMode)](const QString &value) {
