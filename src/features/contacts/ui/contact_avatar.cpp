@@ -42,7 +42,7 @@ QCoro::Task<std::optional<PickedPhoto>> pickPhoto(QWidget *context)
         co_return std::nullopt;
     // Checked before reading: a huge file is never loaded whole.
     if (file.size() > ContactRules::kMaxPhotoBytes) {
-        if (alive && !Layers::isClosed(alive))
+        if (!Layers::isClosed(alive))
             toast(alive, texts.photoTooLarge(), {}, true);
         co_return std::nullopt;
     }

@@ -251,7 +251,7 @@ QCoro::Task<> ContactPicker::add()
     QPointer<ContactPicker> self(this);
     QCoro::Task<std::optional<json::object>> sheet = showContactForm(this, std::nullopt, m_type);
     const std::optional<json::object> saved = co_await std::move(sheet);
-    if (!saved || !self || Layers::isClosed(self))
+    if (!saved || Layers::isClosed(self))
         co_return;
     // Kept on this device at once, so the next search finds it before the next sync.
     if (AppScope *scope = scopeOf(this); scope && scope->services() && scope->services()->db)

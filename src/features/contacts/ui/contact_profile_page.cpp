@@ -433,7 +433,7 @@ QCoro::Task<> ContactProfilePage::record(bool in)
     QCoro::Task<std::optional<json::object>> sheet =
         showRecordPayment(this, suggested, m_id, in ? QStringLiteral("in") : QStringLiteral("out"));
     const std::optional<json::object> saved = co_await std::move(sheet);
-    if (saved && self && !Layers::isClosed(self))
+    if (saved && !Layers::isClosed(self))
         co_await self->load();
 }
 
@@ -444,7 +444,7 @@ QCoro::Task<> ContactProfilePage::edit()
     QPointer<ContactProfilePage> self(this);
     QCoro::Task<std::optional<json::object>> sheet = showContactForm(this, *m_contact);
     const std::optional<json::object> saved = co_await std::move(sheet);
-    if (saved && self && !Layers::isClosed(self))
+    if (saved && !Layers::isClosed(self))
         co_await self->load();
 }
 
@@ -453,16 +453,16 @@ QCoro::Task<> ContactProfilePage::changePhoto()
     QPointer<ContactProfilePage> self(this);
     QCoro::Task<std::optional<PickedPhoto>> picking = pickPhoto(this);
     std::optional<PickedPhoto> photo = co_await std::move(picking);
-    if (!photo || !self || Layers::isClosed(self))
+    if (!photo || Layers::isClosed(self))
         co_return;
     try {
         QCoro::Task<json::object> uploading = uploadContactPhoto(m_client, m_id, std::move(*photo));
         co_await std::move(uploading);
     } catch (...) {
-        if (self && !Layers::isClosed(self))
+        if (!Layers::isClosed(self))
             showError(self, std::current_exception());
         co_return;
     }
-    if (self && !Layers::isClosed(self))
+    if (!Layers::isClosed(self))
         co_await self->load();
 }

@@ -197,7 +197,7 @@ QCoro::Task<> ContactsMenu::openImport()
     const QString path = Paths::of(Paths::kContactImport) + QStringLiteral("?type=") + m_type;
     QCoro::Task<std::optional<bool>> waiting = Nav::pushFor<bool>(this, path);
     const std::optional<bool> done = co_await std::move(waiting);
-    if (done == true && self && !Layers::isClosed(self) && self->m_reload)
+    if (done == true && !Layers::isClosed(self) && self->m_reload)
         self->m_reload();
 }
 
@@ -210,7 +210,7 @@ QCoro::Task<> ContactsMenu::downloadTemplate()
             this, ContactRules::sheetHeaders(l10n, true), {}, ContactRules::templateTitle(l10n, m_type));
         co_await std::move(saving);
     } catch (...) {
-        if (self && !Layers::isClosed(self))
+        if (!Layers::isClosed(self))
             showError(self, std::current_exception());
     }
 }
@@ -222,7 +222,7 @@ QCoro::Task<> ContactsMenu::exportAll()
     try {
         QCoro::Task<QList<json::object>> fetching = fetchAllContacts(m_client, type);
         const QList<json::object> contacts = co_await std::move(fetching);
-        if (!self || Layers::isClosed(self))
+        if (Layers::isClosed(self))
             co_return;
         const AppLocalizations &l10n = l10nOf(self);
         std::vector<ExcelRow> rows;
@@ -238,7 +238,7 @@ QCoro::Task<> ContactsMenu::exportAll()
                                    ContactRules::listTitle(l10n, type), std::nullopt, ContactRules::exportTotals(l10n, balances));
         co_await std::move(saving);
     } catch (...) {
-        if (self && !Layers::isClosed(self))
+        if (!Layers::isClosed(self))
             showError(self, std::current_exception());
     }
 }
@@ -435,7 +435,7 @@ QCoro::Task<> ContactsView::addContact()
     QPointer<ContactsView> self(this);
     QCoro::Task<std::optional<json::object>> sheet = showContactForm(this, std::nullopt, shownType());
     const std::optional<json::object> saved = co_await std::move(sheet);
-    if (saved && self && !Layers::isClosed(self))
+    if (saved && !Layers::isClosed(self))
         co_await self->m_cubit.refresh();
 }
 

@@ -376,7 +376,7 @@ QCoro::Task<> StatementView::exportSheet()
             ExcelExport::saveSheet(this, sheet.headers, sheet.rows, sheet.title, sheet.subtitle, sheet.totals);
         co_await std::move(saving);
     } catch (...) {
-        if (self && !Layers::isClosed(self))
+        if (!Layers::isClosed(self))
             showError(self, std::current_exception());
     }
 }

@@ -103,7 +103,7 @@ AttendanceTile::AttendanceTile(json::object record, bool showName, std::function
             QPointer<AttendanceTile> self(this);
             Uncaught::detach([](QPointer<AttendanceTile> tile, json::object record) -> QCoro::Task<void> {
                 const bool saved = co_await showAttendanceEditor(tile, record);
-                if (saved && tile && !Layers::isClosed(tile) && tile->m_onChanged)
+                if (saved && !Layers::isClosed(tile) && tile->m_onChanged)
                     tile->m_onChanged();
             }(self, m_record));
         });

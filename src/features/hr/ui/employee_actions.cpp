@@ -28,7 +28,7 @@ constexpr char16_t kAdvanceIcon = 0xE227;   // money notes
 
 bool actionsGone(const QPointer<QWidget> &context)
 {
-    return !context || Layers::isClosed(context);
+    return Layers::isClosed(context);
 }
 
 } // namespace

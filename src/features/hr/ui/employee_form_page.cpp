@@ -130,7 +130,7 @@ QCoro::Task<> EmployeeFormPage::load(qint64 id)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || Layers::isClosed(this))
+    if (Layers::isClosed(self))
         co_return;
     if (failure || employee.empty()) {
         showError(failure, id);
@@ -178,7 +178,7 @@ QCoro::Task<> EmployeeFormPage::loadRoles()
         // Without the list the picker stays empty and the save asks for a role.
         co_return;
     }
-    if (!self || Layers::isClosed(this))
+    if (Layers::isClosed(self))
         co_return;
     m_roles = roles;
     if (!m_d.roleId && !m_roles.isEmpty())
@@ -429,7 +429,7 @@ QCoro::Task<> EmployeeFormPage::pickBranch(std::optional<qint64> value)
     refresh();
     QCoro::Task<std::optional<json::object>> making = showBranchForm(this, m_api, m_session);
     const std::optional<json::object> made = co_await std::move(making);
-    if (!self || Layers::isClosed(this) || !made)
+    if (Layers::isClosed(self) || !made)
         co_return;
     if (const std::optional<qint64> id = Json::intOpt(*made, "id"))
         m_d.branch = id;
@@ -453,10 +453,10 @@ QCoro::Task<> EmployeeFormPage::pickRole(std::optional<qint64> value)
         co_return;
     QCoro::Task<std::optional<json::object>> making = m_params.createRole(this);
     const std::optional<json::object> made = co_await std::move(making);
-    if (!self || Layers::isClosed(this) || !made)
+    if (Layers::isClosed(self) || !made)
         co_return;
     co_await loadRoles();
-    if (!self || Layers::isClosed(this))
+    if (Layers::isClosed(self))
         co_return;
     if (const std::optional<qint64> id = Json::intOpt(*made, "id"))
         m_d.roleId = id;
@@ -481,7 +481,7 @@ QCoro::Task<> EmployeeFormPage::save()
     const json::object fields = EmployeeForm::fields(m_d, m_canLogin);
     QCoro::Task<json::object> sending = m_api.multipart(EmployeeForm::savePath(m_d), fields);
     const json::object reply = co_await std::move(sending);
-    if (!self || Layers::isClosed(this))
+    if (Layers::isClosed(self))
         co_return;
     toast(this, Json::text(reply, "message"));
     Nav::close(this, asMap(Json::find(reply, "data")));

@@ -149,7 +149,7 @@ QCoro::Task<void> MassAdjustDialog::load(QPointer<MassAdjustDialog> self, ApiCli
     const json::object query{{"is_active", true}, {"per_page", 100}, {"sort", "name"}, {"dir", "asc"}};
     try {
         const json::object reply = co_await client.get(QStringLiteral("/employees"), query);
-        if (!self || Layers::isClosed(self))
+        if (Layers::isClosed(self))
             co_return;
         QList<json::object> rows;
         if (const json::array *data = Json::arrayAt(reply, "data"))
@@ -158,7 +158,7 @@ QCoro::Task<void> MassAdjustDialog::load(QPointer<MassAdjustDialog> self, ApiCli
                     rows.append(*employee);
         self->m_state.loaded(std::move(rows));
     } catch (...) {
-        if (!self || Layers::isClosed(self))
+        if (Layers::isClosed(self))
             co_return;
         self->m_state.loading = false;
         showError(self, std::current_exception());

@@ -43,7 +43,7 @@ bool payrollGone(const QPointer<PayrollTabState> &state)
 
 bool payrollContextGone(const QPointer<QWidget> &context)
 {
-    return !context || Layers::isClosed(context);
+    return Layers::isClosed(context);
 }
 
 QFrame *payrollSeparator()

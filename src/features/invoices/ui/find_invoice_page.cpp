@@ -106,7 +106,7 @@ QCoro::Task<> FindInvoicePage::search()
     QPointer<FindInvoicePage> self(this);
     InvoicesApi api = m_api;
     const json::object found = co_await api.find(m_type, number);
-    if (!self || Layers::isClosed(this))
+    if (Layers::isClosed(self))
         co_return;
     const QString id = QString::number(Json::integer(found, "id"));
     if (!m_returnMode) {
@@ -121,6 +121,6 @@ QCoro::Task<> FindInvoicePage::search()
     }
     const std::optional<bool> saved =
         co_await Nav::pushFor<bool>(this, finderPathFor(Paths::kInvoiceReturn, id));
-    if (saved.value_or(false) && self && !Layers::isClosed(this))
+    if (saved.value_or(false) && !Layers::isClosed(self))
         Nav::close(this, true);
 }

@@ -96,12 +96,12 @@ QCoro::Task<> InvoiceDetailsPage::reload()
     const qint64 id = m_invoiceId;
     try {
         json::object loaded = co_await api.show(id);
-        if (!self || Layers::isClosed(this))
+        if (Layers::isClosed(self))
             co_return;
         m_invoice = std::move(loaded);
         m_error = nullptr;
     } catch (...) {
-        if (!self || Layers::isClosed(this))
+        if (Layers::isClosed(self))
             co_return;
         // A failure keeps what was loaded before: the actions stay for it.
         m_error = std::current_exception();
@@ -186,7 +186,7 @@ QCoro::Task<> InvoiceDetailsPage::recordPayment()
     const double due = InvoiceRules::due(*m_invoice);
     const std::optional<json::object> saved =
         co_await showRecordPayment(this, due, std::nullopt, QStringLiteral("in"), m_invoiceId);
-    if (saved && self && !Layers::isClosed(this))
+    if (saved && !Layers::isClosed(self))
         co_await reload();
 }
 
@@ -194,7 +194,7 @@ QCoro::Task<> InvoiceDetailsPage::openReturn()
 {
     QPointer<InvoiceDetailsPage> self(this);
     const std::optional<bool> saved = co_await Nav::pushFor<bool>(this, detailsReturnPath(m_invoiceId));
-    if (saved.value_or(false) && self && !Layers::isClosed(this))
+    if (saved.value_or(false) && !Layers::isClosed(self))
         co_await reload();
 }
 
@@ -207,16 +207,16 @@ QCoro::Task<> InvoiceDetailsPage::cancelInvoice()
     options.required = true;
     const std::optional<QString> reason = co_await promptDialog(this, texts.cancelInvoice(), std::move(options));
     // A blank answer never gets past the prompt's "Required"; this guards the call itself.
-    if (!reason || reason->trimmed().isEmpty() || !self || Layers::isClosed(this))
+    if (!reason || reason->trimmed().isEmpty() || Layers::isClosed(self))
         co_return;
     InvoicesApi api = m_api;
     try {
         co_await api.cancel(m_invoiceId, reason->trimmed());
     } catch (...) {
-        if (self && !Layers::isClosed(this))
+        if (!Layers::isClosed(self))
             showError(this, std::current_exception());
         co_return;
     }
-    if (self && !Layers::isClosed(this))
+    if (!Layers::isClosed(self))
         co_await reload();
 }

@@ -76,13 +76,13 @@ QCoro::Task<> InvoicePanel::reload()
     InvoicesApi api = m_api;
     try {
         json::object loaded = co_await api.show(m_invoiceId);
-        if (!self || Layers::isClosed(this))
+        if (Layers::isClosed(self))
             co_return;
         m_invoice = std::move(loaded);
         render();
     } catch (...) {
         // The loading view stays until another row is chosen.
-        if (self && !Layers::isClosed(this))
+        if (!Layers::isClosed(self))
             showError(this, std::current_exception());
     }
 }
@@ -198,7 +198,7 @@ QCoro::Task<> InvoicePanel::recordPayment()
     QPointer<InvoicePanel> self(this);
     const std::optional<json::object> saved =
         co_await showRecordPayment(this, InvoiceRules::due(*m_invoice), std::nullopt, QStringLiteral("in"), m_invoiceId);
-    if (saved && self && !Layers::isClosed(this))
+    if (saved && !Layers::isClosed(self))
         changed();
 }
 
@@ -206,7 +206,7 @@ QCoro::Task<> InvoicePanel::openReturn()
 {
     QPointer<InvoicePanel> self(this);
     const std::optional<bool> saved = co_await Nav::pushFor<bool>(this, panelPath(Paths::kInvoiceReturn, m_invoiceId));
-    if (saved.value_or(false) && self && !Layers::isClosed(this))
+    if (saved.value_or(false) && !Layers::isClosed(self))
         changed();
 }
 
@@ -214,6 +214,6 @@ QCoro::Task<> InvoicePanel::openDetails()
 {
     QPointer<InvoicePanel> self(this);
     co_await Nav::pushAndWait(this, panelPath(Paths::kInvoice, m_invoiceId));
-    if (self && !Layers::isClosed(this))
+    if (!Layers::isClosed(self))
         changed();
 }

@@ -345,6 +345,6 @@ QCoro::Task<> InvoicesPage::startReturn()
     QPointer<InvoicesPage> self(this);
     const std::optional<bool> saved = co_await Nav::pushFor<bool>(
         this, Paths::of(Paths::kInvoiceFinder) + QStringLiteral("?") + QLatin1String(Paths::kReturnQuery) + QStringLiteral("=1"));
-    if (saved.value_or(false) && self && !Layers::isClosed(this))
+    if (saved.value_or(false) && !Layers::isClosed(self))
         co_await m_list->refresh();
 }

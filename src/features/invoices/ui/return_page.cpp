@@ -101,14 +101,14 @@ QCoro::Task<> ReturnPage::load()
     InvoicesApi api = m_api;
     try {
         json::object source = co_await api.show(m_invoiceId);
-        if (!self || Layers::isClosed(this))
+        if (Layers::isClosed(self))
             co_return;
         m_draft = ReturnDraft(std::move(source));
         m_loaded = true;
         build();
     } catch (...) {
         // The loading view stays; the user leaves with the back arrow.
-        if (self && !Layers::isClosed(this))
+        if (!Layers::isClosed(self))
             showError(this, std::current_exception());
     }
 }
@@ -267,7 +267,7 @@ QCoro::Task<> ReturnPage::save()
     }
     body["uuid"] = Json::jstr(m_uuid);
     co_await api.create(body);
-    if (!self || Layers::isClosed(this))
+    if (Layers::isClosed(self))
         co_return;
     toast(this, InvoicesTexts(l10nOf(this)).returnSaved());
     Nav::close(this, true);

@@ -322,7 +322,7 @@ QCoro::Task<> OnboardingPage::finish()
         QCoro::Task<void> finishing = sessions->finishOnboarding();
         co_await std::move(finishing);
     }
-    if (!self || Layers::isClosed(self))
+    if (Layers::isClosed(self))
         co_return;
     m_finishing = false;
     toast(this, OnboardingTexts(l10nOf(this)).storeReady());

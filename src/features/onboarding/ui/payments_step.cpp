@@ -66,7 +66,7 @@ QCoro::Task<> PaymentsStep::save()
     settings[PaymentRules::kPaymentMethods] = m_paymentMethods;
     QCoro::Task<void> saving = saveStoreSettings(this, *scope->services()->api, *scope->sessionCubit(), std::move(settings));
     co_await std::move(saving);
-    if (!self || Layers::isClosed(self))
+    if (Layers::isClosed(self))
         co_return;
     toast(self, OnboardingTexts(l10nOf(self)).paymentsSaved());
     if (onNext)

@@ -71,7 +71,7 @@ AsyncButton *primary(const QString &label, char16_t glyph, AsyncButton::Action a
 
 bool shown(const QPointer<QWidget> &step)
 {
-    return step && !Layers::isClosed(step);
+    return !Layers::isClosed(step);
 }
 
 void Body::create()

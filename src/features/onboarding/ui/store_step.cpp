@@ -191,7 +191,7 @@ QCoro::Task<> StoreStep::save()
     QCoro::Task<json::object> post = scope->services()->api->multipart(
         QStringLiteral("/settings"), OnboardingForms::storeDetailsBody(m_details, m_tenant, m_settings), std::move(logo));
     co_await std::move(post);
-    if (!self || Layers::isClosed(self))
+    if (Layers::isClosed(self))
         co_return;
     QCoro::Task<void> refreshing = sessions->refresh();
     co_await std::move(refreshing);

@@ -219,7 +219,7 @@ QCoro::Task<> TypeStep::confirm()
     options.danger = true;
     QCoro::Task<bool> asking = confirmDialog(this, message, std::move(options));
     const bool confirmed = co_await std::move(asking);
-    if (!confirmed || !self || Layers::isClosed(self))
+    if (!confirmed || Layers::isClosed(self))
         co_return;
 
     AppScope *scope = scopeOf(this);

@@ -94,7 +94,7 @@ QCoro::Task<> LabelSettingsPage::load()
     } catch (...) {
         names.clear();
     }
-    if (!self || Layers::isClosed(self))
+    if (Layers::isClosed(self))
         co_return;
     m_printers = names;
     m_printersListed = true;
@@ -138,7 +138,7 @@ void LabelSettingsPage::set(const LabelSettings::Changes &changes)
         try {
             co_await printer.saveLabelSettings(std::move(settings));
         } catch (...) {
-            if (page && !Layers::isClosed(page))
+            if (!Layers::isClosed(page))
                 showError(page, std::current_exception());
         }
     }(m_printer, *m_settings, self);

@@ -75,7 +75,7 @@ QCoro::Task<> ReceiptDesignPage::save()
         m_designer->flush();
     const QPointer<ReceiptDesignPage> self(this);
     co_await saveStoreSettings(this, m_api, m_sessions, receiptSettings(m_options));
-    if (!self || Layers::isClosed(self))
+    if (Layers::isClosed(self))
         co_return;
     toast(this, SettingsPrintTexts(l10nOf(this)).saved());
 }

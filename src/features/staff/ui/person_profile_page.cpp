@@ -456,7 +456,7 @@ QCoro::Task<> PersonProfilePage::punch()
     QPointer<PersonProfilePage> self(this);
     QCoro::Task<bool> recording = EmployeeActions::recordPunch(this, m_state.employee.value_or(json::object()));
     const bool recorded = co_await std::move(recording);
-    if (recorded && self && !Layers::isClosed(this))
+    if (recorded && !Layers::isClosed(self))
         reloadAfterAction();
 }
 
@@ -468,7 +468,7 @@ QCoro::Task<> PersonProfilePage::adjust(QString type)
     QPointer<PersonProfilePage> self(this);
     QCoro::Task<bool> recording = EmployeeActions::recordAdjustment(this, *id, type);
     const bool recorded = co_await std::move(recording);
-    if (recorded && self && !Layers::isClosed(this))
+    if (recorded && !Layers::isClosed(self))
         reloadAfterAction();
 }
 
@@ -484,7 +484,7 @@ QCoro::Task<> PersonProfilePage::setTarget()
     options.number = true;
     QCoro::Task<std::optional<QString>> asking = promptDialog(this, texts.setTarget(), options);
     const std::optional<QString> value = co_await std::move(asking);
-    if (!value || !self || Layers::isClosed(this))
+    if (!value || Layers::isClosed(self))
         co_return;
     try {
         QCoro::Task<json::object> sending = m_api.post(
@@ -496,7 +496,7 @@ QCoro::Task<> PersonProfilePage::setTarget()
             showError(this, std::current_exception());
         co_return;
     }
-    if (!self || Layers::isClosed(this))
+    if (Layers::isClosed(self))
         co_return;
     toast(this, texts.saved());
     reloadAfterAction();
@@ -512,6 +512,6 @@ QCoro::Task<> PersonProfilePage::edit()
     QCoro::Task<std::optional<std::any>> editing = Nav::pushAndWait(this, path, *m_state.employee);
     const std::optional<std::any> saved = co_await std::move(editing);
     // Only the page's data reload after an edit: the histories keep their place.
-    if (saved && self && !Layers::isClosed(this))
+    if (saved && !Layers::isClosed(self))
         co_await load();
 }

@@ -24,7 +24,7 @@ QCoro::Task<std::optional<json::object>> createRole(QWidget *context)
         // expression twice (the role editor's arguments corrupted the heap on the way back).
         QCoro::Task<json::object> listing = client->get(QStringLiteral("/roles"));
         const json::object before = co_await std::move(listing);
-        if (!alive || Layers::isClosed(alive))
+        if (Layers::isClosed(alive))
             co_return std::nullopt;
         const QList<qint64> known = RoleRules::roleIds(before);
         RoleEditorArgs args{std::nullopt, RoleRules::catalogue(before)};
@@ -36,7 +36,7 @@ QCoro::Task<std::optional<json::object>> createRole(QWidget *context)
         const json::object after = co_await std::move(relisting);
         co_return RoleRules::newRole(known, after);
     } catch (...) {
-        if (alive && !Layers::isClosed(alive))
+        if (!Layers::isClosed(alive))
             showError(alive, std::current_exception());
     }
     co_return std::nullopt;

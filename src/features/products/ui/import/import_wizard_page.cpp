@@ -213,7 +213,7 @@ QCoro::Task<> ImportWizardPage::save()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || Layers::isClosed(self))
+    if (Layers::isClosed(self))
         co_return;
     if (failure) {
         showError(this, failure);

@@ -148,7 +148,7 @@ QCoro::Task<> UploadStep::pick()
     // The call first, then the wait: GCC 12 frees temporaries of an awaited call twice.
     QCoro::Task<std::optional<QString>> asked = m_files->openFile(std::move(request));
     const std::optional<QString> path = co_await std::move(asked);
-    if (!path || !self || Layers::isClosed(self))
+    if (!path || Layers::isClosed(self))
         co_return;
     // A file past the bound is said to be so, not that it is no workbook.
     if (QFileInfo(*path).size() > FileDrop::kMaxBytes) {
@@ -215,6 +215,6 @@ QCoro::Task<> UploadStep::readDropped(QString location, QString name)
         bytes = co_await std::move(reading);
     } catch (...) {
     }
-    if (self && !Layers::isClosed(self) && m_load)
+    if (!Layers::isClosed(self) && m_load)
         m_load(std::move(bytes));
 }

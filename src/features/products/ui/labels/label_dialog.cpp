@@ -402,7 +402,7 @@ QCoro::Task<> showLabelDialog(QWidget *screen, QList<LabelJob> jobs)
     const bool includeCost = can(screen, QStringLiteral("products.view_cost"));
     QCoro::Task<LabelSettings> reading = services->printer->labelSettings();
     const LabelSettings settings = co_await std::move(reading);
-    if (!caller || Layers::isClosed(caller) || !caller->isVisible())
+    if (Layers::isClosed(caller) || !caller->isVisible())
         co_return;
     OverlayRoute::Options options;
     options.minWidth = LabelDialog::kWidth;
@@ -430,11 +430,11 @@ QCoro::Task<> printStickersNow(QWidget *screen, QList<LabelJob> jobs)
         QCoro::Task<std::vector<LabelItem>> making = labelItems(*services->api, *services->catalog, includeCost, jobs);
         items = co_await std::move(making);
     } catch (...) {
-        if (caller && !Layers::isClosed(caller))
+        if (!Layers::isClosed(caller))
             showError(caller, std::current_exception());
         co_return;
     }
-    if (!caller || Layers::isClosed(caller) || items.empty())
+    if (Layers::isClosed(caller) || items.empty())
         co_return;
     const PrintActions actions(caller);
     QCoro::Task<void> printing = actions.printLabels(std::move(items));

@@ -515,7 +515,7 @@ QCoro::Task<> ProductsView::openForm(std::optional<qint64> id)
                             : Paths::of(Paths::kProductNew);
     QCoro::Task<std::optional<bool>> waiting = Nav::pushFor<bool>(this, path);
     const std::optional<bool> saved = co_await std::move(waiting);
-    if (saved != true || !self || Layers::isClosed(self))
+    if (saved != true || Layers::isClosed(self))
         co_return;
     self->select(std::nullopt);
     co_await self->m_cubit.refresh();

@@ -101,7 +101,7 @@ QCoro::Task<> PrintingPage::refreshPrinters()
         // A printer list that cannot be read shows as an empty one.
         entries.clear();
     }
-    if (!self || Layers::isClosed(self) || run != m_listingRun)
+    if (Layers::isClosed(self) || run != m_listingRun)
         co_return;
     m_entries = entries;
     ++m_listings;
@@ -124,7 +124,7 @@ void PrintingPage::save(const PrintSettingsChange &change)
         try {
             co_await printer.saveSettings(std::move(settings));
         } catch (...) {
-            if (page && !Layers::isClosed(page))
+            if (!Layers::isClosed(page))
                 showError(page, std::current_exception());
         }
     }(m_printer, *m_settings, self);
@@ -143,7 +143,7 @@ QCoro::Task<> PrintingPage::openDrawer()
     try {
         co_await m_printer.openDrawer();
     } catch (...) {
-        if (self && !Layers::isClosed(self))
+        if (!Layers::isClosed(self))
             showError(self, std::current_exception());
     }
 }
