@@ -38,6 +38,23 @@ def differing(first, second, area):
         raise Failure(f"compare could not read {first} and {second}: {done.stderr.strip()}")
 
 
+def settled_shot(run, name, area):
+    """The window's picture once it stops changing: the list's rows and the section's fade arrive
+    after the location does, and on a loaded machine a picture taken at once would catch them on
+    the way. Stale pixels do not move, so a settled picture still shows them."""
+    path = os.path.join(run.shots, name + ".png")
+    run.shot(name)
+    for _ in range(40):
+        time.sleep(0.25)
+        run.shot(name + "_next")
+        following = os.path.join(run.shots, name + "_next.png")
+        if differing(path, following, area) <= ALLOWED:
+            os.remove(following)
+            return path
+        os.replace(following, path)
+    raise Failure(f"the window kept changing for 10 s: {name}")
+
+
 def scenario(run):
     program = run.start_program(api=run.start_demo_server())
     widgets = run.choose_english(program)
@@ -56,16 +73,15 @@ def scenario(run):
         run.click(widgets, "nav:Invoices")
         _, _, widgets = program.report_at(lambda at: at.startswith("/invoices"))
         name = "repaint_" + page.strip("/").replace("/", "_")
-        run.shot(name + "_shown")
-        # A resize and back makes every widget paint again, as a person's would.
         x, y, width, height = run.windows()[window]
+        card = (x + RAIL, y + TITLE_BAR, width - RAIL, height - TITLE_BAR)
+        shown = settled_shot(run, name + "_shown", card)
+        # A resize and back makes every widget paint again, as a person's would.
         run.x("windowsize", "--sync", window, str(width + 40), str(height))
         time.sleep(0.3)
         run.x("windowsize", "--sync", window, str(width), str(height))
-        run.shot(name + "_fresh")
-        shown = os.path.join(run.shots, name + "_shown.png")
-        fresh = os.path.join(run.shots, name + "_fresh.png")
-        count = differing(shown, fresh, (x + RAIL, y + TITLE_BAR, width - RAIL, height - TITLE_BAR))
+        fresh = settled_shot(run, name + "_fresh", card)
+        count = differing(shown, fresh, card)
         if count > ALLOWED:
             stale.append(f"{page} -> /invoices: {count} pixels")
         else:

@@ -13,6 +13,7 @@
 #include "core/widgets/script_name.h"
 #include "core/widgets/texts.h"
 
+#include <QEvent>
 #include <QEasingCurve>
 #include <QGridLayout>
 #include <QLabel>

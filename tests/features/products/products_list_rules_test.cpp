@@ -88,15 +88,15 @@ TEST(ProductsListRules, AnExportedRowHoldsTheTenValuesAsTheirKinds)
     EXPECT_EQ(std::get<QString>(full[2]), "T-1");
     EXPECT_EQ(std::get<QString>(full[3]), "");
     EXPECT_EQ(std::get<QString>(full[4]), "");
-    EXPECT_EQ(std::get<double>(full[5]), 10.5);
-    EXPECT_EQ(std::get<double>(full[6]), 20);
-    EXPECT_EQ(std::get<double>(full[7]), 15);
-    EXPECT_EQ(std::get<double>(full[8]), 2);
-    EXPECT_EQ(std::get<double>(full[9]), 7.5);
+    EXPECT_EQ(std::get<ExcelMoney>(full[5]).amount, 10.5);
+    EXPECT_EQ(std::get<ExcelMoney>(full[6]).amount, 20);
+    EXPECT_EQ(std::get<ExcelMoney>(full[7]).amount, 15);
+    EXPECT_EQ(std::get<ExcelQuantity>(full[8]).amount, 2);
+    EXPECT_EQ(std::get<ExcelQuantity>(full[9]).amount, 7.5);
 
     const ExcelRow bare = exportRow(productOf(R"({"name":"Bag","wholesale_price":null})"));
     EXPECT_EQ(std::get<QString>(bare[1]), "");
     EXPECT_EQ(std::get<QString>(bare[2]), "");
     EXPECT_TRUE(std::holds_alternative<std::monostate>(bare[7]));
-    EXPECT_EQ(std::get<double>(bare[9]), 0);
+    EXPECT_EQ(std::get<ExcelQuantity>(bare[9]).amount, 0);
 }

@@ -160,15 +160,15 @@ TEST(StatementFiles, RunOldestFirstWithAnUndatedOpeningRowAndAClosingRow)
     ASSERT_EQ(sheet.rows.size(), 4U);
     EXPECT_TRUE(std::holds_alternative<std::monostate>(sheet.rows[0][0])) << "the opening row has no date";
     EXPECT_EQ(std::get<QString>(sheet.rows[0][1]), "Opening balance");
-    EXPECT_EQ(std::get<double>(sheet.rows[0][4]), 100);
+    EXPECT_EQ(std::get<ExcelMoney>(sheet.rows[0][4]).amount, 100);
     EXPECT_EQ(std::get<QString>(sheet.rows[1][1]), "First");
     EXPECT_TRUE(std::holds_alternative<std::monostate>(sheet.rows[1][0]));
-    EXPECT_EQ(std::get<double>(sheet.rows[1][2]), 0) << "a value that is no number counts as 0";
+    EXPECT_EQ(std::get<ExcelMoney>(sheet.rows[1][2]).amount, 0) << "a value that is no number counts as 0";
     EXPECT_EQ(std::get<QString>(sheet.rows[3][1]), "Third");
     EXPECT_EQ(std::get<QDateTime>(sheet.rows[3][0]).date(), QDate(2026, 12, 3));
     EXPECT_EQ(std::get<QString>(sheet.totals[0]), "Closing balance");
-    EXPECT_EQ(std::get<double>(sheet.totals[2]), 50);
-    EXPECT_EQ(std::get<double>(sheet.totals[4]), 130);
+    EXPECT_EQ(std::get<ExcelMoney>(sheet.totals[2]).amount, 50);
+    EXPECT_EQ(std::get<ExcelMoney>(sheet.totals[4]).amount, 130);
 
     // Oldest first as received stays as it is.
     json::object ascending = statementFixture();
