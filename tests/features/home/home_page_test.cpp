@@ -160,3 +160,28 @@ TEST_F(HomePageTest, TopListsRankTheSellersAndShowTheBoxesOnlyToFinanceReaders)
     TestUi::settle();
     EXPECT_TRUE(homeLabelTexts(empty).contains(QStringLiteral("Nothing here yet")));
 }
+
+TEST(SalesChartBars, TodayIsTheLastBarRoundedOnTopOnly)
+{
+    FakeClock clock;
+    clock.setNow(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+    const json::array rows = Json::parse(QByteArray(R"([{"day":"2026-03-10","total":800},
+        {"day":"2026-02-08","total":400}])")).as_array();
+    auto window = TestUi::window(TestUi::egyptian(), {900, 400});
+    auto *layout = new QVBoxLayout(window.get());
+    auto *sales = new SalesChart(rows, &clock);
+    layout->addWidget(sales);
+    TestUi::settle();
+    BarChart *chart = sales->chart();
+    ASSERT_TRUE(QTest::qWaitFor([chart] { return !chart->isAnimating(); }, 2000));
+    EXPECT_EQ(chart->valueLabels().last(), QStringLiteral("1,000")) << "800 with head room";
+    const QRectF today = chart->barRect(29);
+    ASSERT_GT(today.height(), 12);
+    EXPECT_EQ(today.width(), 7);
+    EXPECT_GT(today.left(), chart->barRect(0).right()) << "oldest first, also in Arabic";
+    const QPainterPath path = chart->barPath(29);
+    EXPECT_FALSE(path.contains(today.topLeft() + QPointF(0.5, 0.5)));
+    EXPECT_FALSE(path.contains(today.topRight() + QPointF(-0.5, 0.5)));
+    EXPECT_TRUE(path.contains(today.bottomLeft() + QPointF(0.5, -0.5)));
+    EXPECT_TRUE(chart->barRect(0).isEmpty()) << "a day outside the thirty draws nothing";
+}

@@ -154,6 +154,18 @@ TEST_F(ReportPageTest, SalesOpensOnDaysOfThisMonthAndPagesBack)
     EXPECT_EQ(page->table()->table()->model()->rowCount(), 10);
     ASSERT_TRUE(page->table()->chart());
     EXPECT_EQ(page->table()->chart()->bars().size(), 10);
+    {
+        // Each row's bar: 16 wide with every corner rounded by 6.
+        BarChart *chart = page->table()->chart();
+        ASSERT_TRUE(QTest::qWaitFor([chart] { return !chart->isAnimating(); }, 2000));
+        const QRectF bar = chart->barRect(0);
+        ASSERT_GT(bar.height(), 12);
+        EXPECT_EQ(bar.width(), 16);
+        const QPainterPath path = chart->barPath(0);
+        EXPECT_FALSE(path.contains(bar.topLeft() + QPointF(1, 1)));
+        EXPECT_FALSE(path.contains(bar.bottomLeft() + QPointF(1, -1)));
+        EXPECT_TRUE(path.contains(QPointF(bar.left() + 1, bar.center().y())));
+    }
     auto *pager = page->findChild<PaginationBar *>();
     ASSERT_TRUE(pager && pager->isVisible());
 

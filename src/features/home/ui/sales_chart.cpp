@@ -24,6 +24,7 @@
 namespace {
 
 constexpr int kSalesBarWidth = 7;
+constexpr qreal kSalesBarRadius = 3;
 
 QString salesTooltip(const QString &day, double value)
 {
@@ -110,6 +111,8 @@ SalesChart::SalesChart(json::array rows, Clock *clock, QWidget *parent) : QWidge
 
     BarChart::Params params;
     params.barWidth = kSalesBarWidth;
+    params.radius = kSalesBarRadius;
+    params.corners = BarChart::Corners::Top;
     QColor track = AppColors::brand;
     track.setAlphaF(0.05);
     params.track = track;

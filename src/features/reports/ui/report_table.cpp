@@ -93,7 +93,7 @@ ReportTable::ReportTable(const ReportDef &def, const ReportState &state, const R
 
     if (const std::optional<ReportChartBars> bars = reportChartBars(def, state)) {
         column->addSpacing(12);
-        m_chart = new BarChart({16, std::nullopt, std::nullopt});
+        m_chart = new BarChart({kBarWidth, std::nullopt, std::nullopt, kBarRadius, BarChart::Corners::All});
         QList<BarChart::Bar> list;
         for (size_t i = 0; i < bars->values.size(); ++i)
             list << BarChart::Bar{bars->values[i], ChartModel::chartPalette(int(i)), bars->labels.at(int(i)),

@@ -37,6 +37,8 @@ class ReportTable final : public QWidget
     Q_OBJECT
 public:
     static constexpr int kChartHeight = 220;
+    static constexpr int kBarWidth = 16;
+    static constexpr int kBarRadius = 6;
     static constexpr int kRowHeight = 40;
 
     ReportTable(const ReportDef &def, const ReportState &state, const ReportViewModel &model, QWidget *parent = nullptr);
