@@ -195,6 +195,16 @@ void BM_ImportSaveToFakeService(benchmark::State &bench)
 }
 BENCHMARK(BM_ImportSaveToFakeService)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// Packs the worksheet XML a script left in `sheet` into a one-sheet workbook at sys.argv[1].
+constexpr const char *kPackSheet = R"(
+out = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)
+out.writestr('_rels/.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>')
+out.writestr('xl/workbook.xml', '<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>')
+out.writestr('xl/_rels/workbook.xml.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
+out.writestr('xl/worksheets/sheet1.xml', sheet)
+out.close()
+)";
+
 // Hostile workbooks, each run through the import as the wizard runs it: the file read on the
 // worker while the event loop ticks every millisecond, then (when the file is taken) the
 // columns step built, the review built and its step shown, each on the event loop.
@@ -249,12 +259,6 @@ sheet = ('<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006
          '<row r="1"><c r="A1" t="inlineStr"><is><t>Name</t></is></c><c r="B1" t="inlineStr"><is><t>Price</t></is></c></row>'
          '<row r="2"><c r="A2" t="inlineStr"><is><t>' + text + '</t></is></c><c r="B2"><v>5</v></c></row>'
          '</sheetData></worksheet>')
-out = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)
-out.writestr('_rels/.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>')
-out.writestr('xl/workbook.xml', '<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>')
-out.writestr('xl/_rels/workbook.xml.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
-out.writestr('xl/worksheets/sheet1.xml', sheet)
-out.close()
 )",
         // A million rows of ten columns, written as openpyxl writes cells.
         R"(
@@ -266,12 +270,6 @@ for r in range(1, 1000002):
                     + ''.join('<c r="%s%d"><v>%d</v></c>' % (c, r, r % 97 + k) for k, c in enumerate(cols[1:])))
     rows.append('<row r="%d">%s</row>' % (r, cells))
 sheet = '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>' + ''.join(rows) + '</sheetData></worksheet>'
-out = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)
-out.writestr('_rels/.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>')
-out.writestr('xl/workbook.xml', '<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>')
-out.writestr('xl/_rels/workbook.xml.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
-out.writestr('xl/worksheets/sheet1.xml', sheet)
-out.close()
 )",
     };
     // Making them takes minutes: books made before can be handed in from a folder.
@@ -285,7 +283,9 @@ out.close()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("hostile.xlsx"));
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(scripts[which]), path});
+    // The last two write the sheet's XML themselves.
+    const QString script = QString::fromUtf8(scripts[which]) + (which > 0 ? QString::fromUtf8(kPackSheet) : QString());
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
     python.waitForFinished(900000);
     QFile file(path);
     file.open(QIODevice::ReadOnly);

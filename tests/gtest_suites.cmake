@@ -5,7 +5,8 @@
 #
 # Expects TAVLINO_TESTS (the program), TAVLINO_TESTS_DIR (its working folder),
 # TAVLINO_TESTS_SKIP (suites run elsewhere) and TAVLINO_TESTS_APART (suites whose cases are long
-# enough to be worth a process each, so that they run beside each other), both ;-separated.
+# enough to be worth a process each, so that they run beside each other), both ;-separated, and
+# TAVLINO_TEST_COSTS (test_costs.txt: the long entries' seconds, so that they start first).
 if(NOT EXISTS "${TAVLINO_TESTS}")
   add_test(tavlino_tests_NOT_BUILT tavlino_tests_NOT_BUILT)
   return()
@@ -60,4 +61,7 @@ foreach(entry IN LISTS suites)
   add_test("${entry}" "${TAVLINO_TESTS}" "--gtest_filter=${filter}")
   set_tests_properties("${entry}" PROPERTIES WORKING_DIRECTORY "${TAVLINO_TESTS_DIR}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  list(APPEND added "${entry}")
 endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/test_costs.cmake")
+tavlino_test_costs("${TAVLINO_TEST_COSTS}" "${added}")

@@ -21,6 +21,7 @@
 #include <QLibraryInfo>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTranslator>
 #include <QVBoxLayout>
 
@@ -112,18 +113,13 @@ void TavlinoApp::onSession()
         if (!m_settlingStock) {
             m_settlingStock = true;
             Uncaught::detach([](QPointer<TavlinoApp> self, Session session) -> QCoro::Task<> {
-                std::exception_ptr failure;
-                try {
-                    QCoro::Task<> settling =
-                        settleStockDocumentInFlight(self->m_router->view(), self->m_services, std::move(session));
-                    co_await std::move(settling);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                if (self)
-                    self->m_settlingStock = false;
-                if (failure)
-                    std::rethrow_exception(failure);
+                const auto settled = qScopeGuard([self] {
+                    if (self)
+                        self->m_settlingStock = false;
+                });
+                QCoro::Task<> settling =
+                    settleStockDocumentInFlight(self->m_router->view(), self->m_services, std::move(session));
+                co_await std::move(settling);
             }(this, active->session));
         }
     } else {

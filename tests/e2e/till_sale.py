@@ -83,11 +83,13 @@ def raster_pictures(data):
     return pictures
 
 
-def check_drawer_order(printer):
+def check_drawer_order(printer, paid_at):
     """The receipt comes out before the drawer opens. The till opens the drawer anyway
-    DRAWER_FALLBACK_S after the receipt's job starts, so that a stuck printer never keeps it
-    shut: a kick ahead of the receipt is right only when the receipt's job took longer than
-    that at the printer."""
+    DRAWER_FALLBACK_S after it asks for the receipt, so that a stuck printer never keeps it
+    shut: a kick ahead of the receipt is right only when it came at least that long after cash
+    was paid (the till asks for the receipt once the server has the sale). Measured from the
+    receipt's job at the printer instead, a loaded machine that takes seconds to draw the
+    receipt before its job starts looked like a drawer opened too early."""
     receipt = printer.job_with(RASTER)
     kick = printer.job_with(DRAWER_KICK)
     if receipt is None or kick is None:
@@ -98,9 +100,11 @@ def check_drawer_order(printer):
         return
     started, ended, _ = receipt
     if kick[1] < ended:
-        if ended - started <= DRAWER_FALLBACK_S:
-            raise Failure(f"the drawer opened before the receipt printed (its job took {ended - started:.1f} s)")
-        print(f"the drawer opened on the till's wait: the receipt's job took {ended - started:.1f} s")
+        waited = kick[0] - paid_at
+        if waited < DRAWER_FALLBACK_S:
+            raise Failure(f"the drawer opened before the receipt printed ({waited:.1f} s after paying)")
+        print(f"the drawer opened on the till's wait, {waited:.1f} s after paying: "
+              f"the receipt's job took {ended - started:.1f} s")
 
 
 def outbox_count(db_path):
@@ -122,16 +126,17 @@ def pay_cash(run):
 
 
 def scan_and_pay(run, service, before):
-    """One scan, then cash, until the server holds one more sale."""
+    """One scan, then cash, until the server holds one more sale; when cash was paid (monotonic)."""
     for attempt in range(3):
         scan(run)
         run.shot("till_02_scanned")
         if len(service.invoice_numbers()) != len(before):
             raise Failure("the scan's Enter finished the sale")
+        paid_at = time.monotonic()
         pay_cash(run)
         try:
             e2e.eventually(lambda: len(service.invoice_numbers()) == len(before) + 1, "the sale recorded", timeout=8)
-            return
+            return paid_at
         except Failure:
             # The X server itself stamped the burst's keys apart (a machine too loaded to
             # type 4 ms a key): the code read in two. Escape empties the field for another go.
@@ -219,11 +224,11 @@ def scenario(run):
     # the sale with it; had the code stayed in the field, the next scan would not be found.
     subprocess.run(["setxkbmap", "ara"], env=run.x_env, check=True, timeout=e2e.STEP_TIMEOUT)
     before = service.invoice_numbers()
-    scan_and_pay(run, service, before)
+    paid_at = scan_and_pay(run, service, before)
     e2e.eventually(lambda: DRAWER_KICK in printer.received() and RASTER in printer.received(), "the receipt and the kick")
     run.shot("till_03_sold")
     received = printer.received()
-    check_drawer_order(printer)
+    check_drawer_order(printer, paid_at)
     after = service.invoice_numbers()
     number = next(n for n in after if n not in before)
     if after.count(number) != 1:

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/errors/api_exception.h"
 #include "core/network/api_client.h"
 #include "fake_server.h"
+#include "support/await_task.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 // A fake service on a free loopback port and a client pointed at it.
 class FakeApiTest : public ::testing::Test
@@ -34,4 +37,31 @@ protected:
 
     std::unique_ptr<FakeApi::Server> server;
     std::unique_ptr<ApiClient> client;
+};
+
+// A route test's client: signed in as the seeded owner, in English, posting JSON.
+class FakeApiRoutesTest : public FakeApiTest
+{
+protected:
+    void SetUp() override
+    {
+        FakeApiTest::SetUp();
+        signIn();
+        client->setAcceptLanguage(QStringLiteral("en"));
+    }
+
+    json::object post(const QString &path, json::object body = {})
+    {
+        return TestSupport::await(client->post(path, json::value(std::move(body))));
+    }
+    // The error a post is refused with, or nothing when it is taken.
+    std::optional<ApiException> refusal(const QString &path, json::object body = {})
+    {
+        try {
+            post(path, std::move(body));
+        } catch (const ApiException &error) {
+            return error;
+        }
+        return std::nullopt;
+    }
 };

@@ -13,16 +13,9 @@ namespace {
 constexpr qint64 kKarimEmployee = 3;
 constexpr qint64 kKarimUser = 3;
 
-class FakeEmployeeRoutesTest : public FakeApiTest
+class FakeEmployeeRoutesTest : public FakeApiRoutesTest
 {
 protected:
-    void SetUp() override
-    {
-        FakeApiTest::SetUp();
-        signIn();
-        client->setAcceptLanguage(QStringLiteral("en"));
-    }
-
     std::optional<ApiException> refusedSave(const QString &path, json::object fields)
     {
         try {

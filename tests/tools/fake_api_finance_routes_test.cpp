@@ -10,29 +10,9 @@ using TestSupport::await;
 
 namespace {
 
-class FakeFinanceRoutesTest : public FakeApiTest
+class FakeFinanceRoutesTest : public FakeApiRoutesTest
 {
 protected:
-    void SetUp() override
-    {
-        FakeApiTest::SetUp();
-        signIn();
-        client->setAcceptLanguage(QStringLiteral("en"));
-    }
-
-    json::object post(const char *path, json::object body)
-    {
-        return await(client->post(QString::fromLatin1(path), json::value(std::move(body))));
-    }
-    std::optional<ApiException> refusal(const char *path, json::object body)
-    {
-        try {
-            post(path, std::move(body));
-        } catch (const ApiException &error) {
-            return error;
-        }
-        return std::nullopt;
-    }
     QStringList column(const char *path, json::object query, const char *field)
     {
         const json::object reply = await(client->get(QString::fromLatin1(path), std::move(query)));

@@ -13,29 +13,9 @@ namespace {
 constexpr qint64 kKarim = 3;
 constexpr const char *kKarimBadge = "8ab77947-9c96-47ad-a0ad-f12229c6d546.8b9347cb1a601505";
 
-class FakeHrRoutesTest : public FakeApiTest
+class FakeHrRoutesTest : public FakeApiRoutesTest
 {
 protected:
-    void SetUp() override
-    {
-        FakeApiTest::SetUp();
-        signIn();
-        client->setAcceptLanguage(QStringLiteral("en"));
-    }
-
-    json::object post(const QString &path, json::object body = {})
-    {
-        return await(client->post(path, json::value(std::move(body))));
-    }
-    std::optional<ApiException> refusal(const QString &path, json::object body = {})
-    {
-        try {
-            post(path, std::move(body));
-        } catch (const ApiException &error) {
-            return error;
-        }
-        return std::nullopt;
-    }
     json::object employee(qint64 id)
     {
         const json::object reply = await(client->get(QStringLiteral("/employees"), {{"per_page", 100}}));

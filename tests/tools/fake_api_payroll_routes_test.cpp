@@ -13,29 +13,9 @@ namespace {
 // Manager Mona of the seed: 9,000 a month, two absent days in November 2026.
 constexpr qint64 kMona = 2;
 
-class FakePayrollRoutesTest : public FakeApiTest
+class FakePayrollRoutesTest : public FakeApiRoutesTest
 {
 protected:
-    void SetUp() override
-    {
-        FakeApiTest::SetUp();
-        signIn();
-        client->setAcceptLanguage(QStringLiteral("en"));
-    }
-
-    json::object post(const QString &path, json::object body = {})
-    {
-        return await(client->post(path, json::value(std::move(body))));
-    }
-    std::optional<ApiException> refusal(const QString &path, json::object body = {})
-    {
-        try {
-            post(path, std::move(body));
-        } catch (const ApiException &error) {
-            return error;
-        }
-        return std::nullopt;
-    }
     json::object list(json::object query)
     {
         return await(client->get(QStringLiteral("/payrolls"), std::move(query)));

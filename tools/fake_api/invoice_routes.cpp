@@ -17,7 +17,7 @@ constexpr auto kInvoicesPath = "/invoices";
 constexpr std::string_view kInvoicesTable = "invoices";
 
 // Body keys, as the client sends them.
-constexpr std::string_view kUuid = "uuid";
+constexpr std::string_view kInvoiceUuid = "uuid";
 constexpr std::string_view kType = "type";
 constexpr std::string_view kWarehouseId = "warehouse_id";
 constexpr std::string_view kAllowOversell = "allow_oversell";
@@ -27,7 +27,7 @@ constexpr std::string_view kDiscount = "discount";
 constexpr std::string_view kNotes = "notes";
 constexpr std::string_view kSupplierRef = "supplier_ref";
 constexpr std::string_view kItems = "items";
-constexpr std::string_view kPayments = "payments";
+constexpr std::string_view kInvoicePayments = "payments";
 constexpr std::string_view kIssuedAt = "issued_at";
 constexpr std::string_view kProductId = "product_id";
 constexpr std::string_view kQuantity = "quantity";
@@ -84,7 +84,7 @@ QString numberPrefix(const QString &type)
     return QStringLiteral("DOC-");
 }
 
-const Index kByUuid = Index::field(kUuid);
+const Index kByUuid = Index::field(kInvoiceUuid);
 
 // The recorded invoices with this uuid, in the order recorded.
 std::vector<const json::object *> byUuid(const State &state, const QString &uuid)
@@ -92,7 +92,7 @@ std::vector<const json::object *> byUuid(const State &state, const QString &uuid
     std::vector<const json::object *> found;
     const json::array &invoices = state.rows(kInvoicesTable);
     for (const std::size_t place : state.lookup(kInvoicesTable, kByUuid, uuid.toStdString()))
-        if (const json::object *invoice = invoices[place].if_object(); invoice && stringOf(*invoice, kUuid) == uuid)
+        if (const json::object *invoice = invoices[place].if_object(); invoice && stringOf(*invoice, kInvoiceUuid) == uuid)
             found.push_back(invoice);
     return found;
 }
@@ -181,7 +181,7 @@ InvoiceControl::Outcome recordReturn(State &state, const json::object &body, std
         summary.push_back(json::object{{"name", valueOr(*line, "name")}, {kQuantity, quantity}});
     }
     const double total = cents(sum);
-    const json::value *paymentsValue = body.if_contains(kPayments);
+    const json::value *paymentsValue = body.if_contains(kInvoicePayments);
     const json::array payments = paymentsValue && paymentsValue->is_array() ? paymentsValue->get_array() : json::array();
     double refunded = 0;
     for (const json::value &payment : payments)
@@ -194,7 +194,7 @@ InvoiceControl::Outcome recordReturn(State &state, const json::object &body, std
         items[i].as_object()["id"] = InvoiceControl::lineIdOf(id, i);
     json::object invoice;
     invoice["id"] = id;
-    invoice[kUuid] = body.at(kUuid);
+    invoice[kInvoiceUuid] = body.at(kInvoiceUuid);
     invoice["number"] = jstr(numberPrefix(type) + QStringLiteral("%1").arg(id, 6, 10, QLatin1Char('0')));
     invoice[kType] = jstr(type);
     invoice["status"] = "completed";
@@ -207,7 +207,7 @@ InvoiceControl::Outcome recordReturn(State &state, const json::object &body, std
     invoice["user"] = json::object{{"id", userId ? json::value(*userId) : json::value(nullptr)},
                                    {"name", user ? valueOr(*user, "name") : json::value(nullptr)}};
     invoice[kItems] = items;
-    invoice[kPayments] = payments;
+    invoice[kInvoicePayments] = payments;
     invoice["refund_in_full"] = valueOr(body, "refund_in_full", false);
     invoice["subtotal"] = total;
     invoice["discount_total"] = 0;
@@ -276,9 +276,9 @@ namespace InvoiceControl {
 
 Outcome record(State &state, const json::object &body, std::optional<qint64> userId, const QString &via)
 {
-    const QString uuid = stringOf(body, kUuid);
+    const QString uuid = stringOf(body, kInvoiceUuid);
     if (uuid.isEmpty())
-        return refused(QStringLiteral("The invoice needs a uuid."), kUuid);
+        return refused(QStringLiteral("The invoice needs a uuid."), kInvoiceUuid);
     // Idempotent by uuid: the client sends the same sale again after a lost answer, and the
     // outbox may push one that a timed-out post did deliver.
     if (const std::vector<const json::object *> known = byUuid(state, uuid); !known.empty()) {
@@ -298,9 +298,9 @@ Outcome record(State &state, const json::object &body, std::optional<qint64> use
     const json::value *itemsValue = body.if_contains(kItems);
     if (!itemsValue || !itemsValue->is_array() || itemsValue->get_array().empty())
         return refused(QStringLiteral("The invoice needs at least one item."), kItems);
-    const json::value *paymentsValue = body.if_contains(kPayments);
+    const json::value *paymentsValue = body.if_contains(kInvoicePayments);
     if (paymentsValue && !paymentsValue->is_array())
-        return refused(QStringLiteral("The payments must be a list."), kPayments);
+        return refused(QStringLiteral("The payments must be a list."), kInvoicePayments);
 
     struct Line
     {
@@ -362,7 +362,7 @@ Outcome record(State &state, const json::object &body, std::optional<qint64> use
     const qint64 id = state.nextId(kInvoicesTable);
     json::object invoice;
     invoice["id"] = id;
-    invoice[kUuid] = jstr(uuid);
+    invoice[kInvoiceUuid] = jstr(uuid);
     invoice["number"] = jstr(numberPrefix(type) + QStringLiteral("%1").arg(id, 6, 10, QLatin1Char('0')));
     invoice[kType] = jstr(type);
     invoice["status"] = "completed";
@@ -377,7 +377,7 @@ Outcome record(State &state, const json::object &body, std::optional<qint64> use
     invoice["user"] = json::object{{"id", userId ? json::value(*userId) : json::value(nullptr)},
                                    {"name", user ? valueOr(*user, "name") : json::value(nullptr)}};
     invoice[kItems] = std::move(items);
-    invoice[kPayments] = payments;
+    invoice[kInvoicePayments] = payments;
     invoice["subtotal"] = subtotal;
     invoice["discount_total"] = discount;
     invoice[kRounding] = rounding;

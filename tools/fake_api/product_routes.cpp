@@ -41,7 +41,7 @@ constexpr std::string_view kMultiplier = "multiplier";
 constexpr std::string_view kPrice = "price";
 constexpr std::string_view kParentId = "parent_id";
 constexpr std::string_view kVariants = "variants";
-constexpr std::string_view kType = "type";
+constexpr std::string_view kProductType = "type";
 constexpr std::string_view kStock = "stock";
 constexpr std::string_view kSpecs = "specs";
 constexpr std::string_view kImageUrl = "image_url";
@@ -55,11 +55,11 @@ constexpr std::string_view kReorderLevel = "reorder_level";
 constexpr std::string_view kCreatedAt = "created_at";
 constexpr std::string_view kUpdatedAt = "updated_at";
 constexpr std::string_view kDeletedAt = "deleted_at";
-constexpr std::string_view kProductId = "product_id";
-constexpr std::string_view kWarehouseId = "warehouse_id";
+constexpr std::string_view kProductIdField = "product_id";
+constexpr std::string_view kProductWarehouseId = "warehouse_id";
 constexpr std::string_view kBranchId = "branch_id";
 constexpr std::string_view kIsDefault = "is_default";
-constexpr std::string_view kQuantity = "quantity";
+constexpr std::string_view kProductQuantity = "quantity";
 constexpr std::string_view kSymbol = "symbol";
 constexpr std::string_view kIcon = "icon";
 constexpr std::string_view kRows = "rows";
@@ -77,17 +77,17 @@ constexpr std::string_view kImportCategory = "category";
 constexpr std::string_view kImportUnit = "unit";
 
 // Query parameters of the list.
-constexpr auto kSearchParam = "search";
+constexpr auto kProductSearchParam = "search";
 constexpr auto kCategoryParam = "category_id";
 constexpr auto kOnlyParentsParam = "only_parents";
 constexpr auto kLowStockParam = "low_stock";
 constexpr auto kFavoritesParam = "favorites";
 constexpr auto kIsActiveParam = "is_active";
-constexpr auto kSortParam = "sort";
-constexpr auto kDirParam = "dir";
-constexpr auto kPageParam = "page";
-constexpr auto kPerPageParam = "per_page";
-constexpr qint64 kDefaultPerPage = 15;
+constexpr auto kProductSortParam = "sort";
+constexpr auto kProductDirParam = "dir";
+constexpr auto kProductPageParam = "page";
+constexpr auto kProductPerPageParam = "per_page";
+constexpr qint64 kProductDefaultPerPage = 15;
 constexpr std::array<std::string_view, 3> kSortable{"name", "sell_price", "created_at"};
 
 // How form fields are typed when stored.
@@ -200,11 +200,11 @@ json::object stockOf(const State &state, qint64 productId)
     const json::array &rows = state.rows(kStockTable);
     for (const std::size_t place : state.lookup(kStockTable, Indexes::stockByProduct(), idKey(productId))) {
         const json::object *row = rows[place].if_object();
-        const std::optional<qint64> product = row ? idOf(row->if_contains(kProductId)) : std::nullopt;
-        const std::optional<qint64> warehouse = row ? idOf(row->if_contains(kWarehouseId)) : std::nullopt;
+        const std::optional<qint64> product = row ? idOf(row->if_contains(kProductIdField)) : std::nullopt;
+        const std::optional<qint64> warehouse = row ? idOf(row->if_contains(kProductWarehouseId)) : std::nullopt;
         if (!product || !warehouse || *product != productId)
             continue;
-        const json::value *quantity = row->if_contains(kQuantity);
+        const json::value *quantity = row->if_contains(kProductQuantity);
         stock[std::to_string(*warehouse)] = quantity ? *quantity : json::value(0);
     }
     return stock;
@@ -263,28 +263,28 @@ double shelfStock(const json::object &row, const State &state)
     return total;
 }
 
-bool tracksStock(const json::object &row)
+bool productTracksStock(const json::object &row)
 {
     const json::value *track = row.if_contains(kTrackStock);
     if (track && track->is_bool() && !track->get_bool())
         return false;
-    return textOf(row.if_contains(kType)) != QLatin1String("service");
+    return textOf(row.if_contains(kProductType)) != QLatin1String("service");
 }
 
 Response list(const Request &request, State &state)
 {
-    const std::optional<qint64> page = queryId(request, kPageParam);
-    const std::optional<qint64> perPage = queryId(request, kPerPageParam);
-    if ((request.queryValue(QLatin1String(kPageParam)) && (!page || *page < 1))
-        || (request.queryValue(QLatin1String(kPerPageParam)) && (!perPage || *perPage < 1)))
+    const std::optional<qint64> page = queryId(request, kProductPageParam);
+    const std::optional<qint64> perPage = queryId(request, kProductPerPageParam);
+    if ((request.queryValue(QLatin1String(kProductPageParam)) && (!page || *page < 1))
+        || (request.queryValue(QLatin1String(kProductPerPageParam)) && (!perPage || *perPage < 1)))
         return Response::error(422, QStringLiteral("The page and page size must be whole numbers from 1."));
 
-    const QString sort = request.queryValue(QLatin1String(kSortParam)).value_or(QString());
+    const QString sort = request.queryValue(QLatin1String(kProductSortParam)).value_or(QString());
     const std::string field = sort.toStdString();
     if (!sort.isEmpty() && !oneOf(kSortable, field))
         return Response::error(422, QStringLiteral("The list cannot be sorted by %1.").arg(sort));
-    const bool descending = request.queryValue(QLatin1String(kDirParam)) == QStringLiteral("desc");
-    const QString search = request.queryValue(QLatin1String(kSearchParam)).value_or(QString()).trimmed();
+    const bool descending = request.queryValue(QLatin1String(kProductDirParam)) == QStringLiteral("desc");
+    const QString search = request.queryValue(QLatin1String(kProductSearchParam)).value_or(QString()).trimmed();
     const std::optional<qint64> category = queryId(request, kCategoryParam);
     const bool onlyParents = queryFlag(request, kOnlyParentsParam, false);
     const bool lowStock = queryFlag(request, kLowStockParam, false);
@@ -296,7 +296,7 @@ Response list(const Request &request, State &state)
     // Everything but the page names the products kept, so paging through them works them out once.
     QString selected = QStringLiteral("products");
     for (const auto &[key, value] : request.query)
-        if (key != QLatin1String(kPageParam) && key != QLatin1String(kPerPageParam))
+        if (key != QLatin1String(kProductPageParam) && key != QLatin1String(kProductPerPageParam))
             selected += QLatin1Char('\n') + key + QLatin1Char('=') + value;
 
     const json::array &products = state.rows(kProductsTable);
@@ -355,7 +355,7 @@ Response list(const Request &request, State &state)
     const State::Selection kept = lowStock ? state.selection(selected, {kProductsTable, kStockTable}, pick)
                                            : state.selection(selected, {kProductsTable}, pick);
 
-    return Response::paged(qint64(kept->size()), page.value_or(1), perPage.value_or(kDefaultPerPage),
+    return Response::paged(qint64(kept->size()), page.value_or(1), perPage.value_or(kProductDefaultPerPage),
                            [&](std::size_t i) { return presented(products[(*kept)[i]].get_object(), state); });
 }
 
@@ -432,12 +432,12 @@ void setStock(State &state, qint64 product, qint64 warehouse, double quantity)
     const json::array &rows = state.rows(kStockTable);
     for (const std::size_t place : state.lookup(kStockTable, Indexes::stockByProduct(), idKey(product))) {
         const json::object *row = rows[place].if_object();
-        if (row && idOf(row->if_contains(kProductId)) == product && idOf(row->if_contains(kWarehouseId)) == warehouse) {
-            state.rowAt(kStockTable, place)[kQuantity] = numberValue(quantity);
+        if (row && idOf(row->if_contains(kProductIdField)) == product && idOf(row->if_contains(kProductWarehouseId)) == warehouse) {
+            state.rowAt(kStockTable, place)[kProductQuantity] = numberValue(quantity);
             return;
         }
     }
-    state.append(kStockTable, json::object{{kProductId, product}, {kWarehouseId, warehouse}, {kQuantity, numberValue(quantity)}});
+    state.append(kStockTable, json::object{{kProductIdField, product}, {kProductWarehouseId, warehouse}, {kProductQuantity, numberValue(quantity)}});
 }
 
 // A code as the index files it: codes match without regard to case.
@@ -559,7 +559,7 @@ Response save(const Request &request, State &state)
                 row[jkey(key)] = key == kBarcodes ? json::value(json::array()) : key == kSpecs ? json::value(json::object()) : nullptr;
     } else {
         row = json::object{{kId, state.nextId(kProductsTable)}, {kName, ""}, {kSku, nullptr},
-                           {kBarcodes, json::array()}, {kParentId, nullptr}, {kType, "standard"},
+                           {kBarcodes, json::array()}, {kParentId, nullptr}, {kProductType, "standard"},
                            {kTrackStock, true}, {kIsActive, true}, {kIsFavorite, false},
                            {kSpecs, json::object()}, {kImageUrl, nullptr}, {kCreatedAt, jstr(now)}};
     }
@@ -659,7 +659,7 @@ Response import(const Request &request, State &state)
             firstWithCode(state, {barcode, sku}, [](const json::object &) { return true; });
         json::object row = match ? state.rows(kProductsTable)[*match].get_object()
                                  : json::object{{kId, state.nextId(kProductsTable)}, {kBarcodes, json::array()},
-                                                {kParentId, nullptr}, {kType, "standard"}, {kTrackStock, true},
+                                                {kParentId, nullptr}, {kProductType, "standard"}, {kTrackStock, true},
                                                 {kIsActive, true}, {kIsFavorite, false}, {kSpecs, json::object()},
                                                 {kImageUrl, nullptr}, {kCreatedAt, jstr(now)}};
         row[kName] = jstr(name);
@@ -687,7 +687,7 @@ Response import(const Request &request, State &state)
             state.append(kProductsTable, std::move(row));
             ++created;
         }
-        if (const std::optional<double> quantity = typedNumberOf(item.if_contains(kQuantity)))
+        if (const std::optional<double> quantity = typedNumberOf(item.if_contains(kProductQuantity)))
             if (const std::optional<qint64> warehouse = defaultWarehouse(request, state))
                 setStock(state, id, *warehouse, *quantity);
     }
@@ -763,7 +763,7 @@ double ProductBook::onShelves(const json::object &product, const State &state)
 
 bool ProductBook::runsLow(const json::object &product, const State &state)
 {
-    return isLive(product) && tracksStock(product)
+    return isLive(product) && productTracksStock(product)
            && shelfStock(product, state) <= numberOf(product.if_contains(kReorderLevel)).value_or(0);
 }
 

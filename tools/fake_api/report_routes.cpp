@@ -37,8 +37,8 @@ QString expenseDayOf(const json::object &expense)
     return (spent.isEmpty() ? textOf(expense, "date") : spent).left(10);
 }
 
-constexpr std::string_view kSale = "sale";
-constexpr std::string_view kPurchase = "purchase";
+constexpr std::string_view kReportSale = "sale";
+constexpr std::string_view kReportPurchase = "purchase";
 
 double reportRound(double value)
 {
@@ -238,12 +238,12 @@ Response groupedInvoices(const State &state, std::string_view type, const Report
         json::object row{{"label", jstr(bucket.label)}, {"count", bucket.count}};
         if (bucket.hasQuantity)
             row["quantity"] = bucket.quantity;
-        row[type == kPurchase ? "amount" : "total"] = reportRound(bucket.total);
+        row[type == kReportPurchase ? "amount" : "total"] = reportRound(bucket.total);
         rows.push_back(std::move(row));
     }
-    json::object summary{{"count", count}, {type == kPurchase ? "amount" : "total", reportRound(total)},
+    json::object summary{{"count", count}, {type == kReportPurchase ? "amount" : "total", reportRound(total)},
                          {"discount", reportRound(discount)}, {"tax", reportRound(tax)}, {"unpaid", reportRound(unpaid)}};
-    if (count > 0 && type == kSale)
+    if (count > 0 && type == kReportSale)
         summary["average"] = reportRound(total / count);
     return pagedWithSummary(rows, q, std::move(summary));
 }
@@ -261,7 +261,7 @@ double expensesIn(const State &state, const ReportQuery &q)
 Response profitReport(const State &state, const ReportQuery &q)
 {
     double revenue = 0, cost = 0;
-    for (const json::object *invoice : invoicesOf(state, kSale, q)) {
+    for (const json::object *invoice : invoicesOf(state, kReportSale, q)) {
         revenue += numberIn(*invoice, "total") - numberIn(*invoice, "tax_total");
         cost += costOfItems(state, *invoice);
     }
@@ -360,12 +360,12 @@ Response cashReport(const State &state, const ReportQuery &q)
 Response trialBalance(const State &state, const ReportQuery &q)
 {
     double sales = 0, purchases = 0, receivable = 0, payable = 0, cogs = 0;
-    for (const json::object *invoice : invoicesOf(state, kSale, q)) {
+    for (const json::object *invoice : invoicesOf(state, kReportSale, q)) {
         sales += numberIn(*invoice, "total");
         receivable += std::max(0.0, numberIn(*invoice, "total") - numberIn(*invoice, "paid"));
         cogs += costOfItems(state, *invoice);
     }
-    for (const json::object *invoice : invoicesOf(state, kPurchase, q)) {
+    for (const json::object *invoice : invoicesOf(state, kReportPurchase, q)) {
         purchases += numberIn(*invoice, "total");
         payable += std::max(0.0, numberIn(*invoice, "total") - numberIn(*invoice, "paid"));
     }
@@ -670,8 +670,8 @@ struct ReportRoute
 const std::vector<ReportRoute> &reportRoutes()
 {
     static const std::vector<ReportRoute> routes = {
-        {"sales", "reports.sales", [](const State &s, const ReportQuery &q) { return groupedInvoices(s, kSale, q); }},
-        {"purchases", "reports.sales", [](const State &s, const ReportQuery &q) { return groupedInvoices(s, kPurchase, q); }},
+        {"sales", "reports.sales", [](const State &s, const ReportQuery &q) { return groupedInvoices(s, kReportSale, q); }},
+        {"purchases", "reports.sales", [](const State &s, const ReportQuery &q) { return groupedInvoices(s, kReportPurchase, q); }},
         {"profit", "reports.profit", profitReport},
         {"trial_balance", "reports.finance", trialBalance},
         {"cash", "reports.finance", cashReport},
@@ -719,7 +719,7 @@ DashboardFigures dashboardFigures(const State &state, const std::optional<qint64
     ReportQuery all;
     all.branchId = branchId;
     QHash<QString, std::pair<double, double>> week; // name → quantity, total
-    for (const json::object *invoice : invoicesOf(state, kSale, all)) {
+    for (const json::object *invoice : invoicesOf(state, kReportSale, all)) {
         const QDate day = localDayOf(*invoice);
         const double net = numberIn(*invoice, "total");
         if (day == today) {

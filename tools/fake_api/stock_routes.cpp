@@ -17,17 +17,17 @@ constexpr std::string_view kStockRows = "stock";
 constexpr std::string_view kMovements = "stock_movements";
 constexpr std::string_view kBatches = "stock_batches";
 constexpr std::string_view kDocuments = "stock_documents";
-constexpr std::string_view kProductId = "product_id";
-constexpr std::string_view kWarehouseId = "warehouse_id";
+constexpr std::string_view kStockProductId = "product_id";
+constexpr std::string_view kStockWarehouseId = "warehouse_id";
 constexpr std::string_view kToWarehouseId = "to_warehouse_id";
-constexpr std::string_view kQuantity = "quantity";
+constexpr std::string_view kStockQuantity = "quantity";
 constexpr std::string_view kCounted = "counted";
-constexpr std::string_view kItems = "items";
-constexpr std::string_view kUuid = "uuid";
+constexpr std::string_view kStockItems = "items";
+constexpr std::string_view kStockUuid = "uuid";
 constexpr auto kTransfer = "transfer";
 constexpr auto kAdjustment = "adjustment";
 
-const Index kDocumentByUuid = Index::field(kUuid);
+const Index kDocumentByUuid = Index::field(kStockUuid);
 
 std::optional<qint64> stockWhole(const json::value *value)
 {
@@ -94,17 +94,17 @@ void stockMove(State &state, qint64 productId, qint64 warehouseId, double delta,
     const json::array &rows = state.rows(kStockRows);
     for (const std::size_t place : state.lookup(kStockRows, Indexes::stockByProduct(), std::to_string(productId))) {
         const json::object *found = rows[place].if_object();
-        if (!found || stockWhole(found->if_contains(jkey(kProductId))) != productId
-            || stockWhole(found->if_contains(jkey(kWarehouseId))) != warehouseId)
+        if (!found || stockWhole(found->if_contains(jkey(kStockProductId))) != productId
+            || stockWhole(found->if_contains(jkey(kStockWarehouseId))) != warehouseId)
             continue;
         json::object &stock = state.rowAt(kStockRows, place);
-        stock[jkey(kQuantity)] = numberOf(stock.if_contains(jkey(kQuantity))).value_or(0) + delta;
+        stock[jkey(kStockQuantity)] = numberOf(stock.if_contains(jkey(kStockQuantity))).value_or(0) + delta;
         stock["updated_at"] = jstr(now);
         return;
     }
-    state.append(kStockRows, json::object{{jkey(kProductId), productId},
-                                          {jkey(kWarehouseId), warehouseId},
-                                          {jkey(kQuantity), delta},
+    state.append(kStockRows, json::object{{jkey(kStockProductId), productId},
+                                          {jkey(kStockWarehouseId), warehouseId},
+                                          {jkey(kStockQuantity), delta},
                                           {"updated_at", jstr(now)}});
 }
 
@@ -145,14 +145,14 @@ Response stockLevels(const Request &request, State &state)
         std::vector<std::size_t> places;
         for (std::size_t place = 0; place < rows.size(); ++place) {
             const json::object *row = rows[place].if_object();
-            const std::optional<qint64> productId = row ? stockWhole(row->if_contains(jkey(kProductId))) : std::nullopt;
+            const std::optional<qint64> productId = row ? stockWhole(row->if_contains(jkey(kStockProductId))) : std::nullopt;
             const json::object *product = productId ? state.find("products", *productId) : nullptr;
             if (!product)
                 continue;
             if (!search.isEmpty() && !textOf(*product, "name").contains(search, Qt::CaseInsensitive)
                 && !textOf(*product, "sku").contains(search, Qt::CaseInsensitive))
                 continue;
-            const double quantity = numberOf(row->if_contains(jkey(kQuantity))).value_or(0);
+            const double quantity = numberOf(row->if_contains(jkey(kStockQuantity))).value_or(0);
             if (low && quantity > numberOf(product->if_contains("reorder_level")).value_or(0))
                 continue;
             places.push_back(place);
@@ -176,8 +176,8 @@ Response stockLevels(const Request &request, State &state)
     });
     return Response::paged(qint64(kept->size()), page, perPage, [&](std::size_t i) -> json::value {
         const json::object &row = rows[(*kept)[i]].get_object();
-        const qint64 productId = stockWhole(row.if_contains(jkey(kProductId))).value_or(0);
-        const qint64 warehouseId = stockWhole(row.if_contains(jkey(kWarehouseId))).value_or(0);
+        const qint64 productId = stockWhole(row.if_contains(jkey(kStockProductId))).value_or(0);
+        const qint64 warehouseId = stockWhole(row.if_contains(jkey(kStockWarehouseId))).value_or(0);
         const json::object &product = *state.find("products", productId);
         qint64 variants = 0;
         double variantsQuantity = 0;
@@ -189,9 +189,9 @@ Response stockLevels(const Request &request, State &state)
                         variantsQuantity += StockBook::quantityIn(state, *id, warehouseId);
                 }
         return json::object{{"id", qint64((*kept)[i]) + 1},
-                            {jkey(kProductId), productId},
-                            {jkey(kWarehouseId), warehouseId},
-                            {jkey(kQuantity), stockField(row, kQuantity)},
+                            {jkey(kStockProductId), productId},
+                            {jkey(kStockWarehouseId), warehouseId},
+                            {jkey(kStockQuantity), stockField(row, kStockQuantity)},
                             {"variants_count", variants},
                             {"variants_quantity", variantsQuantity},
                             {"updated_at", stockField(row, "updated_at")},
@@ -211,12 +211,12 @@ struct StockDocLine
 Response saveDocument(const Request &request, State &state)
 {
     const json::object body = request.jsonObject();
-    const QString uuid = stringOf(body, kUuid);
+    const QString uuid = stringOf(body, kStockUuid);
     if (uuid.isEmpty())
-        return invalid(kUuid, QStringLiteral("The document needs a uuid."));
+        return invalid(kStockUuid, QStringLiteral("The document needs a uuid."));
     const json::array &documents = state.rows(kDocuments);
     for (const std::size_t place : state.lookup(kDocuments, kDocumentByUuid, uuid.toStdString()))
-        if (const json::object *found = documents[place].if_object(); found && stringOf(*found, kUuid) == uuid)
+        if (const json::object *found = documents[place].if_object(); found && stringOf(*found, kStockUuid) == uuid)
             return Response::ok(*found);
 
     const QString type = stringOf(body, "type");
@@ -225,9 +225,9 @@ Response saveDocument(const Request &request, State &state)
         return invalid("type", QStringLiteral("The type must be transfer or adjustment."));
     if (!userCan(state, request.userId, transfer ? "inventory.transfer" : "inventory.adjust"))
         return Response::error(403, QStringLiteral("This action is unauthorized."));
-    const std::optional<qint64> from = stockWhole(body.if_contains(jkey(kWarehouseId)));
+    const std::optional<qint64> from = stockWhole(body.if_contains(jkey(kStockWarehouseId)));
     if (!from || !stockWarehouse(state, *from))
-        return invalid(kWarehouseId, QStringLiteral("Choose a warehouse."));
+        return invalid(kStockWarehouseId, QStringLiteral("Choose a warehouse."));
     std::optional<qint64> to;
     if (transfer) {
         to = stockWhole(body.if_contains(jkey(kToWarehouseId)));
@@ -238,19 +238,19 @@ Response saveDocument(const Request &request, State &state)
     }
     const QString reason = stringOf(body, "reason");
     const bool count = !transfer && reason == QLatin1String("count");
-    const json::value *itemsValue = body.if_contains(jkey(kItems));
+    const json::value *itemsValue = body.if_contains(jkey(kStockItems));
     if (!itemsValue || !itemsValue->is_array() || itemsValue->get_array().empty())
-        return invalid(kItems, QStringLiteral("Add at least one product."));
+        return invalid(kStockItems, QStringLiteral("Add at least one product."));
     std::vector<StockDocLine> lines;
     for (const json::value &entry : itemsValue->get_array()) {
         const json::object *item = entry.if_object();
-        const std::optional<qint64> productId = item ? stockWhole(item->if_contains(jkey(kProductId))) : std::nullopt;
+        const std::optional<qint64> productId = item ? stockWhole(item->if_contains(jkey(kStockProductId))) : std::nullopt;
         const json::object *product = productId ? state.find("products", *productId) : nullptr;
         if (!product)
-            return invalid(kItems, QStringLiteral("An item names a product that does not exist."));
-        const std::optional<double> value = numberOf(item->if_contains(jkey(count ? kCounted : kQuantity)));
+            return invalid(kStockItems, QStringLiteral("An item names a product that does not exist."));
+        const std::optional<double> value = numberOf(item->if_contains(jkey(count ? kCounted : kStockQuantity)));
         if (!value || (count ? *value < 0 : (transfer ? *value <= 0 : *value == 0)))
-            return invalid(kItems, QStringLiteral("Every item needs a valid quantity."));
+            return invalid(kStockItems, QStringLiteral("Every item needs a valid quantity."));
         lines.push_back({*productId, product, *value});
     }
 
@@ -273,16 +273,16 @@ Response saveDocument(const Request &request, State &state)
 
     const qint64 id = state.nextId(kDocuments);
     json::object document{{"id", id},
-                          {jkey(kUuid), jstr(uuid)},
+                          {jkey(kStockUuid), jstr(uuid)},
                           {"type", jstr(type)},
                           {"number", jstr(QStringLiteral("%1").arg(id, 5, 10, QLatin1Char('0')))},
                           {"reason", transfer ? json::value(nullptr) : json::value(jstr(reason))},
-                          {jkey(kWarehouseId), *from},
+                          {jkey(kStockWarehouseId), *from},
                           {"warehouse", stockWarehouseRef(state, *from)},
                           {"warehouse_name", stockNameOf(stockWarehouse(state, *from))},
                           {"user", stockUserRef(state, request.userId)},
                           {"items_count", qint64(lines.size())},
-                          {jkey(kItems), *itemsValue},
+                          {jkey(kStockItems), *itemsValue},
                           {"created_at", jstr(now)}};
     if (to) {
         document[jkey(kToWarehouseId)] = *to;
@@ -300,9 +300,9 @@ double quantityIn(const State &state, qint64 productId, qint64 warehouseId)
     const json::array &rows = state.rows(kStockRows);
     for (const std::size_t place : state.lookup(kStockRows, Indexes::stockByProduct(), std::to_string(productId)))
         if (const json::object *row = rows[place].if_object();
-            row && stockWhole(row->if_contains(jkey(kProductId))) == productId
-            && stockWhole(row->if_contains(jkey(kWarehouseId))) == warehouseId)
-            return numberOf(row->if_contains(jkey(kQuantity))).value_or(0);
+            row && stockWhole(row->if_contains(jkey(kStockProductId))) == productId
+            && stockWhole(row->if_contains(jkey(kStockWarehouseId))) == warehouseId)
+            return numberOf(row->if_contains(jkey(kStockQuantity))).value_or(0);
     return 0;
 }
 
@@ -313,9 +313,9 @@ void recordMovement(State &state, qint64 productId, qint64 warehouseId, double d
     const json::value name = stockNameOf(product);
     const json::value sku = product ? stockField(*product, "sku") : json::value(nullptr);
     state.append(kMovements, json::object{{"id", state.nextId(kMovements)},
-                                          {jkey(kProductId), productId},
-                                          {jkey(kWarehouseId), warehouseId},
-                                          {jkey(kQuantity), delta},
+                                          {jkey(kStockProductId), productId},
+                                          {jkey(kStockWarehouseId), warehouseId},
+                                          {jkey(kStockQuantity), delta},
                                           {"type", jstr(type)},
                                           {"product_name", name},
                                           {"sku", sku},

@@ -33,7 +33,7 @@ constexpr std::string_view kDeletedAtKey = "deleted_at";
 constexpr std::string_view kCreatedAtKey = "created_at";
 constexpr auto kEntityParam = "entity";
 constexpr auto kSinceParam = "since";
-constexpr auto kPageParam = "page";
+constexpr auto kSyncPageParam = "page";
 constexpr auto kAccepted = "ok";
 constexpr auto kInvalid = "invalid";
 constexpr std::string_view kInvoiceEntity = "invoice";
@@ -48,7 +48,7 @@ constexpr std::string_view kFixedTimeKey = "server_time";
 constexpr std::string_view kRejectionsKey = "rejections";
 constexpr std::string_view kPushCountKey = "pushes";
 constexpr std::string_view kFailPushKey = "fail_push";
-constexpr std::string_view kAtKey = "at";
+constexpr std::string_view kSyncAtKey = "at";
 constexpr qint64 kDefaultPageSize = 100;
 
 // The tables a pull serves, in the client's pull order.
@@ -93,12 +93,12 @@ QString changedAt(const json::object &row)
 const Index kByChange{"changed_at", [](const json::object &row, std::vector<std::string> &keys) {
                           keys.push_back(changedAt(row).toStdString());
                       }};
-const Index kByUuid = Index::field(kUuidKey);
+const Index kSyncByUuid = Index::field(kUuidKey);
 
 bool isAccepted(const State &state, const QString &uuid)
 {
     const json::array &done = state.rows(kAcceptedTable);
-    for (const std::size_t place : state.lookup(kAcceptedTable, kByUuid, uuid.toStdString()))
+    for (const std::size_t place : state.lookup(kAcceptedTable, kSyncByUuid, uuid.toStdString()))
         if (done[place].is_object() && stringOf(done[place].get_object().if_contains(kUuidKey)) == uuid)
             return true;
     return false;
@@ -127,7 +127,7 @@ Response push(const Request &request, State &state)
     script[kPushCountKey] = count;
     if (const json::value *fail = script.if_contains(kFailPushKey); fail && fail->is_object()) {
         const json::object failure = fail->get_object();
-        if (integerOr(failure, kAtKey, 0) == count) {
+        if (integerOr(failure, kSyncAtKey, 0) == count) {
             script.erase(kFailPushKey);
             return Response::error(int(integerOr(failure, kStatusKey, 500)), stringOf(failure.if_contains(kMessageKey)));
         }
@@ -211,7 +211,7 @@ Response pull(const Request &request, State &state)
     if (std::find(kEntities.begin(), kEntities.end(), entityName) == kEntities.end())
         return Response::error(422, QStringLiteral("Unknown entity."));
     bool pageOk = true;
-    const QString pageText = request.queryValue(QLatin1String(kPageParam)).value_or(QStringLiteral("1"));
+    const QString pageText = request.queryValue(QLatin1String(kSyncPageParam)).value_or(QStringLiteral("1"));
     const qint64 page = pageText.toLongLong(&pageOk);
     if (!pageOk || page < 1)
         return Response::error(422, QStringLiteral("The page must be a whole number from 1."));
@@ -285,7 +285,7 @@ void unreject(State &state, const QString &uuid)
 void failPush(State &state, int nth, int status, const QString &message)
 {
     json::object &script = control(state);
-    script[kFailPushKey] = json::object{{kAtKey, integerOr(script, kPushCountKey, 0) + nth},
+    script[kFailPushKey] = json::object{{kSyncAtKey, integerOr(script, kPushCountKey, 0) + nth},
                                         {kStatusKey, status},
                                         {kMessageKey, jstr(message)}};
 }

@@ -430,7 +430,8 @@ void LocalDb::addChange(Changes &changes, const QString &store, const std::optio
 
 void LocalDb::tell(const QString &store, const std::optional<QSet<QString>> &keys)
 {
-    if (keys && keys->size() <= kMostListedKeys)
+    // A list is never longer than kMostListedKeys: changed() and addChange() stop keeping it past that.
+    if (keys)
         Q_EMIT recordsChanged(store, QStringList(keys->begin(), keys->end()));
     Q_EMIT storeChanged(store);
 }
