@@ -124,6 +124,15 @@ std::vector<std::pair<int, int>> textLayerSegments(const QString &text, int star
     return segments;
 }
 
+// A number with its sign and nothing else ("-50", "-1,234.50"). Printed texts carry no
+// direction marks, so in a right-to-left paragraph the sign would go to the number's right
+// ("50-"); such a text is laid out left to right, as the number reads.
+bool kitSignedNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[-+\\x{2212}][0-9][0-9.,]*$"));
+    return number.match(text).hasMatch();
+}
+
 // The letters each glyph of `runs` stands for, in the runs' order; `runs` are what `line` drew
 // for the letters of `text` from `from` to `to`. The document's glyph-to-letter map is built
 // from these, since the writer's own map knows only the font's plain letter glyphs.
@@ -200,6 +209,7 @@ public:
             m_spans.push_back({0, 0, m_base});
         // Line breaks inside a text (a serial number under a product name) start a new line.
         m_text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        m_signedNumber = kitSignedNumber(m_text);
     }
 
     double height(const Context &context, double width) override
@@ -360,8 +370,8 @@ private:
         QTextOption option;
         option.setUseDesignMetrics(true);
         option.setWrapMode(wrap);
-        option.setTextDirection(m_options.direction.value_or(context.direction()) == Direction::rtl ? Qt::RightToLeft
-                                                                                                    : Qt::LeftToRight);
+        const Direction own = m_signedNumber ? Direction::ltr : context.direction();
+        option.setTextDirection(m_options.direction.value_or(own) == Direction::rtl ? Qt::RightToLeft : Qt::LeftToRight);
         option.setAlignment(context.horizontal(m_options.align) | Qt::AlignAbsolute);
         layout->setTextOption(option);
         layout->setCacheEnabled(true);
@@ -414,6 +424,7 @@ private:
     }
 
     QString m_text;
+    bool m_signedNumber = false;
     std::vector<Piece> m_spans;
     TextStyle m_base;
     TextOptions m_options;
