@@ -126,6 +126,21 @@ QString rawText(const QByteArray &pdf)
     return QString::fromUtf8(run(QStringLiteral("pdftotext"), {scratch.path(), QStringLiteral("-")}));
 }
 
+bool hasMupdf()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("mutool")).isEmpty();
+}
+
+QString mupdfText(const QByteArray &pdf)
+{
+    if (!hasMupdf())
+        return {};
+    Scratch scratch(pdf);
+    return QString::fromUtf8(run(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-F"),
+                                                            QStringLiteral("txt"), QStringLiteral("-o"), QStringLiteral("-"),
+                                                            scratch.path()}));
+}
+
 QList<Word> words(const QByteArray &pdf)
 {
     Scratch scratch(pdf);

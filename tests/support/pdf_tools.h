@@ -24,6 +24,11 @@ QList<QSizeF> pageSizes(const QByteArray &pdf);
 QString text(const QByteArray &pdf, int page = 0);
 // The whole text exactly as the reader gives it, for what a search or a copy finds.
 QString rawText(const QByteArray &pdf);
+// The whole text as a second reader, mupdf's mutool, gives it. That reader goes by the fonts'
+// glyph-to-letter maps alone and keeps the order the glyphs were drawn in. Empty when mutool
+// is not installed (see `hasMupdf`).
+QString mupdfText(const QByteArray &pdf);
+bool hasMupdf();
 
 struct Word
 {

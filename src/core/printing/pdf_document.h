@@ -39,7 +39,8 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
 // Mends what the PDF writer leaves behind: each page's box set to its exact size (the writer
 // rounds to whole points, which moves a sticker's bars off the printer's dots) and subset fonts
 // named with their subset tag. `sizes` are the pages' exact sizes in points, in order. Each
-// piece of `text` that names its letters has its glyphs marked with them; a page whose text
+// piece of `text` that names its letters has its glyphs marked with them, and each font's
+// glyph-to-letter map names the letters of every glyph the pieces drew; a page whose text
 // objects do not match the pieces drawn on it is left as written.
 QByteArray finishDocument(const QByteArray &written, const std::vector<QSizeF> &sizes, const TextLayer &text = {});
 

@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <numeric>
 
@@ -121,6 +124,77 @@ std::vector<std::pair<int, int>> textLayerSegments(const QString &text, int star
     return segments;
 }
 
+// A number with its sign and nothing else ("-50", "-1,234.50"). Printed texts carry no
+// direction marks, so in a right-to-left paragraph the sign would go to the number's right
+// ("50-"); such a text is laid out left to right, as the number reads.
+bool kitSignedNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[-+\\x{2212}][0-9][0-9.,]*$"));
+    return number.match(text).hasMatch();
+}
+
+// The letters each glyph of `runs` stands for, in the runs' order; `runs` are what `line` drew
+// for the letters of `text` from `from` to `to`. The document's glyph-to-letter map is built
+// from these, since the writer's own map knows only the font's plain letter glyphs.
+std::vector<QString> textLayerGlyphLetters(const QTextLine &line, const QString &text, int from, int to,
+                                           const QList<QGlyphRun> &runs)
+{
+    std::vector<QString> letters;
+    for (const QGlyphRun &run : runs)
+        letters.resize(letters.size() + std::size_t(run.glyphIndexes().size()));
+    // Most Latin words are drawn a plain glyph a letter; they need no shaping looked up.
+    if (runs.size() == 1) {
+        const QString said = text.mid(from, to - from);
+        const QList<quint32> &drawn = runs.front().glyphIndexes();
+        const QList<quint32> plain = runs.front().rawFont().glyphIndexesForString(said);
+        if (plain.size() == said.size() && plain == drawn) {
+            for (qsizetype i = 0; i < said.size(); ++i)
+                letters[std::size_t(i)] = said.at(i);
+            return letters;
+        }
+    }
+    // A glyph is known by its place on the line: the same glyph drawn twice stands apart.
+    struct GlyphAt
+    {
+        quint32 glyph;
+        qint64 x;
+        qint64 y;
+        auto operator<=>(const GlyphAt &) const = default;
+    };
+    const auto at = [](quint32 glyph, QPointF position) {
+        return GlyphAt{glyph, std::llround(position.x() * 1024), std::llround(position.y() * 1024)};
+    };
+    std::map<GlyphAt, std::size_t> order;
+    std::size_t next = 0;
+    for (const QGlyphRun &run : runs) {
+        const QList<quint32> &glyphs = run.glyphIndexes();
+        const QList<QPointF> &positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size(); ++i)
+            order.emplace(at(glyphs.at(i), positions.at(i)), next++);
+    }
+    // Asked for one letter, the line gives the glyphs of the whole cluster that letter is
+    // part of: the letters of a ligature all land on its glyph, and a letter drawn as several
+    // glyphs goes to the first of them alone, so no letter is read twice. A letter drawn as
+    // nothing (a joiner) goes with the letter before it.
+    std::optional<std::size_t> last;
+    for (int i = from; i < to; ++i) {
+        std::optional<std::size_t> target;
+        for (const QGlyphRun &run : line.glyphRuns(i, 1)) {
+            const QList<quint32> &glyphs = run.glyphIndexes();
+            const QList<QPointF> &positions = run.positions();
+            for (qsizetype g = 0; g < glyphs.size(); ++g)
+                if (const auto found = order.find(at(glyphs.at(g), positions.at(g))); found != order.end())
+                    target = std::min(target.value_or(found->second), found->second);
+        }
+        if (!target)
+            target = last;
+        if (target)
+            letters[*target] += text.at(i);
+        last = target;
+    }
+    return letters;
+}
+
 class TextNode final : public Node
 {
 public:
@@ -135,6 +209,7 @@ public:
             m_spans.push_back({0, 0, m_base});
         // Line breaks inside a text (a serial number under a product name) start a new line.
         m_text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        m_signedNumber = kitSignedNumber(m_text);
     }
 
     double height(const Context &context, double width) override
@@ -176,22 +251,6 @@ private:
         TextStyle style;
     };
 
-    // A right-to-left run's glyphs come in reading order, from the right. The writer keeps
-    // the order it is given, and a reader places a marked piece's letters from where its first
-    // glyph stands to where its last one ends: from the left, they cover the piece. The glyphs
-    // stay where they are.
-    static void leftToRight(QGlyphRun &run)
-    {
-        QList<QPointF> positions = run.positions();
-        if (positions.size() < 2 || positions.front().x() <= positions.back().x())
-            return;
-        QList<quint32> glyphs = run.glyphIndexes();
-        std::reverse(positions.begin(), positions.end());
-        std::reverse(glyphs.begin(), glyphs.end());
-        run.setGlyphIndexes(glyphs);
-        run.setPositions(positions);
-    }
-
     // The line's glyphs as the layout placed them, drawn piece by piece so the text layer
     // knows which letters each piece's glyphs stand for. A piece is one style's part of a
     // word, of a run of blanks, or of a script within a word (see textLayerSegments).
@@ -199,33 +258,96 @@ private:
     {
         const int lineStart = line.textStart();
         const int lineEnd = lineStart + line.textLength();
+        // Where the blanks drawn just before the piece start, from the left.
+        std::optional<double> blanksLeft;
+        // The last piece, held back while the next one may join it.
+        struct WaitingPiece
+        {
+            TextLayer::Piece piece;
+            double left; // where its glyphs start, from the left
+            bool mark;   // a lone mark a right-to-left word after it may take in
+        };
+        std::optional<WaitingPiece> waiting;
         for (const auto &[start, end] : textLayerSegments(m_text, lineStart, lineEnd)) {
             const bool blank = textLayerBlank(m_text.at(start));
             int runs = 0;
+            std::vector<QString> glyphs;
+            std::optional<double> firstX;
+            double leftX = std::numeric_limits<double>::max();
             for (const Piece &span : m_spans) {
                 const int from = std::max(start, span.start);
                 const int to = std::min(end, span.start + span.length);
                 if (from >= to)
                     continue;
                 painter.setPen(span.style.color);
-                for (QGlyphRun run : line.glyphRuns(from, to - from)) {
+                const QList<QGlyphRun> drawn = line.glyphRuns(from, to - from);
+                std::vector<QString> letters;
+                if (context.textLayer())
+                    letters = textLayerGlyphLetters(line, m_text, from, to, drawn);
+                // A right-to-left run's glyphs stay in reading order, from the right: a reader
+                // that takes the glyphs in the order they are drawn reads the letters as typed.
+                auto letter = letters.begin();
+                for (const QGlyphRun &run : drawn) {
+                    const auto runLetters = letter;
+                    if (!letters.empty())
+                        letter += run.glyphIndexes().size();
                     if (run.glyphIndexes().isEmpty())
                         continue;
-                    leftToRight(run);
                     painter.drawGlyphRun(origin, run);
                     ++runs;
+                    glyphs.insert(glyphs.end(), runLetters, letter);
+                    firstX = firstX.value_or(run.positions().front().x());
+                    for (const QPointF &at : run.positions())
+                        leftX = std::min(leftX, at.x());
                 }
             }
             if (TextLayer *layer = context.textLayer()) {
                 QString said = blank ? QString() : m_text.mid(start, end - start);
-                // Poppler (pdftotext and the Linux viewers) lays the letters of a right-to-left
-                // replacement out from the left in reverse, as it does a ligature's: given in
-                // the order they are drawn, they read back in the order they were typed.
-                if (!said.isEmpty() && textLayerRightToLeft(said.front()))
-                    std::reverse(said.begin(), said.end());
-                layer->add({runs, said});
+                const bool rightToLeft = !said.isEmpty() && textLayerRightToLeft(said.front());
+                const bool isMark = !blank && !rightToLeft && said.size() == 1 && !said.front().isLetterOrNumber()
+                                    && glyphs.size() == 1;
+                const bool blanksOnRight = blanksLeft && firstX && *blanksLeft >= *firstX;
+                TextLayer::Piece piece{runs, said, std::move(glyphs), rightToLeft, blanksOnRight};
+                // A lone mark (a bracket, a dot) beside a right-to-left word joins the word's
+                // piece: on its own, the word's glyph next to it would be left outside both, and
+                // Poppler would read a space there. On the word's left it ends the word's piece,
+                // on its right it starts the next word's.
+                if (waiting && isMark && waiting->piece.rightToLeft && firstX && *firstX <= waiting->left) {
+                    waiting->piece.runs += piece.runs;
+                    waiting->piece.text += piece.text;
+                    waiting->piece.glyphs.insert(waiting->piece.glyphs.end(), piece.glyphs.begin(), piece.glyphs.end());
+                    waiting->left = leftX;
+                    waiting->mark = false;
+                } else if (waiting && waiting->mark && rightToLeft && firstX && waiting->left >= *firstX) {
+                    piece.runs += waiting->piece.runs;
+                    piece.text = waiting->piece.text + piece.text;
+                    piece.glyphs.insert(piece.glyphs.begin(), waiting->piece.glyphs.begin(), waiting->piece.glyphs.end());
+                    piece.blanksOnRight = waiting->piece.blanksOnRight;
+                    waiting = WaitingPiece{std::move(piece), leftX, false};
+                } else {
+                    if (waiting)
+                        addTextPiece(*layer, std::move(waiting->piece));
+                    waiting = WaitingPiece{std::move(piece), leftX, isMark};
+                }
             }
+            blanksLeft.reset();
+            if (blank && runs > 0)
+                blanksLeft = leftX;
         }
+        if (waiting)
+            addTextPiece(*context.textLayer(), std::move(waiting->piece));
+    }
+
+    // Poppler (pdftotext and the Linux viewers) lays the letters of a right-to-left
+    // replacement out from the left in reverse, as it does a ligature's: given from the left,
+    // they read back in the order they were typed.
+    static void addTextPiece(TextLayer &layer, TextLayer::Piece piece)
+    {
+        if (piece.rightToLeft)
+            std::reverse(piece.text.begin(), piece.text.end());
+        else
+            piece.blanksOnRight = false;
+        layer.add(std::move(piece));
     }
 
     // A layout of the whole text on `context`'s device: measuring in points needs the device.
@@ -248,8 +370,8 @@ private:
         QTextOption option;
         option.setUseDesignMetrics(true);
         option.setWrapMode(wrap);
-        option.setTextDirection(m_options.direction.value_or(context.direction()) == Direction::rtl ? Qt::RightToLeft
-                                                                                                    : Qt::LeftToRight);
+        const Direction own = m_signedNumber ? Direction::ltr : context.direction();
+        option.setTextDirection(m_options.direction.value_or(own) == Direction::rtl ? Qt::RightToLeft : Qt::LeftToRight);
         option.setAlignment(context.horizontal(m_options.align) | Qt::AlignAbsolute);
         layout->setTextOption(option);
         layout->setCacheEnabled(true);
@@ -302,6 +424,7 @@ private:
     }
 
     QString m_text;
+    bool m_signedNumber = false;
     std::vector<Piece> m_spans;
     TextStyle m_base;
     TextOptions m_options;

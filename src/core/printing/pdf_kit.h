@@ -75,10 +75,18 @@ class TextLayer
 public:
     // One piece: the glyph runs drawn for it, each a text object of its own in the page's
     // content, and the letters they stand for (empty: glyphs that need no marking, spaces).
+    // `glyphs` holds, for each glyph in the order the runs drew them, the letters that glyph
+    // stands for: a joined form its letter, a ligature all of its letters, and the further
+    // glyphs of one letter drawn as several nothing.
     struct Piece
     {
         int runs = 0;
         QString text{};
+        std::vector<QString> glyphs{};
+        // Drawn from the right; `text` then holds the letters from the left.
+        bool rightToLeft = false;
+        // Right to left, and the blanks drawn just before it stand on its right.
+        bool blanksOnRight = false;
     };
 
     void startPage() { m_pages.emplace_back(); }

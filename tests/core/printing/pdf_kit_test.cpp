@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace Pdf;
@@ -232,4 +234,45 @@ TEST_F(PdfKitTest, ImagesDrawnSmallerKeepTheirOwnPixels)
     other.fill(Qt::green);
     EXPECT_EQ(colourDrawn(other), QColor(Qt::green));
     EXPECT_EQ(colourDrawn(picture), QColor(Qt::blue));
+}
+
+// A number with its sign reads with the sign on its left in either direction: printed texts
+// carry no direction marks, and laid out right to left the sign went to the number's right
+// ("50-").
+TEST_F(PdfKitTest, ASignedNumberKeepsItsSignOnTheLeftInEitherDirection)
+{
+    // The heights of the page's marks from the left, a mark being columns of ink between
+    // blank ones.
+    const auto marks = [&](const QString &said, Direction direction) {
+        const QByteArray pdf = fixedPages(theme, direction, QSizeF(120, 30), {}, {text(said, {.size = 12})});
+        const QImage page = PdfTools::render(pdf, 150, 1, false).convertToFormat(QImage::Format_Grayscale8);
+        std::vector<int> heights;
+        int top = -1;
+        int bottom = -1;
+        for (int x = 0; x < page.width(); ++x) {
+            int columnTop = -1;
+            int columnBottom = -1;
+            for (int y = 0; y < page.height(); ++y)
+                if (qGray(page.pixel(x, y)) < 128) {
+                    columnTop = columnTop < 0 ? y : columnTop;
+                    columnBottom = y;
+                }
+            if (columnTop >= 0) {
+                top = top < 0 ? columnTop : std::min(top, columnTop);
+                bottom = std::max(bottom, columnBottom);
+            } else if (top >= 0) {
+                heights.push_back(bottom - top + 1);
+                top = bottom = -1;
+            }
+        }
+        return heights;
+    };
+    for (const QString &said : {QStringLiteral("-50"), QStringLiteral("-1,234.50")})
+        for (const Direction direction : {Direction::ltr, Direction::rtl}) {
+            SCOPED_TRACE(said.toStdString() + (direction == Direction::rtl ? " right to left" : " left to right"));
+            const std::vector<int> heights = marks(said, direction);
+            ASSERT_GE(heights.size(), 3u);
+            // The minus is a flat bar; the digits stand several times as tall.
+            EXPECT_LT(heights.front() * 3, *std::max_element(heights.begin(), heights.end()));
+        }
 }

@@ -47,6 +47,10 @@ struct TextLayerCase
     const char *name;
     QByteArray pdf;
     QStringList phrases;
+    // Phrases the bidirectional order draws otherwise than typed: digit groups joined by "-"
+    // after Arabic letters are drawn from the right ("789-456-123"). Poppler reads them from
+    // the marks as typed; a reader of the glyphs alone reads them as drawn.
+    QStringList typedNotDrawn{};
 };
 
 std::vector<TextLayerCase> textLayerCases()
@@ -86,7 +90,7 @@ std::vector<TextLayerCase> textLayerCases()
         {"English A4 invoice", buildInvoiceA4(englishBrand, englishData, english),
          englishFacts + QStringList{"Office coffee filter", "Affinity flask", "Tax number: 123-456-789"}},
         {"Arabic A4 invoice", buildInvoiceA4(arabicBrand, arabicData, arabic),
-         arabicFacts + QStringList{"قميص أزرق", "لبن زبادي", "الرقم الضريبي", "123-456-789"}},
+         arabicFacts + QStringList{"قميص أزرق", "لبن زبادي", "الرقم الضريبي"}, {"123-456-789"}},
         {"English statement", buildA4Pdf(englishBrand, english, englishStatement, QStringLiteral("Account statement")),
          {"Office Supplies Mart", "Account statement", "Name: Karim Mansour", "Sale invoice S-1024", "Closing balance"}},
         {"Arabic statement", buildA4Pdf(arabicBrand, arabic, arabicStatement, QStringLiteral("كشف حساب")),
@@ -95,27 +99,49 @@ std::vector<TextLayerCase> textLayerCases()
     };
 }
 
+// A reader's text holds every phrase drawn, letter for letter as typed, and nothing a reader
+// gives for a glyph it cannot name: no presentation forms, ligature or replacement
+// characters.
+void expectReadAsDrawn(const QStringList &phrases, const QString &raw)
+{
+    ASSERT_FALSE(raw.isEmpty());
+    // pdftotext wraps each run of one direction in embedding marks; they are not text. The
+    // cleaning before drawing doubles a space after a letter whose tail overhangs it (ر in
+    // "سوبر ماركت"): a reader of the glyphs reads both.
+    QString text = raw;
+    text.remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}]")));
+    text.replace(QRegularExpression(QStringLiteral(" {2,}")), QStringLiteral(" "));
+    for (const QString &phrase : phrases)
+        EXPECT_TRUE(text.contains(phrase)) << phrase.toStdString() << " in\n" << text.toStdString();
+    for (const QChar ch : raw) {
+        const char16_t u = ch.unicode();
+        const bool presentationForm = (u >= 0xFB50 && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF);
+        const bool ligature = u >= 0xFB00 && u <= 0xFB06;
+        EXPECT_FALSE(presentationForm || ligature || u == 0xFFFD) << "U+" << QString::number(u, 16).toStdString();
+    }
+}
+
 } // namespace
 
 // What a search or a copy of the document finds is what was drawn: every letter back as it
 // was typed (no presentation forms, none lost to a joined form or a ligature) and no space
-// inside a word.
+// inside a word. Poppler reads the marks around each piece.
 TEST(PdfTextLayer, EachDocumentReadsBackAsItWasDrawn)
 {
     for (const TextLayerCase &c : textLayerCases()) {
         SCOPED_TRACE(c.name);
-        const QString raw = PdfTools::rawText(c.pdf);
-        ASSERT_FALSE(raw.isEmpty());
-        // The reader wraps each run of one direction in embedding marks; they are not text.
-        QString text = raw;
-        text.remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}]")));
-        for (const QString &phrase : c.phrases)
-            EXPECT_TRUE(text.contains(phrase)) << phrase.toStdString() << " in\n" << text.toStdString();
-        for (const QChar ch : raw) {
-            const char16_t u = ch.unicode();
-            const bool presentationForm = (u >= 0xFB50 && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF);
-            const bool ligature = u >= 0xFB00 && u <= 0xFB06;
-            EXPECT_FALSE(presentationForm || ligature || u == 0xFFFD) << "U+" << QString::number(u, 16).toStdString();
-        }
+        expectReadAsDrawn(c.phrases + c.typedNotDrawn, PdfTools::rawText(c.pdf));
+    }
+}
+
+// mupdf leaves the marks aside and reads each glyph through its font's glyph-to-letter map,
+// in the order the glyphs were drawn: the map names every joined form and ligature drawn.
+TEST(PdfTextLayer, AReaderOfTheGlyphMapsAloneReadsEachDocumentAsItWasDrawn)
+{
+    if (!PdfTools::hasMupdf())
+        GTEST_SKIP() << "mutool is not installed (scripts/setup installs mupdf-tools)";
+    for (const TextLayerCase &c : textLayerCases()) {
+        SCOPED_TRACE(c.name);
+        expectReadAsDrawn(c.phrases, PdfTools::mupdfText(c.pdf));
     }
 }
