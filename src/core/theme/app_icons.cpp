@@ -87,6 +87,24 @@ QPixmap pixmap(char16_t glyph, int px, const QColor &color, qreal devicePixelRat
     return pm;
 }
 
+char16_t alongLine(char16_t glyph, Qt::LayoutDirection direction)
+{
+    if (direction != Qt::RightToLeft)
+        return glyph;
+    switch (glyph) {
+    case arrowForward:
+        return arrowBack;
+    case arrowBack:
+        return arrowForward;
+    case chevronRight:
+        return chevronLeft;
+    case chevronLeft:
+        return chevronRight;
+    default:
+        return glyph;
+    }
+}
+
 char16_t named(QStringView name)
 {
     // The glyphs category icons are stored by; the font's own names, so the table can grow

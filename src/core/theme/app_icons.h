@@ -124,4 +124,11 @@ QIcon named(const QString &name, const QColor &color);
 
 QPixmap pixmap(char16_t glyph, int px, const QColor &color, qreal devicePixelRatio = 1.0);
 
+// Arrows and chevrons are named as they point on a left-to-right line: `arrowForward` points
+// right. On a right-to-left line the same meaning points left, so the glyph drawn there is
+// the other one; every other glyph is drawn as it is. Icons never turn by themselves (see
+// `icon`): a widget that shows a glyph with a meaning along the line draws this one, for its
+// own direction, and draws it again when its direction changes.
+char16_t alongLine(char16_t glyph, Qt::LayoutDirection direction);
+
 } // namespace AppIcons

@@ -9,6 +9,7 @@
 #include "core/widgets/kbd.h"
 #include "core/widgets/spinner.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -39,9 +40,9 @@ AsyncButton::AsyncButton(Params params, QWidget *parent) : QPushButton(parent), 
     row->setSpacing(0);
     row->addStretch(1);
     if (m_params.icon) {
-        auto *icon = new QLabel(m_content);
-        icon->setPixmap(AppIcons::pixmap(*m_params.icon, kButtonIconPx, AppColors::white, devicePixelRatioF()));
-        row->addWidget(icon);
+        m_icon = new QLabel(m_content);
+        drawIcon();
+        row->addWidget(m_icon);
         row->addSpacing(kIconGap);
     }
     m_label = new ElidedLabel(m_params.label, m_content);
@@ -76,6 +77,20 @@ void AsyncButton::setOnPressed(Action action)
 {
     m_params.onPressed = std::move(action);
     setEnabled(bool(m_params.onPressed));
+}
+
+void AsyncButton::drawIcon()
+{
+    m_icon->setPixmap(AppIcons::pixmap(AppIcons::alongLine(*m_params.icon, layoutDirection()), kButtonIconPx,
+                                       AppColors::white, devicePixelRatioF()));
+}
+
+void AsyncButton::changeEvent(QEvent *event)
+{
+    QPushButton::changeEvent(event);
+    // Made before it stands in its window, the button may have been drawn for another direction.
+    if (event->type() == QEvent::LayoutDirectionChange && m_icon)
+        drawIcon();
 }
 
 void AsyncButton::setLabel(const QString &label)

@@ -26,7 +26,9 @@ public:
     {
         QString label{};
         Action onPressed{};                // none: disabled
-        std::optional<char16_t> icon{};    // an AppIcons glyph
+        // An AppIcons glyph, drawn for the button's direction (AppIcons::alongLine): a forward
+        // arrow points the way the label reads.
+        std::optional<char16_t> icon{};
         std::optional<QColor> color{};     // filled in this colour instead of the confirm teal
         bool expand = true;                // take the full width offered
         std::optional<QString> shortcut{}; // shown as a dark key cap, e.g. "F12"
@@ -43,7 +45,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void drawIcon();
+
     void press();
     QCoro::Task<> run();
     void setBusy(bool busy);
@@ -52,5 +59,6 @@ private:
     bool m_busy = false;
     QWidget *m_content = nullptr;
     ElidedLabel *m_label = nullptr;
+    QLabel *m_icon = nullptr;
     Spinner *m_spinner = nullptr;
 };

@@ -113,9 +113,8 @@ void PaginationBar::refresh()
     m_sizes->setCurrentIndex(m_sizes->findData(shownSize(m_params.perPage)));
 
     // Back points to the start edge and Next to the end edge, in either direction.
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    m_back->setIcon(AppIcons::icon(rtl ? AppIcons::chevronRight : AppIcons::chevronLeft, AppColors::slate));
-    m_next->setIcon(AppIcons::icon(rtl ? AppIcons::chevronLeft : AppIcons::chevronRight, AppColors::slate));
+    m_back->setIcon(AppIcons::icon(AppIcons::alongLine(AppIcons::chevronLeft, layoutDirection()), AppColors::slate));
+    m_next->setIcon(AppIcons::icon(AppIcons::alongLine(AppIcons::chevronRight, layoutDirection()), AppColors::slate));
     m_back->setToolTip(texts.paginationBack());
     m_next->setToolTip(texts.paginationNext());
     m_back->setAccessibleName(texts.paginationBack());

@@ -100,6 +100,40 @@ private:
     bool m_scheduled = false;
 };
 
+// Shows the strip's bar only while its content is wider than the strip: looks again when the
+// strip is resized and when its content changes (new chips, longer words).
+class SlimWhenCut final : public QObject
+{
+public:
+    SlimWhenCut(QScrollArea *area, int height) : QObject(area), m_area(area), m_height(height)
+    {
+        area->installEventFilter(this);
+        if (QWidget *content = area->widget())
+            content->installEventFilter(this);
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+            fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        const QWidget *content = m_area->widget();
+        const bool cut = content && content->sizeHint().width() > m_area->width();
+        m_area->setHorizontalScrollBarPolicy(cut ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        m_area->setFixedHeight(m_height + (cut ? ScrollBars::kStripBarRoom : 0));
+    }
+
+    QScrollArea *m_area;
+    int m_height;
+};
+
 } // namespace
 
 namespace ScrollBars {
@@ -116,6 +150,13 @@ void hiddenSideways(QAbstractScrollArea *area)
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     new SidewaysWheel(area);
+}
+
+void slimWhenCut(QScrollArea *area, int height)
+{
+    slim(area);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    new SlimWhenCut(area, height);
 }
 
 void keepInView(QScrollArea *area, QWidget *child)

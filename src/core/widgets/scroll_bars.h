@@ -17,6 +17,13 @@ void slim(QAbstractScrollArea *area);
 // is scrolled into view.
 void hiddenSideways(QAbstractScrollArea *area);
 
+// A one-line strip `height` high that scrolls sideways: while its content is wider than the
+// area, a slim bar shows under it and the area grows by the bar's room, since without a bar a
+// chip cut at the edge looks like the last one; while the content fits there is no bar.
+void slimWhenCut(QScrollArea *area, int height);
+// The height the bar adds under such a strip.
+inline constexpr int kStripBarRoom = 10;
+
 // Brings `child` (the current section's entry) into view once the area has its size, and again
 // whenever the area or its content is resized, whatever the order in which the window lays
 // them out.

@@ -138,7 +138,7 @@ ToastCard::ToastCard(QWidget *window, const QString &message, ToastKind kind, co
     m_glide = new Motion(glideMs, this);
     m_glide->setCurve(QEasingCurve(QEasingCurve::OutCubic));
     connect(m_glide, &Motion::changed, this, [this](qreal value) {
-        m_top = m_glideFrom + (m_targetTop - m_glideFrom) * value;
+        m_offset = m_glideFrom + (m_targetOffset - m_glideFrom) * value;
         place();
     });
 
@@ -150,7 +150,7 @@ ToastCard::ToastCard(QWidget *window, const QString &message, ToastKind kind, co
 
 bool ToastCard::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize && m_top >= 0)
+    if (watched == parentWidget() && event->type() == QEvent::Resize && m_offset >= 0)
         place();
     return QWidget::eventFilter(watched, event);
 }
@@ -184,13 +184,13 @@ void ToastCard::relayout()
     const int index = Toaster::indexOf(this);
     if (index < 0)
         return;
-    const int target = Toaster::top + Toaster::step * index;
-    if (m_top < 0) {
-        m_top = target;
-        m_targetTop = target;
-    } else if (target != m_targetTop) {
-        m_glideFrom = m_top;
-        m_targetTop = target;
+    const int target = Toaster::step * index;
+    if (m_offset < 0) {
+        m_offset = target;
+        m_targetOffset = target;
+    } else if (target != m_targetOffset) {
+        m_glideFrom = m_offset;
+        m_targetOffset = target;
         m_glide->stop();
         m_glide->jumpTo(0);
         m_glide->forward();
@@ -205,8 +205,16 @@ void ToastCard::place()
                                                  : grid->totalSizeHint().height();
     // The same place in every language: it slides in from the left either way.
     const int windowWidth = parentWidget() ? parentWidget()->width() : Toaster::width;
-    const int x = Toaster::leftIn(windowWidth) - int(std::round((1.0 - m_entrance) * 0.15 * Toaster::width));
-    setGeometry(x, int(std::round(m_top)), Toaster::width, height);
+    const int slide = int(std::round((1.0 - m_entrance) * 0.15 * Toaster::width));
+    const int offset = int(std::round(m_offset));
+    if (const std::optional<QRect> foot = Toaster::footIn(parentWidget())) {
+        const int centred = foot->x() + (foot->width() - Toaster::width) / 2;
+        const int left =
+            std::clamp(centred, Toaster::margin, std::max(Toaster::margin, windowWidth - Toaster::margin - Toaster::width));
+        setGeometry(left - slide, foot->bottom() + 1 - Toaster::margin - height - offset, Toaster::width, height);
+        return;
+    }
+    setGeometry(Toaster::leftIn(windowWidth) - slide, Toaster::top + offset, Toaster::width, height);
 }
 
 void ToastCard::paintEvent(QPaintEvent *)

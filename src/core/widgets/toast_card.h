@@ -27,8 +27,9 @@ public:
     // Share of the life already spent, 0..1; the bar at the bottom shows the rest.
     qreal lifeProgress() const;
     bool isLeaving() const { return m_leaving; }
-    // The top this card is gliding to (its final place for the present index).
-    int targetTop() const { return m_targetTop; }
+    // How far along the stack, from its first place, this card is gliding to (its final place
+    // for the present index).
+    int targetOffset() const { return m_targetOffset; }
 
     // Runs the leaving motion, then closes. Safe to call twice.
     void dismiss();
@@ -54,7 +55,9 @@ private:
     Motion *m_glide = nullptr;
     qreal m_glideFrom = 0;
     qreal m_entrance = 0;
-    qreal m_top = -1;
-    int m_targetTop = -1;
+    // Along the stack from its first place: down from the window's top, or up from an area's
+    // foot.
+    qreal m_offset = -1;
+    int m_targetOffset = -1;
     bool m_leaving = false;
 };

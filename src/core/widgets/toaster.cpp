@@ -3,7 +3,65 @@
 #include "core/widgets/layers.h"
 #include "core/widgets/toast_card.h"
 
+#include <QEvent>
 #include <QWidget>
+
+namespace {
+
+QList<QPointer<QWidget>> &toastFeet()
+{
+    static QList<QPointer<QWidget>> areas;
+    areas.removeAll(QPointer<QWidget>());
+    return areas;
+}
+
+// Moves the cards with the area they stand in: it comes and goes with its screen and follows
+// the window's size.
+class ToastFootWatcher final : public QObject
+{
+public:
+    ToastFootWatcher(QWidget *area, std::function<void()> moved) : QObject(area), m_moved(std::move(moved))
+    {
+        area->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Resize:
+        case QEvent::Move:
+            m_moved();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_moved;
+};
+
+} // namespace
+
+void Toaster::standAtFootOf(QWidget *area)
+{
+    if (!area || toastFeet().contains(area))
+        return;
+    toastFeet().append(area);
+    new ToastFootWatcher(area, [] { relayoutAll(); });
+}
+
+std::optional<QRect> Toaster::footIn(const QWidget *window)
+{
+    for (const QPointer<QWidget> &area : toastFeet())
+        if (area->window() == window && area->isVisible())
+            return QRect(area->mapTo(window, QPoint(0, 0)), area->size());
+    return std::nullopt;
+}
 
 QList<QPointer<ToastCard>> &Toaster::stack()
 {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <algorithm>
@@ -30,7 +31,8 @@ struct ToastAction
 // screen and dialog, never blocking input. At most four at once: a fifth pushes the oldest out
 // at once. The stack stands in the middle of the window's width, in every language: there the
 // page's top bar is empty between its title at the start and its actions at the end, where a
-// card at a corner hid the back arrow, the title or the page's buttons.
+// card at a corner hid the back arrow, the title or the page's buttons. A screen whose top has
+// no such room names a part of itself where cards hide nothing it needs (`standAtFootOf`).
 class Toaster
 {
 public:
@@ -44,6 +46,16 @@ public:
     static constexpr int step = 84;
     // A card's left edge in a window `windowWidth` wide.
     static int leftIn(int windowWidth) { return std::max(margin, (windowWidth - width) / 2); }
+
+    // While `area` is shown, the stack in its window stands at the area's foot instead of the
+    // window's top: centred over the area, the newest card lowest, `margin` above its bottom
+    // edge and each older one `step` higher. For a screen whose top is busy where the cards
+    // would fall (the till's held carts stand right under its bar) and whose area's foot holds
+    // the least needed part of it. Lasts as long as the area.
+    static void standAtFootOf(QWidget *area);
+    // The part of `window` the stack stands at the foot of, in the window's coordinates; none
+    // when no such area is shown there.
+    static std::optional<QRect> footIn(const QWidget *window);
 
     // Shows a toast in the window of `context`; nothing happens without a context or for a
     // closed one (Layers::isClosed).

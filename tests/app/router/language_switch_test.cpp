@@ -6,8 +6,12 @@
 #include "core/l10n/locale_cubit.h"
 #include "core/routing/paths.h"
 #include "core/services/app_services.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
 #include "core/widgets/app_field.h"
+#include "core/widgets/async_button.h"
 #include "core/widgets/fit_label.h"
+#include "core/widgets/pagination_bar.h"
 #include "core/widgets/segmented_choice.h"
 #include "core/widgets/status_chip.h"
 #include "features/settings/ui/account_page.h"
@@ -27,6 +31,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -184,6 +189,58 @@ QStringList switchShellLocations()
     return out;
 }
 
+// Which way an arrow or a chevron drawn at `area` of `shot` points: its ink (the pixels near
+// `ink`) against the font's glyphs for either way, drawn alone at the same size. Read from the
+// picture on the screen, so that no step between the chosen glyph and the pixels can hide a
+// turned arrow.
+enum class Points { left, right, unknown };
+
+QImage switchInkMask(const QImage &image, const std::function<bool(QRgb)> &isInk)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (isInk(image.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+    if (box.isEmpty())
+        return {};
+    QImage mask(box.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < box.height(); ++y)
+        for (int x = 0; x < box.width(); ++x)
+            mask.setPixel(x, y, isInk(image.pixel(box.x() + x, box.y() + y)) ? 0xFFFFFF : 0);
+    return mask.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+Points switchPointing(const QImage &shot, const QRect &area, const QColor &ink, char16_t left, char16_t right)
+{
+    const auto near = [&ink](QRgb pixel) {
+        return std::abs(qRed(pixel) - ink.red()) + std::abs(qGreen(pixel) - ink.green()) +
+                   std::abs(qBlue(pixel) - ink.blue()) < 90;
+    };
+    const QImage seen = switchInkMask(shot.copy(area), near);
+    const auto drawn = [&](char16_t glyph) {
+        const QImage alone = AppIcons::pixmap(glyph, std::min(area.width(), area.height()), Qt::black).toImage();
+        return switchInkMask(alone, [](QRgb pixel) { return qAlpha(pixel) > 128; });
+    };
+    const auto distance = [&seen](const QImage &other) {
+        int sum = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                sum += std::abs(qGray(seen.pixel(x, y)) - qGray(other.pixel(x, y)));
+        return sum;
+    };
+    if (seen.isNull())
+        return Points::unknown;
+    const int toLeft = distance(drawn(left));
+    const int toRight = distance(drawn(right));
+    return toLeft == toRight ? Points::unknown : toLeft < toRight ? Points::left : Points::right;
+}
+
+const char *switchPointsName(Points points)
+{
+    return points == Points::left ? "left" : points == Points::right ? "right" : "unknown";
+}
+
 class LanguageSwitchTest : public AppRootTest
 {
 protected:
@@ -250,6 +307,65 @@ TEST_F(LanguageSwitchTest, ASwitchReachesEveryShownPageAndKeepsWhatWasTypedWhere
         const QStringList arabic = switchForeignTexts(page, false);
         EXPECT_TRUE(arabic.isEmpty()) << qPrintable(location) << ": Arabic after the switch to English:\n  "
                                       << qPrintable(arabic.join(QStringLiteral("\n  ")));
+    }
+}
+
+TEST_F(LanguageSwitchTest, NextArrowsPointTheWayTheLineReads)
+{
+    const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/arrows");
+    QDir().mkpath(dir);
+    // Started in Arabic, then switched live: to English and back to the other Arabic.
+    const struct
+    {
+        const char *code;
+        Points next;
+    } cases[] = {{"ar", Points::left}, {"en", Points::right}, {"ar_SA", Points::left}};
+    start(cases[0].code);
+    for (const auto &c : cases) {
+        await(app->localeCubit().set(QString::fromLatin1(c.code)));
+        TestUi::settle();
+        for (const QSize size : {QSize(1024, 768), QSize(1600, 900)}) {
+            const QString tag = QStringLiteral("%1_%2").arg(QString::fromLatin1(c.code)).arg(size.width());
+            SCOPED_TRACE(tag.toStdString());
+            window->resize(size);
+            TestUi::settle();
+
+            // A list of many pages: Next stands at the end of the pager and points there.
+            QWidget *products = open(QString::fromLatin1(Paths::kProducts));
+            ASSERT_TRUE(products);
+            PaginationBar *pager = nullptr;
+            for (PaginationBar *bar : products->findChildren<PaginationBar *>())
+                if (bar->isVisible())
+                    pager = bar;
+            ASSERT_TRUE(pager);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pager->nextButton()->isEnabled(); }, 5000)) << "more than one page";
+            TestUi::settle();
+            EXPECT_TRUE(window->grab().save(QStringLiteral("%1/products_%2.png").arg(dir, tag)));
+            QToolButton *next = pager->nextButton();
+            const QRect icon(QPoint(0, 0), next->iconSize());
+            EXPECT_STREQ(switchPointsName(switchPointing(next->grab().toImage(),
+                                                         icon.translated(next->rect().center() - icon.center()),
+                                                         AppColors::slate, AppIcons::chevronLeft, AppIcons::chevronRight)),
+                         switchPointsName(c.next));
+            const bool endIsLeft = next->mapTo(pager, QPoint(0, 0)).x() < pager->backButton()->mapTo(pager, QPoint(0, 0)).x();
+            EXPECT_EQ(endIsLeft, c.next == Points::left) << "the button itself at the end";
+
+            // The first step of the store's set-up: its Next carries a forward arrow.
+            QWidget *onboarding = open(QStringLiteral("/onboarding"));
+            ASSERT_TRUE(onboarding);
+            auto *step = onboarding->findChild<AsyncButton *>(QStringLiteral("storeNext"));
+            ASSERT_TRUE(step);
+            EXPECT_TRUE(window->grab().save(QStringLiteral("%1/onboarding_%2.png").arg(dir, tag)));
+            QLabel *arrow = nullptr;
+            for (QLabel *label : step->findChildren<QLabel *>())
+                if (!label->pixmap().isNull() && label->isVisible())
+                    arrow = label;
+            ASSERT_TRUE(arrow);
+            EXPECT_STREQ(switchPointsName(switchPointing(step->grab().toImage(),
+                                                         QRect(arrow->mapTo(step, QPoint(0, 0)), arrow->size()),
+                                                         AppColors::white, AppIcons::arrowBack, AppIcons::arrowForward)),
+                         switchPointsName(c.next));
+        }
     }
 }
 

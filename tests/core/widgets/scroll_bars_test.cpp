@@ -62,4 +62,38 @@ TEST(KeepInView, TheCurrentEntryShowsWholeOnceTheBarHasItsRealWidth)
     EXPECT_TRUE(scroll->viewport()->rect().contains(first));
 }
 
+// The bar under a sideways strip follows both the strip's width and what it holds: words that
+// grow in another language cut the row as a narrower window does.
+TEST(SlimWhenCut, ABarShowsWhileTheRowIsCutAndTheStripMakesRoomForIt)
+{
+    auto window = TestUi::window(TestUi::english(), {600, 200});
+    auto *scroll = new QScrollArea(window.get());
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *strip = new QWidget;
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *chip = new QWidget;
+    chip->setFixedSize(200, 30);
+    row->addWidget(chip);
+    scroll->setWidget(strip);
+    ScrollBars::slimWhenCut(scroll, 36);
+    scroll->setGeometry(0, 0, 400, scroll->height());
+    scroll->show();
+    TestUi::settle();
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(scroll->height(), 36);
+
+    chip->setFixedSize(700, 30);
+    TestUi::settle();
+    EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible()) << "the content grew past the strip";
+    EXPECT_EQ(scroll->height(), 36 + ScrollBars::kStripBarRoom);
+    EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
+
+    scroll->resize(800, scroll->height());
+    TestUi::settle();
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "the strip grew past the content";
+    EXPECT_EQ(scroll->height(), 36);
+}
+
 } // namespace

@@ -226,6 +226,46 @@ TEST_F(Toasts, StackStaysInTheMiddleOfTheTopInEveryLanguageAsTheWindowResizes)
     }
 }
 
+TEST_F(Toasts, AScreenThatNamesAFootHasTheStackThereWhileItShows)
+{
+    window->resize(1024, 768);
+    auto *area = new QWidget(window.get());
+    area->setGeometry(300, 120, 400, 500);
+    area->show();
+    Toaster::standAtFootOf(area);
+    Toaster::show(window.get(), QStringLiteral("old"));
+    Toaster::show(window.get(), QStringLiteral("new"));
+    clock.advance(300);
+    const QList<ToastCard *> cards = Toaster::shown();
+    ASSERT_EQ(cards.size(), 2);
+    // Centred over the area; the newest lowest, 16 px above the area's foot, the older 84 px up.
+    EXPECT_EQ(cards[0]->x(), 300 + (400 - 360) / 2);
+    EXPECT_EQ(cards[0]->geometry().bottom() + 1, 620 - 16);
+    EXPECT_EQ(cards[1]->geometry().bottom() + 1, 620 - 16 - 84);
+    EXPECT_EQ(cards[1]->x(), cards[0]->x());
+
+    // The area moves with the window's layout: the cards follow it.
+    area->move(100, 120);
+    TestUi::settle();
+    EXPECT_EQ(cards[0]->x(), 100 + 20);
+
+    // Another screen in front: the window's top again, as everywhere else.
+    area->hide();
+    TestUi::settle();
+    EXPECT_EQ(cards[0]->geometry().topLeft(), QPoint((1024 - 360) / 2, 64));
+    EXPECT_EQ(cards[1]->geometry().topLeft(), QPoint((1024 - 360) / 2, 64 + 84));
+
+    // An area in another window does not move this window's cards.
+    auto other = TestUi::window();
+    auto *elsewhere = new QWidget(other.get());
+    elsewhere->setGeometry(0, 0, 300, 300);
+    elsewhere->show();
+    Toaster::standAtFootOf(elsewhere);
+    Toaster::show(window.get(), QStringLiteral("newest"));
+    clock.advance(300);
+    EXPECT_EQ(Toaster::shown().value(0)->geometry().topLeft(), QPoint((1024 - 360) / 2, 64));
+}
+
 TEST_F(Toasts, AMessageRunsInItsOwnDirection)
 {
     applyLanguage(window.get(), TestUi::egyptian());

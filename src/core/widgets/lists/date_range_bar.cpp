@@ -100,8 +100,6 @@ private:
 
 namespace {
 constexpr int kDateStripHeight = 36;
-// The slim bar and a gap above it.
-constexpr int kDateStripBarRoom = 10;
 } // namespace
 
 DateRangeBar::DateRangeBar(Params params, QWidget *parent)
@@ -134,24 +132,8 @@ DateRangeBar::DateRangeBar(Params params, QWidget *parent)
     }
     row->addStretch(1);
     scroll->setWidget(strip);
-    scroll->setFixedHeight(kDateStripHeight);
-    ScrollBars::slim(scroll);
-    m_scroll = scroll;
+    ScrollBars::slimWhenCut(scroll, kDateStripHeight);
     retranslate();
-}
-
-void DateRangeBar::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    fitStrip();
-}
-
-void DateRangeBar::fitStrip()
-{
-    // The row scrolls sideways; without a bar a chip cut at the edge would look like the last.
-    const bool cut = m_scroll->widget()->sizeHint().width() > m_scroll->width();
-    m_scroll->setHorizontalScrollBarPolicy(cut ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    m_scroll->setFixedHeight(kDateStripHeight + (cut ? kDateStripBarRoom : 0));
 }
 
 ChoiceChip *DateRangeBar::chip(DatePreset preset) const
@@ -233,8 +215,6 @@ void DateRangeBar::retranslate()
         chip->setSelected(preset == m_selected);
         chip->updateGeometry();
     }
-    if (m_scroll)
-        fitStrip();
 }
 
 void DateRangeBar::changeEvent(QEvent *event)

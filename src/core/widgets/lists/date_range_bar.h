@@ -54,11 +54,8 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // A slim bar under the chips while they do not all fit, so the cut row shows it scrolls.
-    void fitStrip();
     QDate currentDay() const;
     QCoro::Task<> pickCustom();
     void choose(DatePreset preset, const std::optional<DateRange> &range);
@@ -68,6 +65,5 @@ private:
     DatePreset m_selected;
     std::optional<DateRange> m_custom;
     QList<std::pair<DatePreset, ChoiceChip *>> m_chips;
-    QScrollArea *m_scroll = nullptr;
     bool m_picking = false;
 };

@@ -4,6 +4,7 @@
 #include "core/theme/app_icons.h"
 #include "core/widgets/context.h"
 #include "core/widgets/lists/choice_chip.h"
+#include "core/widgets/scroll_bars.h"
 #include "features/pos/texts.h"
 #include "features/pos/ui/scroll_motion.h"
 #include "features/products/data/catalog_store.h"
@@ -33,10 +34,7 @@ bool sameTiles(const QList<CatalogTile> &a, const QList<CatalogTile> &b)
 
 CategoryBar::CategoryBar(QWidget *parent) : QScrollArea(parent)
 {
-    setFixedHeight(kHeight);
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
     setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
@@ -46,7 +44,8 @@ CategoryBar::CategoryBar(QWidget *parent) : QScrollArea(parent)
     m_row->setContentsMargins(0, 2, 0, 2);
     m_row->setSpacing(0);
     setWidget(m_strip);
-    setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    ScrollBars::slimWhenCut(this, kHeight);
+    setAlignment(Qt::AlignLeading | Qt::AlignTop);
     viewport()->installEventFilter(this);
 }
 

@@ -140,7 +140,8 @@ ProductsPane::ProductsPane(PosCatalogCubit &catalog, CartCubit &cart, QWidget *p
         open(std::nullopt);
         focusField();
     });
-    barLine->addWidget(m_back);
+    // Level with the chips when a bar shows under them.
+    barLine->addWidget(m_back, 0, Qt::AlignTop);
     m_bar = new CategoryBar(m_barRow);
     m_bar->onOpen = [this](const CatalogKey &key) {
         open(key);

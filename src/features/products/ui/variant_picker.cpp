@@ -210,12 +210,16 @@ VariantDialog::VariantDialog(const Product &product, bool purchase, QHash<qint64
         scroll->setWidget(cells);
         cells->setAutoFillBackground(false); // setWidget turns it on
         scroll->setWidgetResizable(false);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        // The bar stays in sight for as long as the table is wider than the dialog, and only
+        // then: over a table that fits it would be a bar with nothing to scroll.
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         // The table lies on the dialog's white, not on a grey box of the page colour.
         scroll->viewport()->setAutoFillBackground(false);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         cells->adjustSize();
-        scroll->setMinimumHeight(std::min(cells->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height() + 2, 420));
+        const bool sideways = cells->sizeHint().width() > m_size.contentWidth;
+        const int barRoom = sideways ? scroll->horizontalScrollBar()->sizeHint().height() : 0;
+        scroll->setMinimumHeight(std::min(cells->sizeHint().height() + barRoom + 2, 420));
         column->addWidget(scroll, 1);
     } else {
         auto *flow = new FlowLayout(cells, 8, 12);

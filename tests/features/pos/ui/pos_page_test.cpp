@@ -9,6 +9,9 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/key_bindings.h"
 #include "features/pos/texts.h"
+#include "features/pos/ui/cart_list.h"
+#include "features/pos/ui/held_strip.h"
+#include "features/pos/ui/pos_toolbar.h"
 #include "features/pos/ui/products_pane.h"
 #include "features/pos/ui/summary_payment.h"
 #include "invoice_routes.h"
@@ -412,6 +415,50 @@ TEST_F(PosPageTest, TheTillsTitleIsInTheWindowsLanguageAndFollowsASwitch)
         bar = stack->currentPage()->findChild<DeskTopBar *>();
         ASSERT_TRUE(bar);
         EXPECT_EQ(bar->title(), QStringLiteral("POS"));
+        window.reset();
+        page = nullptr;
+        TestUi::settle();
+    }
+}
+
+TEST_F(PosPageTest, AToastStandsAtTheFootOfTheCartLinesClearOfTheHeldCarts)
+{
+    signIn();
+    const struct
+    {
+        const char *tag;
+        QLocale locale;
+        QSize size;
+    } cases[] = {{"en 1024", TestUi::english(), {1024, 768}},
+                 {"ar 1024", TestUi::egyptian(), {1024, 768}},
+                 {"ar-SA 1600", TestUi::standardArabic(), {1600, 900}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tag);
+        open(c.locale, c.size);
+        cart().add(product(kPepsiCans), 1);
+        cart().hold();
+        cart().add(product(kPepsiCans), 2);
+        settle();
+        await(view()->code(QStringLiteral("00000000")));
+        settle();
+        const QList<ToastCard *> cards = Toaster::shown();
+        ASSERT_EQ(cards.size(), 1) << toastTexts().join(" | ").toStdString();
+        const auto inWindow = [this](const QWidget *widget) {
+            return QRect(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
+        };
+        const QRect card = cards[0]->geometry();
+        EXPECT_FALSE(card.intersects(inWindow(view()->heldStrip()))) << "the held carts' tabs stay in sight";
+        EXPECT_FALSE(card.intersects(inWindow(view()->toolbar())));
+        EXPECT_FALSE(card.intersects(inWindow(view()->summary())));
+        const QRect lines = inWindow(view()->cartList());
+        EXPECT_TRUE(lines.contains(card)) << "over the oldest lines, not the newest at the top";
+        EXPECT_GT(card.top(), lines.center().y()) << "the newest line is at the top";
+
+        // Away from the till the stack is back at the window's top.
+        page->hide();
+        settle();
+        EXPECT_EQ(cards[0]->y(), Toaster::top);
+        TestToasts::hideAll();
         window.reset();
         page = nullptr;
         TestUi::settle();

@@ -1,5 +1,6 @@
 // Saves the till under build/screenshots/till as pos_*: the whole sale screen with lines and a
-// held cart, a refused product without a readable price, and the shift sheet, in English and Arabic at the small and large window sizes.
+// held cart, a refused product without a readable price (its toast over a held cart), and the shift sheet, in
+// English and both Arabics at the small and large window sizes.
 
 #include "pos_page_fixture.h"
 
@@ -26,13 +27,14 @@ TEST_F(PosPageTest, Screenshots)
         const char *suffix;
         QLocale locale;
     };
-    for (const Language &language : {Language{"en", TestUi::english()}, Language{"ar", TestUi::egyptian()}}) {
-        for (const QSize size : {QSize(1024, 768), QSize(1440, 900)}) {
+    for (const Language &language : {Language{"en", TestUi::english()}, Language{"ar", TestUi::egyptian()},
+                                     Language{"ar_SA", TestUi::standardArabic()}}) {
+        for (const QSize size : {QSize(1024, 768), QSize(1600, 900)}) {
             const QString tag = QStringLiteral("%1_%2").arg(QString::fromLatin1(language.suffix)).arg(size.width());
             SCOPED_TRACE(tag.toStdString());
             TearDown();
             SetUp();
-            Fmt::setDateLocale(QString::fromLatin1(language.suffix));
+            Fmt::setDateLocale(language.locale.language() == QLocale::Arabic ? QStringLiteral("ar") : QStringLiteral("en"));
             signIn();
             printSettings(R"({"mode":"network","address":"127.0.0.1:9100","cash_drawer":true,"auto_print":false})");
             open(language.locale, size);
@@ -40,10 +42,7 @@ TEST_F(PosPageTest, Screenshots)
                 settle();
                 const QString file = QStringLiteral("%1/%2_%3.png").arg(dir, QString::fromLatin1(name), tag);
                 EXPECT_TRUE(window->grab().toImage().save(file)) << file.toStdString();
-                // Found by the inspection and not mended yet: a toast at the top of the window
-                // reaches down over the held carts' tabs.
-                ScreenInspection::expectClean(window.get(), QString::fromLatin1(name) + u' ' + tag, nullptr,
-                                              {QStringLiteral("*HeldStrip*")});
+                ScreenInspection::expectClean(window.get(), QString::fromLatin1(name) + u' ' + tag);
             };
             cart().add(product(kShotWater), 3);
             cart().hold();
@@ -57,12 +56,15 @@ TEST_F(PosPageTest, Screenshots)
             save("pos_empty");
 
             // A product synced with a price the till cannot read is refused by name.
-            json::object unpriced = product(kShotPepsi).json();
+            const json::object priced = product(kShotPepsi).json();
+            json::object unpriced = priced;
             unpriced["sell_price"] = "abc";
             services.db->putRow(LocalDb::products, unpriced);
             await(view()->code(QStringLiteral("6224567010102")));
             save("pos_no_price");
             clearToasts();
+            // The device's rows outlive the case: the next language's sale would be refused too.
+            services.db->putRow(LocalDb::products, priced);
 
             closeShifts();
             view()->toolbar()->shiftsButton()->click();

@@ -1,4 +1,4 @@
-// Saves the till's views under build/screenshots/till in English and Arabic, at the small and
+// Saves the till's views under build/screenshots/till in English and both Arabics, at the small and
 // the large window size, for a reviewer to hold against their intended look; each view is
 // inspected as the screen inspection checks a screen.
 #include "core/theme/app_theme.h"
@@ -32,8 +32,9 @@ TEST(Screenshot, TillViews)
         const char *suffix;
         QLocale locale;
     };
-    for (const Language &language : {Language{"en", TestUi::english()}, Language{"ar", TestUi::egyptian()}}) {
-        for (const QSize size : {QSize(1024, 768), QSize(1440, 900)}) {
+    for (const Language &language : {Language{"en", TestUi::english()}, Language{"ar", TestUi::egyptian()},
+                                     Language{"ar_SA", TestUi::standardArabic()}}) {
+        for (const QSize size : {QSize(1024, 768), QSize(1600, 900)}) {
             const QString tag = QStringLiteral("%1_%2").arg(QString::fromLatin1(language.suffix)).arg(size.width());
             SCOPED_TRACE(tag.toStdString());
             MotionClock clock;
@@ -51,12 +52,7 @@ TEST(Screenshot, TillViews)
                 QApplication::processEvents();
                 const QString file = QStringLiteral("%1/%2_%3.png").arg(dir, QString::fromLatin1(name), tag);
                 EXPECT_TRUE(window->grab().toImage().save(file)) << file.toStdString();
-                // Found by the inspection and not mended yet: the category strip scrolls sideways
-                // without a bar, so a chip cut at its edge looks like the last; the variant
-                // picker shows its scroll bar while its rows fit.
-                ScreenInspection::expectClean(window.get(), QString::fromLatin1(name) + u' ' + tag, nullptr,
-                                              {QStringLiteral("*CategoryBar*ChoiceChip"),
-                                               QStringLiteral("*VariantDialog/QScrollArea/QWidget/QScrollBar")});
+                ScreenInspection::expectClean(window.get(), QString::fromLatin1(name) + u' ' + tag);
             };
             save("pane_tiles");
 

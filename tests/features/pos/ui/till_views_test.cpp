@@ -5,6 +5,7 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/fit_label.h"
 #include "core/widgets/lists/choice_chip.h"
+#include "core/widgets/scroll_bars.h"
 #include "core/widgets/toast_card.h"
 #include "core/widgets/toaster.h"
 #include "features/pos/ui/cart_list.h"
@@ -229,6 +230,30 @@ TEST_F(CategoryBarTest, TheChosenChipIsCentredAndTheWheelScrollsSideways)
         EXPECT_EQ(bar->horizontalScrollBar()->value(), std::max(0, before - 60)) << "a jump, no glide";
         window.reset();
         TestUi::settle();
+    }
+}
+
+TEST_F(CategoryBarTest, ASlimBarShowsUnderTheChipsOnlyWhileTheyDoNotFit)
+{
+    await(catalog->load());
+    show();
+    auto *bar = new CategoryBar(window.get());
+    bar->setChips(catalog->state().tiles(), PosCatalogState::kAll);
+    bar->show();
+    const struct
+    {
+        int width;
+        bool cut;
+    } cases[] = {{220, true}, {1200, false}, {180, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        bar->resize(c.width, bar->height());
+        QApplication::processEvents();
+        EXPECT_EQ(bar->horizontalScrollBar()->isVisible(), c.cut);
+        EXPECT_EQ(bar->height(), CategoryBar::kHeight + (c.cut ? ScrollBars::kStripBarRoom : 0));
+        // The chips keep their whole height above the bar.
+        const ChoiceChip *chip = bar->chips().first();
+        EXPECT_TRUE(bar->viewport()->rect().contains(QRect(chip->mapTo(bar->viewport(), QPoint(0, 0)), chip->size())));
     }
 }
 

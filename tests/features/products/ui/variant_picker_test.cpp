@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 
@@ -106,6 +108,41 @@ TEST_F(VariantPickerTest, APurchaseAddsEveryTypedQuantityAboveZero)
         ASSERT_EQ(picks.size(), 1);
         EXPECT_EQ(picks[0].first.id(), 2);
         EXPECT_EQ(picks[0].second, 2.5);
+        window.reset();
+        TestUi::settle();
+    }
+}
+
+TEST_F(VariantPickerTest, TheTableScrollsSidewaysWithABarOnlyWhenItIsWiderThanTheDialog)
+{
+    json::array many;
+    for (int i = 0; i < 12; ++i)
+        many.push_back(variant(100 + i, "Red", QStringLiteral("S%1").arg(i).toUtf8().constData(), 2));
+    const Product wide(json::object{{"id", 50}, {"name", "Socks"}, {"variants", many}});
+    const struct
+    {
+        const char *name;
+        const Product &product;
+        QSize window;
+        bool sideways;
+    } cases[] = {{"two sizes in a large window", kTee, {1024, 768}, false},
+                 {"twelve sizes in a narrow one", wide, {700, 600}, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        window = TestUi::window(TestUi::english(), c.window);
+        for (const bool purchase : {false, true}) {
+            SCOPED_TRACE(purchase ? "purchase" : "sale");
+            auto task = pickVariants(window.get(), c.product, {}, 1, purchase);
+            VariantDialog *picker = dialog();
+            ASSERT_TRUE(picker);
+            auto *scroll = picker->findChild<QScrollArea *>();
+            ASSERT_TRUE(scroll);
+            EXPECT_EQ(scroll->horizontalScrollBar()->isVisible(), c.sideways);
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << "its rows fit";
+            picker->cancelButton()->click();
+            motion.advance(300);
+            QCoro::waitFor(task);
+        }
         window.reset();
         TestUi::settle();
     }

@@ -120,7 +120,7 @@ WizardBar::WizardBar(Params params, QWidget *parent) : QWidget(parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    m_back = new QPushButton(AppIcons::icon(AppIcons::arrowBack, AppColors::slate), words.back());
+    m_back = new QPushButton(words.back());
     m_back->setObjectName(QStringLiteral("wizardBack"));
     AppButtons::secondary(m_back);
     connect(m_back, &QPushButton::clicked, this, [this] {
@@ -138,9 +138,6 @@ WizardBar::WizardBar(Params params, QWidget *parent) : QWidget(parent)
     } else {
         m_next = new QPushButton(words.next());
         ScriptName::set(m_next, QStringLiteral("wizardNext"));
-        m_next->setIcon(AppIcons::icon(AppIcons::arrowForward, AppColors::white));
-        // The arrow follows the caption, on the side the step goes to.
-        m_next->setLayoutDirection(layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);
         AppButtons::confirm(m_next);
         connect(m_next, &QPushButton::clicked, this, [this] {
             if (m_params.next)
@@ -148,7 +145,26 @@ WizardBar::WizardBar(Params params, QWidget *parent) : QWidget(parent)
         });
         row->addWidget(m_next);
     }
+    drawArrows();
     update(std::move(params));
+}
+
+void WizardBar::drawArrows()
+{
+    const Qt::LayoutDirection direction = layoutDirection();
+    m_back->setIcon(AppIcons::icon(AppIcons::alongLine(AppIcons::arrowBack, direction), AppColors::slate));
+    if (!m_next)
+        return;
+    m_next->setIcon(AppIcons::icon(AppIcons::alongLine(AppIcons::arrowForward, direction), AppColors::white));
+    // The arrow follows the caption, on the side the step goes to.
+    m_next->setLayoutDirection(direction == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);
+}
+
+void WizardBar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        drawArrows();
 }
 
 void WizardBar::update(Params params)

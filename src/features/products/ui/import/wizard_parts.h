@@ -57,7 +57,12 @@ public:
     AsyncButton *saveButton() const { return m_save; }
     QLabel *hintLabel() const { return m_hint; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void drawArrows();
+
     Params m_params;
     QPushButton *m_back = nullptr;
     QLabel *m_hint = nullptr;
