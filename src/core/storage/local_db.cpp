@@ -532,6 +532,28 @@ LocalDbSnapshot::~LocalDbSnapshot()
     QSqlDatabase::removeDatabase(name);
 }
 
+std::vector<std::optional<QByteArray>> LocalDbSnapshot::readKeys(const StoreInfo &store, const QVariantList &keys) const
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("SELECT CAST(value AS BLOB) FROM %1 WHERE key = ?").arg(table(store))))
+        throw LocalDbError(errorText(query.lastError()).toStdString());
+    std::vector<std::optional<QByteArray>> texts;
+    texts.reserve(std::size_t(keys.size()));
+    for (const QVariant &key : keys) {
+        query.bindValue(0, key);
+        if (!query.exec())
+            throw LocalDbError(errorText(query.lastError()).toStdString());
+        if (query.next())
+            texts.emplace_back(query.value(0).toByteArray());
+        else
+            texts.emplace_back(std::nullopt);
+        throwIfFailed(query);
+        query.finish();
+    }
+    return texts;
+}
+
 void LocalDbSnapshot::readAll(const StoreInfo &store,
                               const std::function<void(const QVariant &, QByteArray)> &take) const
 {

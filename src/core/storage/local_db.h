@@ -396,8 +396,21 @@ public:
         });
     }
 
+    // The records under these keys as stored, in the order given; a key with no record gives
+    // none. One prepared statement serves them all. Throws LocalDbError.
+    template<typename K>
+    std::vector<std::optional<QByteArray>> getTexts(const Store<K, json::object> &store, const QList<K> &keys) const
+    {
+        QVariantList asked;
+        asked.reserve(keys.size());
+        for (const K &key : keys)
+            asked.append(QVariant::fromValue(key));
+        return readKeys(store.info(), asked);
+    }
+
 private:
     void readAll(const StoreInfo &store, const std::function<void(const QVariant &, QByteArray)> &take) const;
+    std::vector<std::optional<QByteArray>> readKeys(const StoreInfo &store, const QVariantList &keys) const;
 
     QSqlDatabase m_db;
 };

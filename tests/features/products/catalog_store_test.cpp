@@ -677,6 +677,50 @@ TEST_P(CatalogStockOnly, GivesTheIndexAFullBuildGives)
     EXPECT_EQ(&after->browsable()[1].json(), &before->browsable()[1].json());
 }
 
+// After a change of the products, the records that did not change are not read again: their
+// products are the previous index's own (with the stock made anew where it moved), and the index
+// is the one a build from nothing gives.
+TEST_F(CatalogStoreTest, AProductChangeSharesTheUnchangedProductsAndGivesTheIndexAFullBuildGives)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void()> apply;
+    } changes[] = {
+        {"a product renamed into another place",
+         [&] { put({{"id", 31}, {"name", "Courgette"}, {"sku", "123"}, {"type", "weighted"}, {"sell_price", 20}}); }},
+        {"a variant made inactive",
+         [&] { put({{"id", 12}, {"name", "Shirt - M"}, {"sku", "SH-M"}, {"parent_id", 10}, {"is_active", false}}); }},
+        {"a group's parent changed",
+         [&] { put({{"id", 10}, {"name", "Shirts"}, {"sku", "SH"}, {"category_id", 9}, {"track_stock", false}}); }},
+        {"a product and stock in one transaction",
+         [&] {
+             LocalDb::Transaction tx(*db);
+             put({{"id", 40}, {"name", "Free Sample"}, {"sku", "00778"}, {"sell_price", 0}});
+             setStock(1, 1, 30);
+             setStock(11, 2, 6);
+             tx.commit();
+         }},
+    };
+    for (const auto &change : changes) {
+        SCOPED_TRACE(change.name);
+        const auto before = await(catalog->index());
+        change.apply();
+        const auto after = await(catalog->index());
+        const CatalogIndex full = CatalogIndex::build(db->findText(LocalDb::products), db->findText(LocalDb::stock));
+        EXPECT_EQ(describe(*after), describe(full));
+        const auto named = [](const CatalogIndex &index, const QString &name) {
+            for (const Product &product : index.browsable())
+                if (product.name() == name)
+                    return product;
+            return Product();
+        };
+        const Product tomatoes = named(*after, QStringLiteral("Tomatoes"));
+        ASSERT_EQ(tomatoes.name(), QStringLiteral("Tomatoes"));
+        EXPECT_EQ(&tomatoes.json(), &named(*before, QStringLiteral("Tomatoes")).json());
+    }
+}
+
 void adjust(CatalogStore &catalog, qint64 product, qint64 warehouse, double delta)
 {
     await(catalog.adjustStock(product, warehouse, delta));
@@ -737,29 +781,63 @@ INSTANTIATE_TEST_SUITE_P(
 // A pulled page of stock is taken in from its own records, as the database named them: the
 // rest of the store is not read again. A record written behind the database's back (through
 // another connection, which tells nobody) shows that: a whole-store read would take it in too.
+// Pages of every size: a small one is taken in on the loop, a large one (past what the loop
+// reads itself) by its keys on a worker; both leave the rest of the store unread.
 TEST_F(CatalogStoreTest, APulledStockPageIsReadByItsKeysAlone)
 {
-    await(catalog->index());
-    {
-        const std::unique_ptr<LocalDb> other = LocalDb::open(m_dir.path());
-        other->put(LocalDb::stock, LocalDb::stockKey(1, 1), LocalDb::stockRecord(999));
+    for (const int filler : {0, 300}) {
+        SCOPED_TRACE(filler);
+        await(catalog->index());
+        {
+            const std::unique_ptr<LocalDb> other = LocalDb::open(m_dir.path());
+            other->put(LocalDb::stock, LocalDb::stockKey(1, 1), LocalDb::stockRecord(999));
+        }
+        {
+            LocalDb::Transaction tx(*db);
+            setStock(11, 1, 8);
+            setStock(31, 2, 5);
+            // Stock of products the catalogue does not hold, and one record removed.
+            for (int id = 0; id < filler; ++id)
+                setStock(1000 + id, 1, id);
+            db->remove(LocalDb::stock, LocalDb::stockKey(12, 2));
+            tx.commit();
+        }
+        const auto after = await(catalog->index());
+        const auto named = [&](const QString &name) {
+            for (const Product &product : after->browsable())
+                if (product.name() == name)
+                    return product;
+            return Product();
+        };
+        EXPECT_DOUBLE_EQ(named("Shirt").stockIn(1), 12); // its variants' 8 and 4
+        EXPECT_DOUBLE_EQ(named("Shirt").stockIn(2), 0);
+        EXPECT_DOUBLE_EQ(named("Zucchini").stockIn(2), 5);
+        EXPECT_DOUBLE_EQ(named("Apple Juice").stockIn(1), 24);
+        EXPECT_EQ(after->skippedStockRows(), 0);
+        setStock(1, 1, 24);
+        setStock(12, 2, 1.5);
     }
-    {
-        LocalDb::Transaction tx(*db);
-        setStock(11, 1, 8);
-        setStock(31, 2, 5);
-        tx.commit();
+}
+
+// A page holding a record that is not a map, small or large: read by its keys it would be left
+// out uncounted, so the whole store is read and the record counted as a full build counts it.
+TEST_F(CatalogStoreTest, APageWithARecordThatIsNoMapIsCountedAsAFullBuildCountsIt)
+{
+    for (const int filler : {0, 300}) {
+        SCOPED_TRACE(filler);
+        await(catalog->index());
+        {
+            LocalDb::Transaction tx(*db);
+            for (int id = 0; id < filler; ++id)
+                setStock(1000 + id, 1, id);
+            db->put(LocalDb::stock, LocalDb::stockKey(1, 1), json::value(5));
+            tx.commit();
+        }
+        const auto after = await(catalog->index());
+        EXPECT_EQ(after->skippedStockRows(), 1);
+        EXPECT_DOUBLE_EQ(after->code(QStringLiteral("AJ-1"))->product.stockIn(1), 0);
+        setStock(1, 1, 24);
     }
-    const auto after = await(catalog->index());
-    const auto named = [&](const QString &name) {
-        for (const Product &product : after->browsable())
-            if (product.name() == name)
-                return product;
-        return Product();
-    };
-    EXPECT_DOUBLE_EQ(named("Shirt").stockIn(1), 12); // its variants' 8 and 4
-    EXPECT_DOUBLE_EQ(named("Zucchini").stockIn(2), 5);
-    EXPECT_DOUBLE_EQ(named("Apple Juice").stockIn(1), 24);
 }
 
 // A pool of one worker that the test keeps busy behind gates, so that a build waits in line

@@ -223,6 +223,7 @@ private:
 struct Entry
 {
     qint64 key = 0; // the record's key in the "products" store, which its stock records name
+    std::size_t textHash = 0;
     Product product;
     Fields fields;
     // Read once, where the product is read.
@@ -230,10 +231,11 @@ struct Entry
     std::optional<qint64> parentId;
 };
 
-Entry entryOf(qint64 key, Product product)
+Entry entryOf(qint64 key, Product product, std::size_t textHash = 0)
 {
     Entry entry;
     entry.key = key;
+    entry.textHash = textHash;
     entry.product = std::move(product);
     entry.fields = scan(entry.product);
     entry.id = Fmt::toInt(entry.fields.id);
@@ -274,6 +276,11 @@ SortKey sortKeyOf(const Entry &entry)
         }
     }
     return key;
+}
+
+std::size_t textHashOf(const QByteArray &text)
+{
+    return qHashBits(text.constData(), std::size_t(text.size()), 0);
 }
 
 // Ascending "name" as the local database sorts a field: absent and null first, then booleans,
@@ -339,14 +346,16 @@ struct CatalogIndex::Builder::State
     };
 
     int skippedStockRows = 0;
+    const CatalogIndex *previous = nullptr;
     std::vector<CatalogIndexParts::StockRow> stock;
     std::vector<std::unique_ptr<Batch>> batches;
     std::vector<QFuture<void>> reading;
 };
 
-CatalogIndex::Builder::Builder(const std::vector<StoredText<QString>> &stock)
+CatalogIndex::Builder::Builder(const std::vector<StoredText<QString>> &stock, const CatalogIndex *previous)
     : m_state(std::make_unique<State>())
 {
+    m_state->previous = previous;
     m_state->stock = CatalogIndexParts::stockRows(stock, m_state->skippedStockRows);
 }
 
@@ -365,10 +374,11 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
     // go on the worker.
     State::Batch *into = m_state->batches.emplace_back(std::make_unique<State::Batch>()).get();
     const std::vector<StockRow> *stock = &m_state->stock;
+    const CatalogIndex *previous = m_state->previous;
     // The thread that finishes the build may read a batch itself while it waits; it keeps its
     // own priority.
     const QThread *const owner = QThread::currentThread();
-    m_state->reading.push_back(QtConcurrent::run(&CatalogWorkers::parts(), [into, stock, owner, products = std::move(batch)] {
+    m_state->reading.push_back(QtConcurrent::run(&CatalogWorkers::parts(), [into, stock, previous, owner, products = std::move(batch)] {
         if (QThread::currentThread() != owner)
             CatalogWorkers::lowerThisThread();
         // The batch's maps live in one arena, read by this thread alone and sealed before any
@@ -380,6 +390,14 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
             StockWalk stockOfProduct(*stock);
             into->entries.reserve(products.size());
             for (const StoredText<qint64> &record : products) {
+                const std::size_t textHash = textHashOf(record.text);
+                if (const Product *same = previous ? previous->productOfText(record.key, textHash) : nullptr) {
+                    const StockRange range = stockOfProduct.of(record.key);
+                    Product product = stockMatches(range, stockMapOf(*same)) ? *same
+                                                                             : withStockValue(*same, stockOf(range));
+                    into->entries.push_back(entryOf(record.key, std::move(product), textHash));
+                    continue;
+                }
                 const json::value &value = parser->parse(record.text);
                 if (!value.is_object())
                     throw LocalDbTypeError("A record of \"products\" is not a map");
@@ -388,7 +406,7 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
                 if (flag && flag->is_bool() && !flag->get_bool())
                     continue;
                 Product product = kept.make(parsed, stockOf(stockOfProduct.of(record.key), storage));
-                into->entries.push_back(entryOf(record.key, std::move(product)));
+                into->entries.push_back(entryOf(record.key, std::move(product), textHash));
             }
             arena->seal();
             into->byName.reserve(into->entries.size());
@@ -432,12 +450,18 @@ CatalogIndex CatalogIndex::Builder::finish()
     }
     std::vector<SortKey> byName(runs.back());
     runEach(m_state->batches.size(), [&](std::size_t b) {
-        const std::vector<SortKey> &part = m_state->batches[b]->byName;
+        std::vector<SortKey> &part = m_state->batches[b]->byName;
         std::copy(part.begin(), part.end(), byName.begin() + std::ptrdiff_t(runs[b]));
+        part = {};
     });
     mergeRuns(byName, std::move(runs), beforeByName);
-    const std::size_t activeCount = byName.size();
-    const auto active = [&](std::size_t i) -> const Entry & { return *byName[i].entry; };
+    // The order is all that is kept of the keys: the rest of the build runs beside the index
+    // the till still holds, so what it keeps meanwhile is kept small.
+    std::vector<const Entry *> ordered(byName.size());
+    std::transform(byName.begin(), byName.end(), ordered.begin(), [](const SortKey &key) { return key.entry; });
+    byName = {};
+    const std::size_t activeCount = ordered.size();
+    const auto active = [&](std::size_t i) -> const Entry & { return *ordered[i]; };
 
     // Variants by group, in name order within a group; groups in the order first met.
     struct Group
@@ -486,8 +510,10 @@ CatalogIndex CatalogIndex::Builder::finish()
 
     // Where each active record's own stock shows, filled in as the lists are made.
     std::vector<Shape::Place> places(activeCount);
-    for (std::size_t i = 0; i < activeCount; ++i)
+    for (std::size_t i = 0; i < activeCount; ++i) {
         places[i].key = active(i).key;
+        places[i].textHash = active(i).textHash;
+    }
 
     std::vector<const Entry *> browsable;
     browsable.reserve(activeCount);
@@ -616,25 +642,40 @@ CatalogIndex CatalogIndex::Builder::finish()
         end += part.used;
     }
     shape->nameStart.push_back(end);
+    // The room was the names' UTF-8 length, more than their UTF-16 one wherever a letter takes
+    // two bytes (all of Arabic): what is left over goes.
     shape->nameText.truncate(end);
+    shape->nameText.squeeze();
 
     // Later entries replace earlier ones: a barcode its product's own SKU, a browsable product
     // a variant, and of two browsable products the later in name order. Each table takes its
     // codes in that order, the tables side by side.
     runEach(kTables, [&](std::size_t t) {
         std::size_t items = 0;
+        std::size_t textBytes = 0;
+        const auto count = [&](const std::vector<CodeItem> &list) {
+            items += list.size();
+            for (const CodeItem &item : list)
+                textBytes += item.key.size();
+        };
         for (const Codes &codes : variantCodes)
-            items += codes[t].size();
+            count(codes[t]);
         for (const Part &part : named)
-            items += part.codes[t].size();
+            count(part.codes[t]);
         Shape::CodeTable &table = shape->codeTables[t];
-        table.reserve(items, items * 16);
-        for (const Codes &codes : variantCodes)
+        table.reserve(items, textBytes);
+        // Each list goes once the table holds it, so that the lists and the tables are not all
+        // held at once.
+        for (Codes &codes : variantCodes) {
             for (const CodeItem &item : codes[t])
                 table.put(item);
-        for (const Part &part : named)
+            codes[t] = {};
+        }
+        for (Part &part : named) {
             for (const CodeItem &item : part.codes[t])
                 table.put(item);
+            part.codes[t] = {};
+        }
     });
     // The first product in name order keeps a code that later ones share.
     for (const Part &part : named)

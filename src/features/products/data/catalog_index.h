@@ -66,8 +66,11 @@ public:
         // What a reader of the store gathers before handing a batch over.
         static constexpr std::size_t kBatchSize = 4096;
 
-        // `stock` is the whole "stock" store, read before any product.
-        explicit Builder(const std::vector<StoredText<QString>> &stock);
+        // `stock` is the whole "stock" store, read before any product. A product record whose
+        // text is the one `previous` was built from is not read again: `previous`'s product is
+        // taken (with its stock made anew where that moved), so both indexes share it. The
+        // caller keeps `previous` until finish() returns.
+        explicit Builder(const std::vector<StoredText<QString>> &stock, const CatalogIndex *previous = nullptr);
         // Waits for the batches still being read.
         ~Builder();
         Builder(const Builder &) = delete;
@@ -115,6 +118,10 @@ public:
     std::optional<CodeMatch> findByCode(const QString &code, ScaleMode scaleMode = ScaleMode::weight,
                                         const QString &scalePrefix = QStringLiteral("2")) const;
 
+    // Whether an index made from this one when only the stock moved still holds what the
+    // products decide: letting this one go then frees little.
+    bool sharesItsShape() const { return m_shape.use_count() > 1; }
+
     // The case folding of the index, for texts compared against it.
     static QString folded(QString text);
     // Whether a key of the "stock" store reads as "<product id>:<warehouse id>": build() skips
@@ -129,6 +136,9 @@ private:
     struct CodeEntry;
 
     CatalogIndex withOwnStock(std::vector<OwnStock> changed) const;
+    // The product this index made from the record under `key` whose text hashed to `textHash`;
+    // none when it holds none (a group's parent is made anew with its group).
+    const Product *productOfText(qint64 key, std::size_t textHash) const;
     CodeMatch matchOf(const CodeEntry &entry) const;
     qsizetype positionAt(qsizetype textOffset) const;
 

@@ -174,6 +174,13 @@ private:
     std::vector<StockRow>::const_iterator m_at;
 };
 
+// Whether a product's stock rows make exactly the map it holds, checked without making one.
+bool stockMatches(StockRange range, const json::object &held);
+// The "stock" map a product holds (an empty one when it holds none).
+const json::object &stockMapOf(const Product &product);
+// The product with another "stock", all else as it was.
+Product withStockValue(const Product &before, json::object stock);
+
 // {warehouse id text: quantity} of one product; a warehouse met twice keeps its last record.
 json::object stockOf(StockRange range, json::storage_ptr storage = {});
 
@@ -220,6 +227,9 @@ struct CatalogIndex::Shape
     struct Place
     {
         qint64 key;
+        // The record's stored text as hashed when it was read: a build that meets the same text
+        // under the same key takes this index's product instead of reading it again.
+        std::size_t textHash = 0;
         std::int32_t browsable = -1;
         std::int32_t variant = -1;
         std::int32_t group = -1;

@@ -34,18 +34,6 @@ bool sameInOrder(const json::object &a, const json::object &b)
     return true;
 }
 
-// Whether a product's stock rows make exactly the map it holds, checked without making one.
-bool stockMatches(StockRange range, const json::object &held)
-{
-    if (std::size_t(range.second - range.first) != held.size())
-        return false;
-    auto entry = held.begin();
-    for (auto row = range.first; row != range.second; ++row, ++entry)
-        if (keyOf(*entry) != row->warehouse || entry->value() != row->quantity)
-            return false;
-    return true;
-}
-
 // A group's stock: its variants' stock summed per warehouse, in the order warehouses are met.
 json::object summedStock(const QList<Product> &variants)
 {
@@ -61,6 +49,20 @@ json::object summedStock(const QList<Product> &variants)
         }
     }
     return summed;
+}
+
+} // namespace
+
+// Whether a product's stock rows make exactly the map it holds, checked without making one.
+bool stockMatches(StockRange range, const json::object &held)
+{
+    if (std::size_t(range.second - range.first) != held.size())
+        return false;
+    auto entry = held.begin();
+    for (auto row = range.first; row != range.second; ++row, ++entry)
+        if (keyOf(*entry) != row->warehouse || entry->value() != row->quantity)
+            return false;
+    return true;
 }
 
 const json::object &stockMapOf(const Product &product)
@@ -84,8 +86,6 @@ Product withStockValue(const Product &before, json::object stock)
                 new (at) json::value(from.valueAt(slot), json::storage_ptr());
         }));
 }
-
-} // namespace
 
 std::optional<StockKey> readStockKey(QStringView key)
 {
@@ -133,7 +133,9 @@ std::vector<StockRow> stockRows(const std::vector<StoredText<QString>> &records,
 
 json::object stockOf(StockRange range, json::storage_ptr storage)
 {
+    // Sized once: grown entry by entry, each smaller table would stay behind in a batch's arena.
     json::object stock(std::move(storage));
+    stock.reserve(std::size_t(range.second - range.first));
     for (auto row = range.first; row != range.second; ++row)
         stock.insert_or_assign(row->warehouse, row->quantity);
     return stock;
@@ -187,6 +189,14 @@ const CatalogIndex::Shape::GroupSpan &CatalogIndex::Shape::groupAt(std::int32_t 
                                       [](const GroupSpan &group, std::int32_t p) { return group.position < p; });
     Q_ASSERT(hit != groups.end() && hit->position == position);
     return *hit;
+}
+
+const Product *CatalogIndex::productOfText(qint64 key, std::size_t textHash) const
+{
+    const Shape::Place *place = m_shape->placeOf(key);
+    if (!place || place->textHash != textHash)
+        return nullptr;
+    return place->variant >= 0 ? &m_variants[place->variant] : &m_products[place->browsable];
 }
 
 bool CatalogIndex::readsAsStockKey(QStringView key)

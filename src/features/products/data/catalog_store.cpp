@@ -130,15 +130,15 @@ struct Outcome
 // expected soon, and the memory goes back to the system.
 constexpr std::chrono::minutes kShelfKeptFor{5};
 
-// More records than this written one by one since the last build are read with the whole
-// store instead: past a few hundred keyed reads on the event loop, one read on a worker wins.
-constexpr qsizetype kMostWrittenRecords = 256;
+// Up to this many records written since the last build (a sale's lines, a pulled page) are
+// read and taken in on the event loop when the index they change is ready: a few milliseconds
+// there, where the hop to a worker that runs below the loop's priority costs tens of them on a
+// busy till. More are read by their keys on a worker.
+constexpr qsizetype kMostRecordsOnLoop = 256;
 
-// Runs on a worker: below the loop's priority, as every catalogue worker.
 template<typename Make>
-Outcome attempt(const Make &make)
+Outcome outcomeOf(const Make &make)
 {
-    CatalogWorkers::lowerThisThread();
     try {
         return Outcome{make(), nullptr};
     } catch (...) {
@@ -146,14 +146,31 @@ Outcome attempt(const Make &make)
     }
 }
 
+// Runs on a worker: below the loop's priority, as every catalogue worker.
+template<typename Make>
+Outcome attempt(const Make &make)
+{
+    CatalogWorkers::lowerThisThread();
+    return outcomeOf(make);
+}
+
+// An index freed off the loop; what it shares with a later one stays, so the allocator is only
+// asked to hand memory back when the products' part goes with it.
+std::shared_ptr<const CatalogIndex> shareIndex(CatalogIndex index)
+{
+    return shareFreedOffLoop(std::move(index), +[](const CatalogIndex &held) { return held.sharesItsShape(); });
+}
+
 // The index of the stores as they stand, read through a snapshot of their own on this worker;
-// the products are read on the pool batch by batch while the next ones come from the file.
-std::shared_ptr<const CatalogIndex> fullBuild(const QString &file)
+// the products are read on the pool batch by batch while the next ones come from the file. The
+// products of `previous` whose records are unchanged are shared with it, not read again: while
+// the till still holds it, a second copy of the whole catalogue would double what it holds.
+std::shared_ptr<const CatalogIndex> fullBuild(const QString &file, std::shared_ptr<const CatalogIndex> previous = {})
 {
     std::optional<CatalogIndex::Builder> builder;
     {
         const LocalDbSnapshot snapshot(file);
-        builder.emplace(snapshot.findText(LocalDb::stock));
+        builder.emplace(snapshot.findText(LocalDb::stock), previous.get());
         std::vector<StoredText<qint64>> batch;
         snapshot.forEachText<qint64>(LocalDb::products, [&](StoredText<qint64> record) {
             if (batch.empty())
@@ -164,7 +181,13 @@ std::shared_ptr<const CatalogIndex> fullBuild(const QString &file)
         });
         builder->addProducts(std::move(batch));
     }
-    return shareFreedOffLoop(builder->finish());
+    CatalogIndex index = builder->finish();
+    builder.reset();
+    previous.reset();
+    // The stores' texts and the build's working lists are gone, freed on many threads: what
+    // the allocator keeps of them would stay resident beside the catalogue.
+    CatalogWorkers::returnFreedMemory();
+    return shareIndex(std::move(index));
 }
 
 // The index of `base`'s products with the stock store as it stands.
@@ -175,7 +198,38 @@ std::shared_ptr<const CatalogIndex> stockBuild(const CatalogIndex &base, const Q
         const LocalDbSnapshot snapshot(file);
         stock = snapshot.findText(LocalDb::stock);
     }
-    return shareFreedOffLoop(base.withStock(stock));
+    return shareIndex(base.withStock(stock));
+}
+
+// `base` with the stock records under `keys` as they stand, read by their keys alone through a
+// snapshot of this worker's own. A record that does not read as a map leaves the whole store to
+// be read, which counts it as build() does.
+std::shared_ptr<const CatalogIndex> keyedStockBuild(const CatalogIndex &base, const QString &file,
+                                                    const QStringList &keys)
+{
+    std::vector<std::optional<QByteArray>> texts;
+    {
+        const LocalDbSnapshot snapshot(file);
+        texts = snapshot.getTexts(LocalDb::stock, keys);
+    }
+    std::vector<CatalogIndex::StockRecord> records;
+    records.reserve(texts.size());
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        std::optional<QByteArray> &text = texts[std::size_t(k)];
+        if (!text) {
+            records.push_back({keys[k], std::nullopt});
+            continue;
+        }
+        json::value value;
+        try {
+            value = Json::parse(*text);
+        } catch (const Json::FormatError &) {
+        }
+        if (!value.is_object())
+            return stockBuild(base, file);
+        records.push_back({keys[k], std::move(value.get_object())});
+    }
+    return shareIndex(base.withStockRecords(records));
 }
 
 } // namespace
@@ -241,45 +295,68 @@ std::shared_ptr<CatalogStore::Build> CatalogStore::startBuild()
         base.reset();
     const QString file = m_db.filePath();
 
-    std::optional<std::vector<CatalogIndex::StockRecord>> written;
     // A record under a key that does not read is left to a whole read, which counts it.
-    if (base && !m_productsMoved && !m_stockMoved && m_stockWritten.size() <= kMostWrittenRecords
-        && std::all_of(m_stockWritten.cbegin(), m_stockWritten.cend(), &CatalogIndex::readsAsStockKey)) {
-        // Read now, on the loop: the records as they stand when this build starts. A handful of
-        // keyed reads cost microseconds.
-        try {
-            std::vector<CatalogIndex::StockRecord> records;
-            records.reserve(std::size_t(m_stockWritten.size()));
-            for (const QString &key : std::as_const(m_stockWritten))
-                records.push_back({key, m_db.get(LocalDb::stock, key)});
-            written = std::move(records);
-        } catch (const LocalDbError &) {
-            // Read again on the worker with the whole store, where the failure reaches the readers.
-        }
-    }
+    std::optional<QStringList> writtenKeys;
+    if (base && !m_productsMoved && !m_stockMoved
+        && std::all_of(m_stockWritten.cbegin(), m_stockWritten.cend(), &CatalogIndex::readsAsStockKey))
+        writtenKeys = QStringList(m_stockWritten.cbegin(), m_stockWritten.cend());
 
     auto build = std::make_shared<Build>();
-    if (!base || m_productsMoved) {
+    bool madeHere = false;
+    const std::shared_ptr<const CatalogIndex> ready =
+        base && base->future.isFinished() ? base->future.result().index : nullptr;
+    if (writtenKeys && ready && writtenKeys->size() <= kMostRecordsOnLoop) {
+        // The records as they stand now, taken into the ready index here.
+        std::vector<CatalogIndex::StockRecord> records;
+        try {
+            records.reserve(std::size_t(writtenKeys->size()));
+            for (const QString &key : std::as_const(*writtenKeys))
+                records.push_back({key, m_db.get(LocalDb::stock, key)});
+            madeHere = true;
+        } catch (const LocalDbError &) {
+            // Read again on the worker with the whole store, where the failure reaches the readers.
+            writtenKeys.reset();
+        }
+        if (madeHere)
+            build->future = QtFuture::makeReadyFuture(
+                outcomeOf([&] { return shareIndex(ready->withStockRecords(records)); }));
+    }
+
+    if (madeHere) {
+        // Ready already.
+    } else if (!base || m_productsMoved) {
         // Another full build may well follow this one (a pull brings products page by page):
         // the memory of the catalogue it replaces is kept for it.
         BatchArena::keepFreedBlocks();
         m_releaseShelf->start();
-        build->future = QtConcurrent::run(m_workers, [file] { return attempt([&] { return fullBuild(file); }); });
+        // The products of the build before are shared where their records did not change: it
+        // is awaited (it runs on the same workers, or here if it has not started).
+        std::optional<QFuture<Outcome>> before;
+        if (base)
+            before = base->future;
+        build->future = QtConcurrent::run(m_workers, [file, before]() mutable {
+            std::shared_ptr<const CatalogIndex> previous;
+            if (before) {
+                before->waitForFinished();
+                previous = before->result().index;
+                before.reset();
+            }
+            return attempt([&] { return fullBuild(file, std::move(previous)); });
+        });
     } else {
         // Not a continuation of the base's future: Qt keeps a bare pointer from each continuation
         // to its parent's state and follows the whole line of them when one starts, and the
         // builds after sales form a line that grows with every sale while its early links are
         // freed. The worker holds the base's future itself, and waits for it when the base is
         // still running (that build runs on the same workers, or here if it has not started).
-        build->future = QtConcurrent::run(m_workers, [file, from = base->future, written = std::move(written)]() mutable {
+        build->future = QtConcurrent::run(m_workers, [file, from = base->future, keys = std::move(writtenKeys)]() mutable {
             from.waitForFinished();
             const Outcome previous = from.result();
             // A failed base leaves nothing to start from: this build then reads everything itself.
             return attempt([&] {
                 if (!previous.index)
                     return fullBuild(file);
-                return written ? shareFreedOffLoop(previous.index->withStockRecords(*written))
-                               : stockBuild(*previous.index, file);
+                return keys ? keyedStockBuild(*previous.index, file, *keys) : stockBuild(*previous.index, file);
             });
         });
     }

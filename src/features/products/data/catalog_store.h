@@ -28,7 +28,10 @@ class QTimer;
 // A build runs on a worker thread over its own snapshot of the stores, so the window keeps
 // painting while a large catalogue is read; readers await it. After a change of the stock alone
 // the new index is made from the previous one and the fresh stock, without reading or folding
-// a product again: that is what happens after every sale and nearly every pull.
+// a product again: that is what happens after every sale and nearly every pull. A change of a
+// few records (a sale, a pulled page) is taken in on the loop itself once the previous index is
+// ready, reading those records alone. After a change of the products, the products whose
+// records are unchanged are shared with the previous index rather than read again.
 //
 // Reads are tasks so that callers await them as they await the server; they fail with
 // LocalDbError (or what reading a record throws).

@@ -12,17 +12,21 @@
 // Shares a large immutable value whose last owner may well be on the event loop. Freeing a
 // whole catalogue's maps takes longer than a frame, so when that last release happens there it
 // hands the freeing to a catalogue worker, below the loop's priority. The value must hold
-// nothing tied to a thread (no QObject).
+// nothing tied to a thread (no QObject). The memory freed there goes back to the system unless
+// `freesLittle` says the value shares most of what it holds with others that stay: handing
+// memory back makes the loop's next allocations fault it in again.
 template<typename T>
-std::shared_ptr<const T> shareFreedOffLoop(T value)
+std::shared_ptr<const T> shareFreedOffLoop(T value, bool (*freesLittle)(const T &) = nullptr)
 {
-    return std::shared_ptr<const T>(new T(std::move(value)), [](const T *held) {
+    return std::shared_ptr<const T>(new T(std::move(value)), [freesLittle](const T *held) {
         const QCoreApplication *app = QCoreApplication::instance();
         if (app && QThread::currentThread() == app->thread())
-            CatalogWorkers::builds().start([held] {
+            CatalogWorkers::builds().start([held, freesLittle] {
                 CatalogWorkers::lowerThisThread();
+                const bool little = freesLittle && freesLittle(*held);
                 delete held;
-                CatalogWorkers::returnFreedMemory();
+                if (!little)
+                    CatalogWorkers::returnFreedMemory();
             });
         else
             delete held;
