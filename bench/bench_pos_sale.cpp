@@ -1,6 +1,7 @@
 #include "bench_main.h"
 
 #include "core/auth/auth_repository.h"
+#include "core/auth/session.h"
 #include "core/auth/session_cubit.h"
 #include "core/network/api_client.h"
 #include "core/platform/secure_storage.h"
@@ -8,11 +9,13 @@
 #include "core/services/app_services.h"
 #include "core/storage/local_db.h"
 #include "core/storage/secure_store.h"
+#include "core/sync/sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/clock.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/context.h"
 #include "features/pos/data/cart_cubit.h"
+#include "features/pos/data/invoice_submitter.h"
 #include "features/pos/ui/cart_list.h"
 #include "features/pos/ui/pos_page.h"
 #include "features/pos/ui/products_pane.h"
@@ -97,6 +100,9 @@ SaleShop &saleShop()
         }
         s->services.printer = std::make_unique<PrinterService>(*s->services.db);
         s->services.catalog = std::make_unique<CatalogStore>(*s->services.db);
+        s->services.sync = std::make_unique<SyncService>(*s->services.api, *s->services.db, *s->services.clock);
+        s->services.submitter = std::make_unique<InvoiceSubmitter>(*s->services.api, *s->services.sync, *s->services.db,
+                                                                   *s->services.catalog, *s->services.clock);
         s->secure = std::make_unique<SecureStore>(std::make_shared<SaleBenchStorage>());
         s->session = std::make_unique<SessionCubit>(AuthRepository(*s->services.api), *s->services.api, *s->secure,
                                                     *s->services.db);
@@ -117,6 +123,24 @@ SaleShop &saleShop()
         return s;
     }();
     return *made;
+}
+
+// Hands `field` one key as the window system does, stamped `at` ms; "\r" is Enter.
+void typeScannerKey(QWidget *field, QChar c, ulong at)
+{
+    const Qt::Key code = c == u'\r' ? Qt::Key_Return : Qt::Key(c.unicode());
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, code, Qt::NoModifier, QString(c));
+        event.setTimestamp(at);
+        QApplication::sendEvent(field, &event);
+    }
+}
+
+// The stamps keep growing across benchmarks, as the window system's clock does.
+ulong &scannerStamp()
+{
+    static ulong stamp = 1000000;
+    return stamp;
 }
 
 void BM_ScanToPaintedCartLine(benchmark::State &state)
@@ -195,15 +219,7 @@ void BM_TypedScanToPaintedCartLine(benchmark::State &state)
         QCoro::waitFor(view->code(QString::number(6220000000000LL + 50000 + i)));
     s.window->activateWindow();
     field->setFocus();
-    static ulong stamp = 1000000;
-    const auto key = [&](QChar c, ulong at) {
-        const Qt::Key code = c == u'\r' ? Qt::Key_Return : Qt::Key(c.unicode());
-        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            QKeyEvent event(type, code, Qt::NoModifier, QString(c));
-            event.setTimestamp(at);
-            QApplication::sendEvent(field, &event);
-        }
-    };
+    const auto key = [field](QChar c, ulong at) { typeScannerKey(field, c, at); };
     qint64 next = 1;
     double digitsMs = 0;
     for (auto _ : state) {
@@ -213,6 +229,7 @@ void BM_TypedScanToPaintedCartLine(benchmark::State &state)
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const QString code = QString::number(6220000000000LL + (next * 7919) % kSaleProducts + 1);
         ++next;
+        ulong &stamp = scannerStamp();
         stamp += 1000; // a new burst
         key(code.front(), stamp);
         QElapsedTimer digits;
@@ -242,6 +259,66 @@ void BM_TypedScanToPaintedCartLine(benchmark::State &state)
     state.counters["digits_ms"] = digitsMs / double(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 BENCHMARK(BM_TypedScanToPaintedCartLine)->Arg(0)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// The next customer's first item: a sale of 5 or 100 lines is finished as the till finishes one
+// without its server (the sale kept for the outbox, the warehouse's stock moved, the cart
+// emptied with the sale as its last invoice), the frame that shows the emptied till is painted,
+// and the scanner types the first code into the focused search field. Timed from its Enter to
+// the painted line; the catalogue's work after the stock moved is under way meanwhile.
+void BM_FirstScanAfterASale(benchmark::State &state)
+{
+    SaleShop &s = saleShop();
+    PosView *view = s.page->view();
+    QWidget *field = view->pane()->field();
+    const auto sold = int(state.range(0));
+    const Session session(json::object{{"user", json::object{{"name", "Bench"}}}});
+    s.window->activateWindow();
+    field->setFocus();
+    qint64 next = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        view->cart().clear();
+        for (int i = 0; i < sold; ++i)
+            QCoro::waitFor(view->code(QString::number(6220000000000LL + 60000 + (next * 131 + i) % 30000)));
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const CartState cart = view->cart().state();
+        SubmitOptions options;
+        options.uuid = view->cart().beginCheckout();
+        const QList<json::object> payments{
+            json::object{{"account_id", 1}, {"method", "cash"}, {"amount", cart.totals().total()}}};
+        const json::object invoice = QCoro::waitFor(s.services.submitter->submit(
+            view->cart().state(), payments, session, QString::fromLatin1(InvoiceSubmitter::kSaleType), 1, options));
+        view->cart().completed(invoice);
+        QApplication::processEvents();
+        s.window->repaint();
+        const QString code = QString::number(6220000000000LL + (next * 7919) % kSaleProducts + 1);
+        ++next;
+        ulong &stamp = scannerStamp();
+        stamp += 1000;
+        for (const QChar c : code)
+            typeScannerKey(field, c, stamp += 4);
+        state.ResumeTiming();
+        typeScannerKey(field, u'\r', stamp += 4);
+        QElapsedTimer waited;
+        waited.start();
+        while (view->cart().state().lines().isEmpty() && waited.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        s.window->repaint();
+        state.PauseTiming();
+        const bool shown = view->cartList()->rows().size() == 1 && view->cartList()->rows().first()->isVisible();
+        const bool cleared = static_cast<QLineEdit *>(field)->text().isEmpty();
+        state.ResumeTiming();
+        if (!shown || !cleared) {
+            state.SkipWithError(shown ? "the scan stayed in the search field" : "the scanned line is not on the screen");
+            break;
+        }
+    }
+    state.counters["sold_lines"] = double(sold);
+}
+BENCHMARK(BM_FirstScanAfterASale)->Arg(5)->Arg(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -290,6 +290,10 @@ void PosCatalogCubit::setCategory(std::optional<CatalogKey> category)
 
 void PosCatalogCubit::setQuery(QString query)
 {
+    // The same search keeps its listing: made again, 100,000 products would be filtered anew
+    // for a list that reads the same (the pane sets its search after every scan).
+    if (query == state().query())
+        return;
     emit(state().withQuery(std::move(query)));
 }
 

@@ -31,6 +31,13 @@ namespace {
 
 const QColor kGreen = AppColors::argb(0xFF16A34A);
 constexpr int kTotalWidth = 72;
+// Room above the first row and below the last.
+constexpr int kListPadding = 4;
+constexpr int kDividerHeight = 1;
+constexpr int kDividerInset = 12;
+// The rows' holder: room for some 70,000 lines, far more than any cart takes, and well within
+// the coordinates a widget may have.
+constexpr int kRailHeight = 1 << 22;
 
 // Runs `tap` on a click of the label.
 class TapLabel final : public QLabel
@@ -120,6 +127,20 @@ CartRowView cartRowView(const CartLine &line, const CartCubit &cart, const PosTe
     view.total = Fmt::money(line.total());
     return view;
 }
+
+// The hairline between two rows, short of the list's edges.
+class CartDivider final : public QWidget
+{
+public:
+    explicit CartDivider(QWidget *parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect().adjusted(kDividerInset, 0, -kDividerInset, 0), AppColors::border);
+    }
+};
 
 // One line of the cart; a tap outside its controls opens the editor. Its actions ask the list
 // for the row's place when they run: rows above it come and go while it stays.
@@ -307,17 +328,18 @@ CartList::CartList(CartCubit &cart, QWidget *parent) : QWidget(parent), m_cart(c
     stack->addWidget(m_empty);
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
+    // The list sizes its rows itself (placeRows), so the area only scrolls them.
+    m_scroll->setWidgetResizable(false);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The list shows the ground of the column that holds it: white on the till, whatever the
     // purchase screen puts under it. Left filling, the viewport and the rows' holder paint the
     // page grey over it whatever colour the holder is given.
     m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
     m_content = new QWidget;
-    m_column = new QVBoxLayout(m_content);
-    m_column->setContentsMargins(0, 4, 0, 4);
-    m_column->setSpacing(0);
-    m_column->addStretch(1);
+    m_content->resize(0, 0);
+    m_rail = new QWidget(m_content);
+    m_rail->installEventFilter(this);
     m_scroll->setWidget(m_content);
     m_content->setAutoFillBackground(false); // setWidget turns it on
     stack->addWidget(m_scroll);
@@ -338,6 +360,15 @@ void CartList::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LocaleChange)
         render(true);
+}
+
+bool CartList::eventFilter(QObject *watched, QEvent *event)
+{
+    // A new width, or a row whose contents now ask for another height.
+    if ((watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        || (watched == m_rail && event->type() == QEvent::LayoutRequest))
+        placeRows();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CartList::render(bool relabel)
@@ -384,8 +415,8 @@ void CartList::render(bool relabel)
     for (qsizetype index = head + reused; index < after - tail; ++index)
         insertRow(index, lines[index]);
 
-    // New rows are shown now rather than when the layout gets round to it, so the frame that
-    // follows a scan already has the line. The first row has nothing above it to be parted from.
+    // New rows are shown and placed now, so the frame that follows a scan already has the
+    // line. The first row has nothing above it to be parted from.
     for (qsizetype index = 0; index < m_rows.size(); ++index) {
         QWidget *divider = m_dividers[index];
         if (index == 0)
@@ -395,6 +426,7 @@ void CartList::render(bool relabel)
         if (m_rows[index]->isHidden())
             m_rows[index]->show();
     }
+    placeRows();
     auto *stack = static_cast<QStackedLayout *>(layout());
     QWidget *current = lines.isEmpty() ? static_cast<QWidget *>(m_empty) : m_scroll;
     if (stack->currentWidget() != current)
@@ -403,7 +435,7 @@ void CartList::render(bool relabel)
 
 void CartList::insertRow(qsizetype index, const CartLine &line)
 {
-    auto *row = new CartRow(line, cartRowView(line, m_cart, PosTexts(l10nOf(this))), {}, m_content);
+    auto *row = new CartRow(line, cartRowView(line, m_cart, PosTexts(l10nOf(this))), {}, m_rail);
     row->setActions({.edit = [this, row](bool focusPrice) { edit(indexOfRow(row), focusPrice); },
                      .setQuantity = [this, row](double quantity) {
                          const qsizetype at = indexOfRow(row);
@@ -411,19 +443,8 @@ void CartList::insertRow(qsizetype index, const CartLine &line)
                              m_cart.setQuantity(at, quantity);
                      },
                      .remove = [this, row] { removeWithUndo(indexOfRow(row)); }});
-    auto *inset = new QWidget(m_content);
-    inset->setFixedHeight(1);
-    auto *insetRow = new QHBoxLayout(inset);
-    insetRow->setContentsMargins(12, 0, 12, 0);
-    auto *divider = new QWidget(inset);
-    divider->setAutoFillBackground(true);
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, AppColors::border);
-    divider->setPalette(palette);
-    insetRow->addWidget(divider);
-    m_column->insertWidget(int(2 * index), inset);
-    m_column->insertWidget(int(2 * index + 1), row);
-    m_dividers.insert(index, inset);
+    auto *divider = new CartDivider(m_rail);
+    m_dividers.insert(index, divider);
     m_rows.insert(index, row);
 }
 
@@ -433,10 +454,39 @@ void CartList::dropRow(qsizetype index)
     for (QList<QPointer<QWidget>> *list : {&m_rows, &m_dividers}) {
         if (QWidget *widget = list->takeAt(index)) {
             widget->hide();
-            m_column->removeWidget(widget);
             widget->deleteLater();
         }
     }
+}
+
+void CartList::placeRows()
+{
+    // A new line goes on top and pushes the others down. Measured from the top, every row
+    // would move on each scan, and a long cart would cost a move per line; measured from the
+    // bottom, the rows keep their places on the rail and the rail alone moves. Only the rows
+    // above a removed or taller line move.
+    const int width = m_scroll->viewport()->width();
+    int fromBottom = kListPadding;
+    for (qsizetype index = m_rows.size() - 1; index >= 0; --index) {
+        QWidget *row = m_rows[index];
+        const int height = row->sizeHint().height();
+        fromBottom += height;
+        const QRect place(0, kRailHeight - fromBottom, width, height);
+        if (row->geometry() != place)
+            row->setGeometry(place);
+        if (index == 0)
+            break;
+        fromBottom += kDividerHeight;
+        const QRect line(0, kRailHeight - fromBottom, width, kDividerHeight);
+        if (m_dividers[index]->geometry() != line)
+            m_dividers[index]->setGeometry(line);
+    }
+    const int height = m_rows.isEmpty() ? 0 : fromBottom + kListPadding;
+    if (m_content->size() != QSize(width, height))
+        m_content->resize(width, height);
+    const QRect rail(0, height - kRailHeight, width, kRailHeight);
+    if (m_rail->geometry() != rail)
+        m_rail->setGeometry(rail);
 }
 
 qsizetype CartList::indexOfRow(const QWidget *row) const

@@ -12,7 +12,6 @@ class CartCubit;
 class EmptyState;
 class QScrollArea;
 class QToolButton;
-class QVBoxLayout;
 class FitLabel;
 
 // The quantity of a line with a minus and a plus: one piece, or 0.25 kg of a weighed product.
@@ -64,6 +63,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Brings the rows in line with the cart, touching only the lines that read differently;
@@ -71,6 +71,8 @@ private:
     void render(bool relabel = false);
     void insertRow(qsizetype index, const CartLine &line);
     void dropRow(qsizetype index);
+    // Puts every row and divider where it belongs, moving only those whose place changed.
+    void placeRows();
     qsizetype indexOfRow(const QWidget *row) const;
     void edit(qsizetype index, bool focusPrice);
 
@@ -78,7 +80,8 @@ private:
     EmptyState *m_empty = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
-    QVBoxLayout *m_column = nullptr;
+    // Holds the rows, measured from the bottom of the list (see placeRows).
+    QWidget *m_rail = nullptr;
     bool m_labelled = false;
     QList<QPointer<QWidget>> m_rows;
     // One before each row, in step with `m_rows`; the first row's stays hidden.

@@ -139,6 +139,22 @@ TEST_F(PosCatalogTest, CategoryAndSearchFilterTogether)
     EXPECT_EQ(state().items().size(), 3);
 }
 
+// The pane sets its search after every scan, mostly to what it already is: the listing stays
+// the one already filtered, and nothing is published for the screen to redraw.
+TEST_F(PosCatalogTest, TheSameSearchAgainKeepsItsListing)
+{
+    await(cubit->load());
+    cubit->setQuery(QStringLiteral("a"));
+    const QList<Product> &listed = state().items();
+    published = 0;
+    cubit->setQuery(QStringLiteral("a"));
+    EXPECT_EQ(published, 0);
+    EXPECT_EQ(&state().items(), &listed) << "not filtered again";
+    cubit->setQuery(QStringLiteral("a "));
+    EXPECT_EQ(published, 1) << "another text is published, even where it searches alike";
+    EXPECT_EQ(namesOf(state().items()), (QStringList{"Apple Juice", "Black Tea", "Dates"}));
+}
+
 TEST_F(PosCatalogTest, BurstOfCatalogueChangesCostsOneReloadThatKeepsTheFilters)
 {
     await(cubit->load());

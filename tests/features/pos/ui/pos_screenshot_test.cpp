@@ -4,11 +4,14 @@
 
 #include "pos_page_fixture.h"
 
+#include "features/pos/ui/cart_list.h"
 #include "features/pos/ui/pos_toolbar.h"
 #include "support/screen_inspection.h"
 
-#include <QToolButton>
+#include <QAbstractScrollArea>
 #include <QDir>
+#include <QScrollBar>
+#include <QToolButton>
 
 namespace {
 
@@ -74,4 +77,45 @@ TEST_F(PosPageTest, Screenshots)
         }
     }
     Fmt::setDateLocale(QStringLiteral("ar"));
+}
+
+// A supermarket's basket of 120 lines, the newest on top and the list scrolled to its end:
+// saved as pos_long_cart_* and inspected like the rest of the till.
+TEST_F(PosPageTest, ScreenshotsOfALongCart)
+{
+    const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/till");
+    QDir().mkpath(dir);
+    for (const QLocale &locale : {TestUi::english(), TestUi::egyptian()}) {
+        const bool english = locale.language() == QLocale::English;
+        for (const QSize size : {QSize(1024, 768), QSize(1600, 900)}) {
+            const QString tag = QStringLiteral("%1_%2").arg(english ? "en" : "ar").arg(size.width());
+            SCOPED_TRACE(tag.toStdString());
+            TearDown();
+            SetUp();
+            signIn();
+            open(locale, size);
+            for (int i = 1; i <= 117; ++i) {
+                const QString name = (english ? QStringLiteral("Item %1") : QStringLiteral("صنف %1")).arg(i);
+                cart().add(Product(json::object{{"id", 90000 + i}, {"name", Json::jval(name)}, {"sell_price", i % 40 + 0.5},
+                                                {"track_stock", false}}),
+                           i % 3 + 1);
+            }
+            cart().add(product(kShotPepsi), 2);
+            cart().add(product(kShotTomatoes), 1.25);
+            cart().add(product(31), 1);
+            ASSERT_EQ(cart().state().lines().size(), 120);
+            for (const char *name : {"pos_long_cart", "pos_long_cart_end"}) {
+                settle();
+                const QString file = QStringLiteral("%1/%2_%3.png").arg(dir, QString::fromLatin1(name), tag);
+                EXPECT_TRUE(window->grab().toImage().save(file)) << file.toStdString();
+                ScreenInspection::expectClean(window.get(), QString::fromLatin1(name) + u' ' + tag);
+                QAbstractScrollArea *area = nullptr;
+                for (QAbstractScrollArea *each : view()->cartList()->findChildren<QAbstractScrollArea *>())
+                    if (each->viewport()->isAncestorOf(view()->cartList()->rows().first()))
+                        area = each;
+                ASSERT_TRUE(area);
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            }
+        }
+    }
 }

@@ -19,6 +19,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -456,6 +457,88 @@ TEST_F(CartListTest, RowsKeepTheirOwnLinesAsTheCartChanges)
     TestUi::settle();
     EXPECT_EQ(names(), (QStringList{"Bread"}));
     EXPECT_TRUE(list->rows().first()->isVisible());
+}
+
+// The rows stand one under the other in the cart's order, parted by a 1-px line, 4 px from the
+// list's ends. A scan puts its line on top without moving any row already there (a long cart
+// costs nothing more per scan), and a removed line's gap closes.
+TEST_F(CartListTest, RowsStackInOrderAndANewLineMovesNoOtherRow)
+{
+    await(catalog->load());
+    const auto plain = [](qint64 id) {
+        return Product(json::object{{"id", id}, {"name", "Item " + std::to_string(id)}, {"sell_price", 2},
+                                    {"track_stock", false}});
+    };
+    for (qint64 id = 100; id < 130; ++id)
+        cart->add(plain(id), 1);
+    // A taller row: the tea asks for more than its stock of 3 and shows its pill.
+    cart->add(product(11), 1);
+    QList<CartLine> lines = cart->state().lines();
+    lines[0] = lines[0].withValues({.quantity = 5});
+    ASSERT_TRUE(cart->undoTo(CartState(CartState::Fields{.lines = lines})));
+    CartList *list = makeList(*cart);
+    QScrollArea *area = nullptr;
+    for (QScrollArea *each : list->findChildren<QScrollArea *>())
+        if (each->viewport()->isAncestorOf(list->rows().first()))
+            area = each;
+    ASSERT_TRUE(area);
+    QWidget *viewport = area->viewport();
+    const auto expectStacked = [&] {
+        const QList<QWidget *> rows = list->rows();
+        ASSERT_EQ(rows.size(), cart->state().lines().size());
+        int top = 4 - area->verticalScrollBar()->value();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(i);
+            const QRect at(rows[i]->mapTo(viewport, QPoint(0, 0)), rows[i]->size());
+            EXPECT_EQ(at, QRect(0, top, viewport->width(), rows[i]->sizeHint().height()));
+            top = at.bottom() + 2;
+        }
+        EXPECT_EQ(area->widget()->height(), top - 1 + 4 + area->verticalScrollBar()->value()) << "4 px under the last";
+    };
+    expectStacked();
+    ASSERT_TRUE(part<StockPillView>(list, 0, "pill"));
+    EXPECT_GT(list->rows()[0]->height(), list->rows()[1]->height());
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 0) << "31 lines scroll in 768 px";
+
+    // Moves of the rows already shown, counted as the new line comes in.
+    struct MoveCounter : QObject
+    {
+        int moves = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            moves += event->type() == QEvent::Move || event->type() == QEvent::Resize;
+            return false;
+        }
+    } counter;
+    const QList<QWidget *> before = list->rows();
+    QList<int> screenTops;
+    for (QWidget *row : before) {
+        row->installEventFilter(&counter);
+        screenTops << row->mapTo(viewport, QPoint(0, 0)).y();
+    }
+    cart->add(plain(200), 1);
+    ASSERT_EQ(list->rows().size(), before.size() + 1);
+    EXPECT_TRUE(list->rows().first()->isVisible());
+    EXPECT_EQ(counter.moves, 0);
+    const int pushed = list->rows().first()->height() + 1;
+    for (qsizetype i = 0; i < before.size(); ++i)
+        EXPECT_EQ(before[i]->mapTo(viewport, QPoint(0, 0)).y(), screenTops[i] + pushed) << i;
+    expectStacked();
+
+    // Removed from the middle; the last line's quantity, then the list scrolled to its end.
+    part<QToolButton>(list, 10, "delete")->click();
+    TestUi::settle();
+    expectStacked();
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    expectStacked();
+    EXPECT_EQ(list->rows().last()->mapTo(viewport, QPoint(0, 0)).y() + list->rows().last()->height() + 4,
+              viewport->height())
+        << "the last row shows whole at the end";
+
+    // A narrower window: every row takes the new width.
+    window->resize(700, 768);
+    TestUi::settle();
+    expectStacked();
 }
 
 TEST_F(CartListTest, TapsOpenTheEditor)
