@@ -47,7 +47,22 @@ qint64 Job::scaledHeight(QSize page, int widthDots)
 
 void Job::addPage(const QImage &page, int number)
 {
-    const qint64 height = scaledHeight(page.size(), m_width);
+    const QImage rgb = page.format() == QImage::Format_RGB32 || page.format() == QImage::Format_ARGB32
+                           ? page
+                           : page.convertToFormat(QImage::Format_RGB32);
+    append(rgb, number, RasterPixels::isDark);
+}
+
+void Job::addDrawnPage(const QImage &drawn, int number)
+{
+    const QImage argb = drawn.format() == QImage::Format_ARGB32 ? drawn : drawn.convertToFormat(QImage::Format_ARGB32);
+    append(argb, number, RasterPixels::isDarkOnWhite);
+}
+
+template<typename IsDark>
+void Job::append(const QImage &rgb, int number, IsDark isDark)
+{
+    const qint64 height = scaledHeight(rgb.size(), m_width);
     if (height > kMaxHeightDots)
         throw PageTooLongError(number, height);
     if (!m_centred) {
@@ -60,9 +75,6 @@ void Job::addPage(const QImage &page, int number)
     appendWord(m_bytes, rowBytes);
     appendWord(m_bytes, int(height));
 
-    const QImage rgb = page.format() == QImage::Format_RGB32 || page.format() == QImage::Format_ARGB32
-                           ? page
-                           : page.convertToFormat(QImage::Format_RGB32);
     // Nearest-pixel sampling: each printed dot takes the source pixel it falls on.
     std::vector<int> sourceX(static_cast<size_t>(m_width));
     for (int x = 0; x < m_width; ++x)
@@ -74,7 +86,7 @@ void Job::addPage(const QImage &page, int number)
         const int sourceY = int(y * rgb.height() / height);
         const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(sourceY));
         for (int x = 0; x < m_width; ++x)
-            if (RasterPixels::isDark(line[sourceX[size_t(x)]]))
+            if (isDark(line[sourceX[size_t(x)]]))
                 out[x >> 3] = char(out[x >> 3] | (0x80 >> (x & 7)));
     }
 }
@@ -98,7 +110,7 @@ QByteArray fromPdf(const QByteArray &pdf, PaperSize, int printWidthMm)
     }
     Job job(width);
     for (int page = 0; page < raster.pageCount(); ++page)
-        job.addPage(raster.render(page, kDpi), page + 1);
+        job.addDrawnPage(raster.renderOnTransparency(page, kDpi), page + 1);
     return job.finish();
 }
 

@@ -33,6 +33,9 @@ public:
     // Scales the page to the job's width (nearest pixel) and appends it. `number` (from 1) names
     // the page in a PageTooLongError.
     void addPage(const QImage &page, int number);
+    // The same for a page as the rasteriser drew it, ARGB32 on transparency: each pixel is
+    // read as it shows once laid on white.
+    void addDrawnPage(const QImage &drawn, int number);
     // Feeds the last page clear of the cutter and cuts; the job is complete.
     QByteArray finish();
 
@@ -40,6 +43,9 @@ public:
     static qint64 scaledHeight(QSize page, int widthDots);
 
 private:
+    template<typename IsDark>
+    void append(const QImage &page, int number, IsDark isDark);
+
     int m_width;
     bool m_centred = false;
     QByteArray m_bytes;

@@ -78,15 +78,28 @@ QImage PdfRaster::render(int page, double dpi) const
     return renderAveraged(page, dpi, 1);
 }
 
+QImage PdfRaster::renderOnTransparency(int page, double dpi) const
+{
+    QImage drawn = drawnAt(page, pixelSize(page, dpi));
+    if (drawn.format() != QImage::Format_ARGB32)
+        drawn.convertTo(QImage::Format_ARGB32);
+    return drawn;
+}
+
+QImage PdfRaster::drawnAt(int page, QSize size) const
+{
+    if (size.isEmpty())
+        throw DataFormatError(QStringLiteral("PDF page %1 has no area").arg(page + 1));
+    QImage drawn = m_document->render(page, size);
+    if (drawn.isNull())
+        throw DataFormatError(QStringLiteral("PDF page %1 could not be drawn").arg(page + 1));
+    return drawn;
+}
+
 QImage PdfRaster::renderAveraged(int page, double dpi, int factor) const
 {
     factor = std::max(factor, 1);
-    const QSize size = pixelSize(page, dpi);
-    if (size.isEmpty())
-        throw DataFormatError(QStringLiteral("PDF page %1 has no area").arg(page + 1));
-    const QImage drawn = m_document->render(page, size * factor);
-    if (drawn.isNull())
-        throw DataFormatError(QStringLiteral("PDF page %1 could not be drawn").arg(page + 1));
+    const QImage drawn = drawnAt(page, pixelSize(page, dpi) * factor);
     QImage onWhite(drawn.size(), QImage::Format_RGB32);
     onWhite.fill(Qt::white);
     QPainter painter(&onWhite);

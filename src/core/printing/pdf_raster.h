@@ -27,6 +27,9 @@ public:
     // The page at `dpi` on white, as RGB32: the rasteriser itself paints on transparency, which
     // would read as black once thresholded. Throws DataFormatError when the page cannot be drawn.
     QImage render(int page, double dpi) const;
+    // The page at `dpi` as the rasteriser draws it: ARGB32, straight alpha, on transparency.
+    // For readers that lay it on white themselves (RasterPixels::isDarkOnWhite).
+    QImage renderOnTransparency(int page, double dpi) const;
     // The page at `dpi`, each pixel the average of `factor` × `factor` pixels drawn at
     // `factor` × `dpi`. The rasteriser snaps the edges of thin shapes outwards to whole pixels,
     // which at the printer's own resolution widens a barcode's bars by a dot; drawn finer and
@@ -34,6 +37,8 @@ public:
     QImage renderAveraged(int page, double dpi, int factor) const;
 
 private:
+    QImage drawnAt(int page, QSize size) const;
+
     std::unique_ptr<QBuffer> m_buffer;
     std::unique_ptr<QPdfDocument> m_document;
 };

@@ -1,6 +1,8 @@
 #include "core/errors/platform_errors.h"
 #include "core/errors/print_errors.h"
 #include "core/printing/escpos_encoder.h"
+#include "core/printing/pdf_raster.h"
+#include "core/printing/raster_pixels.h"
 #include "core/printing/tspl_encoder.h"
 #include "support/escpos_decoder.h"
 #include "support/pdf_tools.h"
@@ -8,6 +10,8 @@
 #include "support/tspl_decoder.h"
 
 #include <gtest/gtest.h>
+
+#include <QPainter>
 
 namespace {
 
@@ -84,6 +88,48 @@ TEST(EscPosEncoder, DarknessIsTheWeightedGreyBelowHalf)
         const QByteArray bytes = job.finish();
         EXPECT_EQ(bytes.at(bytes.size() - 12), c.dark ? '\xFF' : '\0') << std::hex << c.pixel;
     }
+}
+
+// The job reads the rasteriser's picture on transparency as it would show laid on white,
+// without laying it: every pixel must come out as painting it on white makes it, or text
+// edges would thicken or thin by a dot.
+TEST(EscPosEncoder, ADrawnPixelIsDarkAsItShowsOnWhite)
+{
+    // Every alpha against every level of grey, and colours whose channels differ.
+    QImage drawn(256, 256 + 16, QImage::Format_ARGB32);
+    for (int alpha = 0; alpha < 256; ++alpha)
+        for (int level = 0; level < 256; ++level)
+            drawn.setPixel(level, alpha, qRgba(level, level, level, alpha));
+    for (int y = 256; y < drawn.height(); ++y)
+        for (int x = 0; x < 256; ++x)
+            drawn.setPixel(x, y, qRgba((x * 37 + y) & 0xFF, (x * 11 + y * 7) & 0xFF, (x * 5 + y * 3) & 0xFF, (x + y * 16) & 0xFF));
+    QImage onWhite(drawn.size(), QImage::Format_RGB32);
+    onWhite.fill(Qt::white);
+    QPainter(&onWhite).drawImage(0, 0, drawn);
+    int differing = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            differing += RasterPixels::isDarkOnWhite(drawn.pixel(x, y)) != RasterPixels::isDark(onWhite.pixel(x, y));
+    EXPECT_EQ(differing, 0);
+}
+
+// A page of anti-aliased Arabic and Latin text, rules and a code: the job made from the
+// picture on transparency is, byte for byte, the job made from the page laid on white.
+TEST(EscPosEncoder, TheJobIsThatOfThePageOnWhite)
+{
+    const QByteArray pdf = TestPdf::make({{QSizeF(204, 400), [](QPainter &p, const QRectF &) {
+                                               p.setFont(QFont(QStringLiteral("Noto Sans Arabic"), 8));
+                                               for (int line = 0; line < 20; ++line)
+                                                   p.drawText(QPointF(8, 20 + line * 14),
+                                                              QStringLiteral("صنف رقم %1 — item %1.50").arg(line + 1));
+                                               p.setPen(QPen(Qt::black, 0.6, Qt::DashLine));
+                                               p.drawLine(QPointF(8, 310), QPointF(196, 310));
+                                               TestPdf::drawQr(p, QStringLiteral("TAVLINO:sale:1"), QRectF(70, 320, 66, 66));
+                                           }}});
+    const PdfRaster raster(pdf);
+    EscPosEncoder::Job onWhite(576);
+    onWhite.addPage(raster.render(0, EscPosEncoder::kDpi), 1);
+    EXPECT_EQ(EscPosEncoder::fromPdf(pdf, PaperSize::mm80, 72), onWhite.finish());
 }
 
 TEST(EscPosEncoder, PageTallerThanTheFormatIsRefused)
