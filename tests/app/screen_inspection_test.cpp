@@ -400,7 +400,10 @@ private:
         QString file = name;
         file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
         file = QStringLiteral("%1/%2_%3_%4.png").arg(dir, file.mid(file.startsWith(u'_') ? 1 : 0), QString::fromLatin1(m_lang.code)).arg(m_size.width());
-        EXPECT_TRUE(ScreenInspection::shownPicture(window.get()).save(file)) << file.toStdString();
+        // Pictures for review only: a light compression writes them faster than the default,
+        // for somewhat larger files.
+        constexpr int kInspectionPictureQuality = 85;
+        EXPECT_TRUE(ScreenInspection::shownPicture(window.get()).save(file, "PNG", kInspectionPictureQuality)) << file.toStdString();
     }
 
     // The set-up's steps lie under one route: each is a screen of its own.
@@ -464,10 +467,11 @@ private:
     void checkRepaint(const QString &from, const QString &to)
     {
         // Charts grow their bars on a timer of their own, not on the motion clock: let them end.
-        constexpr int kInspectionChartSettleMs = 300;
+        constexpr int kInspectionChartMarginMs = 50;
         for (QChartView *chart : window->findChildren<QChartView *>())
             if (chart->isVisible()) {
-                QTest::qWait(kInspectionChartSettleMs);
+                const int settleMs = chart->chart()->animationDuration() + kInspectionChartMarginMs;
+                QTest::qWait(settleMs);
                 TestUi::settle();
                 break;
             }
@@ -499,8 +503,11 @@ private:
         const QString pos = Paths::of(Paths::kPos);
         for (const QString &start : settingsPages + QStringList{pos}) {
             for (int section = 0; section < sections; ++section) {
-                router.go(start);
-                settle();
+                // Back at the till from the last round: it stands there already.
+                if (location() != start) {
+                    router.go(start);
+                    settle();
+                }
                 if (router.sectionIndexOf(start) == section)
                     continue;
                 router.goSection(section);

@@ -30,6 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iostream>
+
 namespace ScreenInspection {
 
 namespace {
@@ -505,26 +508,53 @@ const TextTables &sourceTexts()
     return tables;
 }
 
-QStringList findingsShown(QWidget *window, QWidget *page, const QStringList &accepted)
+namespace {
+
+QRegularExpression inspectionWildcard(const QString &pattern)
+{
+    QStringList parts;
+    for (const QString &part : pattern.split(u'*'))
+        parts << QRegularExpression::escape(part);
+    return QRegularExpression(QRegularExpression::anchoredPattern(parts.join(QStringLiteral(".*"))));
+}
+
+QString inspectionLine(const Finding &finding)
+{
+    return QStringLiteral("check %1 | %2 | \"%3\" | %4").arg(QChar::fromLatin1(finding.check), finding.path, finding.text, finding.detail);
+}
+
+// The findings over what `window` shows now, each with the index of the first pattern that
+// matches its path, or its whole line when `wholeLine` (-1: none).
+QList<std::pair<Finding, int>> inspectionFindingsMatched(QWidget *window, QWidget *page, const QStringList &patterns,
+                                                         bool wholeLine)
 {
     QWidget *root = window;
     for (OverlayRoute *route : window->findChildren<OverlayRoute *>())
         if (route->isOpen() && route->isVisible())
             root = route;
     const AppLocalizations::Language language = AppLocalizations::forLocale(window->locale()).language();
-    QList<QRegularExpression> patterns;
-    for (const QString &pattern : accepted) {
-        QStringList parts;
-        for (const QString &part : pattern.split(u'*'))
-            parts << QRegularExpression::escape(part);
-        patterns << QRegularExpression(QRegularExpression::anchoredPattern(parts.join(QStringLiteral(".*"))));
-    }
-    QStringList out;
+    QList<QRegularExpression> expressions;
+    for (const QString &pattern : patterns)
+        expressions << inspectionWildcard(pattern);
+    QList<std::pair<Finding, int>> out;
     for (const Finding &finding : inspect(window, root, page, sourceTexts(), language)) {
-        if (std::any_of(patterns.begin(), patterns.end(), [&](const QRegularExpression &re) { return re.match(finding.path).hasMatch(); }))
-            continue;
-        out << QStringLiteral("check %1 | %2 | \"%3\" | %4").arg(QChar::fromLatin1(finding.check), finding.path, finding.text, finding.detail);
+        int matched = -1;
+        for (int i = 0; i < expressions.size() && matched < 0; ++i)
+            if (expressions[i].match(wholeLine ? inspectionLine(finding) : finding.path).hasMatch())
+                matched = i;
+        out.append({finding, matched});
     }
+    return out;
+}
+
+} // namespace
+
+QStringList findingsShown(QWidget *window, QWidget *page, const QStringList &accepted)
+{
+    QStringList out;
+    for (const auto &[finding, matched] : inspectionFindingsMatched(window, page, accepted, false))
+        if (matched < 0)
+            out << inspectionLine(finding);
     return out;
 }
 
@@ -532,6 +562,54 @@ void expectClean(QWidget *window, const QString &state, QWidget *page, const QSt
 {
     for (const QString &finding : findingsShown(window, page, accepted))
         ADD_FAILURE() << state.toStdString() << ": " << finding.toStdString();
+}
+
+KnownFindings::KnownFindings(std::initializer_list<Entry> entries)
+    : m_entries(entries)
+    , m_seen(m_entries.size(), false)
+{
+}
+
+KnownFindings::KnownFindings(const QList<Entry> &entries)
+    : m_entries(entries)
+    , m_seen(m_entries.size(), false)
+{
+}
+
+QList<KnownFindings::Entry> receiptDesignerFindings()
+{
+    return {{QStringLiteral("check a | *ReceiptDesigner*SwitchRow#block_logo/QLabel | \"الشعار\" | *"),
+             QStringLiteral("the receipt's blocks carry one Arabic name each for both Arabics (\"الشعار\" for the logo), as the "
+                            "block table names them; the Egyptian texts table words the store profile's logo \"اللوجو\"")},
+            {QStringLiteral("check d | *ReceiptDesigner* | * | scrolls inside the scroll area *"),
+             QStringLiteral("the receipt designer is a fixed-height row whose settings column and preview scroll on their own, "
+                            "on a page that scrolls")}};
+}
+
+KnownFindings::~KnownFindings()
+{
+    for (qsizetype i = 0; i < m_entries.size(); ++i)
+        if (!m_seen[i])
+            std::cout << "  not seen: " << m_entries[i].finding.toStdString() << " (" << m_entries[i].defect.toStdString() << ")\n";
+}
+
+void KnownFindings::add(const QString &finding, const QString &defect)
+{
+    m_entries.append({finding, defect});
+    m_seen.append(false);
+}
+
+void KnownFindings::expectClean(QWidget *window, const QString &state, QWidget *page)
+{
+    QStringList patterns;
+    for (const Entry &entry : m_entries)
+        patterns << entry.finding;
+    for (const auto &[finding, matched] : inspectionFindingsMatched(window, page, patterns, true)) {
+        if (matched >= 0)
+            m_seen[matched] = true;
+        else
+            ADD_FAILURE() << state.toStdString() << ": " << inspectionLine(finding).toStdString();
+    }
 }
 
 QImage shownPicture(QWidget *window)
@@ -558,6 +636,9 @@ int stalePixels(QWidget *window, QImage *before, QImage *after)
     for (int y = 0; y < shown.height(); ++y) {
         const auto *a = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
         const auto *b = reinterpret_cast<const QRgb *>(fresh.constScanLine(y));
+        // Most rows are the same to the byte: only the others are compared pixel by pixel.
+        if (std::memcmp(a, b, size_t(shown.width()) * sizeof(QRgb)) == 0)
+            continue;
         for (int x = 0; x < shown.width(); ++x)
             if (inspectionColourGap(a[x], b[x]) > 8)
                 ++count;

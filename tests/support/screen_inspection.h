@@ -64,6 +64,40 @@ QStringList findingsShown(QWidget *window, QWidget *page = nullptr, const QStrin
 // A test failure per finding of findingsShown, naming the screen state `state`.
 void expectClean(QWidget *window, const QString &state, QWidget *page = nullptr, const QStringList &accepted = {});
 
+// The findings a test states rather than mends, each with the defect it stands for, checked
+// over every screen state the test shoots. An entry no state matched is printed when the test
+// ends: its defect may be mended, and the entry should go.
+class KnownFindings
+{
+public:
+    struct Entry
+    {
+        // The finding's line as a failure shows it ("check c | path | \"text\" | detail"),
+        // wildcards "*".
+        QString finding;
+        QString defect;
+    };
+
+    KnownFindings(std::initializer_list<Entry> entries = {});
+    explicit KnownFindings(const QList<Entry> &entries);
+    ~KnownFindings();
+    KnownFindings(const KnownFindings &) = delete;
+    KnownFindings &operator=(const KnownFindings &) = delete;
+
+    // One more entry, for the cases of a fixture that shoot the screen it stands on.
+    void add(const QString &finding, const QString &defect);
+
+    // A test failure per finding over what `window` shows now that no entry stands for.
+    void expectClean(QWidget *window, const QString &state, QWidget *page = nullptr);
+
+private:
+    QList<Entry> m_entries;
+    QList<bool> m_seen;
+};
+
+// The receipt designer's findings, stated wherever it shows (the settings and the set-up).
+QList<KnownFindings::Entry> receiptDesignerFindings();
+
 // What the window's backing store holds now, as the person sees it.
 QImage shownPicture(QWidget *window);
 // How many pixels differ between the window as shown and the window painted afresh

@@ -71,7 +71,7 @@ struct Invoice
 
 QList<Invoice> invoices(const Words &w)
 {
-    const QString paid = w("Paid", "مدفوعة"), partial = w("Partly paid", "مدفوعة جزئياً"),
+    const QString paid = w("Paid", "مدفوعة"), partial = w("Partly paid", "مدفوع جزء"),
                   returned = w("Returned", "مرتجعة"), draft = w("Draft", "مسودة");
     const QStringList names = {w("Walk-in customer", "عميل نقدي"), w("Mona Adel", "منى عادل"),
                                w("Nile Pharmacy", "صيدلية النيل"), w("Karim Samir", "كريم سمير"),
@@ -300,7 +300,7 @@ QWidget *controlsPage(const Words &w)
     column->addWidget(new SectionCard(
         w("Status and language", "الحالة واللغة"),
         rowOf({new StatusChip(w("Paid", "مدفوعة"), AppColors::Tone::green),
-               new StatusChip(w("Partly paid", "مدفوعة جزئياً"), AppColors::Tone::amber),
+               new StatusChip(w("Partly paid", "مدفوع جزء"), AppColors::Tone::amber),
                new StatusChip(w("Cancelled", "ملغية"), AppColors::Tone::red),
                new StatusChip(w("Synced", "اترفعت"), AppColors::Tone::blue),
                new StatusChip(w("Draft", "مسودة"), AppColors::Tone::slate),

@@ -33,6 +33,7 @@
 #include "support/memory_secure_storage.h"
 #include "support/motion_clock.h"
 #include "support/qt_messages.h"
+#include "support/screen_inspection.h"
 #include "support/session_fixture.h"
 #include "support/sessions.h"
 #include "support/widget_helpers.h"
@@ -655,17 +656,20 @@ TEST_F(ShellGeometry, ShortcutDescriptionsKeepClearOfTheirKeyCaps)
 
 // The views a newcomer meets, saved under screenshots/shell/ in both languages at the small
 // and the large window: the shell, its user menu open, the offline strip, the shortcut list,
-// the cashier switch and a refused sign-in.
+// the cashier switch and a refused sign-in; each is inspected as the screen inspection checks a
+// screen.
 TEST_F(ShellGeometry, ViewsScreenshots)
 {
     const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/shell");
     QDir().mkpath(dir);
+    ScreenInspection::KnownFindings known;
     const Lang langs[] = {{"en", "en", TestUi::english(), false}, {"ar", "ar", TestUi::egyptian(), true}};
     for (const Lang &lang : langs) {
         for (const QSize size : {QSize(1024, 768), QSize(1600, 1000)}) {
             const QString suffix = QStringLiteral("_%1_%2x%3.png").arg(QLatin1String(lang.name)).arg(size.width()).arg(size.height());
             const auto save = [&](const char *view, const QImage &image) {
                 EXPECT_TRUE(image.save(dir + QLatin1Char('/') + QLatin1String(view) + suffix));
+                known.expectClean(window.get(), QLatin1String(view) + suffix, app->router().currentPage());
             };
             // A service that answers in English whatever the screen's language.
             services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), lang.code);
@@ -741,6 +745,7 @@ TEST_F(ShellTest, Screenshots)
 {
     const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots");
     QDir().mkpath(dir);
+    ScreenInspection::KnownFindings known;
     struct Lang
     {
         const char *name;
@@ -755,6 +760,8 @@ TEST_F(ShellTest, Screenshots)
             clock.advance(300);
             const QImage shot = window->grab().toImage();
             EXPECT_TRUE(shot.save(dir + QStringLiteral("/shell_%1_%2.png").arg(width).arg(QLatin1String(lang.name))));
+            known.expectClean(window.get(), QStringLiteral("shell_%1_%2").arg(width).arg(QLatin1String(lang.name)),
+                              app->router().currentPage());
         }
         delete app;
         window.reset();

@@ -1,13 +1,16 @@
 // Renders every page of the controls gallery in English and in Arabic and saves the pictures
-// under build/screenshots for a reviewer to compare with the look they should have.
+// under build/screenshots for a reviewer to compare with the look they should have; each page is
+// inspected as the screen inspection checks a screen.
 #include "core/theme/app_theme.h"
 #include "core/widgets/context.h"
 #include "core/widgets/desk/desk_page.h"
 #include "gallery.h"
 #include "support/motion_clock.h"
+#include "support/screen_inspection.h"
 #include "support/widget_helpers.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -24,6 +27,7 @@ TEST(Screenshot, GalleryInEnglishAndArabic)
 {
     const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots");
     QDir().mkpath(dir);
+    ScreenInspection::KnownFindings known;
     for (const Language &language : {Language{"en", TestUi::english()}, Language{"ar", TestUi::egyptian()}}) {
         const bool english = language.locale.language() == QLocale::English;
         for (Gallery::Page page : Gallery::pages()) {
@@ -59,6 +63,7 @@ TEST(Screenshot, GalleryInEnglishAndArabic)
             const QString file = QStringLiteral("%1/gallery_%2_%3.png").arg(dir, Gallery::nameOf(page),
                                                                               QString::fromLatin1(language.suffix));
             EXPECT_TRUE(shot.save(file)) << file.toStdString();
+            known.expectClean(window.get(), QFileInfo(file).completeBaseName());
             window.reset();
             TestUi::settle();
         }

@@ -1,5 +1,6 @@
 // Renders the kit as a screen would use it, in English and in Arabic, and saves the
-// pictures under build/screenshots for a reviewer to look at.
+// pictures under build/screenshots for a reviewer to look at; each is inspected as the screen
+// inspection checks a screen.
 #include "core/l10n/app_localizations.h"
 #include "core/theme/app_buttons.h"
 #include "core/theme/app_colors.h"
@@ -11,6 +12,7 @@
 #include "core/widgets/surface_card.h"
 #include "core/widgets/toaster.h"
 #include "support/motion_clock.h"
+#include "support/screen_inspection.h"
 #include "support/widget_helpers.h"
 
 #include <QCheckBox>
@@ -107,6 +109,7 @@ void render(const Sample &s)
     QDir().mkpath(dir);
     const QImage shot = window->grab().toImage();
     ASSERT_TRUE(shot.save(dir + QLatin1Char('/') + QString::fromLatin1(s.file)));
+    ScreenInspection::expectClean(window.get(), QString::fromLatin1(s.file));
     // The newest toast sits over the barrier in the middle of the top: white, not dimmed.
     EXPECT_EQ(shot.pixelColor(Toaster::leftIn(shot.width()) + 300, 64 + 30), AppColors::white);
     window.reset();

@@ -1,6 +1,6 @@
 // The later set-up steps as a reviewer looks at them, each alone in a window, in English and
 // Egyptian Arabic, at the smallest supported window and a large one; saved under
-// build/screenshots/onboarding.
+// build/screenshots/onboarding, each inspected as the screen inspection checks a screen.
 #include "core/printing/printer_service.h"
 #include "features/finance/ui/finance_fixture.h"
 #include "features/onboarding/ui/branches_step.h"
@@ -8,8 +8,10 @@
 #include "features/onboarding/ui/printer_step.h"
 #include "features/onboarding/ui/staff_step.h"
 #include "support/fake_printers.h"
+#include "support/screen_inspection.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,7 @@ protected:
                                          .arg(dir, QString::fromLatin1(name), QString::fromLatin1(language.language))
                                          .arg(size.width());
                 ASSERT_TRUE(window->grab().save(file)) << qPrintable(file);
+                known.expectClean(window.get(), QFileInfo(file).completeBaseName(), step);
                 window.reset();
                 TestUi::settle();
             }
@@ -58,12 +61,15 @@ protected:
 
     std::shared_ptr<TestPrinters::FakePrinting> printing = std::make_shared<TestPrinters::FakePrinting>();
     PrinterService::Transports transports;
+    ScreenInspection::KnownFindings known{ScreenInspection::receiptDesignerFindings()};
 };
 
 } // namespace
 
 TEST_F(OnboardingStepScreenshots, ProductsPrinterBranchesAndStaff)
 {
+    known.add(QStringLiteral("check a | *CatalogStep*ChoiceChip | \"Services\" | *"),
+              QStringLiteral("demo data: the category \"Services\" shares its name with a catalogue text"));
     shoot("catalog", [] { return new CatalogStep; },
           [](QWidget *step) { return !static_cast<CatalogStep *>(step)->isLoading(); });
     shoot("printer", [] { return new PrinterStep; },

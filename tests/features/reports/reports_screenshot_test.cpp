@@ -1,6 +1,7 @@
 // The dashboard, the reports and the assistant as a reviewer looks at them, in English and
 // Egyptian Arabic, at the smallest supported window, a large one and (the dashboard) a phone's
-// width; saved under build/screenshots/reports.
+// width; saved under build/screenshots/reports, each inspected as the screen inspection checks
+// a screen.
 #include "core/errors/uncaught.h"
 #include "core/l10n/locale_cubit.h"
 #include "core/services/app_services.h"
@@ -16,10 +17,11 @@
 #include "features/reports/ui/reports_hub_page.h"
 #include "support/fake_clock.h"
 #include "support/session_fixture.h"
+#include "support/screen_inspection.h"
 #include "support/widget_helpers.h"
 
-#include <QPushButton>
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
 #include <QUuid>
@@ -91,6 +93,7 @@ protected:
                                          .arg(dir, QString::fromLatin1(name), QString::fromLatin1(language.language))
                                          .arg(size.width());
                 ASSERT_TRUE(window->grab().save(file)) << qPrintable(file);
+                known.expectClean(window.get(), QFileInfo(file).completeBaseName(), page);
                 window.reset();
                 TestUi::settle();
             }
@@ -100,6 +103,7 @@ protected:
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     AppServices services;
     std::unique_ptr<LocaleCubit> locale;
+    ScreenInspection::KnownFindings known;
 
 private:
     QString m_savedDateLocale;

@@ -1,6 +1,6 @@
 // The device printing, sticker and receipt design screens as a reviewer looks at them, in
 // English and Egyptian Arabic, at the smallest supported window and a large one; saved under
-// build/screenshots/settings.
+// build/screenshots/settings, each inspected as the screen inspection checks a screen.
 #include "core/platform/bluetooth_printing.h"
 #include "core/printing/printer_service.h"
 #include "core/widgets/print/pdf_preview.h"
@@ -11,8 +11,10 @@
 #include "features/settings/ui/receipt_designer.h"
 #include "support/fake_clock.h"
 #include "support/fake_printers.h"
+#include "support/screen_inspection.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,7 @@ protected:
                                          .arg(dir, QString::fromLatin1(name), QString::fromLatin1(language.language))
                                          .arg(size.width());
                 ASSERT_TRUE(window->grab().save(file)) << qPrintable(file);
+                known.expectClean(window.get(), QFileInfo(file).completeBaseName(), page);
                 window.reset();
                 TestUi::settle();
             }
@@ -67,6 +70,7 @@ protected:
     std::shared_ptr<TestPrinters::FakePrinting> printing = std::make_shared<TestPrinters::FakePrinting>();
     std::shared_ptr<TestPrinters::FakeBluetooth> bluetooth = std::make_shared<TestPrinters::FakeBluetooth>();
     PrinterService::Transports transports;
+    ScreenInspection::KnownFindings known{ScreenInspection::receiptDesignerFindings()};
 };
 
 TEST_F(PrintScreenshots, PrintingStickersAndReceiptDesign)

@@ -1,5 +1,6 @@
 // The settings screens as a reviewer looks at them, in English and Egyptian Arabic, at the
-// smallest supported window and a large one; saved under build/screenshots/settings.
+// smallest supported window and a large one; saved under build/screenshots/settings, each
+// inspected as the screen inspection checks a screen.
 #include "core/auth/auth_repository.h"
 #include "core/sync/sync_cubit.h"
 #include "core/sync/sync_service.h"
@@ -15,12 +16,14 @@
 #include "support/fake_clock.h"
 #include "support/fake_connectivity.h"
 #include "support/motion_clock.h"
+#include "support/screen_inspection.h"
 #include "support/session_fixture.h"
 #include "support/sessions.h"
 #include "support/widget_helpers.h"
 #include "sync_routes.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -82,6 +85,7 @@ protected:
                                          .arg(dir, QString::fromLatin1(name), QString::fromLatin1(language.language))
                                          .arg(size.width());
                 ASSERT_TRUE(window->grab().save(file)) << qPrintable(file);
+                known.expectClean(window.get(), QFileInfo(file).completeBaseName(), page);
                 window.reset();
                 TestUi::settle();
             }
@@ -113,6 +117,7 @@ protected:
         TestUi::settle();
     }
 
+    ScreenInspection::KnownFindings known;
     MotionClock motion;
     FakeClock clock;
     FakeConnectivity connectivity;

@@ -1,5 +1,6 @@
 // The store settings screens as a reviewer looks at them, in English and Egyptian Arabic, at
-// the smallest supported window and a large one; saved under build/screenshots/settings.
+// the smallest supported window and a large one; saved under build/screenshots/settings, each
+// inspected as the screen inspection checks a screen.
 #include "features/finance/ui/finance_fixture.h"
 #include "features/settings/ui/store/branch_form.h"
 #include "features/settings/ui/store/branches_page.h"
@@ -8,8 +9,10 @@
 #include "features/settings/ui/store/store_profile_page.h"
 #include "support/fake_clock.h"
 #include "support/fake_file_selector.h"
+#include "support/screen_inspection.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +50,7 @@ protected:
                                          .arg(dir, QString::fromLatin1(name), QString::fromLatin1(language.language))
                                          .arg(size.width());
                 ASSERT_TRUE(window->grab().save(file)) << qPrintable(file);
+                known.expectClean(window.get(), QFileInfo(file).completeBaseName(), page);
                 window.reset();
                 TestUi::settle();
             }
@@ -55,6 +59,7 @@ protected:
     // Dialogs left open for the picture; they close with their window.
     std::vector<QCoro::Task<std::optional<QString>>> icons;
     std::vector<QCoro::Task<std::optional<json::object>>> dialogs;
+    ScreenInspection::KnownFindings known;
 };
 
 TEST_F(StoreScreenshots, ProfileMethodsAndBranches)

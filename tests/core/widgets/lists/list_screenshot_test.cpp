@@ -1,11 +1,13 @@
 // A sample list as a back-office screen builds it, in English and in Arabic, saved under
-// build/screenshots for a reviewer to look at.
+// build/screenshots for a reviewer to look at and inspected as the screen inspection checks a
+// screen.
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
 #include "core/widgets/context.h"
 #include "core/widgets/lists/api_paged_list.h"
 #include "support/fake_api_fixture.h"
 #include "support/motion_clock.h"
+#include "support/screen_inspection.h"
 #include "support/widget_helpers.h"
 
 #include <QDir>
@@ -72,11 +74,13 @@ protected:
         QDir().mkpath(dir);
         const QImage shot = window->grab().toImage();
         ASSERT_TRUE(shot.save(dir + QLatin1Char('/') + QString::fromLatin1(file)));
+        known.expectClean(window.get(), QString::fromLatin1(file));
         EXPECT_EQ(list->list()->situation(), "rows");
         EXPECT_GT(list->list()->rows()->builtRows(), 0);
     }
 
     MotionClock clock;
+    ScreenInspection::KnownFindings known;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 // Pictures of the guest screens in English and Egyptian Arabic, saved under
-// build/screenshots for a reviewer to compare with the look they should have.
+// build/screenshots for a reviewer to compare with the look they should have; each is
+// inspected as the screen inspection checks a screen.
 #include "auth_screens_fixture.h"
 
 #include "features/auth/ui/forgot_password_page.h"
@@ -8,8 +9,10 @@
 #include "features/auth/ui/register_page.h"
 #include "features/auth/ui/splash_page.h"
 #include "support/motion_clock.h"
+#include "support/screen_inspection.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <functional>
 
@@ -19,6 +22,8 @@ namespace {
 
 class GuestScreenshots : public AuthScreensTest
 {
+protected:
+    ScreenInspection::KnownFindings known;
 };
 
 TEST_F(GuestScreenshots, EveryGuestScreenInEnglishAndArabic)
@@ -43,6 +48,7 @@ TEST_F(GuestScreenshots, EveryGuestScreenInEnglishAndArabic)
             const QString file = QStringLiteral("%1/guest_%2_%3.png").arg(dir, QString::fromLatin1(name),
                                                                           QString::fromLatin1(code));
             EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
+            known.expectClean(window.get(), QFileInfo(file).completeBaseName(), page);
             delete page;
             TestUi::settle();
         }

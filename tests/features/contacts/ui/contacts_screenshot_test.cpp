@@ -1,5 +1,6 @@
 // The contact screens as a reviewer looks at them, in English and Egyptian Arabic, at the
-// smallest supported window and a large one; saved under build/screenshots/contacts.
+// smallest supported window and a large one; saved under build/screenshots/contacts, each
+// inspected as the screen inspection checks a screen.
 #include "contacts_fixture.h"
 #include "core/utils/fmt.h"
 #include "core/widgets/desk/desk_page.h"
@@ -11,6 +12,7 @@
 #include "features/contacts/ui/contact_profile_page.h"
 #include "features/contacts/ui/contacts_page.h"
 #include "features/contacts/ui/statement_view.h"
+#include "support/screen_inspection.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -53,10 +55,12 @@ protected:
         TestUi::settle();
         const QString file = QStringLiteral("%1/%2.png").arg(dir, name);
         ASSERT_TRUE(window->grab().save(file)) << qPrintable(file);
+        known.expectClean(window.get(), name);
     }
 
     const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/contacts");
     QByteArray m_face;
+    ScreenInspection::KnownFindings known;
 
 private:
     QString m_dateLocale;

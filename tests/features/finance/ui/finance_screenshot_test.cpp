@@ -1,6 +1,6 @@
 // The money screen's tabs and sheets as a reviewer looks at them, in English and Egyptian
 // Arabic, at the smallest supported window and a large one; saved under
-// build/screenshots/finance.
+// build/screenshots/finance, each inspected as the screen inspection checks a screen.
 #include "core/utils/fmt.h"
 #include "core/widgets/desk/desk_tabs_page.h"
 #include "core/widgets/expandable_tile.h"
@@ -12,6 +12,7 @@
 #include "features/finance/ui/record_payment_sheet.h"
 #include "features/finance/ui/transfer_sheet.h"
 #include "features/finance/ui/finance_fixture.h"
+#include "support/screen_inspection.h"
 
 #include <QDir>
 #include <QTabBar>
@@ -50,6 +51,7 @@ protected:
         QTest::qWait(400);
         const QString file = QStringLiteral("%1/%2.png").arg(dir, name);
         ASSERT_TRUE(window->grab().save(file)) << qPrintable(file);
+        known.expectClean(window.get(), name);
     }
 
     static void waitForBody(QWidget *body)
@@ -68,6 +70,7 @@ protected:
     }
 
     const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/finance");
+    ScreenInspection::KnownFindings known;
 
 private:
     QString m_dateLocale;

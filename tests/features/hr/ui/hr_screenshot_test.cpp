@@ -1,5 +1,6 @@
 // The roles, HR and kiosk screens as a reviewer looks at them, in English and Egyptian Arabic,
-// at the smallest supported window and a large one; saved under build/screenshots/hr.
+// at the smallest supported window and a large one; saved under build/screenshots/hr, each
+// inspected as the screen inspection checks a screen.
 #include "core/errors/uncaught.h"
 #include "core/utils/fmt.h"
 #include "core/widgets/desk/desk_tabs_page.h"
@@ -11,6 +12,7 @@
 #include "features/hr/ui/punch_dialog.h"
 #include "features/staff/ui/staff_page.h"
 #include "support/fake_clock.h"
+#include "support/screen_inspection.h"
 
 #include <QDir>
 #include <QTabBar>
@@ -56,9 +58,11 @@ protected:
         QTest::qWait(300);
         const QString file = QStringLiteral("%1/%2.png").arg(dir, name);
         ASSERT_TRUE(window->grab().save(file)) << qPrintable(file);
+        known.expectClean(window.get(), name);
     }
 
     const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/hr");
+    ScreenInspection::KnownFindings known;
 
 private:
     QString m_dateLocale;
@@ -68,6 +72,8 @@ private:
 
 TEST_F(HrScreenshots, RolesAndTheHrTabs)
 {
+    known.add(QStringLiteral("check a | *EmployeesTable*ElidedLabel | \"Cashier\" | *"),
+              QStringLiteral("demo data: the role \"Cashier\" shares its name with a catalogue text"));
     for (const HrShotLanguage &language : languages()) {
         for (const QSize size : {QSize(1024, 768), QSize(1600, 1000)}) {
             use(language, size);

@@ -1,5 +1,6 @@
 // The payroll tab and its dialogs as a reviewer looks at them, in English and Egyptian Arabic,
-// at the smallest supported window and a large one; saved under build/screenshots/hr.
+// at the smallest supported window and a large one; saved under build/screenshots/hr, each
+// inspected as the screen inspection checks a screen.
 #include "core/errors/uncaught.h"
 #include "core/utils/fmt.h"
 #include "core/widgets/lists/api_paged_list.h"
@@ -9,6 +10,7 @@
 #include "features/hr/ui/pay_dialogs.h"
 #include "features/hr/ui/payroll_tab.h"
 #include "support/fake_clock.h"
+#include "support/screen_inspection.h"
 
 #include <QDir>
 
@@ -55,6 +57,7 @@ protected:
         QTest::qWait(300);
         const QString file = QStringLiteral("%1/%2.png").arg(dir, name);
         ASSERT_TRUE(window->grab().save(file)) << qPrintable(file);
+        known.expectClean(window.get(), name);
     }
 
     void closeTop()
@@ -66,6 +69,8 @@ protected:
     }
 
     const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/hr");
+    ScreenInspection::KnownFindings known{
+        {QStringLiteral("check a | *MassAdjustDialog*QLabel#massJob | \"Cashier\" | *"), QStringLiteral("demo data: the role \"Cashier\" shares its name with a catalogue text")}};
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<Clock> m_realClock;
 

@@ -1,5 +1,6 @@
 // Saves the stock screens under build/screenshots/stock: the four inventory tabs, the three
-// stock documents and the purchase screen, in English and Arabic at the small and large sizes.
+// stock documents and the purchase screen, in English and Arabic at the small and large sizes,
+// each inspected as the screen inspection checks a screen.
 
 #include "../../pos/ui/pos_page_fixture.h"
 
@@ -9,6 +10,7 @@
 #include "features/inventory/ui/stock_lists.h"
 #include "core/widgets/lists/api_paged_list.h"
 #include "features/purchases/ui/purchase_page.h"
+#include "support/screen_inspection.h"
 
 #include <QDir>
 #include <QTabBar>
@@ -19,6 +21,10 @@ TEST_F(PosPageTest, StockScreenshots)
 {
     const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/stock");
     QDir().mkpath(dir);
+    ScreenInspection::KnownFindings known{
+        {QStringLiteral("check c | InventoryPage* | * | covered by ToastCard*"),
+         QStringLiteral("a toast in the middle of the window's top stands over a tabbed page's tabs and "
+                                                          "its list's search field, as over the till's held-cart tabs")}};
     struct Language
     {
         const char *suffix;
@@ -36,6 +42,7 @@ TEST_F(PosPageTest, StockScreenshots)
                 settle();
                 const QString file = QStringLiteral("%1/%2_%3.png").arg(dir, name, tag);
                 EXPECT_TRUE(window->grab().toImage().save(file)) << file.toStdString();
+                known.expectClean(window.get(), name + u'_' + tag);
             };
             const auto place = [&](QWidget *page) {
                 AppTheme::apply(language.locale.language() == QLocale::English);

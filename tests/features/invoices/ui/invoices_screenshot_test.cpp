@@ -1,5 +1,6 @@
 // The invoice screens as a reviewer looks at them, in English and Egyptian Arabic, at the
-// smallest supported window and a large one; saved under build/screenshots/invoices.
+// smallest supported window and a large one; saved under build/screenshots/invoices, each
+// inspected as the screen inspection checks a screen.
 #include "core/widgets/layers.h"
 #include "core/widgets/overlay_route.h"
 #include "features/finance/ui/record_payment_sheet.h"
@@ -9,6 +10,7 @@
 #include "features/invoices/ui/invoices_page.h"
 #include "features/invoices/ui/return_page.h"
 #include "invoices_fixture.h"
+#include "support/screen_inspection.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -26,6 +28,7 @@ protected:
         QDir().mkpath(dir);
         const QString file = QStringLiteral("%1/%2.png").arg(dir, name);
         ASSERT_TRUE(window->grab().save(file)) << qPrintable(file);
+        known.expectClean(window.get(), name, app->router().currentPage());
     }
 
     void shoot(const char *code)
@@ -67,6 +70,7 @@ protected:
     }
 
     const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/invoices");
+    ScreenInspection::KnownFindings known;
 };
 
 } // namespace

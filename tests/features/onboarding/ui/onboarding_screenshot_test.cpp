@@ -1,13 +1,16 @@
 // The set-up wizard as a reviewer looks at it, every step in English and Egyptian Arabic at the
 // smallest supported window and a large one; saved under build/screenshots/onboarding. The
-// frame's measures are checked on each picture.
+// frame's measures are checked on each picture, and each is inspected as the screen inspection
+// checks a screen.
 #include "features/finance/ui/finance_fixture.h"
 #include "features/onboarding/ui/onboarding_page.h"
 #include "features/onboarding/ui/step_frame.h"
 #include "features/onboarding/ui/type_step.h"
+#include "support/screen_inspection.h"
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFileInfo>
 #include <QScrollArea>
 
 #include <gtest/gtest.h>
@@ -16,10 +19,14 @@ namespace {
 
 class OnboardingScreenshots : public FinanceUiTest
 {
+protected:
+    ScreenInspection::KnownFindings known{ScreenInspection::receiptDesignerFindings()};
 };
 
 TEST_F(OnboardingScreenshots, EveryStepInBothDirections)
 {
+    known.add(QStringLiteral("check a | *CatalogStep*ChoiceChip | \"Services\" | *"),
+              QStringLiteral("demo data: the category \"Services\" shares its name with a catalogue text"));
     // The store's type still open, so the wizard has all seven steps.
     server->state().record("tenant")["settings"].as_object().erase("business_type_locked");
     TestSupport::await(session->refresh());
@@ -71,6 +78,7 @@ TEST_F(OnboardingScreenshots, EveryStepInBothDirections)
                                          .arg(QLatin1String(language.language))
                                          .arg(size.width());
                 ASSERT_TRUE(window->grab().save(file)) << qPrintable(file);
+                known.expectClean(window.get(), QFileInfo(file).completeBaseName(), page);
             }
             window.reset();
             TestUi::settle();

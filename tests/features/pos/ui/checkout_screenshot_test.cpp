@@ -1,12 +1,13 @@
 // Saves the checkout column and the contact picker under build/screenshots/checkout in English
 // and Arabic, at the small and the large window size, for a reviewer to hold against their
-// intended look.
+// intended look; each is inspected as the screen inspection checks a screen.
 #include "checkout_fixture.h"
 
 #include "core/storage/local_db.h"
 #include "core/widgets/app_field.h"
 #include "features/contacts/ui/contact_picker.h"
 #include "features/pos/ui/summary_payment.h"
+#include "support/screen_inspection.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -25,6 +26,7 @@ protected:
         QDir().mkpath(dir);
         const QString file = QStringLiteral("%1/%2_%3.png").arg(dir, name, m_tag);
         EXPECT_TRUE(window->grab().toImage().save(file)) << file.toStdString();
+        known.expectClean(window.get(), name + u'_' + m_tag);
     }
     void type(QLineEdit *edit, const QString &text)
     {
@@ -41,6 +43,7 @@ protected:
         settle();
     }
     QString m_tag;
+    ScreenInspection::KnownFindings known;
 };
 
 TEST_F(CheckoutScreens, PanelAndPicker)

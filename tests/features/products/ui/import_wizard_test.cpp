@@ -22,6 +22,7 @@
 #include "support/app_root_fixture.h"
 #include "support/await_task.h"
 #include "support/motion_clock.h"
+#include "support/screen_inspection.h"
 #include "support/session_fixture.h"
 #include "support/utf8.h"
 #include "support/xlsx_tools.h"
@@ -501,6 +502,11 @@ TEST_F(ImportWizardTest, Screenshots)
     const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/import");
     QDir().mkpath(dir);
     MotionClock motion;
+    ScreenInspection::KnownFindings known{
+        {QStringLiteral("check b | *ReviewStep#reviewStep/QWidget#reviewHeader/QLabel | * | needs *"),
+         QStringLiteral("the review list's column captions (\"Wholesale price\", \"نبّهني لما يوصل لـ\") are cut in their fixed columns")},
+        {QStringLiteral("check d | *ImportWizardPage*QScrollBar | * | the page's scroll bar stands * px from the page's edge"),
+         QStringLiteral("at 1440 the columns and review lists keep their bar at the content column, not the page's edge")}};
     // Every column of the products template, a decimal comma, a barcode twice and a formula
     // without its result among the rows.
     const char *flagged = R"(
@@ -534,6 +540,8 @@ for i in range(40):
                 TestUi::settle();
                 EXPECT_TRUE(window->screen()->grabWindow(window->winId()).toImage().save(
                     dir + QStringLiteral("/%1_%2_%3.png").arg(QLatin1String(name), QLatin1String(lang)).arg(size.width())));
+                known.expectClean(window.get(), QStringLiteral("%1_%2_%3").arg(QLatin1String(name), QLatin1String(lang)).arg(size.width()),
+                                  app->router().currentPage());
             };
             start(lang, size, true);
             ImportWizardPage *page = open();

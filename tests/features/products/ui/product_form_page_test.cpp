@@ -20,6 +20,7 @@
 #include "support/app_root_fixture.h"
 #include "support/await_task.h"
 #include "support/motion_clock.h"
+#include "support/screen_inspection.h"
 #include "support/session_fixture.h"
 #include "support/utf8.h"
 
@@ -497,6 +498,9 @@ TEST_F(ProductFormTest, Screenshots)
     QDir().mkpath(dir);
     // Fades, sheets and toasts run on this clock: each shot moves it past them.
     MotionClock motion;
+    ScreenInspection::KnownFindings known{
+        {QStringLiteral("check a | *LookupList*ElidedLabel | \"Services\" | *"),
+         QStringLiteral("demo data: the category \"Services\" shares its name with a catalogue text")}};
     const auto shoot = [&](const char *name, const char *lang, QSize size) {
         TestUi::settle();
         motion.advance(1000);
@@ -505,6 +509,8 @@ TEST_F(ProductFormTest, Screenshots)
         // card at the wrong place.
         EXPECT_TRUE(window->screen()->grabWindow(window->winId()).toImage().save(
             dir + QStringLiteral("/%1_%2_%3.png").arg(QLatin1String(name), QLatin1String(lang)).arg(size.width())));
+        known.expectClean(window.get(), QStringLiteral("%1_%2_%3").arg(QLatin1String(name), QLatin1String(lang)).arg(size.width()),
+                          app->router().currentPage());
     };
     for (const char *lang : {"en", "ar"}) {
         for (const QSize size : {QSize(1024, 768), QSize(1440, 900)}) {

@@ -21,6 +21,7 @@
 #include "support/app_root_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_printers.h"
+#include "support/screen_inspection.h"
 #include "support/session_fixture.h"
 #include "support/xlsx_tools.h"
 
@@ -427,11 +428,13 @@ TEST_F(ProductsPageTest, AnExportThatCannotReachTheServiceSavesNothing)
     ASSERT_FALSE(Toaster::shown().isEmpty());
 }
 
-// Pictures of the page with its panel and of the sticker dialog, for looking at.
+// Pictures of the page with its panel and of the sticker dialog, for looking at, each inspected
+// as the screen inspection checks a screen.
 TEST_F(ProductsPageTest, Screenshots)
 {
     const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/products");
     QDir().mkpath(dir);
+    ScreenInspection::KnownFindings known;
     for (const bool arabic : {false, true}) {
         for (const QSize size : {QSize(1024, 768), QSize(1440, 900)}) {
             start(SeedUsers::ownerEmail, SeedUsers::ownerPassword, size, arabic);
@@ -444,6 +447,7 @@ TEST_F(ProductsPageTest, Screenshots)
             QTest::qWait(300);
             TestUi::settle();
             EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/page_panel") + suffix));
+            known.expectClean(window.get(), QStringLiteral("page_panel") + suffix, app->router().currentPage());
             // The page fits the window it was given, and the panel is as wide as the window asks.
             EXPECT_EQ(window->size(), size);
             EXPECT_EQ(view->desk()->panelWidth(), size.width() >= DeskPage::wideWindow ? DeskPage::widePanel : DeskPage::narrowPanel);
@@ -459,6 +463,7 @@ TEST_F(ProductsPageTest, Screenshots)
             QTest::qWait(400);
             TestUi::settle();
             EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/label_dialog") + suffix));
+            known.expectClean(window.get(), QStringLiteral("label_dialog") + suffix, app->router().currentPage());
             EXPECT_EQ(dialog->width(), LabelDialog::kWidth);
             QTest::keyClick(dialog, Qt::Key_Escape);
             TestUi::settle();

@@ -1,10 +1,12 @@
 // The employee form and the staff profile as a reviewer looks at them, in English and Egyptian
-// Arabic, at the smallest supported window and a large one; saved under build/screenshots/staff.
+// Arabic, at the smallest supported window and a large one; saved under build/screenshots/staff,
+// each inspected as the screen inspection checks a screen.
 #include "core/utils/fmt.h"
 #include "core/widgets/desk/desk_tabs_page.h"
 #include "features/finance/ui/finance_fixture.h"
 #include "features/hr/ui/employee_form_page.h"
 #include "features/staff/ui/person_profile_page.h"
+#include "support/screen_inspection.h"
 
 #include <QDir>
 #include <QTabBar>
@@ -52,9 +54,11 @@ protected:
         QTest::qWait(300);
         const QString file = QStringLiteral("%1/%2.png").arg(dir, name);
         ASSERT_TRUE(window->grab().save(file)) << qPrintable(file);
+        known.expectClean(window.get(), name);
     }
 
     const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/staff");
+    ScreenInspection::KnownFindings known;
 
 private:
     QString m_dateLocale;
