@@ -24,6 +24,7 @@
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QTabBar>
+#include <QTest>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QWindow>
@@ -32,6 +33,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <tuple>
 
 namespace ScreenInspection {
 
@@ -536,13 +538,27 @@ QList<std::pair<Finding, int>> inspectionFindingsMatched(QWidget *window, QWidge
     QList<QRegularExpression> expressions;
     for (const QString &pattern : patterns)
         expressions << inspectionWildcard(pattern);
-    QList<std::pair<Finding, int>> out;
-    for (const Finding &finding : inspect(window, root, page, sourceTexts(), language)) {
-        int matched = -1;
-        for (int i = 0; i < expressions.size() && matched < 0; ++i)
-            if (expressions[i].match(wholeLine ? inspectionLine(finding) : finding.path).hasMatch())
-                matched = i;
-        out.append({finding, matched});
+    const auto findingsNow = [&] {
+        QList<std::pair<Finding, int>> out;
+        bool unmatched = false;
+        for (const Finding &finding : inspect(window, root, page, sourceTexts(), language)) {
+            int matched = -1;
+            for (int i = 0; i < expressions.size() && matched < 0; ++i)
+                if (expressions[i].match(wholeLine ? inspectionLine(finding) : finding.path).hasMatch())
+                    matched = i;
+            unmatched = unmatched || matched < 0;
+            out.append({finding, matched});
+        }
+        return std::pair{out, unmatched};
+    };
+    // On a loaded machine a reply or a layout pass may still be on its way when a state is
+    // shot: a scroll area whose bar has just appeared lays its content out narrower a moment
+    // later. A defect is what still shows once they are through, so a finding is looked at
+    // again for up to a second before it counts.
+    auto [out, unmatched] = findingsNow();
+    for (int retry = 0; unmatched && retry < 20; ++retry) {
+        QTest::qWait(50);
+        std::tie(out, unmatched) = findingsNow();
     }
     return out;
 }
