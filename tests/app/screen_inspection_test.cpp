@@ -31,7 +31,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QChartView>
 #include <QDir>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -466,15 +465,6 @@ private:
 
     void checkRepaint(const QString &from, const QString &to)
     {
-        // Charts grow their bars on a timer of their own, not on the motion clock: let them end.
-        constexpr int kInspectionChartMarginMs = 50;
-        for (QChartView *chart : window->findChildren<QChartView *>())
-            if (chart->isVisible()) {
-                const int settleMs = chart->chart()->animationDuration() + kInspectionChartMarginMs;
-                QTest::qWait(settleMs);
-                TestUi::settle();
-                break;
-            }
         QImage before, after;
         const int stale = ScreenInspection::stalePixels(window.get(), &before, &after);
         if (stale <= 16)
