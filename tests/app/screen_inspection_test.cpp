@@ -377,6 +377,11 @@ private:
             root = front;
         for (const Finding &finding : ScreenInspection::inspect(window.get(), root, app->router().currentPage(), m_texts, m_lang.language))
             record(route, finding, opened);
+        // The inspection checks what a toast stands over as it checks any other widget; the
+        // report names the screens that had one, so a clean run says where that was tried.
+        for (ToastCard *card : Toaster::shown())
+            if (card->isVisible())
+                m_toasted << QStringLiteral("%1%2: \"%3\"").arg(tag(route), opened.isEmpty() ? QString() : QStringLiteral(" > ") + opened, card->message());
         savePicture(shotName);
     }
 
@@ -520,6 +525,8 @@ private:
             std::cout << "  known: " << line.toStdString() << '\n';
         for (const QString &line : m_skipped)
             std::cout << "  redirected: " << line.toStdString() << '\n';
+        for (const QString &line : m_toasted)
+            std::cout << "  toast shown: " << line.toStdString() << '\n';
         // An entry no screen matched in this language: its defect may be mended (or belong to
         // another language).
         for (const KnownFinding &known : kKnownFindings)
@@ -537,6 +544,7 @@ private:
     QStringList m_known;
     QStringList m_unknown;
     QStringList m_skipped;
+    QStringList m_toasted;
     QSet<const KnownFinding *> m_matched;
 };
 

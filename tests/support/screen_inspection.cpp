@@ -3,8 +3,10 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/overlay_route.h"
 #include "core/widgets/fit_label.h"
+#include "core/widgets/icon_tile.h"
 #include "core/widgets/segmented_choice.h"
 #include "core/widgets/status_chip.h"
+#include "core/widgets/toast_card.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -167,12 +169,17 @@ public:
 
     QList<Finding> run(QWidget *root)
     {
+        // Toasts stand in the window above every dialog, whatever is inspected.
+        for (ToastCard *card : m_window->findChildren<ToastCard *>(Qt::FindDirectChildrenOnly))
+            if (card->isVisible())
+                m_toasts << card;
         QList<QWidget *> shown;
         collect(root, shown);
         for (QWidget *widget : shown) {
             checkTexts(widget);
             checkFits(widget);
             checkPlace(widget);
+            checkUnderToasts(widget);
             checkScrolling(widget, shown);
             checkTheme(widget);
         }
@@ -352,10 +359,56 @@ private:
         const QRect seen = clippedRect(widget, m_window);
         if (seen.width() < 4 || seen.height() < 4)
             return;
-        // A click on the middle of what shows of it must reach it.
+        // A click on the middle of what shows of it must reach it (a toast anywhere over it is
+        // checkUnderToasts's).
         QWidget *hit = m_window->childAt(seen.center());
-        if (hit && hit != widget && !widget->isAncestorOf(hit) && !hit->isAncestorOf(widget))
+        if (hit && hit != widget && !widget->isAncestorOf(hit) && !hit->isAncestorOf(widget) && !inToast(hit))
             add('c', widget, firstText(widget), QStringLiteral("covered by %1").arg(pathOf(hit, m_window)));
+    }
+
+    bool inToast(const QWidget *widget) const
+    {
+        for (const QWidget *card : m_toasts)
+            if (card == widget || card->isAncestorOf(widget))
+                return true;
+        return false;
+    }
+
+    // A toast must leave in sight every control of the screen in front, not only its middle,
+    // and every text and icon tile that stays put (outside a list's rows), unless the user can
+    // scroll it from under the toast.
+    void checkUnderToasts(QWidget *widget)
+    {
+        if (m_toasts.isEmpty() || widget == m_window || inToast(widget))
+            return;
+        QRect seen = clippedRect(widget, m_window);
+        if (!isInteractive(widget)) {
+            if (scrollAreaOf(widget))
+                return;
+            const auto *label = qobject_cast<const QLabel *>(widget);
+            if (!label && !qobject_cast<const IconTile *>(widget) && !qobject_cast<const FitLabel *>(widget))
+                return;
+            const QString text = label ? label->text() : QString();
+            if (label && text.isEmpty() && label->pixmap().isNull())
+                return;
+            if (label && label->pixmap().isNull() && !label->wordWrap() && !text.contains(u'\n') && !Qt::mightBeRichText(text)) {
+                // The words, not the room they stand in.
+                const QRect room = label->contentsRect();
+                const QSize words(label->fontMetrics().horizontalAdvance(text), label->fontMetrics().height());
+                seen &= QStyle::alignedRect(label->layoutDirection(), label->alignment(), words.boundedTo(room.size()), room)
+                            .translated(widget->mapTo(m_window, QPoint(0, 0)));
+            }
+        }
+        if (seen.isEmpty())
+            return;
+        for (QAbstractScrollArea *area = scrollAreaOf(widget); area; area = scrollAreaOf(area))
+            if (scrollsUpright(area) && area->verticalScrollBar()->maximum() > 0)
+                return;
+        for (const QWidget *card : m_toasts)
+            if (card->geometry().intersects(seen)) {
+                add('c', widget, firstText(widget), QStringLiteral("covered by %1").arg(pathOf(card, m_window)));
+                return;
+            }
     }
 
     void checkScrolling(QWidget *widget, const QList<QWidget *> &shown)
@@ -441,6 +494,7 @@ private:
     }
 
     QWidget *m_window;
+    QList<QWidget *> m_toasts;
     QWidget *m_page;
     const TextTables &m_texts;
     AppLocalizations::Language m_language;

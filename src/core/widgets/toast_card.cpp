@@ -142,7 +142,7 @@ ToastCard::ToastCard(QWidget *window, const QString &message, ToastKind kind, co
         place();
     });
 
-    // The stack keeps the middle of the window as it is resized.
+    // The stack finds its spot again as the window is resized.
     window->installEventFilter(this);
     m_enter->forward();
     m_life->forward();
@@ -151,7 +151,7 @@ ToastCard::ToastCard(QWidget *window, const QString &message, ToastKind kind, co
 bool ToastCard::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize && m_offset >= 0)
-        place();
+        Toaster::relayoutAll();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -198,23 +198,21 @@ void ToastCard::relayout()
     place();
 }
 
-void ToastCard::place()
+int ToastCard::naturalHeight() const
 {
     QLayout *grid = layout();
-    const int height = grid->hasHeightForWidth() ? grid->totalHeightForWidth(Toaster::width)
-                                                 : grid->totalSizeHint().height();
+    return grid->hasHeightForWidth() ? grid->totalHeightForWidth(Toaster::width) : grid->totalSizeHint().height();
+}
+
+void ToastCard::place()
+{
+    const int height = naturalHeight();
     // The same place in every language: it slides in from the left either way.
-    const int windowWidth = parentWidget() ? parentWidget()->width() : Toaster::width;
     const int slide = int(std::round((1.0 - m_entrance) * 0.15 * Toaster::width));
     const int offset = int(std::round(m_offset));
-    if (const std::optional<QRect> foot = Toaster::footIn(parentWidget())) {
-        const int centred = foot->x() + (foot->width() - Toaster::width) / 2;
-        const int left =
-            std::clamp(centred, Toaster::margin, std::max(Toaster::margin, windowWidth - Toaster::margin - Toaster::width));
-        setGeometry(left - slide, foot->bottom() + 1 - Toaster::margin - height - offset, Toaster::width, height);
-        return;
-    }
-    setGeometry(Toaster::leftIn(windowWidth) - slide, Toaster::top + offset, Toaster::width, height);
+    const Toaster::Spot spot = Toaster::spotIn(parentWidget());
+    const int y = spot.upward ? spot.edge - height - offset : spot.edge + offset;
+    setGeometry(spot.left - slide, y, Toaster::width, height);
 }
 
 void ToastCard::paintEvent(QPaintEvent *)

@@ -44,6 +44,8 @@ private:
     friend class Toaster;
     void relayout();
     void place();
+    // The card's height at its fixed width.
+    int naturalHeight() const;
     QColor accent() const;
 
     ToastKind m_kind;

@@ -27,12 +27,14 @@ struct ToastAction
     std::optional<char16_t> icon;  // an AppIcons glyph; none shows a forward arrow
 };
 
-// The one feedback channel: cards stacked at the top of the window, newest on top, above every
-// screen and dialog, never blocking input. At most four at once: a fifth pushes the oldest out
-// at once. The stack stands in the middle of the window's width, in every language: there the
-// page's top bar is empty between its title at the start and its actions at the end, where a
-// card at a corner hid the back arrow, the title or the page's buttons. A screen whose top has
-// no such room names a part of itself where cards hide nothing it needs (`standAtFootOf`).
+// The one feedback channel: cards stacked in the middle of the window's width, newest first,
+// above every screen and dialog, never blocking input. At most four at once: a fifth pushes
+// the oldest out at once. The stack hides nothing the user needs on the screen in front: it
+// stands at the window's top only while no control, title or icon of that screen lies under
+// it there (a card at a corner hid the back arrow, the title or the page's buttons; in the
+// middle a tabbed page's tabs and search field), else in the lowest band clear of them, as a
+// rule at the window's foot. What scrolls does not count: the user scrolls it from under a
+// card. A screen may instead name a part of itself where cards stand (`standAtFootOf`).
 class Toaster
 {
 public:
@@ -47,8 +49,21 @@ public:
     // A card's left edge in a window `windowWidth` wide.
     static int leftIn(int windowWidth) { return std::max(margin, (windowWidth - width) / 2); }
 
+    // Where the stack stands in a window: the cards' left edge and the edge they stack from,
+    // down from it (the window's top, the newest first) or up from it (a foot, the newest
+    // lowest).
+    struct Spot
+    {
+        int left = 0;
+        int edge = 0;
+        bool upward = false;
+        bool operator==(const Spot &) const = default;
+    };
+    // The spot the stack in `window` has now; it follows the screen in front as it changes.
+    static Spot spotIn(const QWidget *window);
+
     // While `area` is shown, the stack in its window stands at the area's foot instead of the
-    // window's top: centred over the area, the newest card lowest, `margin` above its bottom
+    // spot it would find: centred over the area, the newest card lowest, `margin` above its bottom
     // edge and each older one `step` higher. For a screen whose top is busy where the cards
     // would fall (the till's held carts stand right under its bar) and whose area's foot holds
     // the least needed part of it. Lasts as long as the area.
@@ -73,5 +88,9 @@ private:
     friend class ToastCard;
     static void close(ToastCard *card);
     static void relayoutAll();
+    // Finds the spot again once the events in hand are handled: a screen in front was shown
+    // or hidden.
+    static void relayoutSoon();
+    static Spot findSpot(const QWidget *window);
     static QList<QPointer<ToastCard>> &stack();
 };

@@ -10,7 +10,11 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -264,6 +268,85 @@ TEST_F(Toasts, AScreenThatNamesAFootHasTheStackThereWhileItShows)
     Toaster::show(window.get(), QStringLiteral("newest"));
     clock.advance(300);
     EXPECT_EQ(Toaster::shown().value(0)->geometry().topLeft(), QPoint((1024 - 360) / 2, 64));
+}
+
+// A list screen laid out by hand in a 1024 x 768 window: a title at the start, tabs across the
+// top, a search field under them, a list that scrolls with a button on every row, and a foot
+// with a count at the start and a pager's sizes at the end.
+QWidget *toastListScreen(QWidget *window)
+{
+    auto *screen = new QWidget(window);
+    screen->setGeometry(window->rect());
+    auto *title = new QLabel(QStringLiteral("Inventory"), screen);
+    title->setGeometry(72, 8, 900, 40);  // far wider than its word
+    auto *tabs = new QTabBar(screen);
+    tabs->addTab(QStringLiteral("Stock levels"));
+    tabs->addTab(QStringLiteral("Stock movements"));
+    tabs->setGeometry(0, 56, 1024, 44);
+    (new QLineEdit(screen))->setGeometry(12, 112, 840, 40);
+    auto *list = new QScrollArea(screen);
+    list->setGeometry(12, 164, 1000, 520);
+    auto *rows = new QWidget;
+    rows->resize(980, 2000);
+    for (int y = 0; y < 2000; y += 60)
+        (new QPushButton(QStringLiteral("Open"), rows))->setGeometry(400, y + 10, 200, 40);
+    list->setWidget(rows);
+    (new QLabel(QStringLiteral("492 items"), screen))->setGeometry(12, 712, 690, 30);  // its word at the start
+    (new QComboBox(screen))->setGeometry(712, 712, 120, 30);
+    screen->show();
+    return screen;
+}
+
+TEST_F(Toasts, TheStackStandsWhereItHidesNoControlTitleOrIconOfTheScreenInFront)
+{
+    window->resize(1024, 768);
+    QWidget *screen = toastListScreen(window.get());
+    Toaster::show(window.get(), QStringLiteral("A message on two lines, with a button under it to act on it"),
+                  {ToastAction(QStringLiteral("Undo"), [] {})});
+    Toaster::show(window.get(), QStringLiteral("Saved"));
+    clock.advance(300);
+    const QList<ToastCard *> cards = Toaster::shown();
+    ASSERT_EQ(cards.size(), 2);
+    const auto clearOfTheScreen = [&] {
+        for (ToastCard *card : cards)
+            for (QWidget *widget : screen->findChildren<QWidget *>())
+                if (widget->isVisible() && !qobject_cast<QPushButton *>(widget) && widget->parentWidget() == screen
+                    && !qobject_cast<QScrollArea *>(widget) && !qobject_cast<QLabel *>(widget)) {
+                    EXPECT_FALSE(card->geometry().intersects(widget->geometry())) << widget->metaObject()->className();
+                }
+    };
+    // The tabs lie under the top: the window's foot, where only the list's rows are, which
+    // the user scrolls from under it, and the foot's count and sizes stand aside.
+    EXPECT_EQ(cards[0]->x(), (1024 - 360) / 2);
+    EXPECT_EQ(cards[0]->geometry().bottom() + 1, 768 - 16);
+    EXPECT_EQ(cards[1]->geometry().bottom() + 1, 768 - 16 - 84);
+    clearOfTheScreen();
+
+    // A control in the middle of the foot, shown while the cards are up: the stack stands
+    // clear above it.
+    auto *more = new QPushButton(QStringLiteral("Load more"), screen);
+    more->setGeometry(437, 700, 150, 40);
+    more->show();
+    TestUi::settle();
+    EXPECT_EQ(cards[0]->geometry().bottom() + 1, 700 - 4);
+    EXPECT_FALSE(cards[1]->geometry().intersects(more->geometry()));
+
+    // A dialog in front: only what it shows counts, and the window's top is clear of it.
+    auto pending = showAppDialog<bool>(window.get(), [](OverlayRoute &) { return new QLabel(QStringLiteral("A dialog")); });
+    clock.advance(300);
+    TestUi::settle();
+    EXPECT_EQ(cards[0]->geometry().topLeft(), QPoint((1024 - 360) / 2, 64));
+
+    // Another screen in front with nothing at its top: the window's top, as the stack began.
+    Layers::closeAllOverlays(window.get());
+    clock.advance(300);
+    screen->hide();
+    auto *empty = new QWidget(window.get());
+    empty->setGeometry(window->rect());
+    empty->show();
+    TestUi::settle();
+    EXPECT_EQ(cards[0]->geometry().topLeft(), QPoint((1024 - 360) / 2, 64));
+    EXPECT_EQ(cards[1]->geometry().topLeft(), QPoint((1024 - 360) / 2, 64 + 84));
 }
 
 TEST_F(Toasts, AMessageRunsInItsOwnDirection)

@@ -21,10 +21,7 @@ TEST_F(PosPageTest, StockScreenshots)
 {
     const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/stock");
     QDir().mkpath(dir);
-    ScreenInspection::KnownFindings known{
-        {QStringLiteral("check c | InventoryPage* | * | covered by ToastCard*"),
-         QStringLiteral("a toast in the middle of the window's top stands over a tabbed page's tabs and "
-                                                          "its list's search field, as over the till's held-cart tabs")}};
+    ScreenInspection::KnownFindings known;
     struct Language
     {
         const char *suffix;
