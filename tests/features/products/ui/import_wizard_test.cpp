@@ -650,7 +650,7 @@ for i in range(40):
     ws.append(['شاي %02d' % i, '62212345%05d' % i, 'ش-%d' % i, group, 'علبة', 5 + i, None if i in (4, 9, 30) else '١٢' if i == 1 else 10 + i, 9 + i, 3, 20])
 )") + QString::fromUtf8(flagged));
     for (const char *lang : {"en", "ar", "ar_SA"}) {
-        for (const QSize size : {QSize(1024, 768), QSize(1440, 900)}) {
+        for (const QSize size : {QSize(1024, 768), QSize(1440, 900), QSize(1600, 900)}) {
             const auto shoot = [&](const char *name) {
                 TestUi::settle();
                 motion.advance(1000);
