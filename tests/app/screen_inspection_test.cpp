@@ -62,14 +62,14 @@ struct KnownFinding
 const KnownFinding kKnownFindings[] = {
     // Texts in another language's wording.
     {'a', "*", "*ReceiptDesigner*SwitchRow*",
-     "the receipt's blocks carry one Arabic name each for both Arabics (\"الشعار\" for the logo), as the Part's block table "
+     "the receipt's blocks carry one Arabic name each for both Arabics (\"الشعار\" for the logo), as the receipt's block table "
      "names them; the Egyptian texts table words the store profile's logo \"اللوجو\""},
     {'a', "/onboarding", "*CatalogStep*ChoiceChip", "demo data: the category \"Services\" shares its name with a catalogue text"},
     {'a', "/products/lookups", "*LookupList*ElidedLabel", "demo data: the category \"Services\" shares its name with a catalogue text"},
     {'a', "/hr", "*EmployeesTable*ElidedLabel", "demo data: the role \"Cashier\" shares its name with a catalogue text"},
     // Scroll areas.
     {'d', "*", "*ReceiptDesigner*",
-     "the receipt designer is the Part's fixed-height row whose settings column and preview scroll on their own, on a page "
+     "the receipt designer is a fixed-height row whose settings column and preview scroll on their own, on a page "
      "that scrolls"},
 };
 

@@ -32,8 +32,10 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -57,13 +59,27 @@ for i in range(40):
 save(book)
 )";
 
+// Every column of the products template, more rows than a window shows.
+const char *kTemplateBook = R"(
+book = openpyxl.Workbook()
+ws = book.active
+ws.append(['Name', 'Barcode', 'SKU', 'Category', 'Unit', 'Cost price', 'Selling price', 'Wholesale price', 'Reorder level', 'Quantity'])
+for i in range(30):
+    ws.append(['Tea %d' % i, 6221234567890 + i, 'T-%d' % i, 'Drinks', 'pc', 5, 7.5, 7, 3, 10])
+save(book)
+)";
+
 class ImportWizardTest : public AppRootTest
 {
 protected:
     void start(const char *lang = "en", QSize size = {1280, 900}, bool shell = false)
     {
         services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), lang);
-        window = TestUi::window(QString::fromLatin1(lang) == QLatin1String("en") ? TestUi::english() : TestUi::egyptian(), size);
+        const QString code = QString::fromLatin1(lang);
+        window = TestUi::window(code == QLatin1String("en")      ? TestUi::english()
+                                : code == QLatin1String("ar_SA") ? TestUi::standardArabic()
+                                                                 : TestUi::egyptian(),
+                                size);
         new QVBoxLayout(window.get());
         window->layout()->setContentsMargins(0, 0, 0, 0);
         app = new TavlinoApp(*services, connectivity, window.get(), shell ? AppShell::factory() : ShellFactory());
@@ -381,14 +397,7 @@ TEST_F(ImportWizardTest, ReviewShowsAWholeBarcodeBesideEveryOtherColumn)
     start("en", {1024, 768}, true);
     ImportWizardPage *page = open();
     ASSERT_TRUE(page);
-    pick(page, XlsxTools::make(QStringLiteral(R"(
-book = openpyxl.Workbook()
-ws = book.active
-ws.append(['Name', 'Barcode', 'SKU', 'Category', 'Unit', 'Cost price', 'Selling price', 'Wholesale price', 'Reorder level', 'Quantity'])
-for i in range(5):
-    ws.append(['Tea %d' % i, 6221234567890 + i, 'T-%d' % i, 'Drinks', 'pc', 5, 7.5, 7, 3, 10])
-save(book)
-)")));
+    pick(page, XlsxTools::make(QString::fromUtf8(kTemplateBook)));
     ASSERT_EQ(qobject_cast<ColumnsStep *>(page->stepView())->lines().size(), 10);
     QTest::mouseClick(page->bar()->nextButton(), Qt::LeftButton);
     TestUi::settle();
@@ -404,6 +413,118 @@ save(book)
     EXPECT_GE(room, barcode->fontMetrics().horizontalAdvance(barcode->text())) << "width " << barcode->width();
     // The row still fits the list.
     EXPECT_LE(review->list()->visibleViews().first()->childrenRect().right(), review->list()->viewport()->width());
+}
+
+TEST_F(ImportWizardTest, ReviewCaptionsShowWholeOverTheirFieldsWithTheBarAtThePageEdge)
+{
+    struct Case
+    {
+        const char *lang;
+        QSize size;
+    };
+    const Case cases[] = {{"en", {1024, 768}}, {"ar", {1440, 900}}, {"ar_SA", {1600, 900}}, {"ar_SA", {1024, 768}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lang << " " << c.size.width());
+        start(c.lang, c.size, true);
+        ImportWizardPage *page = open();
+        ASSERT_TRUE(page);
+        pick(page, XlsxTools::make(QString::fromUtf8(kTemplateBook)));
+        QTest::mouseClick(page->bar()->nextButton(), Qt::LeftButton);
+        TestUi::settle();
+        auto *review = qobject_cast<ReviewStep *>(page->stepView());
+        ASSERT_TRUE(review);
+        ReviewList *list = review->list();
+        const bool rtl = std::string(c.lang) != "en";
+        const auto inWindow = [&](const QWidget *widget) { return QRect(widget->mapTo(window.get(), QPoint(0, 0)), widget->size()); };
+        const auto startOf = [&](const QRect &r) { return rtl ? r.right() : r.left(); };
+
+        // Each caption whole, standing over its field.
+        const auto checkColumns = [&] {
+            auto *header = review->findChild<QWidget *>(QStringLiteral("reviewHeader"));
+            ASSERT_TRUE(header);
+            const QList<QLabel *> captions = header->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+            ASSERT_FALSE(list->visibleViews().isEmpty());
+            const QList<QLineEdit *> fields = list->visibleViews().first()->fields();
+            ASSERT_EQ(captions.size(), 10);
+            ASSERT_EQ(fields.size(), 10);
+            for (int i = 0; i < 10; ++i) {
+                EXPECT_GE(captions[i]->contentsRect().width(), captions[i]->fontMetrics().horizontalAdvance(captions[i]->text()))
+                    << captions[i]->text().toStdString();
+                EXPECT_EQ(inWindow(captions[i]).left(), inWindow(fields[i]).left()) << captions[i]->text().toStdString();
+                EXPECT_EQ(inWindow(captions[i]).right(), inWindow(fields[i]).right()) << captions[i]->text().toStdString();
+            }
+        };
+        checkColumns();
+
+        // The list's bar stands at the page's edge, the rows under the search field's column.
+        QWidget *pageArea = app->router().currentPage();
+        const QRect pageRect = inWindow(pageArea);
+        const QRect bar = inWindow(list->verticalScrollBar());
+        ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+        EXPECT_LE(rtl ? bar.left() - pageRect.left() : pageRect.right() - bar.right(), 16);
+        const QRect row = inWindow(list->visibleViews().first());
+        EXPECT_EQ(startOf(row), startOf(inWindow(review->searchField())));
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        delete app;
+        window.reset();
+        TestUi::settle();
+    }
+}
+
+// Columns that need more than the page has scroll sideways, each caption over its field.
+TEST(ReviewListTest, ColumnsWiderThanThePageScrollSidewaysUnderTheirCaptions)
+{
+    const QStringList keys{QStringLiteral("name"),       QStringLiteral("barcode"),         QStringLiteral("sku"),
+                           QStringLiteral("category"),   QStringLiteral("unit"),            QStringLiteral("cost_price"),
+                           QStringLiteral("sell_price"), QStringLiteral("wholesale_price"), QStringLiteral("reorder_level"),
+                           QStringLiteral("quantity")};
+    QList<ImportRowPtr> rows;
+    for (int i = 0; i < 20; ++i) {
+        ImportRow::Values values;
+        for (const QString &key : keys)
+            values.append({key, key == QLatin1String("barcode") ? QStringLiteral("62212345000%1").arg(i, 2, 10, QLatin1Char('0'))
+                                                                 : QString::number(i)});
+        rows << std::make_shared<ImportRow>(QStringList{QStringLiteral("name")}, values, i);
+    }
+    for (const QLocale &locale : {TestUi::english(), TestUi::standardArabic()}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        const bool rtl = locale.language() == QLocale::Arabic;
+        auto window = TestUi::window(locale, {560, 400});
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *list = new ReviewList(AppLocalizations::forLocale(locale), {}, 1100);
+        layout->addWidget(list);
+        list->setColumns(keys);
+        list->setRows(rows);
+        TestUi::settle();
+
+        const auto inWindow = [&](const QWidget *widget) { return QRect(widget->mapTo(window.get(), QPoint(0, 0)), widget->size()); };
+        QScrollBar *across = list->horizontalScrollBar();
+        ASSERT_TRUE(across->isVisible());
+        ASSERT_GT(across->maximum(), 0);
+        EXPECT_GT(list->contentWidth(), list->viewport()->width());
+        const QRect view = inWindow(list->viewport());
+        for (const int value : {across->minimum(), across->maximum()}) {
+            across->setValue(value);
+            TestUi::settle();
+            const QList<QLabel *> captions = list->header()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+            const QList<QLineEdit *> fields = list->visibleViews().first()->fields();
+            ASSERT_EQ(captions.size(), keys.size());
+            ASSERT_EQ(fields.size(), keys.size());
+            for (int i = 0; i < keys.size(); ++i) {
+                EXPECT_GE(captions[i]->contentsRect().width(), captions[i]->fontMetrics().horizontalAdvance(captions[i]->text()))
+                    << captions[i]->text().toStdString();
+                EXPECT_EQ(inWindow(captions[i]).left(), inWindow(fields[i]).left()) << captions[i]->text().toStdString();
+                EXPECT_EQ(inWindow(captions[i]).width(), inWindow(fields[i]).width()) << captions[i]->text().toStdString();
+            }
+            // The line's start shows at the start of the scroll, its end at the end.
+            const QRect shown = inWindow(value == across->minimum() ? fields.first() : fields.last());
+            EXPECT_TRUE(view.contains(shown)) << shown.left() << ".." << shown.right() << " in " << view.left() << ".." << view.right();
+            const QRect name = inWindow(fields.first());
+            EXPECT_EQ(value == across->minimum(), rtl ? name.right() <= view.right() && name.right() > view.right() - 40
+                                                      : name.left() >= view.left() && name.left() < view.left() + 40);
+        }
+    }
 }
 
 TEST_F(ImportWizardTest, ColumnsShowAGlimpseOfLongCells)
@@ -502,11 +623,7 @@ TEST_F(ImportWizardTest, Screenshots)
     const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/import");
     QDir().mkpath(dir);
     MotionClock motion;
-    ScreenInspection::KnownFindings known{
-        {QStringLiteral("check b | *ReviewStep#reviewStep/QWidget#reviewHeader/QLabel | * | needs *"),
-         QStringLiteral("the review list's column captions (\"Wholesale price\", \"نبّهني لما يوصل لـ\") are cut in their fixed columns")},
-        {QStringLiteral("check d | *ImportWizardPage*QScrollBar | * | the page's scroll bar stands * px from the page's edge"),
-         QStringLiteral("at 1440 the columns and review lists keep their bar at the content column, not the page's edge")}};
+    ScreenInspection::KnownFindings known;
     // Every column of the products template, a decimal comma, a barcode twice and a formula
     // without its result among the rows.
     const char *flagged = R"(
@@ -532,8 +649,8 @@ ws.append(['الصنف', 'الباركود', 'كود الصنف', 'القسم', 
 for i in range(40):
     ws.append(['شاي %02d' % i, '62212345%05d' % i, 'ش-%d' % i, group, 'علبة', 5 + i, None if i in (4, 9, 30) else '١٢' if i == 1 else 10 + i, 9 + i, 3, 20])
 )") + QString::fromUtf8(flagged));
-    for (const char *lang : {"en", "ar"}) {
-        for (const QSize size : {QSize(1024, 768), QSize(1440, 900)}) {
+    for (const char *lang : {"en", "ar", "ar_SA"}) {
+        for (const QSize size : {QSize(1024, 768), QSize(1440, 900), QSize(1600, 900)}) {
             const auto shoot = [&](const char *name) {
                 TestUi::settle();
                 motion.advance(1000);

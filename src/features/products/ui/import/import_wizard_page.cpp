@@ -50,7 +50,7 @@ ImportWizardPage::ImportWizardPage(AppServices &services, ImportSpec spec, QWidg
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     m_steps = new WizardSteps;
-    column->addWidget(m_steps);
+    column->addWidget(PageScaffold::column(m_steps, kMaxWidth));
     m_viewSlot = new QVBoxLayout;
     // Room under the step when there is no bar below it (the drop area's lower edge).
     m_viewSlot->setContentsMargins(0, 0, 0, 16);
@@ -65,7 +65,10 @@ ImportWizardPage::ImportWizardPage(AppServices &services, ImportSpec spec, QWidg
                                    .body = body,
                                    .icon = AppIcons::uploadFile,
                                    .bottomBar = barHolder,
-                                   .maxWidth = kMaxWidth});
+                                   .maxWidth = kMaxWidth,
+                                   // The lists of the steps span the page, so their bars stand
+                                   // at its edge; each step keeps its column within the width.
+                                   .bodySpans = true});
     m_guard = new LeaveGuard(m_scaffold, false);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -117,9 +120,9 @@ void ImportWizardPage::render()
     if (sameReview) {
         static_cast<ReviewStep *>(m_view)->setState(std::get<ImportReview>(state));
     } else {
-        if (m_view) {
-            m_view->hide();
-            m_view->deleteLater();
+        if (m_viewFrame) {
+            m_viewFrame->hide();
+            m_viewFrame->deleteLater();
         }
         QWidget *holder = m_scaffold->body();
         if (const auto *upload = std::get_if<ImportUpload>(&state))
@@ -130,11 +133,13 @@ void ImportWizardPage::render()
         else if (const auto *columns = std::get_if<ImportColumns>(&state))
             m_view = new ColumnsStep(*columns, m_cubit, holder);
         else if (const auto *review = std::get_if<ImportReview>(&state))
-            m_view = new ReviewStep(*review, m_cubit, holder);
+            m_view = new ReviewStep(*review, m_cubit, kMaxWidth, holder);
         else
-            m_view = new WizardDone(std::get<ImportDone>(state), holder);
-        m_viewSlot->addWidget(m_view);
-        m_view->show();
+            m_view = new WizardDone(std::get<ImportDone>(state), kMaxWidth, holder);
+        // The drop area has no list of its own: it keeps to the column.
+        m_viewFrame = std::holds_alternative<ImportUpload>(state) ? PageScaffold::column(m_view, kMaxWidth) : m_view;
+        m_viewSlot->addWidget(m_viewFrame);
+        m_viewFrame->show();
     }
     if (kind != m_shownKind) {
         if (m_bar) {

@@ -53,6 +53,8 @@ private:
     QVBoxLayout *m_viewSlot = nullptr;
     QVBoxLayout *m_barSlot = nullptr;
     QWidget *m_view = nullptr;
+    // What stands in the page for the step view: the view itself, or a column holding it.
+    QWidget *m_viewFrame = nullptr;
     WizardBar *m_bar = nullptr;
     QWidget *m_doneButton = nullptr;
     // The kind of state the step view and bar were made for; -1 before the first.

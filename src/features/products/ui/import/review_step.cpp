@@ -6,8 +6,11 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
 #include "core/widgets/context.h"
+#include "core/widgets/page_scaffold.h"
 #include "core/widgets/scroll_bars.h"
 #include "features/products/import/texts.h"
+
+#include <algorithm>
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -27,6 +30,11 @@ namespace {
 constexpr int kReviewDeleteSpace = 48;
 constexpr int kReviewCardGap = 6;
 constexpr int kReviewStartPad = 12;
+// Beyond the delete button.
+constexpr int kReviewEndPad = 4;
+constexpr int kReviewFieldGap = 6;
+// Between the captions and the first row.
+constexpr int kReviewHeaderGap = 8;
 
 // The name takes twice the room of any other field.
 int reviewStretch(const QString &key)
@@ -87,7 +95,7 @@ ReviewRowView::ReviewRowView(const AppLocalizations &l10n, Actions actions, QWid
     setObjectName(QStringLiteral("reviewRow"));
 }
 
-void ReviewRowView::bind(const ImportRowPtr &row)
+void ReviewRowView::bind(const ImportRowPtr &row, const QList<int> &minimums)
 {
     m_row = row;
     QStringList keys;
@@ -100,8 +108,12 @@ void ReviewRowView::bind(const ImportRowPtr &row)
         delete layout();
         m_keys = keys;
         auto *line = new QHBoxLayout(this);
-        line->setContentsMargins(kReviewStartPad, kReviewCardGap / 2 + 2, 4, kReviewCardGap / 2 + 2);
-        line->setSpacing(6);
+        // A layout's margins stay where they are set whatever the direction: the start pad goes
+        // to the right in Arabic, as the captions have it.
+        const bool rtl = m_l10n.language() != AppLocalizations::Language::English;
+        line->setContentsMargins(rtl ? kReviewEndPad : kReviewStartPad, kReviewCardGap / 2 + 2, rtl ? kReviewStartPad : kReviewEndPad,
+                                 kReviewCardGap / 2 + 2);
+        line->setSpacing(kReviewFieldGap);
         for (int i = 0; i < m_keys.size(); ++i) {
             auto *field = new QLineEdit;
             field->setObjectName(QStringLiteral("reviewField_") + m_keys[i]);
@@ -111,10 +123,8 @@ void ReviewRowView::bind(const ImportRowPtr &row)
             field->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; padding: 0 4px; }"));
             field->setPlaceholderText(fieldLabel(m_l10n, m_keys[i]));
             field->setFont(reviewFieldFont(m_keys[i]));
-            field->setMinimumWidth(reviewMinWidth(m_keys[i]));
             // Every value starts where its column's caption does, numbers too: a field would
             // otherwise place digits by their own direction, at the far side in Arabic.
-            const bool rtl = m_l10n.language() != AppLocalizations::Language::English;
             field->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
             connect(field, &QLineEdit::textEdited, this, [this, i](const QString &text) { edited(i, text); });
             line->addWidget(field, reviewStretch(m_keys[i]));
@@ -125,13 +135,16 @@ void ReviewRowView::bind(const ImportRowPtr &row)
         AppButtons::icon(m_delete);
         m_delete->setIcon(AppIcons::icon(AppIcons::deleteOutline, AppColors::red));
         m_delete->setToolTip(ProductsImportTexts(m_l10n).deleteRow());
-        m_delete->setFixedWidth(kReviewDeleteSpace - 10);
+        m_delete->setFixedWidth(kReviewDeleteSpace - kReviewEndPad - kReviewFieldGap);
         connect(m_delete, &QToolButton::clicked, this, [this] {
             if (m_row && m_actions.remove)
                 m_actions.remove(m_row);
         });
         line->addWidget(m_delete);
     }
+    for (int i = 0; i < m_keys.size(); ++i)
+        if (m_fields[i]->minimumWidth() != minimums.value(i))
+            m_fields[i]->setMinimumWidth(minimums.value(i));
     for (int i = 0; i < m_keys.size(); ++i) {
         const QString text = row->value(m_keys[i]);
         if (m_fields[i]->text() != text)
@@ -169,15 +182,56 @@ void ReviewRowView::paintEvent(QPaintEvent *)
     p.drawPath(card);
 }
 
-ReviewList::ReviewList(const AppLocalizations &l10n, ReviewRowView::Actions actions, QWidget *parent)
-    : QAbstractScrollArea(parent), m_l10n(l10n), m_actions(std::move(actions))
+ReviewList::ReviewList(const AppLocalizations &l10n, ReviewRowView::Actions actions, int columnWidth, QWidget *parent)
+    : QAbstractScrollArea(parent), m_l10n(l10n), m_actions(std::move(actions)), m_columnWidth(columnWidth)
 {
     setObjectName(QStringLiteral("reviewList"));
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(kRowHeight / 2);
+    horizontalScrollBar()->setSingleStep(24);
     ScrollBars::slim(this);
+    m_headerStrip = new QWidget(this);
+    m_headerStrip->setObjectName(QStringLiteral("reviewHeaderStrip"));
+    m_header = new QWidget(m_headerStrip);
+    m_header->setObjectName(QStringLiteral("reviewHeader"));
+}
+
+void ReviewList::setColumns(const QStringList &keys)
+{
+    if (keys == m_keys && m_header->layout())
+        return;
+    m_keys = keys;
+    m_minimums.clear();
+    qDeleteAll(m_header->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    delete m_header->layout();
+    auto *line = new QHBoxLayout(m_header);
+    // A layout's margins stay where they are set whatever the direction: the start pad goes
+    // to the right in Arabic, as the rows have it.
+    const bool rtl = m_l10n.language() != AppLocalizations::Language::English;
+    line->setContentsMargins(rtl ? kReviewDeleteSpace : kReviewStartPad, 0, rtl ? kReviewStartPad : kReviewDeleteSpace, 0);
+    line->setSpacing(kReviewFieldGap);
+    for (const QString &key : keys) {
+        auto *caption = new QLabel(fieldLabel(m_l10n, key));
+        caption->setFont(AppText::font(12, 700));
+        QPalette palette = caption->palette();
+        palette.setColor(QPalette::WindowText, AppColors::muted);
+        caption->setPalette(palette);
+        caption->ensurePolished();
+        // Shares of the row by stretch, as the fields below take them, but never less than the
+        // caption itself: a cut caption leaves the user guessing what a column holds.
+        const int minimum = std::max(caption->fontMetrics().horizontalAdvance(caption->text()) + 1, reviewMinWidth(key));
+        caption->setMinimumWidth(minimum);
+        caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        line->addWidget(caption, reviewStretch(key));
+        m_minimums << minimum;
+    }
+    const int top = m_header->sizeHint().height() + kReviewHeaderGap;
+    setViewportMargins(0, top, 0, 0);
+    for (ReviewRowView *view : m_pool)
+        view->hide();
+    place();
 }
 
 void ReviewList::setRows(QList<ImportRowPtr> rows)
@@ -196,6 +250,16 @@ QList<ReviewRowView *> ReviewList::visibleViews() const
     return out;
 }
 
+int ReviewList::contentWidth() const
+{
+    // What the captions' layout needs at the least: every column at its minimum, the gaps
+    // between them, the start pad and the room of the delete buttons.
+    int needed = kReviewStartPad + kReviewDeleteSpace + std::max(0, int(m_minimums.size()) - 1) * kReviewFieldGap;
+    for (const int minimum : m_minimums)
+        needed += minimum;
+    return std::max(std::min(viewport()->width(), m_columnWidth), needed);
+}
+
 void ReviewList::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
@@ -209,6 +273,27 @@ void ReviewList::scrollContentsBy(int, int)
 
 void ReviewList::place()
 {
+    const int viewWidth = viewport()->width();
+    const int width = contentWidth();
+    QScrollBar *sideways = horizontalScrollBar();
+    sideways->setPageStep(viewWidth);
+    sideways->setRange(0, std::max(0, width - viewWidth));
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    int x = 0;
+    if (width > viewWidth) {
+        // Scrolled from the start of the line, which is the right in Arabic.
+        x = rtl ? viewWidth - width + sideways->value() : -sideways->value();
+    } else {
+        // Centred on the whole area rather than the viewport, so the column stays under the
+        // search and note above it whichever side the bar takes.
+        x = std::clamp((this->width() - width) / 2 - viewport()->x(), 0, viewWidth - width);
+    }
+
+    const QRect view = viewport()->geometry();
+    const int headerHeight = m_header->sizeHint().height();
+    m_headerStrip->setGeometry(view.x(), view.y() - viewportMargins().top(), viewWidth, headerHeight);
+    m_header->setGeometry(x, 0, width, headerHeight);
+
     const int total = int(m_rows.size()) * kRowHeight;
     const int viewHeight = viewport()->height();
     verticalScrollBar()->setPageStep(viewHeight);
@@ -227,13 +312,14 @@ void ReviewList::place()
             continue;
         }
         const int index = first + i;
-        view->bind(m_rows[index]);
-        view->setGeometry(0, index * kRowHeight - top, viewport()->width(), kRowHeight);
+        view->bind(m_rows[index], m_minimums);
+        view->setGeometry(x, index * kRowHeight - top, width, kRowHeight);
         view->show();
     }
 }
 
-ReviewStep::ReviewStep(const ImportReview &state, ImportCubit *cubit, QWidget *parent) : QWidget(parent), m_cubit(cubit)
+ReviewStep::ReviewStep(const ImportReview &state, ImportCubit *cubit, int columnWidth, QWidget *parent)
+    : QWidget(parent), m_cubit(cubit)
 {
     setObjectName(QStringLiteral("reviewStep"));
     const AppLocalizations &l10n = l10nOf(this);
@@ -241,6 +327,10 @@ ReviewStep::ReviewStep(const ImportReview &state, ImportCubit *cubit, QWidget *p
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
+    auto *above = new QWidget;
+    auto *aboveColumn = new QVBoxLayout(above);
+    aboveColumn->setContentsMargins(0, 0, 0, 0);
+    aboveColumn->setSpacing(8);
 
     auto *toolbar = new QHBoxLayout;
     toolbar->setSpacing(12);
@@ -263,17 +353,14 @@ ReviewStep::ReviewStep(const ImportReview &state, ImportCubit *cubit, QWidget *p
     m_removeProblems->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(AppColors::css(AppColors::red)));
     connect(m_removeProblems, &QPushButton::clicked, cubit, [cubit] { cubit->removeInvalid(); });
     toolbar->addWidget(m_removeProblems);
-    layout->addLayout(toolbar);
+    aboveColumn->addLayout(toolbar);
 
     m_info = new QLabel;
     m_info->setObjectName(QStringLiteral("reviewInfo"));
     m_info->setWordWrap(true);
     m_info->setFont(AppText::font(12, 500));
-    layout->addWidget(m_info);
-
-    m_header = new QWidget;
-    m_header->setObjectName(QStringLiteral("reviewHeader"));
-    layout->addWidget(m_header);
+    aboveColumn->addWidget(m_info);
+    layout->addWidget(PageScaffold::column(above, columnWidth));
 
     QPointer<ImportCubit> held(cubit);
     ReviewRowView::Actions actions;
@@ -291,35 +378,9 @@ ReviewStep::ReviewStep(const ImportReview &state, ImportCubit *cubit, QWidget *p
                                                  held->undoRemove();
                                          })});
     };
-    m_list = new ReviewList(l10n, std::move(actions));
+    m_list = new ReviewList(l10n, std::move(actions), columnWidth);
     layout->addWidget(m_list, 1);
     setState(state);
-}
-
-void ReviewStep::rebuildHeader(const ImportReview &state)
-{
-    QStringList keys;
-    if (!state.rows.isEmpty())
-        for (const auto &[key, text] : state.rows.first()->values())
-            keys << key;
-    if (keys == m_headerKeys && m_header->layout())
-        return;
-    m_headerKeys = keys;
-    qDeleteAll(m_header->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
-    delete m_header->layout();
-    auto *line = new QHBoxLayout(m_header);
-    line->setContentsMargins(kReviewStartPad, 0, kReviewDeleteSpace, 0);
-    line->setSpacing(6);
-    for (const QString &key : keys) {
-        auto *caption = new QLabel(fieldLabel(l10nOf(this), key));
-        caption->setFont(AppText::font(12, 700));
-        QPalette palette = caption->palette();
-        palette.setColor(QPalette::WindowText, AppColors::muted);
-        caption->setPalette(palette);
-        caption->setMinimumWidth(reviewMinWidth(key));
-        caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        line->addWidget(caption, reviewStretch(key));
-    }
 }
 
 void ReviewStep::setState(const ImportReview &state)
@@ -341,7 +402,11 @@ void ReviewStep::setState(const ImportReview &state)
     QPalette palette = m_info->palette();
     palette.setColor(QPalette::WindowText, invalid > 0 ? AppColors::red : AppColors::muted);
     m_info->setPalette(palette);
-    rebuildHeader(state);
+    QStringList keys;
+    if (!state.rows.isEmpty())
+        for (const auto &[key, text] : state.rows.first()->values())
+            keys << key;
+    m_list->setColumns(keys);
     refilter();
 }
 

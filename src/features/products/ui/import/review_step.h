@@ -27,7 +27,8 @@ public:
 
     ReviewRowView(const AppLocalizations &l10n, Actions actions, QWidget *parent = nullptr);
 
-    void bind(const ImportRowPtr &row);
+    // `minimums`: the least width of each field's column, as the list's header takes it.
+    void bind(const ImportRowPtr &row, const QList<int> &minimums);
     const ImportRowPtr &row() const { return m_row; }
     QList<QLineEdit *> fields() const { return m_fields; }
     QToolButton *deleteButton() const { return m_delete; }
@@ -48,19 +49,28 @@ private:
     bool m_invalid = false;
 };
 
-// The reviewed rows, built only for the rows in view, each 58 px high.
+// The reviewed rows under their column captions, built only for the rows in view, each 58 px
+// high. The area spans the page, so its bar stands at the page's edge, and lays the captions
+// and rows in a column centred within `columnWidth`. No column is narrower than its caption
+// (nor a barcode than its 13 digits): when they need more than the page has, the captions and
+// rows scroll sideways together.
 class ReviewList final : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 58;
 
-    ReviewList(const AppLocalizations &l10n, ReviewRowView::Actions actions, QWidget *parent = nullptr);
+    ReviewList(const AppLocalizations &l10n, ReviewRowView::Actions actions, int columnWidth, QWidget *parent = nullptr);
 
+    // The row fields, in their order: one caption each.
+    void setColumns(const QStringList &keys);
     void setRows(QList<ImportRowPtr> rows);
     const QList<ImportRowPtr> &rows() const { return m_rows; }
     // The views now showing rows, top to bottom.
     QList<ReviewRowView *> visibleViews() const;
+    QWidget *header() const { return m_header; }
+    // The width the captions and rows are laid in.
+    int contentWidth() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -71,8 +81,14 @@ private:
 
     const AppLocalizations &m_l10n;
     ReviewRowView::Actions m_actions;
+    int m_columnWidth;
     QList<ImportRowPtr> m_rows;
     QList<ReviewRowView *> m_pool;
+    QStringList m_keys;
+    QList<int> m_minimums;
+    // Clips the caption line to the rows' width, above the viewport.
+    QWidget *m_headerStrip = nullptr;
+    QWidget *m_header = nullptr;
 };
 
 // The third step: search, removing the rows with problems, the note on what needs fixing,
@@ -81,7 +97,8 @@ class ReviewStep final : public QWidget
 {
     Q_OBJECT
 public:
-    ReviewStep(const ImportReview &state, ImportCubit *cubit, QWidget *parent = nullptr);
+    // The search, the note and the rows keep within `columnWidth`, centred; the step spans.
+    ReviewStep(const ImportReview &state, ImportCubit *cubit, int columnWidth, QWidget *parent = nullptr);
 
     // A new state of the same review: counts, colours and the shown rows follow; the search
     // text stays.
@@ -95,7 +112,6 @@ public:
 
 private:
     void refilter();
-    void rebuildHeader(const ImportReview &state);
 
     ImportCubit *m_cubit;
     QList<ImportRowPtr> m_all;
@@ -103,7 +119,5 @@ private:
     QLineEdit *m_search = nullptr;
     QPushButton *m_removeProblems = nullptr;
     QLabel *m_info = nullptr;
-    QWidget *m_header = nullptr;
-    QStringList m_headerKeys;
     ReviewList *m_list = nullptr;
 };

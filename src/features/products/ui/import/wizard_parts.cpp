@@ -6,6 +6,7 @@
 #include "core/theme/app_text.h"
 #include "core/widgets/async_button.h"
 #include "core/widgets/context.h"
+#include "core/widgets/page_scaffold.h"
 #include "core/widgets/script_name.h"
 #include "features/products/import/texts.h"
 
@@ -181,7 +182,7 @@ void WizardBar::update(Params params)
     }
 }
 
-WizardDone::WizardDone(const ImportDone &done, QWidget *parent) : QWidget(parent)
+WizardDone::WizardDone(const ImportDone &done, int columnWidth, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("wizardDone"));
     const ProductsImportTexts words(l10nOf(this));
@@ -223,7 +224,7 @@ WizardDone::WizardDone(const ImportDone &done, QWidget *parent) : QWidget(parent
         }
     }
     layout->addStretch(1);
-    scroll->setWidget(column);
+    scroll->setWidget(PageScaffold::column(column, columnWidth));
     outer->addWidget(scroll);
 }
 

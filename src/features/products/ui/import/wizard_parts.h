@@ -77,7 +77,8 @@ class WizardDone final : public QWidget
 public:
     static constexpr int kListedErrors = 30;
 
-    explicit WizardDone(const ImportDone &done, QWidget *parent = nullptr);
+    // The texts keep within `columnWidth`, centred; the scrolling area spans.
+    WizardDone(const ImportDone &done, int columnWidth, QWidget *parent = nullptr);
     // The refused rows as listed.
     QStringList listedErrors() const;
     QLabel *errorHeading() const { return m_errorHeading; }
