@@ -17,6 +17,7 @@
 #include <deque>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -533,6 +534,67 @@ TEST_F(CatalogStoreTest, AListedProductReadsAsItsMapDoes)
         EXPECT_EQ(product.find("no_such_key"), nullptr);
         EXPECT_EQ(&product.json(), &map) << "the map is made once";
     }
+}
+
+// The index keeps a product's values in a compact form of its own: each kind of value the server
+// may send must come back out exactly, in its place, and each stock record as the store holds it.
+TEST_F(CatalogStoreTest, AListedProductKeepsEveryKindOfValueExactly)
+{
+    const std::string longText(300, 'x');
+    const json::object record{
+        {"id", 70},
+        {"name", "\u0639\u0635\u064a\u0631 \u0645\u0627\u0646\u062c\u0648 \u0637\u0627\u0632\u062c \u0661\u0644"},
+        {"sku", "MG-70"},
+        {"zero", 0},
+        {"negative", -1},
+        {"smallest", std::numeric_limits<std::int64_t>::min()},
+        {"largest", std::numeric_limits<std::int64_t>::max()},
+        {"beyond_signed", std::numeric_limits<std::uint64_t>::max()},
+        {"fraction", -0.125},
+        {"tiny", 5e-324},
+        {"empty_text", ""},
+        {"long_text", longText},
+        {"flags", json::array{true, false, nullptr}},
+        {"nested", json::object{{"list", json::array{1, json::array{}, json::object{}}}, {"", "empty key"}}},
+        {"barcodes", json::array{barcode("MANGO-70", 6, 99.5), json::array{"not a map"}}}};
+    put(record);
+    db->put(LocalDb::stock, QStringLiteral("70:1"), json::object{{"quantity", "2.5"}});
+    db->put(LocalDb::stock, QStringLiteral("70:2"), json::object{{"quantity", -3}});
+    db->put(LocalDb::stock, QStringLiteral("70:3"), json::object{{"other", 1}});
+
+    const std::shared_ptr<const CatalogIndex> index = await(catalog->index());
+    const std::optional<CodeMatch> mango = index->findByCode(QStringLiteral("mango-70"));
+    ASSERT_TRUE(mango.has_value());
+    EXPECT_EQ(mango->quantity, 6);
+    EXPECT_EQ(mango->price, 99.5);
+    EXPECT_EQ(mango->product.name(), Json::qstr(record.at("name").get_string()));
+    EXPECT_EQ(mango->product.stockIn(1), 2.5);
+    EXPECT_EQ(mango->product.totalStock(), -0.5);
+
+    json::object expected = record;
+    expected["stock"] = json::object{{"1", "2.5"}, {"2", -3}, {"3", nullptr}};
+    const json::object &map = mango->product.json();
+    EXPECT_EQ(Json::writeStd(map), Json::writeStd(expected));
+    for (const json::key_value_pair &entry : map) {
+        const std::string_view key(entry.key().data(), entry.key().size());
+        // The kind as well as the figure: 0 and 0.0, a signed and an unsigned number, differ.
+        EXPECT_EQ(mango->product.value(key).get()->kind(), entry.value().kind()) << key;
+    }
+    EXPECT_TRUE(mango->product.value("no_such_key").absent());
+
+    // Taken into the next index unchanged when only another product changes.
+    put({{"id", 71}, {"name", "Other"}});
+    const std::shared_ptr<const CatalogIndex> next = await(catalog->index());
+    const std::optional<CodeMatch> again = next->findByCode(QStringLiteral("MANGO-70"));
+    ASSERT_TRUE(again.has_value());
+    EXPECT_TRUE(again->product.sameAs(mango->product));
+    // And made anew with the stock alone changed.
+    setStock(70, 2, 4);
+    const std::shared_ptr<const CatalogIndex> moved = await(catalog->index());
+    const std::optional<CodeMatch> restocked = moved->findByCode(QStringLiteral("MANGO-70"));
+    ASSERT_TRUE(restocked.has_value());
+    expected["stock"] = json::object{{"1", "2.5"}, {"2", 4}, {"3", nullptr}};
+    EXPECT_EQ(Json::writeStd(restocked->product.json()), Json::writeStd(expected));
 }
 
 // Threads that ask a fresh catalogue's products for their maps at the same moment all get the

@@ -11,8 +11,7 @@ namespace {
 
 bool tracksSerials(const Product &product)
 {
-    const json::value *flag = product.find(ProductKey::trackSerials);
-    return flag && flag->is_bool() && flag->get_bool();
+    return product.value(ProductKey::trackSerials).isExactly(true);
 }
 
 } // namespace
@@ -111,7 +110,7 @@ void CartCubit::add(const Product &product, double quantity, std::optional<doubl
     // A sale's list price is read strictly here; the pack's own price has been read already.
     const std::optional<double> listed =
         price || m_purchase ? std::optional<double>(listPrice(product))
-                            : sellablePrice(product.find(ProductKey::sellPrice));
+                            : sellablePrice(product.value(ProductKey::sellPrice).get());
     const bool priced = price ? std::isfinite(*price) && *price >= 0 && *price <= kMoneyLimit : listed.has_value();
     if (!priced) {
         if (m_onUnpriced)

@@ -31,8 +31,7 @@ double CartLine::total() const { return roundCents(net() + tax()); }
 
 bool CartLine::needsSerials() const
 {
-    const json::value *tracks = m_product.find(ProductKey::trackSerials);
-    if (!tracks || !tracks->is_bool() || !tracks->get_bool())
+    if (!m_product.value(ProductKey::trackSerials).isExactly(true))
         return false;
     // A serial per whole piece; std::round takes halves away from zero.
     return static_cast<double>(m_values.serials.size()) != std::round(m_values.quantity);

@@ -33,7 +33,8 @@ SearchKeys searchKeysOf(const Product &product)
     SearchKeys keys;
     keys.name = product.name().toLower();
     keys.sku = product.sku().value_or(QString()).toLower();
-    const json::value *list = product.find(ProductKey::barcodes);
+    const ProductValue held = product.value(ProductKey::barcodes);
+    const json::value *list = held.get();
     if (const json::array *entries = list ? list->if_array() : nullptr) {
         for (const json::value &entry : *entries) {
             const json::object *map = entry.if_object();

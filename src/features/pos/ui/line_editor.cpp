@@ -29,8 +29,7 @@ const QString kDiscount = QStringLiteral("sales.discount");
 
 bool tracks(const Product &product, std::string_view key)
 {
-    const json::value *flag = product.find(key);
-    return flag && flag->is_bool() && flag->get_bool();
+    return product.value(key).isExactly(true);
 }
 
 } // namespace

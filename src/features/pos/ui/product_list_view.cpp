@@ -298,7 +298,7 @@ void ProductListView::paintRow(QPainter &painter, int row, const QRect &rect)
     const int subTop = columnTop + nameHeight + 4;
     int codeLeft = x;
     if (product.trackStock()) {
-        const Pill pill = stockPill(l10nOf(this), stock.figure, Fmt::toDouble(product.find(ProductKey::reorderLevel)));
+        const Pill pill = stockPill(l10nOf(this), stock.figure, product.value(ProductKey::reorderLevel).toDouble());
         const QPoint start(rtl ? width - x - 1 : x, subTop + subHeight / 2);
         const QRect drawn = PillPainter::paint(painter, pill, start, rtl);
         codeLeft = x + drawn.width() + 8;
@@ -340,7 +340,7 @@ bool ProductListView::viewportEvent(QEvent *event)
         if (row >= 0 && m_products[row].trackStock()) {
             const Product &product = m_products[row];
             const Pill pill = stockPill(l10nOf(this), stockOf(product, m_cart).figure,
-                                        Fmt::toDouble(product.find(ProductKey::reorderLevel)));
+                                        product.value(ProductKey::reorderLevel).toDouble());
             QToolTip::showText(help->globalPos(), pill.tooltip, viewport());
         } else {
             QToolTip::hideText();

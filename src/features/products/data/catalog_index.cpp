@@ -3,7 +3,6 @@
 #include "features/products/data/catalog_index_parts.h"
 
 #include "core/utils/fmt.h"
-#include "features/products/data/batch_arena.h"
 
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parser.hpp>
@@ -39,27 +38,36 @@ constexpr double kNoPrice = std::numeric_limits<double>::quiet_NaN();
 
 Fields scan(const Product &product)
 {
-    Fields fields;
-    fields.id = product.find(ProductKey::id);
-    fields.name = product.find(ProductKey::name);
-    fields.sku = product.find(ProductKey::sku);
-    fields.parentId = product.find(ProductKey::parentId);
-    fields.categoryId = product.find(ProductKey::categoryId);
-    fields.barcodes = product.find(ProductKey::barcodes);
+    // The products of a catalogue share a few layouts: each thread remembers the last one's slots.
+    thread_local std::shared_ptr<const ProductLayout> lastLayout;
+    thread_local Fields lastSlots;
+    const FlatProduct &flat = flatOf(product);
+    if (flat.sharedLayout() != lastLayout) {
+        const ProductLayout &layout = flat.layout();
+        lastSlots.id = layout.slotOf(ProductKey::id);
+        lastSlots.name = layout.slotOf(ProductKey::name);
+        lastSlots.sku = layout.slotOf(ProductKey::sku);
+        lastSlots.parentId = layout.slotOf(ProductKey::parentId);
+        lastSlots.categoryId = layout.slotOf(ProductKey::categoryId);
+        lastSlots.barcodes = layout.slotOf(ProductKey::barcodes);
+        lastLayout = flat.sharedLayout();
+    }
+    Fields fields = lastSlots;
+    fields.product = &flat;
     return fields;
 }
 
-std::optional<qint64> optionalInt(const json::value *value)
+std::optional<qint64> optionalInt(const ProductValue &value)
 {
-    return !value || value->is_null() ? std::nullopt : std::optional<qint64>(Fmt::toInt(*value));
+    return value.isNullOrAbsent() ? std::nullopt : std::optional<qint64>(value.toInt());
 }
 
 // The folded UTF-8 form of a stored code, written into `key`; plain ASCII codes (nearly all
 // barcodes) never leave UTF-8 on the way.
-void foldedKey(const json::value &value, std::string &key)
+void foldedKey(const ProductValue &value, std::string &key)
 {
-    const std::string_view utf8 = value.is_string() ? Json::sv(value.get_string()) : std::string_view();
-    if (value.is_string()
+    const std::string_view utf8 = value.textView();
+    if (value.isText()
         && std::all_of(utf8.begin(), utf8.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
         key.assign(utf8);
         for (char &ch : key)
@@ -67,7 +75,7 @@ void foldedKey(const json::value &value, std::string &key)
                 ch = char(ch + 32);
         return;
     }
-    key = CatalogIndex::folded(Json::text(value)).toStdString();
+    key = CatalogIndex::folded(value.text()).toStdString();
 }
 
 } // namespace
@@ -88,12 +96,12 @@ namespace {
 // The product code read as a number the way a scale label reads it (ScaleBarcode::codeNumber).
 // Plain digits and texts that plainly are no number (most codes: "SKU-0001") are settled
 // without leaving UTF-8; anything else goes the label's own way.
-std::optional<qint64> skuNumber(const json::value *sku)
+std::optional<qint64> skuNumber(const ProductValue &sku)
 {
-    if (!sku || !(sku->is_string() || sku->is_number()))
+    if (!sku.isText() && !(sku.get() && sku.get()->is_number()))
         return std::nullopt;
-    if (sku->is_string()) {
-        const std::string_view text = Json::sv(sku->get_string());
+    if (sku.isText()) {
+        const std::string_view text = sku.textView();
         const auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
         if (!text.empty() && std::all_of(text.begin(), text.end(), digit)) {
             qint64 value = 0;
@@ -109,24 +117,29 @@ std::optional<qint64> skuNumber(const json::value *sku)
         if (!std::all_of(text.begin(), text.end(), possible))
             return std::nullopt;
     }
-    return ScaleBarcode::codeNumber(Json::text(*sku));
+    return ScaleBarcode::codeNumber(sku.text());
 }
 
 // The product's SKU and barcodes, in that order, as code items handed to `take`.
 template<typename Take>
-void collectCodes(const Fields &fields, std::int32_t product, const Take &take)
+void collectCodes(const Fields &fields, std::int32_t product, json::monotonic_resource &scratch, const Take &take)
 {
     std::string key;
     const auto add = [&](double quantity, double price) {
         const std::size_t hash = std::hash<std::string_view>{}(key);
         take(CodeItem{key, hash, product, quantity, price});
     };
-    if (fields.sku && (fields.sku->is_string() || fields.sku->is_number())) {
-        foldedKey(*fields.sku, key);
+    if (const ProductValue sku = fields.at(fields.sku); sku.isText() || (sku.get() && sku.get()->is_number())) {
+        foldedKey(sku, key);
         if (!key.empty())
             add(1, kNoPrice);
     }
-    const json::array *barcodes = fields.barcodes ? fields.barcodes->if_array() : nullptr;
+    if (fields.barcodes < 0)
+        return;
+    // Made in the caller's scratch memory, let go of with the next product's.
+    scratch.release();
+    const json::value list = fields.product->jsonAt(std::size_t(fields.barcodes), json::storage_ptr(&scratch));
+    const json::array *barcodes = list.if_array();
     if (!barcodes)
         return;
     for (const json::value &value : *barcodes) {
@@ -135,7 +148,7 @@ void collectCodes(const Fields &fields, std::int32_t product, const Take &take)
         // An entry without a barcode is no code: it must not make an empty scan match.
         if (!barcode)
             continue;
-        foldedKey(*barcode, key);
+        foldedKey(ProductValue(barcode), key);
         if (key.empty())
             continue;
         // A null multiplier is an absent one, as a null price is: read as 0 it would make a
@@ -187,36 +200,40 @@ private:
     json::value m_value;
 };
 
-// The product the index keeps: the record's values in their order and its stock, with one key
-// list for all the records that have the same keys (nearly all of them). Keeping each record's
-// map, keys and all, took most of the memory a catalogue held; this takes a third of it.
+// The product the index keeps: the record's values in their order and its stock in one compact
+// block (see FlatProduct), with one key list for all the records that have the same keys
+// (nearly all of them).
 class KeptProducts
 {
 public:
-    explicit KeptProducts(json::storage_ptr storage)
-        : m_storage(std::move(storage))
+    KeptProducts()
+        : m_scratch(m_first, sizeof m_first)
     {
     }
 
-    Product make(const json::object &parsed, json::object stock)
+    Product make(const json::object &parsed, StockRange stockRows)
     {
         if (!m_layout || !m_layout->describes(parsed, ProductKey::stock))
             m_layout = ProductLayout::of(parsed, ProductKey::stock);
+        // The stock map lives only until it is written down.
+        m_scratch.release();
+        const json::object stock = stockOf(stockRows, json::storage_ptr(&m_scratch));
         // In its place when the record has one, else after the others.
         const std::size_t stockSlot = std::size_t(m_layout->slotOf(ProductKey::stock));
         auto entry = parsed.begin();
-        return Product(std::make_shared<FlatProduct>(m_layout, m_storage, [&](std::size_t slot, json::value *at) {
+        return Product(std::make_shared<FlatProduct>(m_layout, [&](std::size_t slot, FlatProduct::Writer &out) {
             if (slot == stockSlot)
-                new (at) json::value(std::move(stock));
+                out.value(stock);
             else
-                new (at) json::value(entry->value(), m_storage);
+                out.value(entry->value());
             if (entry != parsed.end())
                 ++entry;
         }));
     }
 
 private:
-    json::storage_ptr m_storage;
+    alignas(std::max_align_t) unsigned char m_first[1024];
+    json::monotonic_resource m_scratch;
     std::shared_ptr<const ProductLayout> m_layout;
 };
 
@@ -238,8 +255,8 @@ Entry entryOf(qint64 key, Product product, std::size_t textHash = 0)
     entry.textHash = textHash;
     entry.product = std::move(product);
     entry.fields = scan(entry.product);
-    entry.id = Fmt::toInt(entry.fields.id);
-    entry.parentId = optionalInt(entry.fields.parentId);
+    entry.id = entry.fields.at(entry.fields.id).toInt();
+    entry.parentId = optionalInt(entry.fields.at(entry.fields.parentId));
     return entry;
 }
 
@@ -251,15 +268,23 @@ struct SortKey
     std::array<std::uint64_t, kHeadWords> head; // the text's first bytes, most significant first
     int rank;               // absent and null, booleans, numbers, texts, the rest
     double number;
-    std::string_view text;  // into the product's own map
+    std::string_view text;  // into the product itself
     const Entry *entry;
 };
 
 SortKey sortKeyOf(const Entry &entry)
 {
     SortKey key{{}, 4, 0, {}, &entry};
-    const json::value *name = entry.fields.name;
-    if (!name || name->is_null()) {
+    const ProductValue nameValue = entry.fields.at(entry.fields.name);
+    const json::value *name = nameValue.isText() ? nullptr : nameValue.get();
+    if (nameValue.isText()) {
+        key.rank = 3;
+        key.text = nameValue.textView();
+        for (std::size_t b = 0; b < SortKey::kHeadWords * 8; ++b) {
+            std::uint64_t &word = key.head[b / 8];
+            word = (word << 8) | (b < key.text.size() ? static_cast<unsigned char>(key.text[b]) : 0u);
+        }
+    } else if (!name || name->is_null()) {
         key.rank = 0;
     } else if (name->is_bool()) {
         key.rank = 1;
@@ -267,13 +292,6 @@ SortKey sortKeyOf(const Entry &entry)
     } else if (name->is_number()) {
         key.rank = 2;
         key.number = name->to_number<double>();
-    } else if (name->is_string()) {
-        key.rank = 3;
-        key.text = Json::sv(name->get_string());
-        for (std::size_t b = 0; b < SortKey::kHeadWords * 8; ++b) {
-            std::uint64_t &word = key.head[b / 8];
-            word = (word << 8) | (b < key.text.size() ? static_cast<unsigned char>(key.text[b]) : 0u);
-        }
     }
     return key;
 }
@@ -381,20 +399,16 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
     m_state->reading.push_back(QtConcurrent::run(&CatalogWorkers::parts(), [into, stock, previous, owner, products = std::move(batch)] {
         if (QThread::currentThread() != owner)
             CatalogWorkers::lowerThisThread();
-        // The batch's maps live in one arena, read by this thread alone and sealed before any
-        // other sees them.
-        auto [storage, arena] = BatchArena::make();
         try {
             auto parser = std::make_unique<RecordParser>();
-            KeptProducts kept(storage);
+            auto kept = std::make_unique<KeptProducts>();
             StockWalk stockOfProduct(*stock);
             into->entries.reserve(products.size());
             for (const StoredText<qint64> &record : products) {
                 const std::size_t textHash = textHashOf(record.text);
                 if (const Product *same = previous ? previous->productOfText(record.key, textHash) : nullptr) {
                     const StockRange range = stockOfProduct.of(record.key);
-                    Product product = stockMatches(range, stockMapOf(*same)) ? *same
-                                                                             : withStockValue(*same, stockOf(range));
+                    Product product = stockMatches(range, *same) ? *same : withStockValue(*same, stockOf(range));
                     into->entries.push_back(entryOf(record.key, std::move(product), textHash));
                     continue;
                 }
@@ -405,17 +419,15 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
                 const json::value *flag = Json::find(parsed, ProductKey::isActive);
                 if (flag && flag->is_bool() && !flag->get_bool())
                     continue;
-                Product product = kept.make(parsed, stockOf(stockOfProduct.of(record.key), storage));
+                Product product = kept->make(parsed, stockOfProduct.of(record.key));
                 into->entries.push_back(entryOf(record.key, std::move(product), textHash));
             }
-            arena->seal();
             into->byName.reserve(into->entries.size());
             for (const Entry &entry : into->entries)
                 into->byName.push_back(sortKeyOf(entry));
             // Ties keep the store's key order, as the database's sort does.
             std::stable_sort(into->byName.begin(), into->byName.end(), beforeByName);
         } catch (...) {
-            arena->seal();
             into->error = std::current_exception();
         }
     }));
@@ -448,6 +460,8 @@ CatalogIndex CatalogIndex::Builder::finish()
             std::rethrow_exception(m_state->batches[b]->error);
         runs.push_back(runs.back() + m_state->batches[b]->byName.size());
     }
+    // Every batch has taken its stock: the rows go before the lists below are made.
+    m_state->stock = {};
     std::vector<SortKey> byName(runs.back());
     runEach(m_state->batches.size(), [&](std::size_t b) {
         std::vector<SortKey> &part = m_state->batches[b]->byName;
@@ -539,7 +553,7 @@ CatalogIndex CatalogIndex::Builder::finish()
     }
 
     // The variants as their codes name them: a group's in its list order, an orphan as itself.
-    std::vector<const Fields *> variantFields;
+    std::vector<Fields> variantFields;
     for (const Group &group : groups) {
         if (group.position >= 0)
             shape->groups.push_back(
@@ -550,7 +564,7 @@ CatalogIndex CatalogIndex::Builder::finish()
             if (group.position >= 0)
                 place.group = group.position;
             index.m_variants.append(active(member).product);
-            variantFields.push_back(&active(member).fields);
+            variantFields.push_back(active(member).fields);
         }
     }
     std::sort(shape->groups.begin(), shape->groups.end(),
@@ -578,10 +592,8 @@ CatalogIndex CatalogIndex::Builder::finish()
     std::vector<Part> named(nameSlices.size());
     std::vector<Codes> variantCodes(variantSlices.size());
     const auto nameRoom = [](const Entry &entry) {
-        const json::value *name = entry.fields.name;
-        return (name && name->is_string() ? qsizetype(name->get_string().size())
-                                          : Json::text(name ? *name : json::value()).size())
-            + 1;
+        const ProductValue name = entry.fields.at(entry.fields.name);
+        return (name.isText() ? qsizetype(name.textView().size()) : name.text().size()) + 1;
     };
     qsizetype room = 0;
     for (std::size_t p = 0; p < nameSlices.size(); ++p) {
@@ -594,13 +606,15 @@ CatalogIndex CatalogIndex::Builder::finish()
     std::vector<Slice> all = variantSlices;
     all.insert(all.end(), nameSlices.begin(), nameSlices.end());
     runSlices(all, [&](std::size_t job, std::size_t first, std::size_t last) {
-        const auto file = [](Codes &codes, const Fields &fields, std::int32_t product) {
-            collectCodes(fields, product,
+        alignas(std::max_align_t) unsigned char scratchRoom[4096];
+        json::monotonic_resource scratch(scratchRoom, sizeof scratchRoom);
+        const auto file = [&scratch](Codes &codes, const Fields &fields, std::int32_t product) {
+            collectCodes(fields, product, scratch,
                          [&](CodeItem item) { codes[Shape::tableOf(item.hash)].push_back(std::move(item)); });
         };
         if (job < variantSlices.size()) {
             for (std::size_t v = first; v < last; ++v)
-                file(variantCodes[job], *variantFields[v], -1 - std::int32_t(v));
+                file(variantCodes[job], variantFields[v], -1 - std::int32_t(v));
             return;
         }
         Part &part = named[job - variantSlices.size()];
@@ -611,14 +625,14 @@ CatalogIndex CatalogIndex::Builder::finish()
         part.starts.reserve(last - first);
         for (std::size_t i = first; i < last; ++i) {
             const Entry &entry = *browsable[i];
-            shape->categoryIds[i] = optionalInt(entry.fields.categoryId);
+            shape->categoryIds[i] = optionalInt(entry.fields.at(entry.fields.categoryId));
             QChar *const start = out;
             part.starts.push_back(start - text);
-            if (const json::value *name = entry.fields.name; name && name->is_string()) {
-                const json::string &s = name->get_string();
+            if (const ProductValue name = entry.fields.at(entry.fields.name); name.isText()) {
+                const std::string_view s = name.textView();
                 out = utf8.appendToBuffer(out, QByteArrayView(s.data(), qsizetype(s.size())));
-            } else if (name) {
-                const QString plain = Json::text(*name);
+            } else if (!name.absent()) {
+                const QString plain = name.text();
                 out = std::copy(plain.cbegin(), plain.cend(), out);
             }
             foldInPlace(start, out);
@@ -626,7 +640,7 @@ CatalogIndex CatalogIndex::Builder::finish()
             file(part.codes, entry.fields, std::int32_t(i));
             // A label's item code is five digits, so it reads as a number; a product's code can
             // only match it by reading as the same number (a text of five digits reads as one).
-            if (const std::optional<qint64> number = skuNumber(entry.fields.sku))
+            if (const std::optional<qint64> number = skuNumber(entry.fields.at(entry.fields.sku)))
                 part.scaleCodes.emplace_back(*number, qsizetype(i));
         }
         part.used = out - text;

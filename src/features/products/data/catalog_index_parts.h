@@ -26,15 +26,19 @@
 
 namespace CatalogIndexParts {
 
-// Pointers to the fields the index reads, found in one pass over a product map.
+// Where the fields the index reads lie in a product's layout (-1 where it has no such key).
 struct Fields
 {
-    const json::value *id = nullptr;
-    const json::value *name = nullptr;
-    const json::value *sku = nullptr;
-    const json::value *parentId = nullptr;
-    const json::value *categoryId = nullptr;
-    const json::value *barcodes = nullptr;
+    const FlatProduct *product = nullptr;
+    int id = -1;
+    int name = -1;
+    int sku = -1;
+    int parentId = -1;
+    int categoryId = -1;
+    int barcodes = -1;
+
+    // The value in a slot; a text points into the product.
+    ProductValue at(int slot) const { return slot < 0 ? ProductValue() : product->valueAt(std::size_t(slot)); }
 };
 
 // One stock record: product id, warehouse id as text, the stored quantity.
@@ -175,9 +179,9 @@ private:
 };
 
 // Whether a product's stock rows make exactly the map it holds, checked without making one.
-bool stockMatches(StockRange range, const json::object &held);
+bool stockMatches(StockRange range, const Product &product);
 // The "stock" map a product holds (an empty one when it holds none).
-const json::object &stockMapOf(const Product &product);
+json::object stockMapOf(const Product &product);
 // The product with another "stock", all else as it was.
 Product withStockValue(const Product &before, json::object stock);
 

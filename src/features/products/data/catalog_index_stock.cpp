@@ -39,7 +39,8 @@ json::object summedStock(const QList<Product> &variants)
 {
     json::object summed;
     for (const Product &variant : variants) {
-        const json::value *value = variant.find(ProductKey::stock);
+        const ProductValue held = variant.value(ProductKey::stock);
+        const json::value *value = held.get();
         const json::object *stock = value ? value->if_object() : nullptr;
         if (!stock)
             continue;
@@ -54,23 +55,29 @@ json::object summedStock(const QList<Product> &variants)
 } // namespace
 
 // Whether a product's stock rows make exactly the map it holds, checked without making one.
-bool stockMatches(StockRange range, const json::object &held)
+bool stockMatches(StockRange range, const Product &product)
 {
-    if (std::size_t(range.second - range.first) != held.size())
-        return false;
-    auto entry = held.begin();
-    for (auto row = range.first; row != range.second; ++row, ++entry)
-        if (keyOf(*entry) != row->warehouse || entry->value() != row->quantity)
-            return false;
-    return true;
+    const FlatProduct &flat = flatOf(product);
+    const int slot = flat.layout().slotOf(ProductKey::stock);
+    if (slot < 0)
+        return range.first == range.second;
+    return flat.mapEquals(std::size_t(slot), std::size_t(range.second - range.first),
+                          [row = range.first](std::string_view warehouse, const ProductValue &quantity) mutable {
+                              const StockRow &at = *row++;
+                              if (warehouse != at.warehouse)
+                                  return false;
+                              if (quantity.isText())
+                                  return at.quantity.is_string() && Json::sv(at.quantity.get_string()) == quantity.textView();
+                              return *quantity.get() == at.quantity;
+                          });
 }
 
-const json::object &stockMapOf(const Product &product)
+json::object stockMapOf(const Product &product)
 {
-    static const json::object empty;
-    const json::value *value = product.find(ProductKey::stock);
+    const ProductValue held = product.value(ProductKey::stock);
+    const json::value *value = held.get();
     const json::object *stock = value ? value->if_object() : nullptr;
-    return stock ? *stock : empty;
+    return stock ? *stock : json::object();
 }
 
 // The product with another "stock", all else as it was.
@@ -78,13 +85,12 @@ Product withStockValue(const Product &before, json::object stock)
 {
     const FlatProduct &from = flatOf(before);
     const std::size_t stockSlot = std::size_t(from.layout().slotOf(ProductKey::stock));
-    return Product(std::make_shared<FlatProduct>(
-        from.sharedLayout(), json::storage_ptr(), [&](std::size_t slot, json::value *at) {
-            if (slot == stockSlot)
-                new (at) json::value(std::move(stock));
-            else
-                new (at) json::value(from.valueAt(slot), json::storage_ptr());
-        }));
+    return Product(std::make_shared<FlatProduct>(from.sharedLayout(), [&](std::size_t slot, FlatProduct::Writer &out) {
+        if (slot == stockSlot)
+            out.value(stock);
+        else
+            out.copy(from, slot);
+    }));
 }
 
 std::optional<StockKey> readStockKey(QStringView key)
@@ -160,17 +166,17 @@ Product groupProduct(const FlatProduct &from, QList<Product> variants)
         from.layout().with({ProductKey::variants, ProductKey::stock, ProductKey::trackStock});
     const std::size_t stockSlot = std::size_t(layout->slotOf(ProductKey::stock));
     const std::size_t trackSlot = std::size_t(layout->slotOf(ProductKey::trackStock));
-    json::object summed = summedStock(variants);
+    const json::object summed = summedStock(variants);
     return Product(std::make_shared<FlatGroup>(
-        layout, json::storage_ptr(), std::move(variants), [&](std::size_t slot, json::value *at) {
+        layout, std::move(variants), [&](std::size_t slot, FlatProduct::Writer &out) {
             if (slot == stockSlot)
-                new (at) json::value(std::move(summed));
+                out.value(summed);
             else if (slot == trackSlot)
-                new (at) json::value(true);
+                out.value(true);
             else if (slot < from.layout().size())
-                new (at) json::value(from.valueAt(slot), json::storage_ptr());
+                out.copy(from, slot);
             else
-                new (at) json::value(); // "variants": made from the variants
+                out.value(nullptr); // "variants": made from the variants
         }));
 }
 
@@ -213,12 +219,11 @@ CatalogIndex CatalogIndex::withStock(const std::vector<StoredText<QString>> &sto
     StockWalk stockOfProduct(rows); // the places are in key order
     for (const Shape::Place &place : m_shape->places) {
         const Product &own = place.variant >= 0 ? m_variants[place.variant] : m_products[place.browsable];
-        const json::object &held = stockMapOf(own);
         const StockRange range = stockOfProduct.of(place.key);
-        if (stockMatches(range, held))
+        if (stockMatches(range, own))
             continue;
         json::object fresh = stockOf(range); // a warehouse met twice can still come out equal
-        if (!sameInOrder(fresh, held))
+        if (!sameInOrder(fresh, stockMapOf(own)))
             changed.push_back({&place, std::move(fresh)});
     }
     CatalogIndex next = withOwnStock(std::move(changed));
@@ -248,7 +253,7 @@ CatalogIndex CatalogIndex::withStockRecords(const std::vector<StockRecord> &reco
             continue; // no active product shows this stock
         }
         const Product &own = place->variant >= 0 ? m_variants[place->variant] : m_products[place->browsable];
-        const json::object &held = stockMapOf(own);
+        const json::object held = stockMapOf(own);
         json::object stock = held;
         for (auto it = from; it != to; ++it) {
             const std::string &warehouse = it->first.warehouse;

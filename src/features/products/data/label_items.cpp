@@ -60,7 +60,7 @@ QCoro::Task<std::vector<LabelItem>> labelItems(ApiClient &apiClient, CatalogStor
         LabelItem item;
         item.name = shown.displayName();
         item.barcode = *barcode;
-        item.price = Fmt::toDouble(shown.find(ProductKey::sellPrice));
+        item.price = shown.value(ProductKey::sellPrice).toDouble();
         item.sku = source.sku();
         item.copies = job.copies;
         items.push_back(std::move(item));

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -17,29 +19,28 @@ const json::object &emptyObject()
     return empty;
 }
 
-bool isExactly(const json::value *value, bool wanted)
-{
-    return value && value->is_bool() && value->get_bool() == wanted;
-}
-
-bool isNullOrAbsent(const json::value *value)
-{
-    return !value || value->is_null();
-}
-
 QString utf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString textOf(const json::value *value)
+std::optional<QString> textOptOf(const ProductValue &value)
 {
-    return value ? Json::text(*value) : QString();
+    return value.isNullOrAbsent() ? std::nullopt : std::optional<QString>(value.text());
 }
 
-std::optional<QString> textOptOf(const json::value *value)
+// The map a value holds (an empty one for anything else); it lives as long as `held`.
+const json::object &mapIn(const ProductValue &held)
 {
-    return isNullOrAbsent(value) ? std::nullopt : std::optional<QString>(Json::text(*value));
+    const json::value *value = held.get();
+    const json::object *map = value ? value->if_object() : nullptr;
+    return map ? *map : emptyObject();
+}
+
+const json::array *listIn(const ProductValue &held)
+{
+    const json::value *value = held.get();
+    return value ? value->if_array() : nullptr;
 }
 
 std::string_view productEntryKey(const json::key_value_pair &entry)
@@ -207,47 +208,277 @@ std::shared_ptr<const ProductLayout> ProductLayout::with(const std::vector<std::
 }
 
 // --- FlatProduct
+//
+// Each value is a tag byte and what follows it: nothing for null and the booleans, a zigzag
+// varint for a signed integer, a varint for an unsigned one, eight bytes for a double, a varint
+// length and the UTF-8 for a text, a varint count and the elements for a list, a varint count
+// and (key as a text, value) pairs for a map.
 
-FlatProduct::FlatProduct(std::shared_ptr<const ProductLayout> layout, json::storage_ptr storage)
-    : m_layout(std::move(layout)), m_storage(std::move(storage))
+namespace {
+
+enum class FlatTag : unsigned char { null, no, yes, integer, unsignedInteger, real, text, list, map };
+
+void putCount(std::string &out, std::uint64_t n)
 {
-    m_values = static_cast<json::value *>(
-        m_storage->allocate(m_layout->size() * sizeof(json::value), alignof(json::value)));
+    while (n >= 0x80) {
+        out.push_back(char((n & 0x7F) | 0x80));
+        n >>= 7;
+    }
+    out.push_back(char(n));
 }
 
-FlatProduct::~FlatProduct()
+std::uint64_t takeCount(const std::byte *&p)
 {
-    release();
+    std::uint64_t n = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = std::to_integer<std::uint64_t>(*p++);
+        n |= (byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return n;
+    }
 }
 
-void FlatProduct::release()
+std::string_view takeText(const std::byte *&p)
 {
-    for (std::size_t slot = 0; slot < m_madeCount; ++slot)
-        m_values[slot].~value();
-    m_storage->deallocate(m_values, m_layout->size() * sizeof(json::value), alignof(json::value));
-    m_madeCount = 0;
+    const std::size_t length = std::size_t(takeCount(p));
+    const std::string_view text(reinterpret_cast<const char *>(p), length);
+    p += length;
+    return text;
+}
+
+double takeReal(const std::byte *&p)
+{
+    double d;
+    std::memcpy(&d, p, sizeof d);
+    p += sizeof d;
+    return d;
+}
+
+std::int64_t unzigzag(std::uint64_t n)
+{
+    return std::int64_t(n >> 1) ^ -std::int64_t(n & 1);
+}
+
+// Past one value.
+void skipFlat(const std::byte *&p)
+{
+    switch (FlatTag(*p++)) {
+    case FlatTag::null:
+    case FlatTag::no:
+    case FlatTag::yes: return;
+    case FlatTag::integer:
+    case FlatTag::unsignedInteger: takeCount(p); return;
+    case FlatTag::real: p += sizeof(double); return;
+    case FlatTag::text: takeText(p); return;
+    case FlatTag::list:
+        for (std::uint64_t n = takeCount(p); n > 0; --n)
+            skipFlat(p);
+        return;
+    case FlatTag::map:
+        for (std::uint64_t n = takeCount(p); n > 0; --n) {
+            takeText(p);
+            skipFlat(p);
+        }
+        return;
+    }
+    Q_UNREACHABLE();
+}
+
+json::value decodeFlat(const std::byte *&p, const json::storage_ptr &storage)
+{
+    switch (FlatTag(*p++)) {
+    case FlatTag::null: return json::value(nullptr, storage);
+    case FlatTag::no: return json::value(false, storage);
+    case FlatTag::yes: return json::value(true, storage);
+    case FlatTag::integer: return json::value(unzigzag(takeCount(p)), storage);
+    case FlatTag::unsignedInteger: return json::value(takeCount(p), storage);
+    case FlatTag::real: return json::value(takeReal(p), storage);
+    case FlatTag::text: return json::value(json::string_view(takeText(p)), storage);
+    case FlatTag::list: {
+        json::array list(storage);
+        const std::uint64_t n = takeCount(p);
+        list.reserve(std::size_t(n));
+        for (std::uint64_t i = 0; i < n; ++i)
+            list.push_back(decodeFlat(p, storage));
+        return list;
+    }
+    case FlatTag::map: {
+        json::object map(storage);
+        const std::uint64_t n = takeCount(p);
+        map.reserve(std::size_t(n));
+        for (std::uint64_t i = 0; i < n; ++i) {
+            const std::string_view key = takeText(p);
+            // A key met twice keeps its last value, as the map it was written from did.
+            map.insert_or_assign(key, decodeFlat(p, storage));
+        }
+        return map;
+    }
+    }
+    Q_UNREACHABLE();
+}
+
+} // namespace
+
+void FlatProduct::Writer::count(std::uint64_t n)
+{
+    putCount(m_out, n);
+}
+
+void FlatProduct::Writer::value(const json::value &value)
+{
+    switch (value.kind()) {
+    case json::kind::null: m_out.push_back(char(FlatTag::null)); return;
+    case json::kind::bool_: m_out.push_back(char(value.get_bool() ? FlatTag::yes : FlatTag::no)); return;
+    case json::kind::int64: {
+        const std::int64_t n = value.get_int64();
+        m_out.push_back(char(FlatTag::integer));
+        count((std::uint64_t(n) << 1) ^ std::uint64_t(n >> 63));
+        return;
+    }
+    case json::kind::uint64:
+        m_out.push_back(char(FlatTag::unsignedInteger));
+        count(value.get_uint64());
+        return;
+    case json::kind::double_: {
+        const double d = value.get_double();
+        m_out.push_back(char(FlatTag::real));
+        m_out.append(reinterpret_cast<const char *>(&d), sizeof d);
+        return;
+    }
+    case json::kind::string:
+        m_out.push_back(char(FlatTag::text));
+        text(Json::sv(value.get_string()));
+        return;
+    case json::kind::array:
+        m_out.push_back(char(FlatTag::list));
+        count(value.get_array().size());
+        for (const json::value &element : value.get_array())
+            this->value(element);
+        return;
+    case json::kind::object:
+        m_out.push_back(char(FlatTag::map));
+        count(value.get_object().size());
+        for (const json::key_value_pair &entry : value.get_object()) {
+            text(productEntryKey(entry));
+            this->value(entry.value());
+        }
+        return;
+    }
+}
+
+void FlatProduct::Writer::text(std::string_view text)
+{
+    count(text.size());
+    m_out.append(text);
+}
+
+void FlatProduct::Writer::copy(const FlatProduct &from, std::size_t slot)
+{
+    const std::byte *begin = nullptr;
+    if (m_from == &from && m_fromSlot <= slot) {
+        begin = m_fromAt;
+        for (std::size_t s = m_fromSlot; s < slot; ++s)
+            skipFlat(begin);
+    } else {
+        begin = from.at(slot);
+    }
+    const std::byte *end = begin;
+    skipFlat(end);
+    m_out.append(reinterpret_cast<const char *>(begin), std::size_t(end - begin));
+    m_from = &from;
+    m_fromSlot = slot + 1;
+    m_fromAt = end;
+}
+
+std::string &FlatProduct::scratch()
+{
+    thread_local std::string written;
+    return written;
+}
+
+void FlatProduct::keep(const std::string &written)
+{
+    m_size = std::uint32_t(written.size());
+    m_bytes = std::make_unique_for_overwrite<std::byte[]>(written.size());
+    std::memcpy(m_bytes.get(), written.data(), written.size());
+}
+
+FlatProduct::~FlatProduct() = default;
+
+const std::byte *FlatProduct::at(std::size_t slot) const
+{
+    const std::byte *p = m_bytes.get();
+    for (std::size_t s = 0; s < slot; ++s)
+        skipFlat(p);
+    return p;
+}
+
+namespace {
+
+// One value, a text left where it lies.
+ProductValue readFlat(const std::byte *&p)
+{
+    if (FlatTag(*p) == FlatTag::text) {
+        ++p;
+        return ProductValue::ofText(takeText(p));
+    }
+    return ProductValue::ofOwn(decodeFlat(p, {}));
+}
+
+} // namespace
+
+ProductValue FlatProduct::valueAt(std::size_t slot) const
+{
+    const std::byte *p = at(slot);
+    return readFlat(p);
+}
+
+bool FlatProduct::mapEquals(std::size_t slot, std::size_t count,
+                            const std::function<bool(std::string_view, const ProductValue &)> &same) const
+{
+    const std::byte *p = at(slot);
+    if (FlatTag(*p++) != FlatTag::map)
+        return count == 0;
+    if (takeCount(p) != count)
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view key = takeText(p);
+        if (!same(key, readFlat(p)))
+            return false;
+    }
+    return true;
+}
+
+json::value FlatProduct::jsonAt(std::size_t slot, json::storage_ptr storage) const
+{
+    const std::byte *p = at(slot);
+    return decodeFlat(p, storage);
 }
 
 const json::value *FlatProduct::find(std::string_view key) const
 {
+    return Json::find(map(), key);
+}
+
+ProductValue FlatProduct::value(std::string_view key) const
+{
     const int slot = m_layout->slotOf(key);
     if (slot < 0)
-        return nullptr;
+        return {};
     if (slot == derivedSlot())
-        return &map().at(key);
-    return &m_values[slot];
+        return ProductValue::ofOwn(derivedValue());
+    return valueAt(std::size_t(slot));
 }
 
 json::object FlatProduct::madeMap() const
 {
     json::object made(m_layout->size());
     const int derived = derivedSlot();
+    const std::byte *p = m_bytes.get();
     for (std::size_t slot = 0; slot < m_layout->size(); ++slot) {
         const std::string_view key = m_layout->keyAt(slot);
-        if (int(slot) == derived)
-            made.emplace(key, derivedValue());
-        else
-            made.emplace(key, m_values[slot]);
+        json::value value = decodeFlat(p, made.storage());
+        made.emplace(key, int(slot) == derived ? derivedValue() : std::move(value));
     }
     return made;
 }
@@ -273,20 +504,25 @@ json::object FlatProduct::copyOfMap() const
 bool FlatProduct::isGroup() const
 {
     const int slot = m_layout->slotOf(ProductKey::variants);
-    const json::array *list = slot >= 0 ? m_values[slot].if_array() : nullptr;
-    return list && !list->empty();
+    if (slot < 0)
+        return false;
+    const std::byte *p = at(std::size_t(slot));
+    if (FlatTag(*p++) != FlatTag::list)
+        return false;
+    return takeCount(p) > 0;
 }
 
 QList<Product> FlatProduct::variants(const std::shared_ptr<const ProductData> &self) const
 {
+    // A record that carries its own list (none the catalogue lists does): over the whole map.
+    if (!isGroup())
+        return {};
     QList<Product> out;
-    const int slot = m_layout->slotOf(ProductKey::variants);
-    if (const json::array *list = slot >= 0 ? m_values[slot].if_array() : nullptr) {
-        out.reserve(static_cast<qsizetype>(list->size()));
-        for (const json::value &entry : *list) {
-            const json::object *map = entry.if_object();
-            out.append(map ? Product(std::make_shared<const MapProduct>(self, map)) : Product());
-        }
+    const json::array &list = map().at(ProductKey::variants).get_array();
+    out.reserve(static_cast<qsizetype>(list.size()));
+    for (const json::value &entry : list) {
+        const json::object *map = entry.if_object();
+        out.append(map ? Product(std::make_shared<const MapProduct>(self, map)) : Product());
     }
     return out;
 }
@@ -298,6 +534,92 @@ json::value FlatGroup::derivedValue() const
     for (const Product &variant : m_variants)
         list.push_back(productData(variant).copyOfMap());
     return list;
+}
+
+// --- ProductValue
+
+ProductValue::ProductValue(const json::value *held)
+    : m_form(held ? Form::held : Form::absent), m_held(held)
+{
+}
+
+ProductValue ProductValue::ofOwn(json::value value)
+{
+    ProductValue made;
+    made.m_form = Form::own;
+    made.m_own = std::move(value);
+    return made;
+}
+
+ProductValue ProductValue::ofText(std::string_view utf8)
+{
+    ProductValue made;
+    made.m_form = Form::text;
+    made.m_text = utf8;
+    return made;
+}
+
+const json::value *ProductValue::get() const
+{
+    switch (m_form) {
+    case Form::absent: return nullptr;
+    case Form::held: return m_held;
+    case Form::text:
+        if (!m_own.is_string())
+            m_own = json::string(json::string_view(m_text));
+        return &m_own;
+    case Form::own: return &m_own;
+    }
+    Q_UNREACHABLE();
+}
+
+bool ProductValue::isNullOrAbsent() const
+{
+    switch (m_form) {
+    case Form::absent: return true;
+    case Form::held: return m_held->is_null();
+    case Form::own: return m_own.is_null();
+    case Form::text: return false;
+    }
+    Q_UNREACHABLE();
+}
+
+bool ProductValue::isExactly(bool wanted) const
+{
+    if (m_form == Form::text || m_form == Form::absent)
+        return false;
+    const json::value *value = get();
+    return value->is_bool() && value->get_bool() == wanted;
+}
+
+std::string_view ProductValue::textView() const
+{
+    if (m_form == Form::text)
+        return m_text;
+    if (m_form == Form::held && m_held->is_string())
+        return Json::sv(m_held->get_string());
+    return {};
+}
+
+QString ProductValue::text() const
+{
+    if (m_form == Form::text)
+        return utf8(m_text);
+    const json::value *value = get();
+    return value ? Json::text(*value) : QString();
+}
+
+qint64 ProductValue::toInt() const
+{
+    if (m_form == Form::text)
+        return Fmt::toInt(utf8(m_text));
+    return Fmt::toInt(get());
+}
+
+double ProductValue::toDouble() const
+{
+    // A number held as text reads as the JSON reading of it does.
+    return Fmt::toDouble(get());
 }
 
 // --- Product
@@ -337,70 +659,68 @@ const json::value *Product::find(std::string_view key) const
     return m_data->find(key);
 }
 
+ProductValue Product::value(std::string_view key) const
+{
+    return m_data->value(key);
+}
+
 bool Product::sameMapAs(const Product &other) const
 {
     // Variants taken from one map-form group twice are two objects over the same map.
     return m_data->identity() == other.m_data->identity();
 }
 
-const json::object &Product::mapAt(std::string_view key) const
-{
-    const json::value *value = find(key);
-    const json::object *map = value ? value->if_object() : nullptr;
-    return map ? *map : emptyObject();
-}
-
 QString Product::typeOf() const
 {
-    const json::value *value = find(ProductKey::type);
-    return isNullOrAbsent(value) ? utf8(ProductType::standard) : Json::text(*value);
+    const ProductValue type = value(ProductKey::type);
+    return type.isNullOrAbsent() ? utf8(ProductType::standard) : type.text();
 }
 
 qint64 Product::id() const
 {
-    return Fmt::toInt(find(ProductKey::id));
+    return value(ProductKey::id).toInt();
 }
 
 QString Product::name() const
 {
-    return textOf(find(ProductKey::name));
+    return value(ProductKey::name).text();
 }
 
 std::optional<QString> Product::sku() const
 {
-    return textOptOf(find(ProductKey::sku));
+    return textOptOf(value(ProductKey::sku));
 }
 
 std::optional<qint64> Product::categoryId() const
 {
-    const json::value *value = find(ProductKey::categoryId);
-    return isNullOrAbsent(value) ? std::nullopt : std::optional<qint64>(Fmt::toInt(*value));
+    const ProductValue id = value(ProductKey::categoryId);
+    return id.isNullOrAbsent() ? std::nullopt : std::optional<qint64>(id.toInt());
 }
 
 std::optional<qint64> Product::parentId() const
 {
-    const json::value *value = find(ProductKey::parentId);
-    return isNullOrAbsent(value) ? std::nullopt : std::optional<qint64>(Fmt::toInt(*value));
+    const ProductValue id = value(ProductKey::parentId);
+    return id.isNullOrAbsent() ? std::nullopt : std::optional<qint64>(id.toInt());
 }
 
 bool Product::isActive() const
 {
-    return !isExactly(find(ProductKey::isActive), false);
+    return !value(ProductKey::isActive).isExactly(false);
 }
 
 bool Product::isFavorite() const
 {
-    return isExactly(find(ProductKey::isFavorite), true);
+    return value(ProductKey::isFavorite).isExactly(true);
 }
 
 bool Product::allowNegative() const
 {
-    return isExactly(find(ProductKey::allowNegative), true);
+    return value(ProductKey::allowNegative).isExactly(true);
 }
 
 bool Product::trackExpiry() const
 {
-    return isExactly(find(ProductKey::trackExpiry), true);
+    return value(ProductKey::trackExpiry).isExactly(true);
 }
 
 bool Product::isWeighted() const
@@ -410,63 +730,58 @@ bool Product::isWeighted() const
 
 bool Product::trackStock() const
 {
-    if (isExactly(find(ProductKey::trackStock), false))
+    if (value(ProductKey::trackStock).isExactly(false))
         return false;
     return typeOf() != utf8(ProductType::service);
 }
 
 double Product::sellPrice() const
 {
-    return Fmt::toDouble(find(ProductKey::sellPrice));
+    return value(ProductKey::sellPrice).toDouble();
 }
 
 double Product::costPrice() const
 {
-    return Fmt::toDouble(find(ProductKey::costPrice));
+    return value(ProductKey::costPrice).toDouble();
 }
 
 double Product::taxRate() const
 {
-    return Fmt::toDouble(find(ProductKey::taxRate));
+    return value(ProductKey::taxRate).toDouble();
 }
 
 namespace {
-std::optional<double> optionalNumber(const json::value *value)
+std::optional<double> optionalNumber(const ProductValue &value)
 {
-    return isNullOrAbsent(value) ? std::nullopt : std::optional<double>(Fmt::toDouble(*value));
+    return value.isNullOrAbsent() ? std::nullopt : std::optional<double>(value.toDouble());
 }
 } // namespace
 
 std::optional<double> Product::wholesalePrice() const
 {
-    return optionalNumber(find(ProductKey::wholesalePrice));
+    return optionalNumber(value(ProductKey::wholesalePrice));
 }
 
 std::optional<double> Product::minPrice() const
 {
-    return optionalNumber(find(ProductKey::minPrice));
+    return optionalNumber(value(ProductKey::minPrice));
 }
 
 std::optional<double> Product::maxDiscountPercent() const
 {
-    return optionalNumber(find(ProductKey::maxDiscountPercent));
+    return optionalNumber(value(ProductKey::maxDiscountPercent));
 }
 
 std::optional<QString> Product::imageUrl() const
 {
-    return textOptOf(find(ProductKey::imageUrl));
-}
-
-const json::array *Product::barcodeList() const
-{
-    const json::value *value = find(ProductKey::barcodes);
-    return value ? value->if_array() : nullptr;
+    return textOptOf(value(ProductKey::imageUrl));
 }
 
 QList<json::object> Product::barcodes() const
 {
     QList<json::object> out;
-    if (const json::array *list = barcodeList()) {
+    const ProductValue held = value(ProductKey::barcodes);
+    if (const json::array *list = listIn(held)) {
         out.reserve(static_cast<qsizetype>(list->size()));
         for (const json::value &entry : *list)
             out.append(entry.is_object() ? entry.get_object() : json::object());
@@ -476,7 +791,8 @@ QList<json::object> Product::barcodes() const
 
 std::optional<QString> Product::mainBarcode() const
 {
-    const json::array *list = barcodeList();
+    const ProductValue held = value(ProductKey::barcodes);
+    const json::array *list = listIn(held);
     if (!list || list->empty())
         return std::nullopt;
     const json::object *first = list->front().if_object();
@@ -495,13 +811,14 @@ bool Product::isGroup() const
 
 json::object Product::specs() const
 {
-    return mapAt(ProductKey::specs);
+    return mapIn(value(ProductKey::specs));
 }
 
 QString Product::optionLabel() const
 {
     QStringList parts;
-    for (const auto &entry : mapAt(ProductKey::specs)) {
+    const ProductValue specs = value(ProductKey::specs);
+    for (const auto &entry : mapIn(specs)) {
         // A string as is, a number in its shortest form, a boolean as true or false; null,
         // lists and maps give nothing rather than a "null" on a receipt.
         const QString text = Json::text(entry.value());
@@ -522,7 +839,7 @@ QString Product::displayName() const
 
 json::object Product::stock() const
 {
-    return mapAt(ProductKey::stock);
+    return mapIn(value(ProductKey::stock));
 }
 
 double Product::stockIn(std::optional<qint64> warehouseId) const
@@ -530,13 +847,15 @@ double Product::stockIn(std::optional<qint64> warehouseId) const
     if (!warehouseId)
         return 0;
     const std::string key = std::to_string(*warehouseId);
-    return Fmt::toDouble(Json::find(mapAt(ProductKey::stock), key));
+    const ProductValue stock = value(ProductKey::stock);
+    return Fmt::toDouble(Json::find(mapIn(stock), key));
 }
 
 double Product::totalStock() const
 {
     double total = 0;
-    for (const auto &entry : mapAt(ProductKey::stock))
+    const ProductValue stock = value(ProductKey::stock);
+    for (const auto &entry : mapIn(stock))
         total += Fmt::toDouble(entry.value());
     return total;
 }

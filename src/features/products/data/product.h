@@ -54,6 +54,43 @@ inline constexpr std::string_view service = "service";
 
 class ProductData;
 
+// One value of a product as read. A product that keeps its map hands out its own value; the
+// catalogue's compact products hand out what they decode, a text pointing into the product
+// (which must outlive this).
+class ProductValue
+{
+public:
+    // Absent.
+    ProductValue() = default;
+    // The product's own value, or absent for none.
+    explicit ProductValue(const json::value *held);
+    // A number, a boolean, null, or a list or map made for the caller.
+    static ProductValue ofOwn(json::value value);
+    // A text, as UTF-8.
+    static ProductValue ofText(std::string_view utf8);
+
+    bool absent() const { return m_form == Form::absent; }
+    bool isNullOrAbsent() const;
+    bool isExactly(bool wanted) const;
+    bool isText() const { return m_form == Form::text || (m_form == Form::held && m_held->is_string()); }
+    // The UTF-8 of a text; empty for anything else.
+    std::string_view textView() const;
+    // The value as JSON, null for absent. A text is made into one on the first call.
+    const json::value *get() const;
+
+    // As Json::text, Fmt::toInt and Fmt::toDouble read it; "" and 0 when absent.
+    QString text() const;
+    qint64 toInt() const;
+    double toDouble() const;
+
+private:
+    enum class Form : unsigned char { absent, held, own, text };
+    Form m_form = Form::absent;
+    const json::value *m_held = nullptr;
+    std::string_view m_text;
+    mutable json::value m_own;
+};
+
 // The one product type: the product's JSON map exactly as it was delivered, read through
 // tolerant getters, so a missing or oddly typed value gives a default instead of an error.
 // Immutable; copies share the map, and variants share their group's map.
@@ -69,10 +106,13 @@ public:
     explicit Product(std::shared_ptr<const ProductData> data);
 
     // The wrapped map. The reference lives as long as this product or any copy of it. A
-    // catalogue product makes its map on the first call: a caller after a key or two asks find().
+    // catalogue product makes its map on the first call: a caller after a key or two asks value().
     const json::object &json() const;
-    // The value of one key of the map, null when the map has no such key.
+    // The value of one key of the map, null when the map has no such key. A catalogue product
+    // makes its whole map for this: a caller after a key or two asks value().
     const json::value *find(std::string_view key) const;
+    // The value of one key, absent when the map has no such key; never makes the whole map.
+    ProductValue value(std::string_view key) const;
     // Whether the two are copies of one product (as when their maps are one object).
     bool sameAs(const Product &other) const { return m_data == other.m_data || sameMapAs(other); }
 
@@ -125,8 +165,6 @@ public:
 
 private:
     bool sameMapAs(const Product &other) const;
-    const json::object &mapAt(std::string_view key) const;
-    const json::array *barcodeList() const;
     QString typeOf() const;
 
     std::shared_ptr<const ProductData> m_data;

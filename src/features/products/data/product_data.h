@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +23,8 @@ public:
 
     // One key's value, or null when the product has no such key; never makes the whole map.
     virtual const json::value *find(std::string_view key) const = 0;
+    // One key's value, absent when the product has no such key; never makes the whole map.
+    virtual ProductValue value(std::string_view key) const { return ProductValue(find(key)); }
     // The whole map. It lives as long as this object.
     virtual const json::object &map() const = 0;
     // A copy of the whole map, for a map that holds this one; made without keeping it here.
@@ -64,20 +67,47 @@ private:
     std::vector<std::int32_t> m_table; // open addressing by hashOf: a slot, or -1 for none
 };
 
-// A product as the catalogue keeps it: a value for each key of its layout.
+// A product as the catalogue keeps it: the values of its layout's keys one after another in one
+// block, numbers as numbers and texts as UTF-8, each read where it lies. A JSON value per key
+// (and a map per barcode and per stock entry) took four times the memory; the whole map is made
+// only for a caller that asks for it.
 class FlatProduct : public ProductData
 {
 public:
-    // `make(slot, at)` constructs the value of each slot at `at`, made with `storage` as the
-    // values' list itself is; each is made once, in place.
-    template<typename Make>
-    FlatProduct(std::shared_ptr<const ProductLayout> layout, json::storage_ptr storage, const Make &make)
-        : FlatProduct(std::move(layout), std::move(storage))
+    // Writes the values of a product, slot after slot.
+    class Writer
     {
-        // Should one throw, the destructor (as the delegated constructor has finished) takes
-        // back those made so far.
-        for (; m_madeCount < m_layout->size(); ++m_madeCount)
-            make(m_madeCount, &m_values[m_madeCount]);
+    public:
+        void value(const json::value &value);
+        // The value `from` holds in `slot`, as it is written there.
+        void copy(const FlatProduct &from, std::size_t slot);
+
+    private:
+        friend class FlatProduct;
+        void text(std::string_view text);
+        explicit Writer(std::string &out)
+            : m_out(out)
+        {
+        }
+        void count(std::uint64_t n);
+        std::string &m_out;
+        // Where the last copy ended, so that copying slot after slot reads each value once.
+        const FlatProduct *m_from = nullptr;
+        std::size_t m_fromSlot = 0;
+        const std::byte *m_fromAt = nullptr;
+    };
+
+    // `write(slot, writer)` writes the value of each slot, in slot order.
+    template<typename Write>
+    FlatProduct(std::shared_ptr<const ProductLayout> layout, const Write &write)
+        : m_layout(std::move(layout))
+    {
+        std::string &out = scratch();
+        out.clear();
+        Writer writer(out);
+        for (std::size_t slot = 0; slot < m_layout->size(); ++slot)
+            write(slot, writer);
+        keep(out);
     }
     ~FlatProduct() override;
     FlatProduct(const FlatProduct &) = delete;
@@ -85,10 +115,19 @@ public:
 
     const ProductLayout &layout() const { return *m_layout; }
     const std::shared_ptr<const ProductLayout> &sharedLayout() const { return m_layout; }
-    const json::value &valueAt(std::size_t slot) const { return m_values[slot]; }
-    const json::storage_ptr &storage() const { return m_storage; }
+    // The value of a slot, decoded (a text points into this product).
+    ProductValue valueAt(std::size_t slot) const;
+    // The value of a slot made as JSON.
+    json::value jsonAt(std::size_t slot, json::storage_ptr storage = {}) const;
+    // Whether the slot holds a map of `count` entries for each of which, in order,
+    // `same(key, value)` holds; anything but a map counts as an empty one.
+    bool mapEquals(std::size_t slot, std::size_t count,
+                   const std::function<bool(std::string_view, const ProductValue &)> &same) const;
+    // What the product holds, in bytes (for measuring).
+    std::size_t heldBytes() const { return m_size; }
 
     const json::value *find(std::string_view key) const override;
+    ProductValue value(std::string_view key) const override;
     const json::object &map() const override;
     json::object copyOfMap() const override;
     bool isGroup() const override;
@@ -100,15 +139,14 @@ protected:
     virtual json::value derivedValue() const { return nullptr; }
 
 private:
-    // The values' list, not yet holding any value.
-    FlatProduct(std::shared_ptr<const ProductLayout> layout, json::storage_ptr storage);
-    void release();
+    static std::string &scratch();
+    void keep(const std::string &written);
+    const std::byte *at(std::size_t slot) const;
     json::object madeMap() const;
 
     std::shared_ptr<const ProductLayout> m_layout;
-    json::storage_ptr m_storage;
-    json::value *m_values;
-    std::size_t m_madeCount = 0;
+    std::unique_ptr<std::byte[]> m_bytes;
+    std::uint32_t m_size = 0;
     mutable std::once_flag m_made;
     mutable std::unique_ptr<const json::object> m_map;
     mutable std::atomic<const json::object *> m_ready{nullptr}; // m_map, once it is there
@@ -119,11 +157,10 @@ private:
 class FlatGroup final : public FlatProduct
 {
 public:
-    // `layout` holds "variants"; its value is made from the variants, whatever `make` puts there.
-    template<typename Make>
-    FlatGroup(std::shared_ptr<const ProductLayout> layout, json::storage_ptr storage, QList<Product> variants,
-              const Make &make)
-        : FlatProduct(std::move(layout), std::move(storage), make), m_variants(std::move(variants)),
+    // `layout` holds "variants"; its value is made from the variants, whatever `write` puts there.
+    template<typename Write>
+    FlatGroup(std::shared_ptr<const ProductLayout> layout, QList<Product> variants, const Write &write)
+        : FlatProduct(std::move(layout), write), m_variants(std::move(variants)),
           m_variantsSlot(this->layout().slotOf(ProductKey::variants))
     {
     }

@@ -41,22 +41,22 @@ StockFigure stockFigure(const Product &product, const QList<qint64> &branchWareh
     } else {
         figure.quantity = product.stockInBranch(branchWarehouses);
     }
-    figure.low = figure.quantity <= Fmt::toDouble(product.find(ProductKey::reorderLevel));
+    figure.low = figure.quantity <= product.value(ProductKey::reorderLevel).toDouble();
     return figure;
 }
 
 std::optional<double> marginPercent(const Product &product)
 {
-    const double sell = Fmt::toDouble(product.find(ProductKey::sellPrice));
+    const double sell = product.value(ProductKey::sellPrice).toDouble();
     if (sell <= 0)
         return std::nullopt;
-    const double cost = Fmt::toDouble(product.find(ProductKey::costPrice));
+    const double cost = product.value(ProductKey::costPrice).toDouble();
     return (sell - cost) / sell * 100;
 }
 
 ExcelRow exportRow(const Product &product)
 {
-    const auto money = [&](std::string_view key) -> ExcelValue { return ExcelMoney{Fmt::toDouble(product.find(key))}; };
+    const auto money = [&](std::string_view key) -> ExcelValue { return ExcelMoney{product.value(key).toDouble()}; };
     ExcelRow row;
     row.emplace_back(product.displayName());
     row.emplace_back(product.barcodes().isEmpty() ? QString() : Json::text(product.barcodes().first(), "barcode"));
@@ -69,7 +69,7 @@ ExcelRow exportRow(const Product &product)
         row.push_back(money("wholesale_price"));
     else
         row.emplace_back(std::monostate());
-    row.push_back(ExcelQuantity{Fmt::toDouble(product.find("reorder_level"))});
+    row.push_back(ExcelQuantity{product.value(ProductKey::reorderLevel).toDouble()});
     double quantity = 0;
     for (const auto &entry : product.stock())
         quantity += Fmt::toDouble(entry.value());

@@ -369,7 +369,7 @@ ProductsView::ProductsView(AppServices &services, PagedCubit<Product> &cubit, Pr
                     3});
     columns.append({t.listSellingPrice(),
                     [](const Product &p) -> QWidget * {
-                        auto *label = new QLabel(Fmt::money(Fmt::toDouble(p.find(ProductKey::sellPrice))));
+                        auto *label = new QLabel(Fmt::money(p.value(ProductKey::sellPrice).toDouble()));
                         label->setFont(AppText::font(14, 600));
                         label->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
                         return label;
@@ -378,7 +378,7 @@ ProductsView::ProductsView(AppServices &services, PagedCubit<Product> &cubit, Pr
     if (seesCost)
         columns.append({t.listCostPrice(),
                         [](const Product &p) -> QWidget * {
-                            return DeskCell::text(Fmt::money(Fmt::toDouble(p.find(ProductKey::costPrice))));
+                            return DeskCell::text(Fmt::money(p.value(ProductKey::costPrice).toDouble()));
                         },
                         2, true});
     columns.append({t.listStock(), [this](const Product &p) { return buildStockCell(p); }, 2, true});
