@@ -341,6 +341,45 @@ TEST(CatalogLargeBuild, ReadsASpreadCatalogueAsAWhole)
     EXPECT_EQ(writtenOut(*await(catalog.index())), writtenOut(full));
 }
 
+TEST(CatalogLargeBuild, StockReadInSlicesKeepsEachProductsWarehousesInStoreOrder)
+{
+    // A stock store read in several slices, with malformed records in every slice: each
+    // product's stock holds its own warehouses in the store's key order (as text: "10" before
+    // "2"), with its own quantities, and each malformed record is counted once.
+    QTemporaryDir dir;
+    auto db = LocalDb::open(dir.path());
+    constexpr int kProducts = 5000;
+    int malformed = 0;
+    {
+        LocalDb::Transaction tx(*db);
+        for (qint64 id = 1; id <= kProducts; ++id) {
+            db->putRow(LocalDb::products, json::object{{"id", id}, {"name", "Item " + std::to_string(id)}});
+            for (const qint64 warehouse : {2, 10, 1})
+                db->put(LocalDb::stock, LocalDb::stockKey(id, warehouse),
+                        LocalDb::stockRecord(double(id * 100 + warehouse)));
+            if (id % 400 == 0) {
+                db->put(LocalDb::stock, QStringLiteral("%1:1:2").arg(id), LocalDb::stockRecord(1));
+                db->put(LocalDb::stock, LocalDb::stockKey(id, 3), json::value(5)); // not a map
+                malformed += 2;
+            }
+        }
+        tx.commit();
+    }
+
+    const CatalogIndex index = CatalogIndex::build(db->findText(LocalDb::products), db->findText(LocalDb::stock));
+    EXPECT_EQ(index.skippedStockRows(), malformed);
+    ASSERT_EQ(index.browsable().size(), kProducts);
+    for (const Product &product : index.browsable()) {
+        std::string held;
+        for (const auto &entry : product.stock())
+            held += std::string(entry.key()) + "=" + Json::writeStd(entry.value()) + " ";
+        const auto quantity = [&](int warehouse) {
+            return Json::writeStd(json::value(double(product.id() * 100 + warehouse)));
+        };
+        ASSERT_EQ(held, "1=" + quantity(1) + " 10=" + quantity(10) + " 2=" + quantity(2) + " ") << product.id();
+    }
+}
+
 TEST_F(CatalogStoreTest, AProductOutlivesItsCatalogueAndItsCopiesChangeOnAnyThread)
 {
     // What the till keeps of a product (a cart line, a draft) stays whole once the catalogue it
