@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCoroTask>
+#include <QFile>
 
 #include <optional>
 
@@ -25,7 +26,7 @@ namespace {
 constexpr int kStatementRows = 5000;
 constexpr int kContacts = 10000;
 
-json::object bigStatement()
+json::object bigStatement(bool arabic = true)
 {
     json::array rows;
     rows.reserve(kStatementRows);
@@ -36,7 +37,7 @@ json::object bigStatement()
         const double amount = 50 + i % 400;
         balance += debit ? amount : -amount;
         rows.push_back(json::object{{"date", Json::jstr(start.addSecs(qint64(i) * 3600).toString(Qt::ISODate))},
-                                    {"description", "فاتورة بيع رقم INV-" + std::to_string(i)},
+                                    {"description", (arabic ? "فاتورة بيع رقم INV-" : "Sales invoice INV-") + std::to_string(i)},
                                     {"debit", debit ? amount : 0},
                                     {"credit", debit ? 0 : amount},
                                     {"balance", balance},
@@ -100,23 +101,41 @@ QCoro::Task<> keepBrand(QCoro::Task<PdfBrand> task, std::optional<PdfBrand> &out
     out.emplace(co_await std::move(task));
 }
 
-void BM_StatementOf5000ToA4(benchmark::State &bench)
+// With TAVLINO_BENCH_PDF_DIR set, the last document is kept there (statement_ar.pdf or
+// statement_en.pdf), so a change to the drawing can be checked page by page against the one before.
+void statementToA4(benchmark::State &bench, bool arabic)
 {
-    const Session session(json::object{{"tenant", json::object{{"name", "سوبر ماركت النور"}, {"phone", "0100 555"}}},
-                                       {"branches", json::array{json::object{{"id", 1}, {"name", "الفرع الرئيسي"}}}},
-                                       {"current_branch_id", 1}});
+    const Session session(json::object{
+        {"tenant", json::object{{"name", arabic ? "سوبر ماركت النور" : "Al Nour Supermarket"}, {"phone", "0100 555"}}},
+        {"branches", json::array{json::object{{"id", 1}, {"name", arabic ? "الفرع الرئيسي" : "Main branch"}}}},
+        {"current_branch_id", 1}});
     std::optional<PdfBrand> brand;
     QCoro::waitFor(keepBrand(PdfBrand::of(session), brand));
-    const json::object statement = bigStatement();
-    const AppLocalizations &texts = AppLocalizations::forLocale(QLocale(QLocale::Arabic, QLocale::Egypt));
-    qint64 bytes = 0;
+    const json::object statement = bigStatement(arabic);
+    const AppLocalizations &texts = AppLocalizations::forLocale(arabic ? QLocale(QLocale::Arabic, QLocale::Egypt)
+                                                                       : QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString name = arabic ? QStringLiteral("مطعم أبو علي") : QStringLiteral("Abu Ali Restaurant");
+    const QString title = arabic ? QStringLiteral("كشف حساب") : QStringLiteral("Account statement");
+    // A fixed print time, so two builds' documents can be compared.
+    const QDateTime printedAt(QDate(2026, 12, 31), QTime(10, 0));
+    QByteArray pdf;
     for (auto _ : bench) {
-        const A4Section section = StatementRules::a4(texts, QStringLiteral("مطعم أبو علي"), statement, true);
-        bytes = buildA4Pdf(*brand, texts, section, QStringLiteral("كشف حساب")).size();
+        const A4Section section = StatementRules::a4(texts, name, statement, true);
+        pdf = buildA4Pdf(*brand, texts, section, title, printedAt);
     }
-    bench.counters["pdf_kb"] = double(bytes) / 1024;
+    bench.counters["pdf_kb"] = double(pdf.size()) / 1024;
+    if (const QString dir = qEnvironmentVariable("TAVLINO_BENCH_PDF_DIR"); !dir.isEmpty()) {
+        QFile file(dir + (arabic ? QStringLiteral("/statement_ar.pdf") : QStringLiteral("/statement_en.pdf")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(pdf);
+    }
 }
+
+void BM_StatementOf5000ToA4(benchmark::State &bench) { statementToA4(bench, true); }
 BENCHMARK(BM_StatementOf5000ToA4)->Unit(benchmark::kMillisecond);
+
+void BM_StatementOf5000ToA4English(benchmark::State &bench) { statementToA4(bench, false); }
+BENCHMARK(BM_StatementOf5000ToA4English)->Unit(benchmark::kMillisecond);
 
 QCoro::Task<QByteArray> exportContacts(ApiClient &client)
 {

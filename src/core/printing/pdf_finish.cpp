@@ -175,44 +175,80 @@ void collectLetters(QPDFObjectHandle page, const std::string &content,
     }
 }
 
-// The width of glyph `code` in the font, in thousandths of its size, as its widths array
-// gives it (the array lists runs of codes with a width each, or ranges of one width).
-double glyphWidth(QPDFObjectHandle font, unsigned code)
+// The widths of each font's glyphs, in thousandths of its size, as its widths array gives
+// them (the array lists runs of codes with a width each, or ranges of one width). Read once a
+// font: every right-to-left piece of every page asks for one or two.
+class FinishGlyphWidths
 {
-    QPDFObjectHandle descendants = font.getKey("/DescendantFonts");
-    if (!descendants.isArray() || descendants.getArrayNItems() < 1)
-        return 0;
-    QPDFObjectHandle cidFont = descendants.getArrayItem(0);
-    QPDFObjectHandle widths = cidFont.getKey("/W");
-    const int count = widths.isArray() ? widths.getArrayNItems() : 0;
-    for (int i = 0; i + 1 < count;) {
-        QPDFObjectHandle first = widths.getArrayItem(i);
-        QPDFObjectHandle second = widths.getArrayItem(i + 1);
-        if (!first.isNumber())
-            break;
-        const auto start = unsigned(first.getNumericValue());
-        if (second.isArray()) {
-            if (code >= start && code - start < unsigned(second.getArrayNItems()))
-                return second.getArrayItem(int(code - start)).getNumericValue();
-            i += 2;
-        } else if (i + 2 < count && second.isNumber()) {
-            if (code >= start && code <= unsigned(second.getNumericValue()))
-                return widths.getArrayItem(i + 2).getNumericValue();
-            i += 3;
-        } else {
-            break;
-        }
+public:
+    double of(QPDFObjectHandle font, unsigned code)
+    {
+        const Table &table = tableOf(font);
+        const auto found = table.widths.find(code);
+        return found != table.widths.end() ? found->second : table.fallback;
     }
-    QPDFObjectHandle fallback = cidFont.getKey("/DW");
-    return fallback.isNumber() ? fallback.getNumericValue() : 1000;
-}
+
+private:
+    struct Table
+    {
+        std::map<unsigned, double> widths;
+        double fallback = 1000;
+    };
+
+    const Table &tableOf(QPDFObjectHandle font)
+    {
+        const auto known = m_tables.find(font.getObjGen());
+        if (known != m_tables.end() && font.isIndirect())
+            return known->second;
+        // A font with no glyph font under it has no widths to give.
+        Table table{{}, 0};
+        QPDFObjectHandle descendants = font.getKey("/DescendantFonts");
+        if (descendants.isArray() && descendants.getArrayNItems() >= 1) {
+            QPDFObjectHandle cidFont = descendants.getArrayItem(0);
+            QPDFObjectHandle widths = cidFont.getKey("/W");
+            const int count = widths.isArray() ? widths.getArrayNItems() : 0;
+            for (int i = 0; i + 1 < count;) {
+                QPDFObjectHandle first = widths.getArrayItem(i);
+                QPDFObjectHandle second = widths.getArrayItem(i + 1);
+                if (!first.isNumber())
+                    break;
+                const auto start = unsigned(first.getNumericValue());
+                if (second.isArray()) {
+                    const int n = second.getArrayNItems();
+                    for (int k = 0; k < n; ++k)
+                        table.widths.emplace(start + unsigned(k), second.getArrayItem(k).getNumericValue());
+                    i += 2;
+                } else if (i + 2 < count && second.isNumber()) {
+                    const auto last = unsigned(second.getNumericValue());
+                    const double width = widths.getArrayItem(i + 2).getNumericValue();
+                    // A range wider than any font's glyph count is not read entry by entry.
+                    for (unsigned c = start; c <= last && c - start < 0x10000; ++c)
+                        table.widths.emplace(c, width);
+                    i += 3;
+                } else {
+                    break;
+                }
+            }
+            QPDFObjectHandle fallback = cidFont.getKey("/DW");
+            table.fallback = fallback.isNumber() ? fallback.getNumericValue() : 1000;
+        }
+        if (!font.isIndirect()) {
+            m_direct = std::move(table);
+            return m_direct;
+        }
+        return m_tables[font.getObjGen()] = std::move(table);
+    }
+
+    std::map<QPDFObjGen, Table> m_tables;
+    Table m_direct;
+};
 
 // A right-to-left piece's glyphs go from the right, so where its last glyph ends (what
 // poppler takes as the end of a marked piece) falls inside the word, and the word then
 // reads as a line of its own. Character spacing that takes back the last glyph's width ends
 // the piece at the word's left edge. The glyphs do not move: the writer places every glyph
 // from the line's start, not from where the one before it ended.
-std::string endAtLeftEdge(const std::string &object, QPDFObjectHandle fontMap)
+std::string endAtLeftEdge(const std::string &object, QPDFObjectHandle fontMap, FinishGlyphWidths &widths)
 {
     const FinishDrawn drawn = finishDrawnGlyphs(object, 0, object.size());
     const std::size_t show = object.rfind(" Tj");
@@ -222,7 +258,7 @@ std::string endAtLeftEdge(const std::string &object, QPDFObjectHandle fontMap)
     if (drawn.codes.empty() || drawn.size <= 0 || string == std::string::npos || end == std::string::npos
         || end < show || !font.isDictionary())
         return object;
-    const double width = glyphWidth(font, drawn.codes.back()) / 1000 * drawn.size;
+    const double width = widths.of(font, drawn.codes.back()) / 1000 * drawn.size;
     std::string spaced = object.substr(0, string);
     spaced += QByteArray::number(-width, 'f', kDecimals).toStdString() + " Tc ";
     spaced.append(object, string, end - string);
@@ -236,7 +272,7 @@ std::string endAtLeftEdge(const std::string &object, QPDFObjectHandle fontMap)
 // piece's first glyph again at the word's right edge, invisible and of no width, starts the
 // piece there; mupdf passes over a glyph of no width. Empty when `object` (the piece's first
 // text object) does not start with a glyph placed as the writer places it.
-std::string startAtRightEdge(const std::string &object, QPDFObjectHandle fontMap)
+std::string startAtRightEdge(const std::string &object, QPDFObjectHandle fontMap, FinishGlyphWidths &widths)
 {
     const FinishDrawn drawn = finishDrawnGlyphs(object, 0, object.size());
     const std::size_t string = object.find('<');
@@ -253,7 +289,7 @@ std::string startAtRightEdge(const std::string &object, QPDFObjectHandle fontMap
     const double from = QByteArray::fromStdString(object.substr(x + 1, y - x - 1)).toDouble(&read);
     if (!read)
         return {};
-    const double width = glyphWidth(font, drawn.codes.front()) / 1000 * drawn.size;
+    const double width = widths.of(font, drawn.codes.front()) / 1000 * drawn.size;
     char code[5];
     std::snprintf(code, sizeof code, "%04X", drawn.codes.front() & 0xFFFF);
     return object.substr(0, x + 1) + QByteArray::number(from + width, 'f', kDecimals).toStdString()
@@ -263,7 +299,8 @@ std::string startAtRightEdge(const std::string &object, QPDFObjectHandle fontMap
 // The page's text objects marked with the letters each piece stands for, and the letters of
 // each piece's glyphs gathered into `letters`. Unchanged when the page does not hold exactly
 // the text objects the pieces drew: a mark on the wrong glyphs would read worse than none.
-void markText(QPDFObjectHandle page, const std::vector<TextLayer::Piece> &pieces, FontLetters &letters)
+void markText(QPDFObjectHandle page, const std::vector<TextLayer::Piece> &pieces, FontLetters &letters,
+              FinishGlyphWidths &widths)
 {
     QPDFObjectHandle contents = page.getKey("/Contents");
     if (contents.isArray() && contents.getArrayNItems() == 1)
@@ -279,6 +316,7 @@ void markText(QPDFObjectHandle page, const std::vector<TextLayer::Piece> &pieces
     if (drawn != objects.size())
         return;
     collectLetters(page, content, objects, pieces, letters);
+    QPDFObjectHandle fontMap = page.getKey("/Resources").getKey("/Font");
     std::string marked;
     marked.reserve(content.size() + content.size() / 2);
     std::size_t copied = 0;
@@ -303,13 +341,13 @@ void markText(QPDFObjectHandle page, const std::vector<TextLayer::Piece> &pieces
         marked += actualText(piece.text);
         const std::string lead = piece.rightToLeft && !fromBlanks
                                      ? startAtRightEdge(content.substr(from, objects[first].second - from),
-                                                        page.getKey("/Resources").getKey("/Font"))
+                                                        fontMap, widths)
                                      : std::string();
         marked += lead;
         if (piece.rightToLeft && (piece.glyphs.size() > 1 || fromBlanks || !lead.empty())) {
             const std::size_t last = objects[next - 1].first;
             marked.append(content, from, last - from);
-            marked += endAtLeftEdge(content.substr(last, to - last), page.getKey("/Resources").getKey("/Font"));
+            marked += endAtLeftEdge(content.substr(last, to - last), fontMap, widths);
         } else {
             marked.append(content, from, to - from);
         }
@@ -474,6 +512,7 @@ QByteArray finishDocument(const QByteArray &written, const std::vector<QSizeF> &
             std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
             std::set<QPDFObjGen> fonts;
             FontLetters letters;
+            FinishGlyphWidths widths;
             for (std::size_t i = 0; i < pages.size() && i < sizes.size(); ++i) {
                 QPDFObjectHandle page = pages[i].getObjectHandle();
                 // The writer draws from the top of its rounded page; the exact box keeps that top.
@@ -486,7 +525,7 @@ QByteArray finishDocument(const QByteArray &written, const std::vector<QSizeF> &
                                 QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
                                     number(0), number(top - height), number(width), number(top)}));
                 if (i < text.pages().size())
-                    markText(page, text.pages()[i], letters);
+                    markText(page, text.pages()[i], letters, widths);
                 QPDFObjectHandle fontMap = page.getKey("/Resources").getKey("/Font");
                 if (!fontMap.isDictionary())
                     continue;

@@ -10,17 +10,54 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <numeric>
 
 namespace Pdf {
 
+// What one document has shaped so far. A long table shows the same dates and amounts over and
+// over; each is laid out once, and its glyphs gathered once for each width it is drawn at.
+class TextCache
+{
+public:
+    // What a line of text draws: the pens and glyph runs in the order the painter gets them
+    // (a pen that draws nothing too), at places from the layout's origin, and the pieces the
+    // text layer hears.
+    struct DrawnLine
+    {
+        struct Step
+        {
+            QColor pen;
+            std::vector<QGlyphRun> runs;
+        };
+        std::vector<Step> steps;
+        std::vector<TextLayer::Piece> pieces;
+    };
+
+    // A text laid out with nothing limiting its width: its natural width and, when it is one
+    // line, that line's width and height and what it draws at each width it was drawn at.
+    struct Shaped
+    {
+        std::unique_ptr<QTextLayout> layout;
+        double natural = 0;
+        std::optional<double> oneLineWidth;
+        double oneLineHeight = 0;
+        std::vector<std::pair<qint64, DrawnLine>> drawn;
+    };
+
+    std::unordered_map<QString, std::shared_ptr<Shaped>> shaped;
+};
+
 namespace {
+
+using KitDrawnLine = TextCache::DrawnLine;
 
 // Widths compared after measuring in floating point: a text measured at its natural width
 // must still fit on one line when laid out at that width.
@@ -220,17 +257,11 @@ public:
 
     double naturalWidth(const Context &context) override
     {
+        if (!m_options.shrinkToFit)
+            return shaped(context).natural;
         if (m_natural < 0) {
             const double scale = std::exchange(m_scale, 1.0);
-            const std::unique_ptr<QTextLayout> probe = makeLayout(context, QTextOption::NoWrap);
-            probe->beginLayout();
-            double widest = 0;
-            for (QTextLine line = probe->createLine(); line.isValid(); line = probe->createLine()) {
-                line.setLineWidth(kUnbounded);
-                widest = std::max(widest, line.naturalTextWidth());
-            }
-            probe->endLayout();
-            m_natural = widest + kSlack;
+            m_natural = probe(context).natural;
             m_scale = scale;
         }
         return m_natural;
@@ -239,8 +270,17 @@ public:
     void paint(const Context &context, QPainter &painter, const QRectF &area) override
     {
         layout(context, area.width());
-        for (int i = 0; i < m_layout->lineCount(); ++i)
-            paintLine(context, painter, m_layout->lineAt(i), area.topLeft());
+        if (!m_layout) {
+            // One line drawn from the layout it was measured with, its glyphs gathered once for
+            // every text that reads the same at the same width.
+            drawLine(context, painter, drawnAt(context, std::max(0.0, area.width())), area.topLeft());
+            return;
+        }
+        for (int i = 0; i < m_layout->lineCount(); ++i) {
+            KitDrawnLine drawn;
+            recordLine(context, m_layout->lineAt(i), drawn);
+            drawLine(context, painter, drawn, area.topLeft());
+        }
     }
 
 private:
@@ -254,7 +294,7 @@ private:
     // The line's glyphs as the layout placed them, drawn piece by piece so the text layer
     // knows which letters each piece's glyphs stand for. A piece is one style's part of a
     // word, of a run of blanks, or of a script within a word (see textLayerSegments).
-    void paintLine(const Context &context, QPainter &painter, const QTextLine &line, QPointF origin) const
+    void recordLine(const Context &context, const QTextLine &line, KitDrawnLine &out) const
     {
         const int lineStart = line.textStart();
         const int lineEnd = lineStart + line.textLength();
@@ -279,7 +319,7 @@ private:
                 const int to = std::min(end, span.start + span.length);
                 if (from >= to)
                     continue;
-                painter.setPen(span.style.color);
+                out.steps.push_back({span.style.color, {}});
                 const QList<QGlyphRun> drawn = line.glyphRuns(from, to - from);
                 std::vector<QString> letters;
                 if (context.textLayer())
@@ -293,7 +333,7 @@ private:
                         letter += run.glyphIndexes().size();
                     if (run.glyphIndexes().isEmpty())
                         continue;
-                    painter.drawGlyphRun(origin, run);
+                    out.steps.back().runs.push_back(run);
                     ++runs;
                     glyphs.insert(glyphs.end(), runLetters, letter);
                     firstX = firstX.value_or(run.positions().front().x());
@@ -301,7 +341,7 @@ private:
                         leftX = std::min(leftX, at.x());
                 }
             }
-            if (TextLayer *layer = context.textLayer()) {
+            if (context.textLayer()) {
                 QString said = blank ? QString() : m_text.mid(start, end - start);
                 const bool rightToLeft = !said.isEmpty() && textLayerRightToLeft(said.front());
                 const bool isMark = !blank && !rightToLeft && said.size() == 1 && !said.front().isLetterOrNumber()
@@ -326,7 +366,7 @@ private:
                     waiting = WaitingPiece{std::move(piece), leftX, false};
                 } else {
                     if (waiting)
-                        addTextPiece(*layer, std::move(waiting->piece));
+                        addTextPiece(out, std::move(waiting->piece));
                     waiting = WaitingPiece{std::move(piece), leftX, isMark};
                 }
             }
@@ -335,19 +375,46 @@ private:
                 blanksLeft = leftX;
         }
         if (waiting)
-            addTextPiece(*context.textLayer(), std::move(waiting->piece));
+            addTextPiece(out, std::move(waiting->piece));
+    }
+
+    const KitDrawnLine &drawnAt(const Context &context, double width) const
+    {
+        // Widths the layout keeps as the same number (it counts in 64ths) place the same glyphs.
+        const qint64 fixed = qint64(width * 64);
+        for (const auto &[at, drawn] : m_shaped->drawn)
+            if (at == fixed)
+                return drawn;
+        // Set on the laid-out line that fits it, the width only moves where the line is aligned.
+        m_shaped->layout->lineAt(0).setLineWidth(width);
+        KitDrawnLine &drawn = m_shaped->drawn.emplace_back(fixed, KitDrawnLine{}).second;
+        recordLine(context, m_shaped->layout->lineAt(0), drawn);
+        return drawn;
+    }
+
+    static void drawLine(const Context &context, QPainter &painter, const KitDrawnLine &drawn, QPointF origin)
+    {
+        for (const KitDrawnLine::Step &step : drawn.steps) {
+            painter.setPen(step.pen);
+            for (const QGlyphRun &run : step.runs)
+                painter.drawGlyphRun(origin, run);
+        }
+        if (TextLayer *layer = context.textLayer())
+            for (const TextLayer::Piece &piece : drawn.pieces)
+                layer->add(piece);
     }
 
     // Poppler (pdftotext and the Linux viewers) lays the letters of a right-to-left
     // replacement out from the left in reverse, as it does a ligature's: given from the left,
     // they read back in the order they were typed.
-    static void addTextPiece(TextLayer &layer, TextLayer::Piece piece)
+    static void addTextPiece(KitDrawnLine &line, TextLayer::Piece piece)
     {
         if (piece.rightToLeft)
             std::reverse(piece.text.begin(), piece.text.end());
         else
             piece.blanksOnRight = false;
-        layer.add(std::move(piece));
+        if (piece.runs > 0)
+            line.pieces.push_back(std::move(piece));
     }
 
     // A layout of the whole text on `context`'s device: measuring in points needs the device.
@@ -385,10 +452,74 @@ private:
         return style;
     }
 
+    // The text as it reads on one line with nothing limiting it: the probe that gives its
+    // natural width, laid out with every option but the width the text will have.
+    TextCache::Shaped probe(const Context &context) const
+    {
+        TextCache::Shaped shaped;
+        shaped.layout = makeLayout(context, QTextOption::NoWrap);
+        shaped.layout->beginLayout();
+        double widest = 0;
+        for (QTextLine line = shaped.layout->createLine(); line.isValid(); line = shaped.layout->createLine()) {
+            line.setLineWidth(kUnbounded);
+            widest = std::max(widest, line.naturalTextWidth());
+        }
+        shaped.layout->endLayout();
+        shaped.natural = widest + kSlack;
+        if (shaped.layout->lineCount() == 1) {
+            shaped.oneLineWidth = shaped.layout->lineAt(0).naturalTextWidth();
+            shaped.oneLineHeight = shaped.layout->lineAt(0).height();
+        }
+        return shaped;
+    }
+
+    // The probe of this text, made once in the document for every text that reads the same in
+    // the same style (a date or an amount repeated down a column).
+    TextCache::Shaped &shaped(const Context &context)
+    {
+        if (!m_shaped) {
+            QString key = m_text;
+            key += QChar(0);
+            const auto append = [&key](quint64 bits) {
+                for (int shift = 0; shift < 64; shift += 16)
+                    key += QChar(char16_t(bits >> shift));
+            };
+            const auto appendStyle = [&](const TextStyle &style) {
+                append(std::bit_cast<quint64>(style.size));
+                append(std::bit_cast<quint64>(style.letterSpacing));
+                append(quint64(style.color.rgba64()));
+                append(style.bold ? 1 : 0);
+            };
+            for (const Piece &span : m_spans) {
+                append(quint64(quint32(span.start)) << 32 | quint32(span.length));
+                appendStyle(span.style);
+            }
+            append(quint64(m_options.align) << 32 | quint64(m_options.oneLine) << 16
+                   | quint64(m_options.direction ? int(*m_options.direction) + 1 : 0) << 8 | quint64(context.direction()));
+            std::shared_ptr<TextCache::Shaped> &entry = context.textCache().shaped[key];
+            if (!entry)
+                entry = std::make_shared<TextCache::Shaped>(probe(context));
+            m_shaped = entry;
+        }
+        return *m_shaped;
+    }
+
     void layout(const Context &context, double width)
     {
-        if (m_layout && m_width == width)
+        if (m_laidOut && m_width == width)
             return;
+        m_laidOut = true;
+        if (!m_options.shrinkToFit) {
+            // A text that fits its width on one line is laid out as its probe was: a layout at
+            // this width would break nowhere and place the same glyphs, so it is not made.
+            const TextCache::Shaped &line = shaped(context);
+            if (line.oneLineWidth && *line.oneLineWidth <= std::max(0.0, width)) {
+                m_layout.reset();
+                m_height = line.oneLineHeight;
+                m_width = width;
+                return;
+            }
+        }
         if (m_options.shrinkToFit) {
             m_scale = 1;
             const double natural = naturalWidth(context) - kSlack;
@@ -428,7 +559,10 @@ private:
     std::vector<Piece> m_spans;
     TextStyle m_base;
     TextOptions m_options;
+    // Drawn from: its own layout, or when none the shared one-line probe.
     std::unique_ptr<QTextLayout> m_layout;
+    std::shared_ptr<TextCache::Shaped> m_shaped;
+    bool m_laidOut = false;
     double m_width = 0;
     double m_height = 0;
     double m_natural = -1;
@@ -919,7 +1053,8 @@ private:
 } // namespace
 
 Context::Context(Theme theme, Direction direction, QPaintDevice *device, TextLayer *layer)
-    : m_theme(std::move(theme)), m_direction(direction), m_device(device), m_layer(layer)
+    : m_theme(std::move(theme)), m_direction(direction), m_device(device), m_layer(layer),
+      m_texts(std::make_shared<TextCache>())
 {
 }
 

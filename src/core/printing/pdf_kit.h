@@ -101,6 +101,8 @@ private:
     std::vector<std::vector<Piece>> m_pages;
 };
 
+class TextCache;
+
 // What nodes read while they are measured and painted.
 class Context
 {
@@ -120,11 +122,15 @@ public:
     // Where a piece `width` wide starts inside `area` when placed at `align`.
     double placeX(const QRectF &area, double width, Align align) const;
 
+    // The texts this context has laid out, for the text nodes to share.
+    TextCache &textCache() const { return *m_texts; }
+
 private:
     Theme m_theme;
     Direction m_direction;
     QPaintDevice *m_device;
     TextLayer *m_layer;
+    std::shared_ptr<TextCache> m_texts;
 };
 
 class Node

@@ -32,7 +32,10 @@ protected:
         theme = TestSupport::await(PdfBrandCache().brandFor(Session(json::object{}))).theme();
     }
 
-    Context context(Direction direction = Direction::ltr) { return Context(theme, direction, &m_device); }
+    Context context(Direction direction = Direction::ltr, TextLayer *layer = nullptr)
+    {
+        return Context(theme, direction, &m_device, layer);
+    }
 
     // A node of a fixed size that writes down where it was painted.
     NodePtr probe(const QString &name, double width, double height)
@@ -275,4 +278,89 @@ TEST_F(PdfKitTest, ASignedNumberKeepsItsSignOnTheLeftInEitherDirection)
             // The minus is a flat bar; the digits stand several times as tall.
             EXPECT_LT(heights.front() * 3, *std::max_element(heights.begin(), heights.end()));
         }
+}
+
+// A document shapes a text once and draws every later copy of it (the same words in the same
+// style, at the same width) from what it gathered then. Each copy must still come out as a
+// text laid out on its own does: its own colour, weight and size, its own alignment at its own
+// width, a wrap where it does not fit, and the same pieces for the text layer.
+TEST_F(PdfKitTest, TextsShapedOnceForTheDocumentDrawAsTextsShapedAlone)
+{
+    struct Drawn
+    {
+        QString said;
+        TextStyle style;
+        TextOptions options;
+        double width;
+    };
+    const QString money = QStringLiteral("1,250.00");
+    const QString words = QStringLiteral("فاتورة بيع رقم INV-1024 (كاش)");
+    const struct
+    {
+        const char *name;
+        Direction direction;
+        std::vector<Drawn> texts;
+    } cases[] = {
+        {"one text in several styles",
+         Direction::ltr,
+         {{money, {.size = 9}, {}, 120},
+          {money, {.size = 9, .bold = true}, {}, 120},
+          {money, {.size = 9, .color = QColor(0x61, 0x61, 0x61)}, {}, 120},
+          {money, {.size = 12}, {}, 120},
+          {money, {.size = 9}, {}, 120}}},
+        {"one text at several widths and sides",
+         Direction::ltr,
+         {{money, {.size = 9}, {.align = Align::end}, 80},
+          {money, {.size = 9}, {.align = Align::end}, 200},
+          {money, {.size = 9}, {.align = Align::centre}, 200},
+          {money, {.size = 9}, {.align = Align::end}, 80.001},
+          {money, {.size = 9}, {}, 200}}},
+        {"right to left, fitting and wrapped",
+         Direction::rtl,
+         {{words, {.size = 9}, {}, 300},
+          {words, {.size = 9}, {}, 60},
+          {words, {.size = 9}, {.align = Align::end}, 300},
+          {words, {.size = 9}, {}, 300},
+          {QStringLiteral("-50"), {.size = 9}, {}, 100},
+          {QStringLiteral("-50"), {.size = 9}, {}, 100}}},
+    };
+    // Draws the texts one under the other; `shared` gives them one context, so every copy after
+    // the first is drawn from what the first gathered, else each has a context of its own.
+    const auto draw = [&](Direction direction, const std::vector<Drawn> &texts, bool shared, TextLayer &layer) {
+        QImage image(320, 40 * int(texts.size()), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        layer.startPage();
+        const Context one = context(direction, &layer);
+        double y = 0;
+        for (const Drawn &drawn : texts) {
+            const Context own = context(direction, &layer);
+            const Context &ctx = shared ? one : own;
+            const NodePtr node = text(drawn.said, drawn.style, drawn.options);
+            // Measured as a table measures its cells: natural width first.
+            node->naturalWidth(ctx);
+            const double height = node->height(ctx, drawn.width);
+            node->paint(ctx, painter, QRectF(4, y, drawn.width, height));
+            y += 40;
+        }
+        return image;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TextLayer sharedLayer;
+        TextLayer aloneLayer;
+        const QImage shared = draw(c.direction, c.texts, true, sharedLayer);
+        const QImage alone = draw(c.direction, c.texts, false, aloneLayer);
+        EXPECT_TRUE(shared == alone);
+        const std::vector<TextLayer::Piece> &sharedPieces = sharedLayer.pages().front();
+        const std::vector<TextLayer::Piece> &alonePieces = aloneLayer.pages().front();
+        ASSERT_EQ(sharedPieces.size(), alonePieces.size());
+        for (std::size_t i = 0; i < sharedPieces.size(); ++i) {
+            EXPECT_EQ(sharedPieces[i].text, alonePieces[i].text);
+            EXPECT_EQ(sharedPieces[i].runs, alonePieces[i].runs);
+            EXPECT_EQ(sharedPieces[i].glyphs, alonePieces[i].glyphs);
+            EXPECT_EQ(sharedPieces[i].rightToLeft, alonePieces[i].rightToLeft);
+            EXPECT_EQ(sharedPieces[i].blanksOnRight, alonePieces[i].blanksOnRight);
+        }
+    }
 }

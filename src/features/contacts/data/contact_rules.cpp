@@ -196,6 +196,23 @@ QString orderText(const AppLocalizations &texts, bool newestFirst)
 
 namespace {
 
+// The statement's movements in the order its files run (see chronological), read where they
+// are: a busy customer's year is thousands of rows, each a map of seven members. A movement
+// that is not a map reads as an empty one.
+std::vector<const json::object *> statementRowsInOrder(const json::object &statement, bool newestFirst)
+{
+    static const json::object kNoMovement;
+    std::vector<const json::object *> rows;
+    if (const json::value *value = Json::find(statement, "rows"); value && value->is_array()) {
+        rows.reserve(value->get_array().size());
+        for (const json::value &row : value->get_array())
+            rows.push_back(row.is_object() ? &row.get_object() : &kNoMovement);
+    }
+    if (newestFirst)
+        std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
 double statementNumber(const json::object &object, std::string_view key)
 {
     return Fmt::toDouble(Json::find(object, key));
@@ -224,8 +241,8 @@ Sheet sheet(const AppLocalizations &texts, const QString &name, const json::obje
                    + statementDay(statement, "to", today);
     out.headers = {words.date(), words.description(), words.debit(), words.credit(), words.balance()};
     out.rows.push_back({{}, words.openingBalance(), {}, {}, statementMoney(statement, "opening_balance")});
-    for (const json::value &value : chronological(statement, newestFirst)) {
-        const json::object row = value.is_object() ? value.get_object() : json::object();
+    for (const json::object *movement : statementRowsInOrder(statement, newestFirst)) {
+        const json::object &row = *movement;
         const std::optional<QDateTime> moment = Fmt::parse(Json::textOpt(row, "date"));
         out.rows.push_back({moment ? ExcelValue(moment->toLocalTime()) : ExcelValue(),
                             Json::text(row, "description"), statementMoney(row, "debit"),
@@ -245,8 +262,10 @@ A4Section a4(const AppLocalizations &texts, const QString &name, const json::obj
                                      + Fmt::date(Json::textOpt(statement, "to"))},
                 {words.openingBalance(), Fmt::money(statementNumber(statement, "opening_balance"))}};
     out.headers = {words.date(), words.description(), words.debit(), words.credit(), words.balance()};
-    for (const json::value &value : chronological(statement, newestFirst)) {
-        const json::object row = value.is_object() ? value.get_object() : json::object();
+    const std::vector<const json::object *> movements = statementRowsInOrder(statement, newestFirst);
+    out.rows.reserve(movements.size());
+    for (const json::object *movement : movements) {
+        const json::object &row = *movement;
         out.rows.push_back({Fmt::date(Json::textOpt(row, "date")), Json::text(row, "description"),
                             Fmt::money(statementNumber(row, "debit")), Fmt::money(statementNumber(row, "credit")),
                             Fmt::money(statementNumber(row, "balance"))});
