@@ -2,6 +2,7 @@
 
 #include "core/errors/uncaught.h"
 #include "core/files/file_output.h"
+#include "core/l10n/bidi.h"
 #include "core/platform/file_drop.h"
 #include "core/platform/file_selector.h"
 #include "core/theme/app_colors.h"
@@ -32,7 +33,10 @@ constexpr int kUploadMotionMs = 150;
 
 QLabel *uploadLabel(const QString &text, qreal px, int weight, const QColor &color)
 {
-    auto *label = new QLabel(text);
+    // The file kind reads as typed in an Arabic line too: on its own its dot is taken for the
+    // line's punctuation and drawn after the letters ("xlsx.").
+    static const QString extension = QStringLiteral(".xlsx");
+    auto *label = new QLabel(QString(text).replace(extension, Bidi::isolatedLtr(extension)));
     label->setFont(AppText::font(px, weight));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
