@@ -36,6 +36,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -598,6 +600,41 @@ TEST_F(ImportWizardTest, AFileRefusedAtALimitNamesTheLimit)
     }
     EXPECT_TRUE(UploadStep::errorText(l10n, ImportUpload{ImportCubit::kTooLarge, 1024LL * 1024 * 1024})
                     .startsWith(QStringLiteral("This sheet unpacks to more than 1024 MB")));
+}
+
+// ".xlsx" in an Arabic line keeps its dot in front of its letters, in the hint and the red line.
+TEST(UploadStepTest, TheFileKindReadsAsTypedInArabic)
+{
+    for (const QLocale &locale : {TestUi::egyptian(), TestUi::standardArabic()}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        auto window = TestUi::window(locale, {1024, 768});
+        auto *step = new UploadStep(ImportUpload{ImportCubit::kUnreadable}, nullptr, nullptr, {}, {}, window.get());
+        int seen = 0;
+        for (const QLabel *label : step->findChildren<QLabel *>()) {
+            const QString text = label->text();
+            const qsizetype dot = text.indexOf(QStringLiteral(".xlsx"));
+            if (dot < 0)
+                continue;
+            ++seen;
+            QTextLayout layout(text, label->font());
+            QTextOption option;
+            option.setTextDirection(Qt::RightToLeft);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(100000);
+            layout.endLayout();
+            // The dot stands left of the letters, as in "(.xlsx)".
+            const auto across = [&](qsizetype from, int length) {
+                qreal left = std::numeric_limits<qreal>::max();
+                for (const QGlyphRun &run : line.glyphRuns(int(from), length))
+                    left = std::min(left, run.boundingRect().left());
+                return left;
+            };
+            EXPECT_LT(across(dot, 1), across(dot + 1, 4)) << text.toStdString();
+        }
+        EXPECT_EQ(seen, 2);
+    }
 }
 
 TEST_F(ImportWizardTest, LeavingAsksOnlyWhileColumnsOrRowsAreBeingChosen)

@@ -2,6 +2,8 @@
 
 #include "core/errors/uncaught.h"
 #include "core/files/file_output.h"
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/bidi.h"
 #include "core/platform/file_drop.h"
 #include "core/platform/file_selector.h"
 #include "core/theme/app_colors.h"
@@ -41,6 +43,16 @@ QLabel *uploadLabel(const QString &text, qreal px, int weight, const QColor &col
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     return label;
+}
+
+// The file kind reads as typed in an Arabic line: on its own its dot is taken for the line's
+// punctuation and drawn after the letters ("xlsx.").
+QString uploadKindIsolated(const AppLocalizations &l10n, QString text)
+{
+    static const QString extension = QStringLiteral(".xlsx");
+    if (l10n.language() == AppLocalizations::Language::English)
+        return text;
+    return text.replace(extension, Bidi::isolatedLtr(extension));
 }
 
 } // namespace
@@ -87,9 +99,9 @@ UploadStep::UploadStep(const ImportUpload &state, FileSelector *files, FileDrop 
     layout->addWidget(icon);
     layout->addWidget(uploadLabel(words.dropHere(), 18, 700, AppColors::text));
     layout->addWidget(uploadLabel(words.orClick(), 14, 600, AppColors::brand));
-    layout->addWidget(uploadLabel(words.xlsxOnly(), 12, 500, AppColors::muted));
+    layout->addWidget(uploadLabel(uploadKindIsolated(l10nOf(this), words.xlsxOnly()), 12, 500, AppColors::muted));
     if (state.error) {
-        m_error = uploadLabel(errorText(l10nOf(this), state), 14, 600, AppColors::red);
+        m_error = uploadLabel(uploadKindIsolated(l10nOf(this), errorText(l10nOf(this), state)), 14, 600, AppColors::red);
         m_error->setObjectName(QStringLiteral("uploadError"));
         layout->addSpacing(8);
         layout->addWidget(m_error);
