@@ -13,6 +13,7 @@
 #include "core/platform/qt_connectivity.h"
 #include "core/platform/qt_screen_info.h"
 #include "core/services/app_services.h"
+#include "core/storage/local_db_prepare.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/context.h"
 #include "core/widgets/script_name.h"
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <future>
 
 namespace AppMain {
 
@@ -220,6 +222,9 @@ Instance::Instance() = default;
 std::unique_ptr<Instance> Instance::start(QSize size)
 {
     QApplication::setApplicationName(QStringLiteral("Tavlino"));
+    // The database file is made (or found made) on a thread of its own while the theme and the
+    // window are set up: on a new till that is mostly waiting for the disk.
+    std::future<void> database = prepareLocalDatabase();
     AppTheme::apply(false);
 
     std::unique_ptr<Instance> self(new Instance);
@@ -233,6 +238,7 @@ std::unique_ptr<Instance> Instance::start(QSize size)
     AppWindow::install(self->m_windowManager.get());
     try {
         WindowSetup::setupWindow(*self->m_windowManager, *self->m_screens);
+        database.get();
         // Date formats need no loading: Qt's locale data covers Arabic and English.
         self->m_services = AppServices::create();
     } catch (...) {

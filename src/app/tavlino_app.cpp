@@ -141,10 +141,15 @@ void TavlinoApp::onLocale()
     const ThemeData theme = AppTheme::light(english);
     if (qApp->styleSheet() != theme.styleSheet || QApplication::font() != theme.font)
         AppTheme::apply(english);
-    QCoreApplication::removeTranslator(m_stockTexts);
-    if (m_stockTexts->load(locale, QString::fromLatin1(kStockTextsName), QStringLiteral("_"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(m_stockTexts);
+    // The holder tells its first state and then the saved one, the same language on every start
+    // that keeps the default: Qt's catalogue is read again only for a language it is not in.
+    if (m_stockTextsLocale != locale) {
+        m_stockTextsLocale = locale;
+        QCoreApplication::removeTranslator(m_stockTexts);
+        if (m_stockTexts->load(locale, QString::fromLatin1(kStockTextsName), QStringLiteral("_"),
+                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(m_stockTexts);
+    }
     applyLanguage(window(), locale);
     if (moved) {
         for (QWidget *old : top->findChildren<QWidget *>(QStringLiteral("themeFade"), Qt::FindDirectChildrenOnly))

@@ -2,6 +2,7 @@
 
 #include "app/router/shell_view.h"
 
+#include <QLocale>
 #include <QWidget>
 
 #include <optional>
@@ -50,6 +51,8 @@ private:
     AppScope *m_scope;
     AppRouter *m_router;
     QTranslator *m_stockTexts;
+    // The language m_stockTexts was last read for.
+    std::optional<QLocale> m_stockTextsLocale;
     std::optional<bool> m_english;
     bool m_settlingStock = false;
 };

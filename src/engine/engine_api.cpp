@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(_WIN32)
@@ -89,6 +90,8 @@ struct TavlinoEngine
     int argc = 1;
     std::string programName = "tavlino";
     std::vector<char *> argv;
+    // Joined when the engine goes, after the application object.
+    std::thread fontsReadAhead;
     std::unique_ptr<AppMain::Application> application;
 
     QString assetsPath;
@@ -105,6 +108,8 @@ struct TavlinoEngine
         delete nextFrame.data();
         instance.reset();
         application.reset();
+        if (fontsReadAhead.joinable())
+            fontsReadAhead.join();
     }
 };
 
@@ -133,6 +138,8 @@ TavlinoEngine *tavlino_engine_create(const TavlinoEngineProperties *properties)
     // The application's entry ignores its arguments: the toolkit is given none of them either,
     // so that a text on the command line cannot switch the toolkit's own options.
     engine->argv = {engine->programName.data(), nullptr};
+    // Read while the toolkit starts up.
+    engine->fontsReadAhead = SystemFonts::readAhead();
     engine->application = std::make_unique<AppMain::Application>(engine->argc, engine->argv.data());
     return engine.release();
 }
@@ -143,6 +150,10 @@ TavlinoViewController *tavlino_view_controller_create(int width, int height, Tav
     controller->engine.reset(engine);
     if (!engine)
         return controller.release();
+    // The application's theme registers its fonts first thing, and the toolkit then needs the
+    // system's font configuration: read by now on the other thread, not read a second time here.
+    if (engine->fontsReadAhead.joinable())
+        engine->fontsReadAhead.join();
     engine->instance = AppMain::Instance::start(QSize(width, height));
     if (engine->instance)
         controller->view = std::make_unique<TavlinoView>(TavlinoView{engine->instance->window()});

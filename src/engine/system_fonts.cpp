@@ -9,6 +9,18 @@
 
 namespace SystemFonts {
 
+std::thread readAhead()
+{
+#if !defined(_WIN32)
+    // Fontconfig keeps one current configuration per process, loaded by the first call that
+    // needs it; a thread that asks meanwhile loads one of its own and drops it, so a caller
+    // that does not wait for this thread is only slower, never wrong.
+    return std::thread([] { FcInit(); });
+#else
+    return {};
+#endif
+}
+
 void reload()
 {
 #if !defined(_WIN32)

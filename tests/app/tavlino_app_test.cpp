@@ -21,6 +21,8 @@
 #include "support/session_fixture.h"
 #include "support/widget_helpers.h"
 
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -233,6 +235,52 @@ TEST_F(TavlinoAppTest, ALanguageChangeKeepsTheLocationAndTheSections)
     await(app->localeCubit().set("ar"));
     TestUi::settle();
     EXPECT_FALSE(window->findChild<QWidget *>(QStringLiteral("themeFade")));
+}
+
+// Counts the toolkit's notices that the application's translations changed: one goes out for
+// each catalogue put in or taken out, and every widget then retranslates itself.
+class TavlinoAppTranslationChanges final : public QObject
+{
+public:
+    TavlinoAppTranslationChanges() { qApp->installEventFilter(this); }
+    ~TavlinoAppTranslationChanges() override { qApp->removeEventFilter(this); }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == qApp && event->type() == QEvent::LanguageChange)
+            ++count;
+        return false;
+    }
+};
+
+TEST_F(TavlinoAppTest, QtsOwnTextsAreReadOnceForEachLanguage)
+{
+    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ar.qm")))
+        GTEST_SKIP() << "Qt's Arabic catalogue is not installed here";
+    const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    TavlinoAppTranslationChanges changes;
+    // A new device starts in the default language, which its holder tells twice: as its first
+    // state and again once the saved choice (none) has been read.
+    run();
+    TestUi::settle();
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_NE(cancel(), QStringLiteral("Cancel"));
+
+    await(app->localeCubit().set("en"));
+    TestUi::settle();
+    EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
+    await(app->localeCubit().set("ar"));
+    TestUi::settle();
+    EXPECT_NE(cancel(), QStringLiteral("Cancel"));
+    // The same language chosen again changes nothing.
+    changes.count = 0;
+    await(app->localeCubit().set("ar"));
+    TestUi::settle();
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_NE(cancel(), QStringLiteral("Cancel"));
 }
 
 TEST_F(TavlinoAppTest, AnExpiredSessionMovesTheUserToSignIn)

@@ -65,7 +65,7 @@ QWidget *logo()
     auto *label = new QLabel;
     label->setObjectName(QStringLiteral("logo"));
     label->setFixedWidth(32);
-    const QPixmap image(QString::fromLatin1(AppLogo::kResource));
+    const QPixmap image = AppLogo::picture();
     if (!image.isNull())
         label->setPixmap(image.scaledToWidth(32, Qt::SmoothTransformation));
     return label;

@@ -1,4 +1,5 @@
 #include "core/storage/local_db.h"
+#include "core/storage/local_db_prepare.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -189,12 +190,28 @@ LocalDb::~LocalDb()
     QSqlDatabase::removeDatabase(name);
 }
 
+std::future<void> prepareLocalDatabase(const QString &folder)
+{
+    return std::async(std::launch::async, [folder] {
+        // The connection and its driver belong to this thread and close with it.
+        LocalDb::open(folder);
+    });
+}
+
 void LocalDb::createStores()
 {
     Transaction tx(*this);
     for (const StoreInfo &store : kAllStores)
         executeOnce(createSql(store));
-    executeOnce(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion));
+    // Set only when it differs: the same number written again would still be a change to commit
+    // and sync to disk, on every start.
+    QSqlQuery version(m_db);
+    if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next())
+        throw LocalDbError(errorText(version.lastError()).toStdString());
+    const bool current = version.value(0).toInt() == kSchemaVersion;
+    version.finish();
+    if (!current)
+        executeOnce(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion));
     tx.commit();
 }
 

@@ -10,7 +10,13 @@ namespace AppFonts {
 bool ensureLoaded()
 {
     static const bool loaded = [] {
-        const QStringList files = QDir(QStringLiteral(":/fonts")).entryList({QStringLiteral("*.ttf")});
+        // Only the faces the window draws with. The document fonts built in beside them are
+        // registered by the printed documents themselves, from copies made fit for a PDF's text
+        // layer; a second, unaltered registration here would only give the same family twice
+        // (which copy a document then got was the font database's choice) and cost every start
+        // the reading of about a megabyte of fonts that no screen shows.
+        const QStringList files =
+            QDir(QStringLiteral(":/fonts")).entryList({QStringLiteral("Cairo_*.ttf"), QStringLiteral("MaterialIconsRound.ttf")});
         bool ok = !files.isEmpty();
         if (files.isEmpty())
             std::fputs("Tavlino error: no built-in fonts found under :/fonts\n", stdout);

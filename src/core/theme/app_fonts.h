@@ -12,7 +12,7 @@ inline const QString icons = QStringLiteral("Material Icons Round");
 // Glyphs Cairo lacks come from here, then from the system.
 inline const QString arabicFallback = QStringLiteral("Noto Sans Arabic");
 
-// Registers every built-in font once per process. False (with a warning on stderr) when a
+// Registers the built-in fonts of the window (Cairo and the icons) once per process. False (with a warning on stderr) when a
 // font could not be registered; the interface then falls back to system fonts.
 bool ensureLoaded();
 

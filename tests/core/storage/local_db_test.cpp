@@ -1,4 +1,5 @@
 #include "core/storage/local_db.h"
+#include "core/storage/local_db_prepare.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -375,4 +376,39 @@ TEST(LocalDbOpen, FailsWhenTheFolderCannotBeMade)
     blocker.close();
     EXPECT_THROW(LocalDb::open(dir.filePath("not-a-folder")), LocalDbError);
     EXPECT_THROW(LocalDb::open(dir.filePath("not-a-folder/sub")), LocalDbError);
+}
+
+TEST(LocalDbOpen, APreparedFileIsOpenedWithEveryStoreAndNothingWritten)
+{
+    QTemporaryDir dir;
+    prepareLocalDatabase(dir.path()).get();
+    // The preparing connection is closed: its log was folded into the file and removed.
+    const QString log = dir.filePath(QStringLiteral("tavlino.db-wal"));
+    EXPECT_FALSE(QFile::exists(log));
+
+    auto db = LocalDb::open(dir.path());
+    // Opening found every store made and the schema current: no change went to the log, so
+    // nothing waited for the disk.
+    EXPECT_TRUE(!QFile::exists(log) || QFile(log).size() == 0) << QFile(log).size();
+    db->put(LocalDb::outbox, "u1", json::object{{"entity", "invoice"}});
+    db->setMeta("locale", "en");
+    EXPECT_EQ(db->count(LocalDb::outbox), 1);
+    EXPECT_GT(QFile(log).size(), 0);
+
+    // The next start writes nothing either, and finds what the last one kept.
+    db.reset();
+    db = LocalDb::open(dir.path());
+    EXPECT_TRUE(!QFile::exists(log) || QFile(log).size() == 0) << QFile(log).size();
+    EXPECT_EQ(db->count(LocalDb::outbox), 1);
+    EXPECT_EQ(db->getMeta<QString>("locale"), QStringLiteral("en"));
+}
+
+TEST(LocalDbOpen, APreparationThatFailsHoldsItsFailure)
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    std::future<void> prepared = prepareLocalDatabase(dir.filePath("not-a-folder/sub"));
+    EXPECT_THROW(prepared.get(), LocalDbError);
 }

@@ -12,6 +12,9 @@ public:
 
     explicit AppLogo(int height, QWidget *parent = nullptr);
 
+    // The logo at its own size; null when it cannot be read.
+    static QPixmap picture();
+
     bool isLoaded() const { return m_loaded; }
 
 private:
