@@ -105,11 +105,9 @@ static void BM_BrandFromCache(benchmark::State &state)
 }
 BENCHMARK(BM_BrandFromCache)->Unit(benchmark::kMicrosecond);
 
-// The whole way of a till receipt: the receipt template over a 40-line invoice, the page
-// rasterised and encoded for the receipt printer. Budget: 100 ms.
-static void BM_ReceiptPdfToEscPos40Lines(benchmark::State &state)
+// A till receipt over a 40-line invoice as the receipt template draws it.
+static QByteArray receiptPdf40Lines(const PdfBrand &b)
 {
-    const PdfBrand b = brand();
     json::array items;
     for (int i = 0; i < 40; ++i)
         items.push_back(json::object{{"name", Json::jstr(QStringLiteral("مياه معدنية 600 مل صنف رقم %1").arg(i + 1))},
@@ -127,12 +125,27 @@ static void BM_ReceiptPdfToEscPos40Lines(benchmark::State &state)
     const InvoicePrintData data(invoice);
     const ReceiptOptions options = ReceiptOptions::of(b.session());
     const AppLocalizations &texts = AppLocalizations::forLocale(QLocale(QLocale::Arabic));
-    for (auto _ : state) {
-        const QByteArray pdf = buildReceiptPdf(b, data, texts, 72, {.leftMm = 0, .options = &options});
-        benchmark::DoNotOptimize(EscPosEncoder::fromPdf(pdf, PaperSize::mm80, 72));
-    }
+    return buildReceiptPdf(b, data, texts, 72, {.leftMm = 0, .options = &options});
+}
+
+// The whole way of a till receipt: the receipt template over a 40-line invoice, the page
+// rasterised and encoded for the receipt printer. Budget: 50 ms.
+static void BM_ReceiptPdfToEscPos40Lines(benchmark::State &state)
+{
+    const PdfBrand b = brand();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EscPosEncoder::fromPdf(receiptPdf40Lines(b), PaperSize::mm80, 72));
 }
 BENCHMARK(BM_ReceiptPdfToEscPos40Lines)->Unit(benchmark::kMillisecond);
+
+// The printer's share of that way: the same receipt's PDF, made once, rasterised and encoded.
+static void BM_ReceiptEscPosFromItsPdf40Lines(benchmark::State &state)
+{
+    const QByteArray pdf = receiptPdf40Lines(brand());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EscPosEncoder::fromPdf(pdf, PaperSize::mm80, 72));
+}
+BENCHMARK(BM_ReceiptEscPosFromItsPdf40Lines)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -5,6 +5,11 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <memory>
+#include <optional>
+
+class PdfRaster;
+
 // Receipt printers driven past their Windows driver: every PDF page goes as one ESC/POS raster
 // image, so Arabic text, logos and codes print as dots whatever fonts the printer has.
 namespace EscPosEncoder {
@@ -36,6 +41,8 @@ public:
     // The same for a page as the rasteriser drew it, ARGB32 on transparency: each pixel is
     // read as it shows once laid on white.
     void addDrawnPage(const QImage &drawn, int number);
+    // What was built since the last call: the job's next piece, to be sent ahead of the rest.
+    QByteArray takeBytes();
     // Feeds the last page clear of the cutter and cuts; the job is complete.
     QByteArray finish();
 
@@ -43,12 +50,47 @@ public:
     static qint64 scaledHeight(QSize page, int widthDots);
 
 private:
+    // The page's raster header, from the size of its picture.
+    void beginPage(QSize size, int number);
+    // `paper` is the pixel of bare paper in the page's format, which never prints.
     template<typename IsDark>
-    void append(const QImage &page, int number, IsDark isDark);
+    void appendRows(const QImage &page, IsDark isDark, QRgb paper);
 
     int m_width;
+    qint64 m_pageHeight = 0;
     bool m_centred = false;
     QByteArray m_bytes;
+};
+
+// The job for a PDF in pieces, in order, for a transport that sends each piece as it comes:
+// the printer's initialisation needs no drawing and goes first, then each page whole (its
+// header with its rows) as soon as it is drawn, before the next page is drawn. A page's header
+// never goes ahead of its rows: should drawing fail half-way, the printer must not be left
+// waiting for rows and take whatever comes next as the rest of the picture. The pieces put
+// together are fromPdf's bytes.
+class PdfJob
+{
+public:
+    // Reads the PDF and checks every page's height: throws as fromPdf does, before any piece.
+    PdfJob(const QByteArray &pdf, int printWidthMm);
+    ~PdfJob();
+    PdfJob(const PdfJob &) = delete;
+    PdfJob &operator=(const PdfJob &) = delete;
+
+    // The next piece, none after the last. Draws at most one page; a page that cannot be
+    // drawn throws DataFormatError.
+    std::optional<QByteArray> next();
+
+    int pageCount() const;
+    // How many pages have been drawn so far.
+    int pagesDrawn() const { return m_drawn; }
+
+private:
+    std::unique_ptr<PdfRaster> m_raster;
+    Job m_job;
+    int m_drawn = 0;
+    bool m_started = false;
+    bool m_finished = false;
 };
 
 } // namespace EscPosEncoder

@@ -132,6 +132,66 @@ TEST(EscPosEncoder, TheJobIsThatOfThePageOnWhite)
     EXPECT_EQ(EscPosEncoder::fromPdf(pdf, PaperSize::mm80, 72), onWhite.finish());
 }
 
+// Each printed dot is the drawn pixel it falls on, read as it shows on white, whatever the
+// row holds: bare paper, a solid bar, a row taken twice as the page is stretched to the
+// printer's width, or text. Read back with the independent decoder.
+TEST(EscPosEncoder, EveryDotIsThePixelItFallsOn)
+{
+    const QByteArray pdf = TestPdf::make({{QSizeF(204, 160), [](QPainter &p, const QRectF &page) {
+                                               p.setFont(QFont(QStringLiteral("Noto Sans Arabic"), 8));
+                                               p.drawText(QPointF(8, 20), QStringLiteral("صنف رقم 1 — item 1.50"));
+                                               p.fillRect(QRectF(0, 40, page.width(), 6), Qt::black);
+                                               p.fillRect(QRectF(0, 60, page.width(), 6), QColor(90, 90, 90, 200));
+                                               p.setPen(QPen(Qt::black, 0.6, Qt::DashLine));
+                                               p.drawLine(QPointF(8, 80), QPointF(196, 80));
+                                               TestPdf::drawQr(p, QStringLiteral("TAVLINO:sale:1"), QRectF(70, 90, 60, 60));
+                                           }}});
+    const QImage drawn = PdfRaster(pdf).renderOnTransparency(0, EscPosEncoder::kDpi);
+    for (const int widthMm : {72, 48}) {
+        const EscPosDecoder::Print print = EscPosDecoder::decode(EscPosEncoder::fromPdf(pdf, PaperSize::mm80, widthMm));
+        ASSERT_EQ(print.rasters.size(), 1);
+        const QImage &dots = print.rasters.first();
+        ASSERT_EQ(dots.width(), widthMm * 8);
+        int differing = 0;
+        for (int y = 0; y < dots.height(); ++y)
+            for (int x = 0; x < dots.width(); ++x) {
+                const QRgb pixel = drawn.pixel(int(qint64(x) * drawn.width() / dots.width()),
+                                               int(qint64(y) * drawn.height() / dots.height()));
+                differing += RasterPixels::isDarkOnWhite(pixel) != (dots.pixelIndex(x, y) == 1);
+            }
+        EXPECT_EQ(differing, 0) << widthMm;
+    }
+}
+
+// The job in pieces: the printer's initialisation before any drawing, then each page whole
+// as soon as it is drawn and before the next is, then the feed and cut; the pieces put
+// together are the whole job.
+TEST(EscPosEncoder, APdfJobComesPageByPageAsEachIsDrawn)
+{
+    const QByteArray twoPages = TestPdf::make({{kReceiptPage}, {kReceiptPage, [](QPainter &p, const QRectF &page) {
+                                                                    p.fillRect(page, Qt::black);
+                                                                }}});
+    EscPosEncoder::PdfJob job(twoPages, 72);
+    ASSERT_EQ(job.pageCount(), 2);
+    QList<QByteArray> pieces;
+    QList<int> drawnWhenGiven;
+    while (std::optional<QByteArray> piece = job.next()) {
+        pieces << *piece;
+        drawnWhenGiven << job.pagesDrawn();
+    }
+    EXPECT_EQ(drawnWhenGiven, QList<int>({0, 1, 2, 2}));
+    ASSERT_EQ(pieces.size(), 4);
+    EXPECT_EQ(pieces.at(0).toHex(), "1b40");
+    // A page's header travels with its rows, never ahead of them.
+    EXPECT_EQ(pieces.at(1).size(), 3 + 2 + 8 + 72 * 407);
+    EXPECT_EQ(pieces.at(2).size(), 2 + 8 + 72 * 407);
+    EXPECT_EQ(pieces.join(), EscPosEncoder::fromPdf(twoPages, PaperSize::mm80, 72));
+    EXPECT_EQ(job.next(), std::nullopt);
+
+    // Too long a page fails when the job is made, before any piece.
+    EXPECT_THROW(EscPosEncoder::PdfJob(TestPdf::make({{kReceiptPage}, {QSizeF(50, 6000)}}), 72), PageTooLongError);
+}
+
 TEST(EscPosEncoder, PageTallerThanTheFormatIsRefused)
 {
     // The height travels in two bytes: 65,535 dots is the tallest page that can be described.
