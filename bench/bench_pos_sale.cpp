@@ -292,6 +292,9 @@ void BM_FirstScanAfterASale(benchmark::State &state)
             view->cart().state(), payments, session, QString::fromLatin1(InvoiceSubmitter::kSaleType), 1, options));
         view->cart().completed(invoice);
         QApplication::processEvents();
+        // The sold cart's rows go as the till's loop lets them go, before the next customer's
+        // first key: processing events outside a loop leaves them for the timed scan.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         s.window->repaint();
         const QString code = QString::number(6220000000000LL + (next * 7919) % kSaleProducts + 1);
         ++next;

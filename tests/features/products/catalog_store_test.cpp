@@ -467,6 +467,37 @@ TEST_F(CatalogStoreTest, StockReadsAndMovesTheLocalRecord)
     EXPECT_DOUBLE_EQ(await(catalog->findByCode(QStringLiteral("SH")))->product.stockIn(2), -0.5);
 }
 
+// A scan after a sale is answered before the sold stock is taken in, but never with a stock
+// figure that moved: each code reads as a catalogue built from nothing reads it, whether its
+// product was sold, untouched, or the group or a sibling of a sold variant.
+TEST_F(CatalogStoreTest, AScanAfterASaleReadsTheStockAsItStands)
+{
+    const std::pair<const char *, qint64> scans[] = {
+        {"00123", 30}, {"SHIRT-L-BC", 11}, {"6221000000011", 1}, {"SH-M", 12}, {"SH", 10}, {"NO-SUCH-CODE", 0}};
+    for (const auto &[code, id] : scans) {
+        SCOPED_TRACE(code);
+        await(catalog->index());
+        // The sale: the juice and a variant of the shirt.
+        await(catalog->adjustStock(1, 1, -1));
+        await(catalog->adjustStock(12, 2, -0.25));
+        const std::optional<CodeMatch> match = await(catalog->findByCode(QString::fromLatin1(code)));
+        CatalogStore fresh(*db);
+        const std::optional<CodeMatch> built = await(fresh.findByCode(QString::fromLatin1(code)));
+        ASSERT_EQ(match.has_value(), id != 0);
+        ASSERT_EQ(built.has_value(), id != 0);
+        if (!match)
+            continue;
+        EXPECT_EQ(match->product.id(), id);
+        const auto stockOf = [](const Product &product) {
+            std::string text = Json::writeStd(json::value(product.stock()));
+            for (const Product &variant : product.variants())
+                text += Json::writeStd(json::value(variant.stock()));
+            return text;
+        };
+        EXPECT_EQ(stockOf(match->product), stockOf(built->product));
+    }
+}
+
 TEST_F(CatalogStoreTest, ProductIsTheRecordAsPulled)
 {
     const std::optional<Product> shirt = await(catalog->product(10));

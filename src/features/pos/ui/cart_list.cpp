@@ -26,6 +26,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -108,6 +110,15 @@ struct CartRowView
     }
 };
 
+// Two lines that read alike in every way a row shows them, told without formatting either:
+// the very same product and the same figures.
+bool cartLineReadsSame(const CartLine &a, const CartLine &b)
+{
+    return a.product().sameAs(b.product()) && a.quantity() == b.quantity() && a.unitPrice() == b.unitPrice()
+           && a.discount() == b.discount() && a.serials() == b.serials() && a.batchNo() == b.batchNo()
+           && a.expiresAt() == b.expiresAt();
+}
+
 CartRowView cartRowView(const CartLine &line, const CartCubit &cart, const PosTexts &t)
 {
     CartRowView view;
@@ -155,7 +166,7 @@ public:
     };
 
     CartRow(const CartLine &line, const CartRowView &view, Actions actions, QWidget *parent)
-        : QWidget(parent), m_actions(std::move(actions))
+        : QWidget(parent), m_actions(std::move(actions)), m_line(line)
     {
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
@@ -221,6 +232,10 @@ public:
     }
 
     const CartRowView &view() const { return m_view; }
+    // The line the row was last made or refilled for.
+    const CartLine &line() const { return m_line; }
+    // The row already reads as `line` does: only what it was made for changes.
+    void setLine(const CartLine &line) { m_line = line; }
     void setActions(Actions actions) { m_actions = std::move(actions); }
 
     // Shows another line in place; the caller makes a new row when the warnings differ.
@@ -239,6 +254,7 @@ public:
         if (relabel)
             m_remove->setToolTip(PosTexts(l10n).cartDelete());
         m_view = view;
+        m_line = line;
     }
 
 protected:
@@ -257,6 +273,7 @@ protected:
 
 private:
     Actions m_actions;
+    CartLine m_line;
     CartRowView m_view;
     QVBoxLayout *m_details = nullptr;
     ElidedLabel *m_name = nullptr;
@@ -381,30 +398,46 @@ void CartList::render(bool relabel)
         m_empty->setMessage(t.cartEmptyMessage());
     }
     const QList<CartLine> &lines = m_cart.state().lines();
-    QList<CartRowView> views;
-    views.reserve(lines.size());
-    for (const CartLine &line : lines)
-        views << cartRowView(line, m_cart, t);
+    // A line is formatted only when its row must be told from it: a scan into a long cart
+    // formats the new line, not every line the cart holds. A row whose line is the same as
+    // before reads the same, unless the warehouse its stock warning is for has changed.
+    const bool sameWarehouse = m_shownWarehouse == m_cart.warehouseId();
+    m_shownWarehouse = m_cart.warehouseId();
+    std::vector<std::optional<CartRowView>> views(std::size_t(lines.size()));
+    const auto viewAt = [&](qsizetype index) -> const CartRowView & {
+        std::optional<CartRowView> &view = views[std::size_t(index)];
+        if (!view)
+            view = cartRowView(lines[index], m_cart, t);
+        return *view;
+    };
     const auto rowAt = [this](qsizetype index) { return static_cast<CartRow *>(m_rows[index].data()); };
+    const auto shows = [&](qsizetype row, qsizetype index) {
+        CartRow *shown = rowAt(row);
+        if (sameWarehouse && cartLineReadsSame(shown->line(), lines[index]))
+            return true;
+        if (shown->view() != viewAt(index))
+            return false;
+        shown->setLine(lines[index]);
+        return true;
+    };
 
     // Lines alike at both ends keep their rows; between them rows are refilled in place, and
     // only what the count changed by is made or dropped. A new line goes on top, so a scan
     // makes one row whatever the cart holds.
     const qsizetype before = m_rows.size();
-    const qsizetype after = views.size();
+    const qsizetype after = lines.size();
     qsizetype head = 0;
     qsizetype tail = 0;
     if (!relabel) {
-        while (head < before && head < after && rowAt(head)->view() == views[head])
+        while (head < before && head < after && shows(head, head))
             ++head;
-        while (tail < before - head && tail < after - head
-               && rowAt(before - 1 - tail)->view() == views[after - 1 - tail])
+        while (tail < before - head && tail < after - head && shows(before - 1 - tail, after - 1 - tail))
             ++tail;
     }
     const qsizetype reused = std::min(before, after) - head - tail;
     for (qsizetype index = head; index < head + reused; ++index) {
-        if (rowAt(index)->view().sameParts(views[index])) {
-            rowAt(index)->refill(lines[index], views[index], l10n, relabel);
+        if (rowAt(index)->view().sameParts(viewAt(index))) {
+            rowAt(index)->refill(lines[index], viewAt(index), l10n, relabel);
         } else {
             dropRow(index);
             insertRow(index, lines[index]);

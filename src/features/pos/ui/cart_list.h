@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class CartCubit;
 class EmptyState;
@@ -83,6 +84,8 @@ private:
     // Holds the rows, measured from the bottom of the list (see placeRows).
     QWidget *m_rail = nullptr;
     bool m_labelled = false;
+    // The warehouse the rows' stock warnings were worked out for.
+    std::optional<qint64> m_shownWarehouse;
     QList<QPointer<QWidget>> m_rows;
     // One before each row, in step with `m_rows`; the first row's stays hidden.
     QList<QPointer<QWidget>> m_dividers;

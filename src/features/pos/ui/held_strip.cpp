@@ -27,11 +27,9 @@ QString heldContactName(const std::optional<json::object> &contact)
     return contact ? Json::text(*contact, "name") : QString();
 }
 
-QString heldTabText(const QString &label, const QList<CartLine> &lines, double discount)
+QString heldTabText(const QString &label, qsizetype lines, double total)
 {
-    const CartTotals totals(lines, discount);
-    return label + QStringLiteral(" · ") + QString::number(lines.size()) + QStringLiteral(" · ") +
-           Fmt::money(totals.total());
+    return label + QStringLiteral(" · ") + QString::number(lines) + QStringLiteral(" · ") + Fmt::money(total);
 }
 
 QToolButton *heldTab(QWidget *parent, const QString &text, bool current)
@@ -116,14 +114,19 @@ void HeldStrip::render()
 
     const QString owner = heldContactName(state.contact());
     QToolButton *current =
-        heldTab(m_row, heldTabText(owner.isEmpty() ? t.heldCurrent() : owner, state.lines(), state.discount()), true);
+        heldTab(m_row,
+                heldTabText(owner.isEmpty() ? t.heldCurrent() : owner, state.lines().size(), state.totals().total()),
+                true);
     m_tabs << current;
     const QList<HeldCart> &held = state.held();
     for (qsizetype i = 0; i < held.size(); ++i) {
         const HeldCart &cart = held[i];
         const QString name = heldContactName(cart.contact());
         QToolButton *tab =
-            heldTab(m_row, heldTabText(name.isEmpty() ? Fmt::time(cart.at()) : name, cart.lines(), cart.discount()), false);
+            heldTab(m_row,
+                    heldTabText(name.isEmpty() ? Fmt::time(cart.at()) : name, cart.lines().size(),
+                                CartTotals(cart.lines(), cart.discount()).total()),
+                    false);
         connect(tab, &QToolButton::clicked, this, [this, i] { Uncaught::detach(resume(i)); });
         m_tabs << tab;
     }

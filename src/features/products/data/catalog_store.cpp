@@ -384,8 +384,39 @@ QCoro::Task<QList<Product>> CatalogStore::products(qint64 limit, std::optional<q
     co_return ready->products(limit, categoryId, search);
 }
 
+std::shared_ptr<const CatalogIndex> CatalogStore::heldWhileStockMoves() const
+{
+    if (m_cached || !m_base || !m_base->future.isFinished() || m_productsMoved || m_stockMoved)
+        return nullptr;
+    return m_base->future.result().index;
+}
+
+bool CatalogStore::stockWrittenFor(const Product &product) const
+{
+    QSet<qint64> ids{product.id()};
+    if (product.isGroup())
+        for (const Product &variant : product.variants())
+            ids.insert(variant.id());
+    for (const QString &key : m_stockWritten) {
+        const qsizetype colon = key.indexOf(QLatin1Char(':'));
+        bool read = false;
+        const qint64 id = QStringView(key).left(colon).toLongLong(&read);
+        if (colon < 0 || !read || ids.contains(id))
+            return true;
+    }
+    return false;
+}
+
 QCoro::Task<std::optional<CodeMatch>> CatalogStore::findByCode(QString code, ScaleMode scaleMode, QString scalePrefix)
 {
+    // After a sale only the sold products' stock has moved: the index at hand still holds every
+    // other product as it stands, so a code of one of those is answered from it at once and the
+    // moved stock is taken in by the next reader that needs it.
+    if (const std::shared_ptr<const CatalogIndex> held = heldWhileStockMoves()) {
+        std::optional<CodeMatch> match = held->findByCode(code, scaleMode, scalePrefix);
+        if (!match || !stockWrittenFor(match->product))
+            co_return match;
+    }
     const std::shared_ptr<const CatalogIndex> ready = co_await index();
     co_return ready->findByCode(code, scaleMode, scalePrefix);
 }

@@ -90,6 +90,11 @@ private:
     void invalidate(const QString &store);
     std::shared_ptr<Build> currentBuild();
     std::shared_ptr<Build> startBuild();
+    // The last index built when nothing but stock records the database listed has changed since
+    // (a sale's moves, a small pulled page); none otherwise.
+    std::shared_ptr<const CatalogIndex> heldWhileStockMoves() const;
+    // Whether a stock record of the product, or of one of its variants, changed since that index.
+    bool stockWrittenFor(const Product &product) const;
     QList<json::object> sortedByName(const LocalDb::RowStore &store) const;
 
     LocalDb &m_db;

@@ -56,6 +56,22 @@ void CatalogWorkers::returnFreedMemory()
 #endif
 }
 
+std::size_t CatalogWorkers::heldBytes()
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    return mallinfo2().uordblks;
+#else
+    return 0;
+#endif
+}
+
+void CatalogWorkers::returnMemoryFreedSince(std::size_t before)
+{
+    const std::size_t now = heldBytes();
+    if (before > now && before - now >= kMuchFreed)
+        returnFreedMemory();
+}
+
 void CatalogWorkers::lowerThisThread()
 {
 #ifdef Q_OS_LINUX

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 class QThreadPool;
 
 // The threads that build the till's catalogue and free the old one. They run below the event
@@ -20,5 +22,15 @@ void lowerThisThread();
 // own allocator arenas, which keep what they freed for themselves; called once such a freeing is
 // done. Nothing to do where the allocator returns memory by itself.
 void returnFreedMemory();
+
+// What the heap has handed out and not had back, over every arena; 0 where the allocator does
+// not say. Taken before a freeing, it tells returnMemoryFreedSince how much that freeing let go.
+std::size_t heldBytes();
+// Hands the free pages back to the system when the heap holds at least `kMuchFreed` less than it
+// did at `before`. Handing back a little costs more than it saves: the pages go to the system
+// and back in the next allocations (page faults on the loop), and every core running the
+// program is stopped to forget them.
+void returnMemoryFreedSince(std::size_t before);
+inline constexpr std::size_t kMuchFreed = std::size_t(16) << 20;
 
 } // namespace CatalogWorkers

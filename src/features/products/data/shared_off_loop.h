@@ -12,9 +12,10 @@
 // Shares a large immutable value whose last owner may well be on the event loop. Freeing a
 // whole catalogue's maps takes longer than a frame, so when that last release happens there it
 // hands the freeing to a catalogue worker, below the loop's priority. The value must hold
-// nothing tied to a thread (no QObject). The memory freed there goes back to the system unless
-// `freesLittle` says the value shares most of what it holds with others that stay: handing
-// memory back makes the loop's next allocations fault it in again.
+// nothing tied to a thread (no QObject). The memory freed there goes back to the system when
+// the freeing let go of much of it (the till's small listings come and go with every search and
+// are not worth it); `freesLittle`, when it says the value shares most of what it holds with
+// others that stay, spares even the measuring.
 template<typename T>
 std::shared_ptr<const T> shareFreedOffLoop(T value, bool (*freesLittle)(const T &) = nullptr)
 {
@@ -23,10 +24,13 @@ std::shared_ptr<const T> shareFreedOffLoop(T value, bool (*freesLittle)(const T 
         if (app && QThread::currentThread() == app->thread())
             CatalogWorkers::builds().start([held, freesLittle] {
                 CatalogWorkers::lowerThisThread();
-                const bool little = freesLittle && freesLittle(*held);
+                if (freesLittle && freesLittle(*held)) {
+                    delete held;
+                    return;
+                }
+                const std::size_t before = CatalogWorkers::heldBytes();
                 delete held;
-                if (!little)
-                    CatalogWorkers::returnFreedMemory();
+                CatalogWorkers::returnMemoryFreedSince(before);
             });
         else
             delete held;
