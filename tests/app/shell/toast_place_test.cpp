@@ -101,7 +101,11 @@ TEST_F(ToastPlaceTest, AToastHidesNoTabSearchFieldControlTitleOrIconOfTheScreenI
                 Toaster::show(page, QStringLiteral("The printer did not answer, so the receipt was kept to print later"),
                               {ToastAction(QStringLiteral("Open file"), [] {})}, ToastKind::error);
                 Toaster::show(page, QStringLiteral("Saved"));
-                settle();
+                // Only the cards' entrance: settling the page moves the motion clock on by
+                // 400 ms a round, and on a loaded machine enough rounds would outlive "Saved".
+                TestUi::settle();
+                motions.advance(ToastCard::enterMs);
+                TestUi::settle();
                 ASSERT_EQ(Toaster::shown().size(), 2);
                 EXPECT_TRUE(window->grab().save(QStringLiteral("%1/%2.png").arg(dir, tag)));
 
