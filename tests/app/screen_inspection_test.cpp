@@ -290,23 +290,7 @@ protected:
     }
 
 private:
-    // Until the demo server has answered everything the screen asked for and every motion
-    // has ended.
-    void settle()
-    {
-        qsizetype requests = -1;
-        int quiet = 0;
-        for (int round = 0; round < 200 && quiet < 2; ++round) {
-            TestUi::settle();
-            motions.advance(400);
-            const qsizetype now = server->requests().size();
-            quiet = now == requests ? quiet + 1 : 0;
-            if (now != requests)
-                QTest::qWait(1);
-            requests = now;
-        }
-        TestUi::settle();
-    }
+    void settle() { settleWithServer(motions); }
 
     QString tag(const QString &route) const
     {

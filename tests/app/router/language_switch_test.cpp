@@ -244,19 +244,7 @@ const char *switchPointsName(Points points)
 class LanguageSwitchTest : public AppRootTest
 {
 protected:
-    void start(const char *code)
-    {
-        services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), code);
-        window = TestUi::window(TestUi::english(), {1024, 768});
-        new QVBoxLayout(window.get());
-        window->layout()->setContentsMargins(0, 0, 0, 0);
-        app = new TavlinoApp(*services, connectivity, window.get(), AppShell::factory());
-        window->layout()->addWidget(app);
-        ASSERT_TRUE(reaches("/login"));
-        await(app->sessionCubit().login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
-        ASSERT_TRUE(reaches("/home"));
-        TestUi::settle();
-    }
+    void start(const char *code) { startSignedIn(code); }
 
     // Opens `location` and gives its first loads their time.
     QWidget *open(const QString &location)

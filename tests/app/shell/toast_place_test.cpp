@@ -34,33 +34,11 @@ class ToastPlaceTest : public AppRootTest
 protected:
     void start()
     {
-        services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), "en");
-        window = TestUi::window(TestUi::english(), {1024, 768});
-        new QVBoxLayout(window.get());
-        window->layout()->setContentsMargins(0, 0, 0, 0);
-        app = new TavlinoApp(*services, connectivity, window.get(), AppShell::factory());
-        window->layout()->addWidget(app);
-        ASSERT_TRUE(reaches("/login"));
-        await(app->sessionCubit().login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
-        ASSERT_TRUE(reaches("/home"));
+        startSignedIn("en");
         settle();
     }
 
-    // Until the demo server has answered what the screen asked for and every motion has ended.
-    void settle()
-    {
-        qsizetype requests = -1;
-        for (int round = 0, quiet = 0; round < 200 && quiet < 2; ++round) {
-            TestUi::settle();
-            motions.advance(400);
-            const qsizetype now = server->requests().size();
-            quiet = now == requests ? quiet + 1 : 0;
-            if (now != requests)
-                QTest::qWait(1);
-            requests = now;
-        }
-        TestUi::settle();
-    }
+    void settle() { settleWithServer(motions); }
 
     MotionClock motions;
 };
