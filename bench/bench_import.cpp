@@ -158,7 +158,7 @@ void BM_ImportSearchKeystroke(benchmark::State &bench)
     reviewNow(*cubit);
     QWidget window;
     window.resize(1280, 800);
-    auto *step = new ReviewStep(std::get<ImportReview>(cubit->state()), cubit.get(), &window);
+    auto *step = new ReviewStep(std::get<ImportReview>(cubit->state()), cubit.get(), 1100, &window);
     step->resize(1100, 700);
     window.show();
     QApplication::processEvents();
@@ -363,7 +363,7 @@ void BM_ImportHostileWorkbook(benchmark::State &bench)
                 gap = std::max(gap, reviewGap);
                 reviewMs = double(took.elapsed());
                 reviewStepMs = onLoop([&] {
-                    auto *step = new ReviewStep(std::get<ImportReview>(cubit.state()), &cubit, &window);
+                    auto *step = new ReviewStep(std::get<ImportReview>(cubit.state()), &cubit, 1100, &window);
                     step->resize(1100, 700);
                     step->show();
                 });
