@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/printing/raw_pieces.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -38,3 +40,9 @@ Endpoint parseAddress(const QString &address);
 // stored, blanks included, as its detail.
 QCoro::Task<void> sendToNetworkPrinter(QString address, QByteArray bytes,
                                        NetworkPrinter::Timeouts timeouts = {});
+// The same for a job still being made: the connection is opened while the first piece after
+// the one at hand is made, and each piece is handed to the network as soon as it comes. A
+// printer that closed its side before the last piece left fails the job (printerUnreachable);
+// a piece that cannot be made fails it with its own failure. Either way nothing more is sent.
+// The flush time-out counts from the last piece.
+QCoro::Task<void> sendToNetworkPrinter(QString address, RawPieces pieces, NetworkPrinter::Timeouts timeouts = {});

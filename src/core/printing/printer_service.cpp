@@ -4,6 +4,7 @@
 #include "core/errors/platform_errors.h"
 #include "core/platform/printing.h"
 #include "core/platform/qt_bluetooth_printing.h"
+#include "core/printing/escpos_drawing.h"
 #include "core/printing/escpos_encoder.h"
 #include "core/printing/tspl_encoder.h"
 #include "core/printing/windows_printer.h"
@@ -70,6 +71,9 @@ PrinterService::Transports PrinterService::platformTransports()
     transports.network = [](QString address, QByteArray bytes) {
         return sendToNetworkPrinter(std::move(address), std::move(bytes));
     };
+    transports.networkPieces = [](QString address, RawPieces pieces) {
+        return sendToNetworkPrinter(std::move(address), std::move(pieces));
+    };
     return transports;
 }
 
@@ -120,9 +124,22 @@ QCoro::Task<std::optional<QString>> PrinterService::printPdf(QByteArray pdf, QSt
 {
     PrintSettings current = co_await settings();
     if (thermal && current.mode != PrinterMode::system && current.paper != PaperSize::a4) {
-        const QByteArray job = EscPosEncoder::fromPdf(pdf, current.paper, current.printWidthMm());
-        for (int copy = 0; copy < current.copies; ++copy)
-            co_await sendRaw(current, job);
+        // Drawn on a worker, so the window keeps answering while the pages are drawn.
+        EscPosEncoder::Drawing drawing(pdf, current.printWidthMm());
+        // Read and measured before any printer is contacted: a PDF that cannot be read or a
+        // page too long for the format sends nothing.
+        std::optional<QByteArray> start = co_await drawing.next();
+        if (current.copies < 1)
+            co_return std::nullopt;
+        const QByteArray sent = co_await sendReceipt(current, [&drawing, &start]() -> QCoro::Task<std::optional<QByteArray>> {
+            if (start)
+                co_return std::exchange(start, std::nullopt);
+            co_return co_await drawing.next();
+        });
+        // Each copy after the first is the bytes the first one sent; a first copy that failed
+        // part-way has thrown, and nothing is sent again.
+        for (int copy = 1; copy < current.copies; ++copy)
+            co_await sendRaw(current, sent);
         co_return std::nullopt;
     }
     if (options.printer || options.copies)
@@ -270,6 +287,26 @@ QCoro::Task<void> PrinterService::sendRaw(PrintSettings settings, QByteArray byt
         co_await sendToWindowsPrinter(m_transports.spooler, *settings.printerName, std::move(bytes));
         co_return;
     }
+}
+
+QCoro::Task<QByteArray> PrinterService::sendReceipt(PrintSettings settings, RawPieces pieces)
+{
+    QByteArray sent;
+    if (settings.mode == PrinterMode::network && m_transports.networkPieces) {
+        if (!settings.address || settings.address->isEmpty())
+            throw AppException(AppError::printerNotSelected);
+        co_await m_transports.networkPieces(*settings.address, [&pieces, &sent]() -> QCoro::Task<std::optional<QByteArray>> {
+            std::optional<QByteArray> piece = co_await pieces();
+            if (piece)
+                sent.append(*piece);
+            co_return piece;
+        });
+        co_return sent;
+    }
+    while (std::optional<QByteArray> piece = co_await pieces())
+        sent.append(*piece);
+    co_await sendRaw(settings, sent);
+    co_return sent;
 }
 
 QCoro::Task<void> PrinterService::sendBluetooth(std::optional<QString> address, QByteArray bytes)

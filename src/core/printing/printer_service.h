@@ -48,6 +48,9 @@ public:
         // The folder that holds the "Tavlino" folder of saved documents; empty is the user's
         // documents folder.
         QString documentsFolder = {};
+        // The network connection that sends a receipt while its pages are still being drawn;
+        // none sends it through `network` once it is whole.
+        std::function<QCoro::Task<void>(QString address, RawPieces pieces)> networkPieces = nullptr;
     };
 
     // The platform's own that draw nothing: the print queue (a file sink where there is no
@@ -112,6 +115,10 @@ public:
     QCoro::Task<void> sendRaw(PrintSettings settings, QByteArray bytes);
 
 private:
+    // Sends the receipt's first copy while it is drawn where the mode's transport can take it
+    // piece by piece (the network), else whole once drawn (Bluetooth, the print queue, which
+    // wants a whole job). Gives the bytes sent, for the copies after it.
+    QCoro::Task<QByteArray> sendReceipt(PrintSettings settings, RawPieces pieces);
     QCoro::Task<std::optional<QString>> printOnSystem(PrintSettings settings, QByteArray pdf, QString jobName);
     QCoro::Task<void> sendBluetooth(std::optional<QString> address, QByteArray bytes);
     QCoro::Task<QString> labelPrinter(const LabelSettings &labels);

@@ -1,5 +1,6 @@
 #include "core/errors/print_errors.h"
 #include "core/printing/escpos_encoder.h"
+#include "core/printing/raw_pieces.h"
 #include "core/printing/file_sink_spooler.h"
 #include "core/printing/printer_service.h"
 #include "core/storage/local_db.h"
@@ -47,6 +48,9 @@ protected:
         transports.spooler = std::make_shared<FileSinkSpooler>(dir.filePath(QStringLiteral("sink")));
         transports.bluetooth = std::make_shared<NoBluetoothPrinting>();
         transports.network = [](QString address, QByteArray bytes) { return sendToNetworkPrinter(address, bytes); };
+        transports.networkPieces = [this](QString address, RawPieces pieces) {
+            return sendToNetworkPrinter(address, piecesAfterTheFirst ? piecesAfterTheFirst(std::move(pieces)) : pieces);
+        };
         transports.printing = printing;
         transports.documentsFolder = dir.filePath(QStringLiteral("home/Documents"));
         service = std::make_unique<PrinterService>(*db, transports);
@@ -68,6 +72,8 @@ protected:
 
     QString documents() const { return dir.filePath(QStringLiteral("home/Documents/Tavlino")); }
 
+    // Stands between the receipt's pieces and the network printer where a test says.
+    std::function<RawPieces(RawPieces)> piecesAfterTheFirst;
     QTemporaryDir dir;
     std::unique_ptr<LocalDb> db;
     std::shared_ptr<FakePrinting> printing = std::make_shared<FakePrinting>();
@@ -132,15 +138,51 @@ TEST_F(PrinterJobsTest, ReceiptsGoRawOrToTheSystemBySettings)
             EXPECT_TRUE(QTest::qWaitFor([&] { return connections.last().size() == size; }, 5000));
             raw = connections;
         }
-        // Every copy is the same whole job.
+        // Every copy is the same whole job, the first one sent as its page was drawn too.
         for (const QByteArray &job : raw) {
-            EXPECT_EQ(job, raw.first());
+            EXPECT_EQ(job, EscPosEncoder::fromPdf(receipt(), PaperSize::mm80, 72));
             const EscPosDecoder::Print print = EscPosDecoder::decode(job);
             ASSERT_EQ(print.rasters.size(), 1);
             EXPECT_EQ(print.rasters.first().width(), 576);
             EXPECT_EQ(print.commands.last(), QStringLiteral("cut 48"));
         }
     }
+}
+
+// A network printer that leaves after the receipt's first bytes fails the print: the failure
+// reaches the caller, and neither the job nor a second copy is sent again.
+TEST_F(PrinterJobsTest, AReceiptCutOffPartWayIsAFailureAndNotSentAgain)
+{
+    QTcpServer network;
+    ASSERT_TRUE(network.listen(QHostAddress::LocalHost));
+    QList<QByteArray> connections;
+    bool closed = false;
+    QObject::connect(&network, &QTcpServer::newConnection, [&] {
+        QTcpSocket *peer = network.nextPendingConnection();
+        connections << QByteArray();
+        QObject::connect(peer, &QIODevice::readyRead, [&, peer] {
+            connections.last() += peer->readAll();
+            peer->close();
+            closed = true;
+        });
+    });
+    // The page is handed over only once the printer has gone.
+    piecesAfterTheFirst = [&closed](RawPieces pieces) -> RawPieces {
+        return [&closed, pieces, given = 0]() mutable -> QCoro::Task<std::optional<QByteArray>> {
+            if (given++ == 1) {
+                EXPECT_TRUE(QTest::qWaitFor([&closed] { return closed; }, 5000));
+            }
+            co_return co_await pieces();
+        };
+    };
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(network.serverPort());
+    await(service->saveSettings(PrintSettings::fromJson(Json::parseObject(
+        QStringLiteral(R"({"mode":"network","address":"%1","copies":2})").arg(address).toUtf8()))));
+    EXPECT_EQ(kindOf([&] { await(service->printPdf(receipt(), QStringLiteral("r"), true)); }),
+              AppError::printerUnreachable);
+    QTest::qWait(100);
+    ASSERT_EQ(connections.size(), 1);
+    EXPECT_EQ(connections.first().toHex(), "1b40");
 }
 
 TEST_F(PrinterJobsTest, AReceiptTooLongForTheFormatSendsNothing)

@@ -15,6 +15,8 @@
 
 namespace {
 
+using TestSupport::await;
+
 constexpr qint64 kShotPepsi = 30;
 constexpr qint64 kShotWater = 35;
 constexpr qint64 kShotTomatoes = 13;
