@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -36,10 +37,6 @@ struct LoopbackPrinter
             QObject::connect(peer, &QIODevice::readyRead, [this, peer] {
                 received += peer->readAll();
                 arrived = received.size();
-                if (closeAfter && received.size() >= *closeAfter) {
-                    peer->close();
-                    closed = true;
-                }
             });
         });
     }
@@ -57,8 +54,6 @@ struct LoopbackPrinter
     QTcpServer server;
     QByteArray received;
     std::atomic<qsizetype> arrived = 0;
-    std::atomic<bool> closed = false;
-    std::optional<qsizetype> closeAfter;
     int connections = 0;
 };
 
@@ -114,28 +109,55 @@ TEST(ReceiptStream, ThePrinterHasTheFirstBytesBeforeTheLastPageIsDrawn)
     }
 }
 
-// A printer that closes the connection part-way: the job fails as unreachable, with the
-// address as stored, and nothing after the closing is sent. The page drawn next is held until
-// the printer has closed, so the closing is always before it.
+// A printer that closes the connection part-way fails the job as unreachable, with the address
+// as stored, and nothing more is sent. The printer is on a thread of its own and leaves while
+// this thread is busy making the next piece, so no event of the connection has been handled
+// here when that piece is ready: the system still takes a write into a closed connection, and
+// only asking it whether the printer is still there tells the job from a printed one.
 TEST(ReceiptStream, APrinterThatLeavesMidJobFailsTheJob)
 {
-    const QByteArray pdf = receiptOfPages(2);
-    LoopbackPrinter printer;
-    printer.closeAfter = 2;
-    EscPosEncoder::Drawing drawing(pdf, 72, [&](int drawn) {
-        if (drawn == 0)
-            LoopbackPrinter::waitFrom([&] { return bool(printer.closed); });
+    std::atomic<quint16> port = 0;
+    std::atomic<bool> closed = false;
+    QByteArray received;
+    std::thread printer([&] {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHost))
+            return;
+        port = server.serverPort();
+        if (!server.waitForNewConnection(5000))
+            return;
+        QTcpSocket *peer = server.nextPendingConnection();
+        while (received.size() < 2 && peer->waitForReadyRead(5000))
+            received += peer->readAll();
+        peer->close();
+        closed = true;
     });
+    ASSERT_TRUE(LoopbackPrinter::waitFrom([&] { return port != 0; }));
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
+    int asked = 0;
     try {
-        await(sendToNetworkPrinter(printer.address(), [&drawing] { return drawing.next(); }));
+        await(sendToNetworkPrinter(address, [&]() -> QCoro::Task<std::optional<QByteArray>> {
+            switch (++asked) {
+            case 1:
+                co_return QByteArray::fromHex("1b40");
+            case 2:
+                LoopbackPrinter::waitFrom([&] { return bool(closed); });
+                co_return QByteArray(72 * 407, '\0');
+            case 3:
+                co_return QByteArray::fromHex("1b64020a0a0a0a0a1d5630");
+            default:
+                co_return std::nullopt;
+            }
+        }));
         ADD_FAILURE() << "reported as printed";
     } catch (const AppException &e) {
         EXPECT_EQ(e.kind(), AppError::printerUnreachable);
-        EXPECT_EQ(e.detail(), printer.address());
+        EXPECT_EQ(e.detail(), address);
     }
-    EXPECT_TRUE(printer.closed);
-    EXPECT_EQ(printer.received.toHex(), "1b40");
-    EXPECT_EQ(printer.connections, 1);
+    printer.join();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(received.toHex(), "1b40");
+    EXPECT_EQ(asked, 2);
 }
 
 // What cannot be printed fails at the first piece, before any printer is asked; a page that
