@@ -2,6 +2,7 @@
 
 #include "core/l10n/app_localizations.h"
 #include "core/printing/pdf_brand.h"
+#include "core/printing/escpos_drawing.h"
 #include "core/printing/escpos_encoder.h"
 #include "core/printing/invoice_print_data.h"
 #include "core/printing/pdf_document.h"
@@ -137,6 +138,29 @@ static void BM_ReceiptPdfToEscPos40Lines(benchmark::State &state)
         benchmark::DoNotOptimize(EscPosEncoder::fromPdf(receiptPdf40Lines(b), PaperSize::mm80, 72));
 }
 BENCHMARK(BM_ReceiptPdfToEscPos40Lines)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+QCoro::Task<> takeWhole(EscPosEncoder::Drawing &drawing, QByteArray &job)
+{
+    job = co_await drawing.rest();
+}
+
+} // namespace
+
+// The same way as the printer service goes it: the PDF built on the calling thread, its page
+// drawn and encoded on the receipt drawing thread, the pieces taken as they come.
+static void BM_ReceiptPdfToEscPosAsPrinted40Lines(benchmark::State &state)
+{
+    const PdfBrand b = brand();
+    for (auto _ : state) {
+        EscPosEncoder::Drawing drawing(receiptPdf40Lines(b), 72);
+        QByteArray job;
+        QCoro::waitFor(takeWhole(drawing, job));
+        benchmark::DoNotOptimize(job);
+    }
+}
+BENCHMARK(BM_ReceiptPdfToEscPosAsPrinted40Lines)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The printer's share of that way: the same receipt's PDF, made once, rasterised and encoded.
 static void BM_ReceiptEscPosFromItsPdf40Lines(benchmark::State &state)
