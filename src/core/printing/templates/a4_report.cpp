@@ -301,7 +301,7 @@ NodePtr extraBox(const A4Facts &extra, const A4Report::Script &script)
 
 // The notes as the store wrote them, line under line; a line that mixes both directions is
 // drawn in its runs.
-NodePtr notesNode(const QString &notes, const A4Report::Script &script)
+NodePtr a4Notes(const QString &notes, const A4Report::Script &script)
 {
     const TextStyle style{.size = 9};
     const QStringList lines = notes.split(QLatin1Char('\n'));
@@ -332,7 +332,7 @@ std::vector<NodePtr> body(const A4Section &section, const Script &script)
         nodes.push_back(extraBox(section.extra, script));
     if (section.notes) {
         nodes.push_back(space(16));
-        nodes.push_back(notesNode(*section.notes, script));
+        nodes.push_back(a4Notes(*section.notes, script));
     }
     return nodes;
 }
