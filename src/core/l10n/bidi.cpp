@@ -12,13 +12,18 @@ QString isolatedLtr(const QString &part)
     return QChar(u'\u2066') + part + QChar(u'\u2069');
 }
 
+QString isolated(const QString &part)
+{
+    return QChar(u'\u2068') + part + QChar(u'\u2069');
+}
+
 QString joinedIsolated(const QStringList &parts, const QString &separator)
 {
-    QStringList isolated;
-    isolated.reserve(parts.size());
+    QStringList each;
+    each.reserve(parts.size());
     for (const QString &part : parts)
-        isolated << QChar(u'\u2068') + part + QChar(u'\u2069');
-    return isolated.join(separator);
+        each << isolated(part);
+    return each.join(separator);
 }
 
 } // namespace Bidi

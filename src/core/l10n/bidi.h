@@ -16,6 +16,11 @@ QString closed(const QString &part, Qt::LayoutDirection direction);
 // Arabic title): its sign stays in front of it and nothing around it is reordered.
 QString isolatedLtr(const QString &part);
 
+// `part` isolated in the direction of its first letter, left to right when it has none: a
+// typed value after a label ("Tax number: 123-456-789" in an Arabic line) keeps its digit
+// groups in order, and an Arabic value its own direction.
+QString isolated(const QString &part);
+
 // `parts` joined by `separator`, each isolated in its own direction: a date after an Arabic
 // name in an English row stays whole and in its place ("Cash • <Arabic box> • 11 Dec 2026"
 // would otherwise pull the day to the name and leave the month behind).

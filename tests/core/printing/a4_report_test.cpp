@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QDir>
 #include <QPdfWriter>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -312,6 +313,45 @@ TEST(A4ReportPdf, ArabicRunsRightToLeftAndReadsBack)
     EXPECT_NEAR(totals.right(), contentRight - 14, 1.0) << "box labels at the right";
     EXPECT_NEAR(totals.left(), kMargin + 14, 1.0) << "box values at the left";
     EXPECT_NEAR(lineWith(QStringLiteral("/")).left(), kMargin, 1.0) << "the page count at the left";
+}
+
+// In an Arabic document a fact typed left to right (a tax number, a phone, a document number
+// with its sign, a Latin address) reads as typed: laid out inside the Arabic line its digit
+// groups came out from the right ("789-456-123", "1024-S#"). mupdf reads the glyphs in the
+// order they are drawn; Poppler reads the text each piece is marked with.
+TEST(A4ReportPdf, LeftToRightFactsReadAsTypedInAnArabicDocument)
+{
+    json::object map = tenant(QStringLiteral("سوبر ماركت النور"));
+    map["address"] = "12 Tahrir St";
+    map["phone"] = "02-2345-6789";
+    map["tax_number"] = "123-456-789";
+    map["commercial_register"] = "CR 9/2024";
+    A4Section section;
+    section.meta = {{QStringLiteral("العميل"), QStringLiteral("منى عادل")},
+                    {QStringLiteral("الموبايل"), QStringLiteral("0100-555-1234")},
+                    {QStringLiteral("المرجع"), QStringLiteral("فاتورة S-1024")}};
+    section.headers = {QStringLiteral("البيان"), QStringLiteral("المبلغ")};
+    section.rows = {{QStringLiteral("قميص أزرق"), QStringLiteral("150")}};
+    section.totals = {{QStringLiteral("الإجمالي"), QStringLiteral("150 ج.م"), 0, true},
+                      {QStringLiteral("مرتجع R-5"), QStringLiteral("-50")}};
+    section.notes = QStringLiteral("للاستفسار: 0100-123-4567");
+    const DateLanguage dates(QStringLiteral("ar"));
+    const QByteArray pdf = buildA4Pdf(brandOf(map), arabic(), section, QStringLiteral("فاتورة بيع #S-1024"), kPrintedAt);
+    saveRender(pdf, QStringLiteral("a4_report_ar_ltr_facts"));
+
+    const QStringList typed{"123-456-789", "CR 9/2024", "02-2345-6789", "12 Tahrir St", "#S-1024", "0100-555-1234",
+                            "S-1024",      "R-5",       "-50",          "0100-123-4567"};
+    const QString poppler = PdfTools::text(pdf);
+    for (const QString &phrase : typed)
+        EXPECT_TRUE(poppler.contains(phrase)) << phrase.toStdString() << " in\n" << poppler.toStdString();
+    if (!PdfTools::hasMupdf())
+        GTEST_SKIP() << "mutool is not installed (scripts/setup installs mupdf-tools)";
+    // The cleaning before drawing doubles a space after a letter whose tail overhangs it.
+    const QString drawn = PdfTools::mupdfText(pdf).replace(QRegularExpression(QStringLiteral(" {2,}")), QStringLiteral(" "));
+    for (const QString &phrase : typed)
+        EXPECT_TRUE(drawn.contains(phrase)) << phrase.toStdString() << " in\n" << drawn.toStdString();
+    for (const char16_t *arabicWord : {u"الرقم الضريبي", u"السجل التجاري", u"فاتورة بيع", u"للاستفسار", u"مرتجع"})
+        EXPECT_TRUE(drawn.contains(QString::fromUtf16(arabicWord))) << QString::fromUtf16(arabicWord).toStdString();
 }
 
 TEST(A4ReportPdf, FontsAreEmbeddedSubsetsWithUnicode)

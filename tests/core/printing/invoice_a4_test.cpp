@@ -8,6 +8,7 @@
 #include "support/pdf_tools.h"
 #include "support/widget_helpers.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -158,3 +159,29 @@ TEST(InvoiceA4, PdfReadsBack)
 }
 
 } // namespace
+
+// The store's tax number and the invoice's number read as typed on an Arabic invoice: drawn
+// inside the Arabic line they came out "789-456-123" and "INV-12#". mupdf reads the glyphs in
+// the order they are drawn, Poppler the text each piece is marked with.
+TEST(InvoiceA4, NumbersReadAsTypedInBothArabics)
+{
+    FakeClock clock;
+    const json::object map = invoice(R"({"contact":{"name":"كريم","phone":"0101-111-2222"}})");
+    for (const QLocale &locale : {TestUi::egyptian(), TestUi::standardArabic()}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        const QByteArray pdf = buildInvoiceA4(brandOf(true), InvoicePrintData(map, &clock), AppLocalizations::forLocale(locale),
+                                              QDateTime(QDate(2026, 2, 3), QTime(19, 0)));
+        const QString folder = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/printing");
+        QDir().mkpath(folder);
+        PdfTools::render(pdf, 110).save(folder + QStringLiteral("/invoice_a4_%1.png").arg(locale.name()));
+        const QStringList typed{"123-456-789", "#INV-12", "0101-111-2222"};
+        const QString text = PdfTools::text(pdf);
+        for (const QString &phrase : typed)
+            EXPECT_TRUE(text.contains(phrase)) << phrase.toStdString() << "\n" << text.toStdString();
+        if (!PdfTools::hasMupdf())
+            continue;
+        const QString drawn = PdfTools::mupdfText(pdf);
+        for (const QString &phrase : typed)
+            EXPECT_TRUE(drawn.contains(phrase)) << phrase.toStdString() << "\n" << drawn.toStdString();
+    }
+}

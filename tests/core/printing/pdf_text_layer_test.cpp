@@ -47,10 +47,6 @@ struct TextLayerCase
     const char *name;
     QByteArray pdf;
     QStringList phrases;
-    // Phrases the bidirectional order draws otherwise than typed: digit groups joined by "-"
-    // after Arabic letters are drawn from the right ("789-456-123"). Poppler reads them from
-    // the marks as typed; a reader of the glyphs alone reads them as drawn.
-    QStringList typedNotDrawn{};
 };
 
 std::vector<TextLayerCase> textLayerCases()
@@ -90,7 +86,7 @@ std::vector<TextLayerCase> textLayerCases()
         {"English A4 invoice", buildInvoiceA4(englishBrand, englishData, english),
          englishFacts + QStringList{"Office coffee filter", "Affinity flask", "Tax number: 123-456-789"}},
         {"Arabic A4 invoice", buildInvoiceA4(arabicBrand, arabicData, arabic),
-         arabicFacts + QStringList{"قميص أزرق", "لبن زبادي", "الرقم الضريبي"}, {"123-456-789"}},
+         arabicFacts + QStringList{"قميص أزرق", "لبن زبادي", "الرقم الضريبي", "123-456-789"}},
         {"English statement", buildA4Pdf(englishBrand, english, englishStatement, QStringLiteral("Account statement")),
          {"Office Supplies Mart", "Account statement", "Name: Karim Mansour", "Sale invoice S-1024", "Closing balance"}},
         {"Arabic statement", buildA4Pdf(arabicBrand, arabic, arabicStatement, QStringLiteral("كشف حساب")),
@@ -130,7 +126,7 @@ TEST(PdfTextLayer, EachDocumentReadsBackAsItWasDrawn)
 {
     for (const TextLayerCase &c : textLayerCases()) {
         SCOPED_TRACE(c.name);
-        expectReadAsDrawn(c.phrases + c.typedNotDrawn, PdfTools::rawText(c.pdf));
+        expectReadAsDrawn(c.phrases, PdfTools::rawText(c.pdf));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "features/contacts/ui/contact_profile_page.h"
 
 #include "core/errors/uncaught.h"
+#include "core/l10n/bidi.h"
 #include "core/network/api_client.h"
 #include "core/theme/app_buttons.h"
 #include "core/theme/app_colors.h"
@@ -299,7 +300,8 @@ QWidget *ContactProfilePage::buildOverview()
     fact("phone", AppIcons::phone, ContactRules::fieldText(contact, "phone"));
     fact("email", AppIcons::alternateEmail, ContactRules::fieldText(contact, "email"));
     fact("address", kProfilePlaceIcon, ContactRules::fieldText(contact, "address"));
-    fact("tax_number", AppIcons::receipt, texts.taxNumber() + QStringLiteral(": ") + ContactRules::fieldText(contact, "tax_number"));
+    fact("tax_number", AppIcons::receipt,
+         texts.taxNumber() + QStringLiteral(": ") + Bidi::isolated(ContactRules::fieldText(contact, "tax_number")));
     fact("credit_limit", AppIcons::wallet,
          texts.creditLimit() + QStringLiteral(": ") + Fmt::money(Fmt::toDouble(Json::find(contact, "credit_limit"))));
     fact("notes", AppIcons::notes, ContactRules::fieldText(contact, "notes"));

@@ -12,13 +12,17 @@
 #include "support/xlsx_tools.h"
 
 #include <QFile>
+#include <QGlyphRun>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using FakeApi::Fault;
 using TestSupport::await;
@@ -130,6 +134,42 @@ TEST_F(ContactProfileTest, CardsAndTabsFollowTheTypeAndTheRights)
     EXPECT_EQ(lastTo("/payments").queryValue("all_branches"), "1");
     const json::object stats = page->stats();
     EXPECT_EQ(Json::num(stats.at("sales").as_object(), "count"), 1);
+}
+
+// A tax number after its Arabic label keeps its digit groups in the order typed: inside the
+// right-to-left line they were laid out from the right ("789-456-123").
+TEST_F(ContactProfileTest, ATaxNumberReadsAsTypedInArabic)
+{
+    for (json::value &row : server->state().table("contacts"))
+        if (Json::intOpt(row.as_object(), "id") == 4)
+            row.as_object()["tax_number"] = "123-456-789";
+    start(SeedUsers::ownerEmail, SeedUsers::ownerPassword, TestUi::egyptian(), {1024, 768});
+    ContactProfilePage *page = openProfile(4);
+    ASSERT_TRUE(loaded(page));
+    QLabel *tax = nullptr;
+    for (QLabel *label : page->findChildren<QLabel *>())
+        if (label->text().contains(QStringLiteral("456")))
+            tax = label;
+    ASSERT_NE(tax, nullptr);
+    ASSERT_EQ(tax->layoutDirection(), Qt::RightToLeft);
+    window->grab().save(QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/contact_profile_tax_ar_1024.png"));
+
+    QTextLayout layout(tax->text(), tax->font());
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    const auto leftOf = [&](const QString &group) {
+        qreal left = std::numeric_limits<qreal>::max();
+        for (const QGlyphRun &run : line.glyphRuns(int(tax->text().indexOf(group)), int(group.size())))
+            left = std::min(left, run.boundingRect().left());
+        return left;
+    };
+    EXPECT_LT(leftOf(QStringLiteral("123")), leftOf(QStringLiteral("456")));
+    EXPECT_LT(leftOf(QStringLiteral("456")), leftOf(QStringLiteral("789")));
 }
 
 TEST_F(ContactProfileTest, TheStatementButtonFindsItsTabWhenEarlierTabsAreHidden)

@@ -417,6 +417,9 @@ TEST_F(ImportWizardTest, ReviewShowsAWholeBarcodeBesideEveryOtherColumn)
     EXPECT_LE(review->list()->visibleViews().first()->childrenRect().right(), review->list()->viewport()->width());
 }
 
+// Also: where the page is narrower than the wizard's column, what a step shows keeps off the
+// page's sides as the bar under it does (the drop area, the search field, the red note and
+// the rows touched the page's edge at 1024).
 TEST_F(ImportWizardTest, ReviewCaptionsShowWholeOverTheirFieldsWithTheBarAtThePageEdge)
 {
     struct Case
@@ -430,6 +433,14 @@ TEST_F(ImportWizardTest, ReviewCaptionsShowWholeOverTheirFieldsWithTheBarAtThePa
         start(c.lang, c.size, true);
         ImportWizardPage *page = open();
         ASSERT_TRUE(page);
+        const auto inWindow = [&](const QWidget *widget) { return QRect(widget->mapTo(window.get(), QPoint(0, 0)), widget->size()); };
+        const QRect pageRect = inWindow(app->router().currentPage());
+        const auto offTheSides = [&](const QWidget *widget, const char *what) {
+            const QRect r = inWindow(widget);
+            EXPECT_GE(r.left() - pageRect.left(), 16) << what;
+            EXPECT_GE(pageRect.right() - r.right(), 16) << what;
+        };
+        offTheSides(page->stepView(), "drop area");
         pick(page, XlsxTools::make(QString::fromUtf8(kTemplateBook)));
         QTest::mouseClick(page->bar()->nextButton(), Qt::LeftButton);
         TestUi::settle();
@@ -437,8 +448,11 @@ TEST_F(ImportWizardTest, ReviewCaptionsShowWholeOverTheirFieldsWithTheBarAtThePa
         ASSERT_TRUE(review);
         ReviewList *list = review->list();
         const bool rtl = std::string(c.lang) != "en";
-        const auto inWindow = [&](const QWidget *widget) { return QRect(widget->mapTo(window.get(), QPoint(0, 0)), widget->size()); };
         const auto startOf = [&](const QRect &r) { return rtl ? r.right() : r.left(); };
+        offTheSides(review->searchField(), "search field");
+        auto *note = review->findChild<QLabel *>(QStringLiteral("reviewInfo"));
+        ASSERT_TRUE(note);
+        offTheSides(note, "note");
 
         // Each caption whole, standing over its field.
         const auto checkColumns = [&] {
@@ -459,13 +473,12 @@ TEST_F(ImportWizardTest, ReviewCaptionsShowWholeOverTheirFieldsWithTheBarAtThePa
         checkColumns();
 
         // The list's bar stands at the page's edge, the rows under the search field's column.
-        QWidget *pageArea = app->router().currentPage();
-        const QRect pageRect = inWindow(pageArea);
         const QRect bar = inWindow(list->verticalScrollBar());
         ASSERT_TRUE(list->verticalScrollBar()->isVisible());
         EXPECT_LE(rtl ? bar.left() - pageRect.left() : pageRect.right() - bar.right(), 16);
         const QRect row = inWindow(list->visibleViews().first());
         EXPECT_EQ(startOf(row), startOf(inWindow(review->searchField())));
+        offTheSides(list->visibleViews().first(), "row");
         EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
         delete app;
         window.reset();

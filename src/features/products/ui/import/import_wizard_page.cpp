@@ -137,7 +137,7 @@ void ImportWizardPage::render()
         else
             m_view = new WizardDone(std::get<ImportDone>(state), kMaxWidth, holder);
         // The drop area has no list of its own: it keeps to the column.
-        m_viewFrame = std::holds_alternative<ImportUpload>(state) ? PageScaffold::column(m_view, kMaxWidth) : m_view;
+        m_viewFrame = std::holds_alternative<ImportUpload>(state) ? wizardColumn(m_view, kMaxWidth) : m_view;
         m_viewSlot->addWidget(m_viewFrame);
         m_viewFrame->show();
     }

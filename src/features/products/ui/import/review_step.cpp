@@ -6,9 +6,9 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
 #include "core/widgets/context.h"
-#include "core/widgets/page_scaffold.h"
 #include "core/widgets/scroll_bars.h"
 #include "features/products/import/texts.h"
+#include "features/products/ui/import/wizard_parts.h"
 
 #include <algorithm>
 
@@ -257,7 +257,8 @@ int ReviewList::contentWidth() const
     int needed = kReviewStartPad + kReviewDeleteSpace + std::max(0, int(m_minimums.size()) - 1) * kReviewFieldGap;
     for (const int minimum : m_minimums)
         needed += minimum;
-    return std::max(std::min(viewport()->width(), m_columnWidth), needed);
+    // The rows keep off the page's sides as the search above them does.
+    return std::max(std::min(viewport()->width() - 2 * kWizardSideMargin, m_columnWidth), needed);
 }
 
 void ReviewList::resizeEvent(QResizeEvent *event)
@@ -277,16 +278,18 @@ void ReviewList::place()
     const int width = contentWidth();
     QScrollBar *sideways = horizontalScrollBar();
     sideways->setPageStep(viewWidth);
-    sideways->setRange(0, std::max(0, width - viewWidth));
+    // The rows with the room they keep from the page's sides.
+    const int span = width + 2 * kWizardSideMargin;
+    sideways->setRange(0, std::max(0, span - viewWidth));
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     int x = 0;
-    if (width > viewWidth) {
+    if (span > viewWidth) {
         // Scrolled from the start of the line, which is the right in Arabic.
-        x = rtl ? viewWidth - width + sideways->value() : -sideways->value();
+        x = rtl ? viewWidth - width - kWizardSideMargin + sideways->value() : kWizardSideMargin - sideways->value();
     } else {
         // Centred on the whole area rather than the viewport, so the column stays under the
         // search and note above it whichever side the bar takes.
-        x = std::clamp((this->width() - width) / 2 - viewport()->x(), 0, viewWidth - width);
+        x = std::clamp((this->width() - width) / 2 - viewport()->x(), kWizardSideMargin, viewWidth - width - kWizardSideMargin);
     }
 
     const QRect view = viewport()->geometry();
@@ -360,7 +363,7 @@ ReviewStep::ReviewStep(const ImportReview &state, ImportCubit *cubit, int column
     m_info->setWordWrap(true);
     m_info->setFont(AppText::font(12, 500));
     aboveColumn->addWidget(m_info);
-    layout->addWidget(PageScaffold::column(above, columnWidth));
+    layout->addWidget(wizardColumn(above, columnWidth));
 
     QPointer<ImportCubit> held(cubit);
     ReviewRowView::Actions actions;

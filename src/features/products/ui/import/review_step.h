@@ -51,7 +51,8 @@ private:
 
 // The reviewed rows under their column captions, built only for the rows in view, each 58 px
 // high. The area spans the page, so its bar stands at the page's edge, and lays the captions
-// and rows in a column centred within `columnWidth`. No column is narrower than its caption
+// and rows in a column centred within `columnWidth` and kept off the page's sides
+// (kWizardSideMargin). No column is narrower than its caption
 // (nor a barcode than its 13 digits): when they need more than the page has, the captions and
 // rows scroll sideways together.
 class ReviewList final : public QAbstractScrollArea
@@ -97,7 +98,8 @@ class ReviewStep final : public QWidget
 {
     Q_OBJECT
 public:
-    // The search, the note and the rows keep within `columnWidth`, centred; the step spans.
+    // The search, the note and the rows keep within `columnWidth`, centred and off the page's
+    // sides; the step spans.
     ReviewStep(const ImportReview &state, ImportCubit *cubit, int columnWidth, QWidget *parent = nullptr);
 
     // A new state of the same review: counts, colours and the shown rows follow; the search

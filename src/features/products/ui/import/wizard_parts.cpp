@@ -37,6 +37,16 @@ QLabel *wizardLabel(const QString &text, qreal px, int weight, const QColor &col
 
 } // namespace
 
+QWidget *wizardColumn(QWidget *content, int width)
+{
+    auto *padded = new QWidget;
+    padded->setAutoFillBackground(false);
+    auto *layout = new QVBoxLayout(padded);
+    layout->setContentsMargins(kWizardSideMargin, 0, kWizardSideMargin, 0);
+    layout->addWidget(content);
+    return PageScaffold::column(padded, width + 2 * kWizardSideMargin);
+}
+
 WizardSteps::WizardSteps(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("wizardSteps"));

@@ -13,6 +13,14 @@ class AsyncButton;
 class QLabel;
 class QPushButton;
 
+// The room a step keeps from the page's sides when the page is narrower than its column, as
+// the bar under it and the other pages keep theirs.
+inline constexpr int kWizardSideMargin = 16;
+
+// `content` centred and kept within `width`, and never nearer the page's sides than
+// kWizardSideMargin: a wide page shows it exactly as wide as `width`.
+QWidget *wizardColumn(QWidget *content, int width);
+
 // The three step captions in a row, joined by dividers; steps before the current one show a
 // check mark, the current one its number in white on the accent and a bold caption, later
 // ones a grey number and caption.
