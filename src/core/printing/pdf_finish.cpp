@@ -277,19 +277,21 @@ void collectLetters(QPDFObjectHandle fontMap, const std::vector<FinishGlyph> &gl
                     FontLetters &letters)
 {
     std::vector<QPDFObjectHandle> fonts;
+    std::vector<char> known;
     fonts.reserve(objects.size());
-    for (const FinishObject &object : objects)
-        fonts.push_back(object.font.font.empty() ? QPDFObjectHandle::newNull() : fontMap.getKey(object.font.font));
-    const auto known = [](QPDFObjectHandle &font) {
-        return font.isIndirect() && font.getKey("/Subtype").isNameAndEquals("/Type0");
-    };
+    known.reserve(objects.size());
+    for (const FinishObject &object : objects) {
+        QPDFObjectHandle font = object.font.font.empty() ? QPDFObjectHandle::newNull() : fontMap.getKey(object.font.font);
+        known.push_back(font.isIndirect() && font.getKey("/Subtype").isNameAndEquals("/Type0"));
+        fonts.push_back(std::move(font));
+    }
     std::size_t next = 0;
     for (const TextLayer::Piece &piece : pieces) {
         const std::size_t first = next;
         next += piece.glyphs.size();
         bool marked = true;
-        for (std::size_t i = first; i < next; ++i)
-            marked = marked && known(fonts[glyphs[i].object]);
+        for (std::size_t i = first; i < next && marked; ++i)
+            marked = known[glyphs[i].object] != 0;
         if (!marked)
             continue;
         for (std::size_t i = first; i < next; ++i)
