@@ -14,6 +14,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -143,35 +144,160 @@ FinishDrawn finishDrawnGlyphs(const std::string &content, std::size_t from, std:
     return drawn;
 }
 
-// Records which letters each glyph drawn for `pieces` stands for, under its font. A piece
-// whose glyphs do not match what was recorded for it adds nothing.
-void collectLetters(QPDFObjectHandle page, const std::string &content,
-                    const std::vector<std::pair<std::size_t, std::size_t>> &objects,
-                    const std::vector<TextLayer::Piece> &pieces, FontLetters &letters)
+// One glyph as the writer draws it inside a text object: "x y Td <code> Tj", the place
+// relative to the glyph before (to the text object's start for its first glyph).
+struct FinishGlyph
 {
-    QPDFObjectHandle fontMap = page.getKey("/Resources").getKey("/Font");
-    if (!fontMap.isDictionary())
-        return;
+    std::size_t object = 0; // the text object it is drawn in
+    std::size_t place = 0;  // where its "x y Td" starts
+    std::size_t string = 0; // where its "<code>" starts
+    std::size_t end = 0;    // just after its "Tj"
+    unsigned code = 0;
+    double x = 0;
+    double y = 0;
+};
+
+// A text object's font (its resource name and size) and where its glyphs lie in the page's
+// list of glyphs.
+struct FinishObject
+{
+    FinishDrawn font;
+    std::size_t first = 0;
+    std::size_t count = 0;
+    // Drawn with the writer's own text matrix, so its glyphs' places add up to where they are.
+    bool plainMatrix = false;
+};
+
+// A number as the writer writes one ("-12.5312500"), read exactly: the writer's places are
+// 64ths of a point, which a decimal reads back as without rounding.
+bool finishReadNumber(const char *at, const char *end, double &value)
+{
+    static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = at < end && *at == '-';
+    if (at < end && (*at == '-' || *at == '+'))
+        ++at;
+    quint64 digits = 0;
+    int count = 0;
+    int decimals = -1;
+    for (; at < end; ++at) {
+        if (*at == '.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (*at < '0' || *at > '9' || ++count > 15)
+            return false;
+        digits = digits * 10 + quint64(*at - '0');
+        if (decimals >= 0)
+            ++decimals;
+    }
+    if (count == 0)
+        return false;
+    value = double(digits) / kTens[std::max(decimals, 0)];
+    if (negative)
+        value = -value;
+    return true;
+}
+
+// Reads the page's glyphs, text object by text object. False when a text object does not
+// draw its glyphs one by one as the writer does: then no glyph can be matched to its letters.
+bool finishGlyphs(const std::string &content, const std::vector<std::pair<std::size_t, std::size_t>> &objects,
+                  std::vector<FinishGlyph> &glyphs, std::vector<FinishObject> &drawn)
+{
+    const auto space = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    const auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return -1;
+    };
+    const char *text = content.data();
+    for (std::size_t o = 0; o < objects.size(); ++o) {
+        const auto [begin, end] = objects[o];
+        FinishObject object;
+        object.first = glyphs.size();
+        // The two tokens before the one read: a place's operands.
+        std::pair<std::size_t, std::size_t> before[2] = {{std::string::npos, 0}, {std::string::npos, 0}};
+        FinishGlyph glyph;
+        glyph.object = o;
+        bool placed = false;
+        bool shown = false;
+        for (std::size_t at = begin + 2; at < end;) {
+            while (at < end && space(text[at]))
+                ++at;
+            const std::size_t from = at;
+            while (at < end && !space(text[at]))
+                ++at;
+            if (from == at)
+                break;
+            const std::size_t length = at - from;
+            if (length == 2 && text[from] == 'T' && text[from + 1] == 'd') {
+                if (before[0].first == std::string::npos
+                    || !finishReadNumber(text + before[0].first, text + before[0].second, glyph.x)
+                    || !finishReadNumber(text + before[1].first, text + before[1].second, glyph.y))
+                    return false;
+                glyph.place = before[0].first;
+                placed = true;
+            } else if (text[from] == '<') {
+                // One glyph a string, as four hexadecimal digits.
+                int code = 0;
+                for (std::size_t i = from + 1; i < from + 5 && i < at; ++i)
+                    code = hex(text[i]) < 0 || code < 0 ? -1 : code * 16 + hex(text[i]);
+                if (!placed || length != 6 || text[from + 5] != '>' || code < 0)
+                    return false;
+                glyph.string = from;
+                glyph.code = unsigned(code);
+                shown = true;
+            } else if (length == 2 && text[from] == 'T' && text[from + 1] == 'j') {
+                if (!shown)
+                    return false;
+                glyph.end = at;
+                glyphs.push_back(glyph);
+                placed = shown = false;
+            }
+            before[0] = before[1];
+            before[1] = {from, at};
+        }
+        object.count = glyphs.size() - object.first;
+        object.font = finishDrawnGlyphs(content, begin, object.count > 0 ? glyphs[object.first].place : end);
+        const std::size_t matrix = content.find("1 0 0 -1 0 0 Tm", begin);
+        object.plainMatrix = object.count > 0 && matrix < glyphs[object.first].place
+                             && (content[matrix - 1] == '\n' || content[matrix - 1] == ' ');
+        drawn.push_back(std::move(object));
+    }
+    return true;
+}
+
+// Records which letters each glyph drawn for `pieces` stands for, under its font; `glyphs`
+// are the page's, as many as the pieces drew.
+void collectLetters(QPDFObjectHandle fontMap, const std::vector<FinishGlyph> &glyphs,
+                    const std::vector<FinishObject> &objects, const std::vector<TextLayer::Piece> &pieces,
+                    FontLetters &letters)
+{
+    std::vector<QPDFObjectHandle> fonts;
+    std::vector<char> known;
+    fonts.reserve(objects.size());
+    known.reserve(objects.size());
+    for (const FinishObject &object : objects) {
+        QPDFObjectHandle font = object.font.font.empty() ? QPDFObjectHandle::newNull() : fontMap.getKey(object.font.font);
+        known.push_back(font.isIndirect() && font.getKey("/Subtype").isNameAndEquals("/Type0"));
+        fonts.push_back(std::move(font));
+    }
     std::size_t next = 0;
     for (const TextLayer::Piece &piece : pieces) {
-        std::vector<std::pair<QPDFObjGen, unsigned>> glyphs;
-        bool known = true;
-        for (int run = 0; run < piece.runs; ++run, ++next) {
-            const FinishDrawn drawn = finishDrawnGlyphs(content, objects[next].first, objects[next].second);
-            QPDFObjectHandle font = drawn.font.empty() ? QPDFObjectHandle::newNull() : fontMap.getKey(drawn.font);
-            if (!font.isIndirect() || !font.getKey("/Subtype").isNameAndEquals("/Type0")) {
-                known = false;
-                continue;
-            }
-            for (const unsigned code : drawn.codes)
-                glyphs.emplace_back(font.getObjGen(), code);
-        }
-        if (!known || glyphs.size() != piece.glyphs.size())
+        const std::size_t first = next;
+        next += piece.glyphs.size();
+        bool marked = true;
+        for (std::size_t i = first; i < next && marked; ++i)
+            marked = known[glyphs[i].object] != 0;
+        if (!marked)
             continue;
-        for (std::size_t i = 0; i < glyphs.size(); ++i)
-            if (!piece.glyphs[i].isEmpty())
+        for (std::size_t i = first; i < next; ++i)
+            if (!piece.glyphs[i - first].isEmpty())
                 // A glyph read two ways keeps the first: one glyph is one text in the map.
-                letters[glyphs[i].first].emplace(glyphs[i].second, piece.glyphs[i]);
+                letters[fonts[glyphs[i].object].getObjGen()].emplace(glyphs[i].code, piece.glyphs[i - first]);
     }
 }
 
@@ -246,25 +372,16 @@ private:
 // A right-to-left piece's glyphs go from the right, so where its last glyph ends (what
 // poppler takes as the end of a marked piece) falls inside the word, and the word then
 // reads as a line of its own. Character spacing that takes back the last glyph's width ends
-// the piece at the word's left edge. The glyphs do not move: the writer places every glyph
-// from the line's start, not from where the one before it ended.
-std::string endAtLeftEdge(const std::string &object, QPDFObjectHandle fontMap, FinishGlyphWidths &widths)
+// the piece at the word's left edge; written before the glyph's string, and set back to 0
+// after it. The glyphs do not move: the writer places every glyph from the one before's
+// place, not from where the one before it ended. Empty when the glyph's width is not known.
+std::string endAtLeftEdge(const FinishObject &object, unsigned code, QPDFObjectHandle fontMap, FinishGlyphWidths &widths)
 {
-    const FinishDrawn drawn = finishDrawnGlyphs(object, 0, object.size());
-    const std::size_t show = object.rfind(" Tj");
-    const std::size_t string = show == std::string::npos ? std::string::npos : object.rfind('<', show);
-    const std::size_t end = finishFindOperator(object, "ET", 0);
-    QPDFObjectHandle font = drawn.font.empty() ? QPDFObjectHandle::newNull() : fontMap.getKey(drawn.font);
-    if (drawn.codes.empty() || drawn.size <= 0 || string == std::string::npos || end == std::string::npos
-        || end < show || !font.isDictionary())
-        return object;
-    const double width = widths.of(font, drawn.codes.back()) / 1000 * drawn.size;
-    std::string spaced = object.substr(0, string);
-    spaced += QByteArray::number(-width, 'f', kDecimals).toStdString() + " Tc ";
-    spaced.append(object, string, end - string);
-    spaced += "0 Tc\n";
-    spaced.append(object, end, std::string::npos);
-    return spaced;
+    QPDFObjectHandle font = object.font.font.empty() ? QPDFObjectHandle::newNull() : fontMap.getKey(object.font.font);
+    if (object.font.size <= 0 || !font.isDictionary())
+        return {};
+    const double width = widths.of(font, code) / 1000 * object.font.size;
+    return QByteArray::number(-width, 'f', kDecimals).toStdString() + " Tc ";
 }
 
 // Poppler takes a marked piece to start where its first glyph starts, which for a piece
@@ -296,9 +413,58 @@ std::string startAtRightEdge(const std::string &object, QPDFObjectHandle fontMap
            + object.substr(y, place + 3 - y) + " 3 Tr 0 Tz <" + code + "> Tj 0 Tr 100 Tz\nET\n";
 }
 
+// A number written as the writer writes one: nine significant digits.
+QByteArray finishNumber(double value)
+{
+    const double magnitude = std::abs(value);
+    const int whole = magnitude < 1 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
+    return QByteArray::number(value, 'f', std::max(0, 9 - whole));
+}
+
+// Where a glyph inside a text object stands, from the text object's start: the writer's own
+// text matrix set again and the glyph placed from it, as the writer places the first glyph of
+// a text object. The glyphs after it are placed from it, so every glyph of a piece is placed
+// by the same steps as when each piece was a text object of its own: a reader that adds the
+// steps up in floating point (Poppler reads decimals digit by digit) puts them on the same
+// pixels. Empty when the text object is not drawn with the writer's own text matrix.
+std::string finishPlaceFromStart(const std::vector<FinishGlyph> &glyphs, const FinishObject &object, std::size_t glyph,
+                                 double extraX = 0)
+{
+    if (!object.plainMatrix)
+        return {};
+    double x = 0;
+    double y = 0;
+    // The writer's steps are 64ths of a point, so their sum is exact.
+    for (std::size_t i = object.first; i <= glyph; ++i) {
+        x += glyphs[i].x;
+        y += glyphs[i].y;
+    }
+    const QByteArray across = extraX != 0 ? QByteArray::number(x + extraX, 'f', kDecimals) : finishNumber(x);
+    return ("1 0 0 -1 0 0 Tm\n" + across + ' ' + finishNumber(y) + " Td ").toStdString();
+}
+
+// startAtRightEdge for a piece whose first glyph is not its text object's first: the same
+// invisible glyph, drawn inside the text object just before the piece's first glyph is placed.
+std::string startInsideAtRightEdge(const std::vector<FinishGlyph> &glyphs, const FinishObject &object,
+                                   std::size_t first, QPDFObjectHandle fontMap, FinishGlyphWidths &widths)
+{
+    QPDFObjectHandle font = object.font.font.empty() ? QPDFObjectHandle::newNull() : fontMap.getKey(object.font.font);
+    if (object.font.size <= 0 || !font.isDictionary())
+        return {};
+    const double width = widths.of(font, glyphs[first].code) / 1000 * object.font.size;
+    const std::string place = finishPlaceFromStart(glyphs, object, first, width);
+    if (place.empty())
+        return {};
+    char code[5];
+    std::snprintf(code, sizeof code, "%04X", glyphs[first].code & 0xFFFF);
+    return place + "3 Tr 0 Tz <" + code + "> Tj 0 Tr 100 Tz\n";
+}
+
 // The page's text objects marked with the letters each piece stands for, and the letters of
-// each piece's glyphs gathered into `letters`. Unchanged when the page does not hold exactly
-// the text objects the pieces drew: a mark on the wrong glyphs would read worse than none.
+// each piece's glyphs gathered into `letters`. A piece's mark lies inside one text object or
+// around whole ones. Unchanged when the page does not hold exactly the glyphs the pieces drew,
+// or a mark would cross a text object's edge: a mark on the wrong glyphs would read worse
+// than none.
 void markText(QPDFObjectHandle page, const std::vector<TextLayer::Piece> &pieces, FontLetters &letters,
               FinishGlyphWidths &widths)
 {
@@ -310,22 +476,39 @@ void markText(QPDFObjectHandle page, const std::vector<TextLayer::Piece> &pieces
     const std::shared_ptr<Buffer> data = contents.getStreamData(qpdf_dl_generalized);
     const std::string content(reinterpret_cast<const char *>(data->getBuffer()), data->getSize());
     const std::vector<std::pair<std::size_t, std::size_t>> objects = textObjects(content);
+    std::vector<FinishGlyph> glyphs;
+    std::vector<FinishObject> drawnObjects;
+    if (!finishGlyphs(content, objects, glyphs, drawnObjects))
+        return;
     std::size_t drawn = 0;
     for (const TextLayer::Piece &piece : pieces)
-        drawn += std::size_t(piece.runs);
-    if (drawn != objects.size())
+        drawn += piece.glyphs.size();
+    if (drawn != glyphs.size())
         return;
-    collectLetters(page, content, objects, pieces, letters);
+    const auto startsObject = [&](std::size_t g) { return drawnObjects[glyphs[g].object].first == g; };
+    const auto endsObject = [&](std::size_t g) {
+        const FinishObject &object = drawnObjects[glyphs[g].object];
+        return object.first + object.count == g + 1;
+    };
+    // What is written into the content: `text` at `at`, in place of the bytes up to `upTo`.
+    // Edits at one place go in the order of their kind.
+    enum class EditKind { mark, lead, place, spacing, spacingBack, markEnd };
+    struct Edit
+    {
+        std::size_t at;
+        EditKind kind;
+        std::string text;
+        std::size_t upTo;
+    };
+    std::vector<Edit> edits;
+    edits.reserve(pieces.size() * 3);
     QPDFObjectHandle fontMap = page.getKey("/Resources").getKey("/Font");
-    std::string marked;
-    marked.reserve(content.size() + content.size() / 2);
-    std::size_t copied = 0;
     std::size_t next = 0;
-    // The first text object of the blanks just before, when the piece before was blanks.
+    // The first glyph of the blanks just before, when the piece before was blanks.
     std::optional<std::size_t> blanks;
     for (const TextLayer::Piece &piece : pieces) {
         const std::size_t first = next;
-        next += std::size_t(piece.runs);
+        next += piece.glyphs.size();
         if (piece.text.isEmpty()) {
             blanks = first;
             continue;
@@ -334,25 +517,55 @@ void markText(QPDFObjectHandle page, const std::vector<TextLayer::Piece> &pieces
         // from the right is inside the word; the blank before the word (on its right) starts
         // at the word's right edge, and inside the span it reads as nothing.
         const bool fromBlanks = piece.blanksOnRight && blanks;
-        const std::size_t from = objects[fromBlanks ? *blanks : first].first;
+        const std::size_t start = fromBlanks ? *blanks : first;
         blanks.reset();
-        const std::size_t to = objects[next - 1].second;
-        marked.append(content, copied, from - copied);
-        marked += actualText(piece.text);
-        const std::string lead = piece.rightToLeft && !fromBlanks
-                                     ? startAtRightEdge(content.substr(from, objects[first].second - from),
-                                                        fontMap, widths)
-                                     : std::string();
-        marked += lead;
-        if (piece.rightToLeft && (piece.glyphs.size() > 1 || fromBlanks || !lead.empty())) {
-            const std::size_t last = objects[next - 1].first;
-            marked.append(content, from, last - from);
-            marked += endAtLeftEdge(content.substr(last, to - last), fontMap, widths);
-        } else {
-            marked.append(content, from, to - from);
+        const std::size_t end = next - 1;
+        const bool wholeStart = startsObject(start);
+        const bool wholeEnd = endsObject(end);
+        if (glyphs[start].object != glyphs[end].object && !(wholeStart && wholeEnd))
+            return;
+        const FinishGlyph &last = glyphs[end];
+        const std::size_t from = wholeStart ? objects[glyphs[start].object].first : glyphs[start].place;
+        const std::size_t to = wholeEnd ? objects[last.object].second : last.end;
+        edits.push_back({from, EditKind::mark, actualText(piece.text), from});
+        std::string lead;
+        if (piece.rightToLeft && !fromBlanks)
+            lead = wholeStart ? startAtRightEdge(content.substr(from, objects[glyphs[first].object].second - from),
+                                                 fontMap, widths)
+                              : startInsideAtRightEdge(glyphs, drawnObjects[glyphs[first].object], first, fontMap, widths);
+        const bool leads = !lead.empty();
+        if (leads)
+            edits.push_back({from, EditKind::lead, std::move(lead), from});
+        // Blanks draw nothing to place exactly; a piece's first glyph is placed again.
+        if (!startsObject(first)) {
+            const FinishGlyph &glyph = glyphs[first];
+            std::string place = finishPlaceFromStart(glyphs, drawnObjects[glyph.object], first);
+            if (!place.empty())
+                edits.push_back({glyph.place, EditKind::place, std::move(place), glyph.string});
         }
-        marked += "\nEMC";
-        copied = to;
+        std::string spacing = piece.rightToLeft && (piece.glyphs.size() > 1 || fromBlanks || leads)
+                                  ? endAtLeftEdge(drawnObjects[last.object], last.code, fontMap, widths)
+                                  : std::string();
+        if (!spacing.empty()) {
+            edits.push_back({last.string, EditKind::spacing, std::move(spacing), last.string});
+            // Set back where the text object ends, or just after the glyph inside one.
+            const std::size_t back = wholeEnd ? to - 2 : last.end;
+            edits.push_back({back, EditKind::spacingBack, wholeEnd ? "0 Tc\n" : " 0 Tc", back});
+        }
+        edits.push_back({to, EditKind::markEnd, "\nEMC", to});
+    }
+    collectLetters(fontMap, glyphs, drawnObjects, pieces, letters);
+    // Made in the order they apply; sorted only should a piece ever be drawn otherwise.
+    const auto before = [](const Edit &a, const Edit &b) { return a.at != b.at ? a.at < b.at : a.kind < b.kind; };
+    if (!std::is_sorted(edits.begin(), edits.end(), before))
+        std::stable_sort(edits.begin(), edits.end(), before);
+    std::string marked;
+    marked.reserve(content.size() + content.size() / 2);
+    std::size_t copied = 0;
+    for (const Edit &edit : edits) {
+        marked.append(content, copied, edit.at - copied);
+        marked += edit.text;
+        copied = std::max(edit.at, edit.upTo);
     }
     marked.append(content, copied, std::string::npos);
     // Compressed as the writer's own streams are (the bytes after qCompress's length are a

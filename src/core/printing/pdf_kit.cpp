@@ -27,9 +27,8 @@ namespace Pdf {
 class TextCache
 {
 public:
-    // What a line of text draws: the pens and glyph runs in the order the painter gets them
-    // (a pen that draws nothing too), at places from the layout's origin, and the pieces the
-    // text layer hears.
+    // What a line of text draws: the pens and glyph runs in the order the painter gets them,
+    // at places from the layout's origin, and the pieces the text layer hears.
     struct DrawnLine
     {
         struct Step
@@ -291,26 +290,36 @@ private:
         TextStyle style;
     };
 
-    // The line's glyphs as the layout placed them, drawn piece by piece so the text layer
+    // What one piece of a line draws (its glyph runs and their pens, in drawing order) and what
+    // the text layer hears of it.
+    struct LinePiece
+    {
+        std::vector<std::pair<QColor, QGlyphRun>> runs;
+        TextLayer::Piece piece;
+    };
+
+    // The line's glyphs as the layout placed them, gathered piece by piece so the text layer
     // knows which letters each piece's glyphs stand for. A piece is one style's part of a
     // word, of a run of blanks, or of a script within a word (see textLayerSegments).
     void recordLine(const Context &context, const QTextLine &line, KitDrawnLine &out) const
     {
+        const bool layered = context.textLayer() != nullptr;
         const int lineStart = line.textStart();
         const int lineEnd = lineStart + line.textLength();
+        std::vector<LinePiece> pieces;
         // Where the blanks drawn just before the piece start, from the left.
         std::optional<double> blanksLeft;
         // The last piece, held back while the next one may join it.
         struct WaitingPiece
         {
-            TextLayer::Piece piece;
+            LinePiece drawn;
             double left; // where its glyphs start, from the left
             bool mark;   // a lone mark a right-to-left word after it may take in
         };
         std::optional<WaitingPiece> waiting;
         for (const auto &[start, end] : textLayerSegments(m_text, lineStart, lineEnd)) {
             const bool blank = textLayerBlank(m_text.at(start));
-            int runs = 0;
+            LinePiece drawn;
             std::vector<QString> glyphs;
             std::optional<double> firstX;
             double leftX = std::numeric_limits<double>::max();
@@ -319,63 +328,146 @@ private:
                 const int to = std::min(end, span.start + span.length);
                 if (from >= to)
                     continue;
-                out.steps.push_back({span.style.color, {}});
-                const QList<QGlyphRun> drawn = line.glyphRuns(from, to - from);
+                const QList<QGlyphRun> runs = line.glyphRuns(from, to - from);
                 std::vector<QString> letters;
-                if (context.textLayer())
-                    letters = textLayerGlyphLetters(line, m_text, from, to, drawn);
+                if (layered)
+                    letters = textLayerGlyphLetters(line, m_text, from, to, runs);
                 // A right-to-left run's glyphs stay in reading order, from the right: a reader
                 // that takes the glyphs in the order they are drawn reads the letters as typed.
                 auto letter = letters.begin();
-                for (const QGlyphRun &run : drawn) {
+                for (const QGlyphRun &run : runs) {
                     const auto runLetters = letter;
                     if (!letters.empty())
                         letter += run.glyphIndexes().size();
                     if (run.glyphIndexes().isEmpty())
                         continue;
-                    out.steps.back().runs.push_back(run);
-                    ++runs;
+                    drawn.runs.emplace_back(span.style.color, run);
                     glyphs.insert(glyphs.end(), runLetters, letter);
                     firstX = firstX.value_or(run.positions().front().x());
                     for (const QPointF &at : run.positions())
                         leftX = std::min(leftX, at.x());
                 }
             }
-            if (context.textLayer()) {
-                QString said = blank ? QString() : m_text.mid(start, end - start);
-                const bool rightToLeft = !said.isEmpty() && textLayerRightToLeft(said.front());
-                const bool isMark = !blank && !rightToLeft && said.size() == 1 && !said.front().isLetterOrNumber()
-                                    && glyphs.size() == 1;
-                const bool blanksOnRight = blanksLeft && firstX && *blanksLeft >= *firstX;
-                TextLayer::Piece piece{runs, said, std::move(glyphs), rightToLeft, blanksOnRight};
-                // A lone mark (a bracket, a dot) beside a right-to-left word joins the word's
-                // piece: on its own, the word's glyph next to it would be left outside both, and
-                // Poppler would read a space there. On the word's left it ends the word's piece,
-                // on its right it starts the next word's.
-                if (waiting && isMark && waiting->piece.rightToLeft && firstX && *firstX <= waiting->left) {
-                    waiting->piece.runs += piece.runs;
-                    waiting->piece.text += piece.text;
-                    waiting->piece.glyphs.insert(waiting->piece.glyphs.end(), piece.glyphs.begin(), piece.glyphs.end());
-                    waiting->left = leftX;
-                    waiting->mark = false;
-                } else if (waiting && waiting->mark && rightToLeft && firstX && waiting->left >= *firstX) {
-                    piece.runs += waiting->piece.runs;
-                    piece.text = waiting->piece.text + piece.text;
-                    piece.glyphs.insert(piece.glyphs.begin(), waiting->piece.glyphs.begin(), waiting->piece.glyphs.end());
-                    piece.blanksOnRight = waiting->piece.blanksOnRight;
-                    waiting = WaitingPiece{std::move(piece), leftX, false};
-                } else {
-                    if (waiting)
-                        addTextPiece(out, std::move(waiting->piece));
-                    waiting = WaitingPiece{std::move(piece), leftX, isMark};
-                }
+            if (!layered) {
+                pieces.push_back(std::move(drawn));
+                continue;
+            }
+            QString said = blank ? QString() : m_text.mid(start, end - start);
+            const bool rightToLeft = !said.isEmpty() && textLayerRightToLeft(said.front());
+            const bool isMark = !blank && !rightToLeft && said.size() == 1 && !said.front().isLetterOrNumber()
+                                && glyphs.size() == 1;
+            const bool blanksOnRight = blanksLeft && firstX && *blanksLeft >= *firstX;
+            const bool drew = !drawn.runs.empty();
+            drawn.piece = TextLayer::Piece{said, std::move(glyphs), rightToLeft, blanksOnRight};
+            // A lone mark (a bracket, a dot) beside a right-to-left word joins the word's
+            // piece: on its own, the word's glyph next to it would be left outside both, and
+            // Poppler would read a space there. On the word's left it ends the word's piece,
+            // on its right it starts the next word's.
+            if (waiting && isMark && waiting->drawn.piece.rightToLeft && firstX && *firstX <= waiting->left) {
+                TextLayer::Piece &into = waiting->drawn.piece;
+                into.text += drawn.piece.text;
+                into.glyphs.insert(into.glyphs.end(), drawn.piece.glyphs.begin(), drawn.piece.glyphs.end());
+                waiting->drawn.runs.insert(waiting->drawn.runs.end(), drawn.runs.begin(), drawn.runs.end());
+                waiting->left = leftX;
+                waiting->mark = false;
+            } else if (waiting && waiting->mark && rightToLeft && firstX && waiting->left >= *firstX) {
+                const LinePiece &mark = waiting->drawn;
+                drawn.piece.text = mark.piece.text + drawn.piece.text;
+                drawn.piece.glyphs.insert(drawn.piece.glyphs.begin(), mark.piece.glyphs.begin(), mark.piece.glyphs.end());
+                drawn.piece.blanksOnRight = mark.piece.blanksOnRight;
+                drawn.runs.insert(drawn.runs.begin(), mark.runs.begin(), mark.runs.end());
+                waiting = WaitingPiece{std::move(drawn), leftX, false};
+            } else {
+                if (waiting)
+                    addTextPiece(pieces, std::move(waiting->drawn));
+                waiting = WaitingPiece{std::move(drawn), leftX, isMark};
             }
             blanksLeft.reset();
-            if (blank && runs > 0)
+            if (blank && drew)
                 blanksLeft = leftX;
         }
         if (waiting)
-            addTextPiece(out, std::move(waiting->piece));
+            addTextPiece(pieces, std::move(waiting->drawn));
+        joinRuns(pieces, layered, out);
+    }
+
+    // Poppler (pdftotext and the Linux viewers) lays the letters of a right-to-left
+    // replacement out from the left in reverse, as it does a ligature's: given from the left,
+    // they read back in the order they were typed.
+    static void addTextPiece(std::vector<LinePiece> &pieces, LinePiece drawn)
+    {
+        TextLayer::Piece &piece = drawn.piece;
+        if (piece.rightToLeft)
+            std::reverse(piece.text.begin(), piece.text.end());
+        else
+            piece.blanksOnRight = false;
+        if (!drawn.runs.empty())
+            pieces.push_back(std::move(drawn));
+    }
+
+    // The PDF writer makes a text object of every glyph run, and a long table is mostly its
+    // text objects' own framing: the runs of one pen and one font that follow one another are
+    // drawn as one. The glyphs keep their places, so the page looks as it did run by run. A
+    // marked piece (with the blanks on its right that its mark takes in) whose glyphs cannot
+    // be one run stands on whole runs of its own, so the finished document's mark around it
+    // never crosses a text object's edge.
+    static void joinRuns(std::vector<LinePiece> &pieces, bool layered, KitDrawnLine &out)
+    {
+        std::vector<char> startsRun(pieces.size() + 1, 0);
+        if (layered)
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                if (pieces[i].piece.text.isEmpty())
+                    continue;
+                const std::size_t first
+                    = pieces[i].piece.blanksOnRight && i > 0 && pieces[i - 1].piece.text.isEmpty() ? i - 1 : i;
+                const auto &[pen, run] = pieces[first].runs.front();
+                bool oneRun = true;
+                for (std::size_t k = first; k <= i; ++k)
+                    oneRun = oneRun && pieces[k].runs.size() == 1 && pieces[k].runs.front().first == pen
+                             && pieces[k].runs.front().second.rawFont() == run.rawFont();
+                if (!oneRun)
+                    startsRun[first] = startsRun[i + 1] = 1;
+            }
+        struct Joined
+        {
+            QColor pen;
+            QGlyphRun run;
+            QList<quint32> glyphs;
+            QList<QPointF> positions;
+            QRectF bounds;
+            bool joined = false;
+        };
+        std::vector<Joined> joined;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            for (std::size_t k = 0; k < pieces[i].runs.size(); ++k) {
+                const auto &[pen, run] = pieces[i].runs[k];
+                // The runs of one piece stay apart: each is placed from its own first glyph,
+                // as the finished document places a piece's first glyph (see finishDocument).
+                const bool starts = layered && (k > 0 || startsRun[i]);
+                if (!joined.empty() && !starts && joined.back().pen == pen
+                    && joined.back().run.rawFont() == run.rawFont()) {
+                    Joined &last = joined.back();
+                    last.glyphs += run.glyphIndexes();
+                    last.positions += run.positions();
+                    last.bounds = last.bounds.united(run.boundingRect());
+                    last.joined = true;
+                    continue;
+                }
+                joined.push_back({pen, run, run.glyphIndexes(), run.positions(), run.boundingRect()});
+            }
+            if (layered)
+                out.pieces.push_back(std::move(pieces[i].piece));
+        }
+        for (Joined &one : joined) {
+            if (one.joined) {
+                one.run.setGlyphIndexes(one.glyphs);
+                one.run.setPositions(one.positions);
+                one.run.setBoundingRect(one.bounds);
+            }
+            if (out.steps.empty() || out.steps.back().pen != one.pen)
+                out.steps.push_back({one.pen, {}});
+            out.steps.back().runs.push_back(std::move(one.run));
+        }
     }
 
     const KitDrawnLine &drawnAt(const Context &context, double width) const
@@ -402,19 +494,6 @@ private:
         if (TextLayer *layer = context.textLayer())
             for (const TextLayer::Piece &piece : drawn.pieces)
                 layer->add(piece);
-    }
-
-    // Poppler (pdftotext and the Linux viewers) lays the letters of a right-to-left
-    // replacement out from the left in reverse, as it does a ligature's: given from the left,
-    // they read back in the order they were typed.
-    static void addTextPiece(KitDrawnLine &line, TextLayer::Piece piece)
-    {
-        if (piece.rightToLeft)
-            std::reverse(piece.text.begin(), piece.text.end());
-        else
-            piece.blanksOnRight = false;
-        if (piece.runs > 0)
-            line.pieces.push_back(std::move(piece));
     }
 
     // A layout of the whole text on `context`'s device: measuring in points needs the device.

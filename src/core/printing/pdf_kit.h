@@ -73,14 +73,16 @@ struct Span
 class TextLayer
 {
 public:
-    // One piece: the glyph runs drawn for it, each a text object of its own in the page's
-    // content, and the letters they stand for (empty: glyphs that need no marking, spaces).
-    // `glyphs` holds, for each glyph in the order the runs drew them, the letters that glyph
-    // stands for: a joined form its letter, a ligature all of its letters, and the further
-    // glyphs of one letter drawn as several nothing.
+    // One piece: the glyphs drawn for it and the letters they stand for (empty: glyphs that
+    // need no marking, spaces). The pieces' glyphs follow one another in the page's content in
+    // the order the pieces were added; a text object may hold several pieces (a line of a
+    // cell is one text object), and a piece that cannot lie inside one text object (glyphs of
+    // two fonts or pens) starts and ends with whole text objects, so its mark never crosses
+    // a text object's edge. `glyphs` holds, for each glyph in drawing order, the letters that
+    // glyph stands for: a joined form its letter, a ligature all of its letters, and the
+    // further glyphs of one letter drawn as several nothing.
     struct Piece
     {
-        int runs = 0;
         QString text{};
         std::vector<QString> glyphs{};
         // Drawn from the right; `text` then holds the letters from the left.
@@ -92,7 +94,7 @@ public:
     void startPage() { m_pages.emplace_back(); }
     void add(Piece piece)
     {
-        if (!m_pages.empty() && piece.runs > 0)
+        if (!m_pages.empty() && !piece.glyphs.empty())
             m_pages.back().push_back(std::move(piece));
     }
     const std::vector<std::vector<Piece>> &pages() const { return m_pages; }

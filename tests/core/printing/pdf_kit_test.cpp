@@ -62,6 +62,29 @@ private:
     QPdfWriter m_device{&m_buffer};
 };
 
+// The text objects ("BT" to "ET") drawn in a document's page contents, without the invisible
+// ones the finished document adds to start a right-to-left word at its right edge.
+int kitTextObjects(const QByteArray &pdf)
+{
+    int count = 0;
+    for (qsizetype at = pdf.indexOf("stream\n"); at >= 0; at = pdf.indexOf("stream\n", at + 1)) {
+        const qsizetype from = at + 7;
+        const qsizetype to = pdf.indexOf("endstream", from);
+        if (to < 0)
+            break;
+        // qUncompress wants the length first; it grows its buffer when the guess is short.
+        QByteArray packed(4, '\0');
+        packed[0] = 0x01;
+        packed += pdf.mid(from, to - from);
+        // Only zlib streams: the pictures are not.
+        const QByteArray content = packed.at(4) == 0x78 ? qUncompress(packed) : QByteArray();
+        if (content.contains(" Tf "))
+            count += int(content.count("\nBT\n") - content.count("100 Tz\nET\n"));
+        at = to;
+    }
+    return count;
+}
+
 } // namespace
 
 TEST_F(PdfKitTest, RowCellsTakeTheirWidthsInReadingOrder)
@@ -242,6 +265,49 @@ TEST_F(PdfKitTest, ImagesDrawnSmallerKeepTheirOwnPixels)
 // A number with its sign reads with the sign on its left in either direction: printed texts
 // carry no direction marks, and laid out right to left the sign went to the number's right
 // ("50-").
+// The PDF writer makes a text object of every glyph run it is given, and a table of thousands
+// of rows was mostly text objects of one word or one blank each. A line of one pen and one
+// font is one text object, and still reads back word by word as it was typed.
+TEST_F(PdfKitTest, ALineOfOnePenAndFontIsOneTextObject)
+{
+    const TextStyle body{.size = 9};
+    const TextStyle grey{.size = 9, .color = QColor(0x61, 0x61, 0x61)};
+    const struct
+    {
+        const char *name;
+        Direction direction;
+        NodePtr node;
+        int objects;
+        QStringList reads;
+    } cases[] = {
+        {"words", Direction::ltr, text(QStringLiteral("Sale invoice S-1024 paid in cash"), body), 1,
+         {QStringLiteral("Sale invoice S-1024 paid in cash")}},
+        {"Arabic words", Direction::rtl, text(QStringLiteral("فاتورة بيع نقدي"), body), 1,
+         {QStringLiteral("فاتورة بيع نقدي")}},
+        {"a grey label and its value", Direction::ltr,
+         text({{QStringLiteral("Name: "), grey}, {QStringLiteral("Karim Mansour"), body}}), 2,
+         {QStringLiteral("Name: Karim Mansour")}},
+        {"two lines", Direction::ltr, text(QStringLiteral("Office coffee filter\nSerial 1024 B"), body), 2,
+         {QStringLiteral("Office coffee filter"), QStringLiteral("Serial 1024 B")}},
+        {"table cells", Direction::ltr,
+         table({QStringLiteral("Date"), QStringLiteral("Description")},
+               {{QStringLiteral("3 Feb 2026"), QStringLiteral("Sale invoice S-1024")},
+                {QStringLiteral("4 Feb 2026"), QStringLiteral("Cash payment received")}},
+               {.head = {.size = 9, .bold = true}, .body = body}),
+         6,
+         {QStringLiteral("Date"), QStringLiteral("Description"), QStringLiteral("3 Feb 2026"),
+          QStringLiteral("Sale invoice S-1024"), QStringLiteral("Cash payment received")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray pdf = contentPage(theme, c.direction, {.width = 400, .margins = QMarginsF(10, 10, 10, 10)}, c.node);
+        EXPECT_EQ(kitTextObjects(pdf), c.objects);
+        const QString read = PdfTools::text(pdf).simplified();
+        for (const QString &phrase : c.reads)
+            EXPECT_TRUE(read.contains(PdfTools::normalised(phrase))) << phrase.toStdString() << " in " << read.toStdString();
+    }
+}
+
 TEST_F(PdfKitTest, ASignedNumberKeepsItsSignOnTheLeftInEitherDirection)
 {
     // The heights of the page's marks from the left, a mark being columns of ink between
@@ -357,7 +423,6 @@ TEST_F(PdfKitTest, TextsShapedOnceForTheDocumentDrawAsTextsShapedAlone)
         ASSERT_EQ(sharedPieces.size(), alonePieces.size());
         for (std::size_t i = 0; i < sharedPieces.size(); ++i) {
             EXPECT_EQ(sharedPieces[i].text, alonePieces[i].text);
-            EXPECT_EQ(sharedPieces[i].runs, alonePieces[i].runs);
             EXPECT_EQ(sharedPieces[i].glyphs, alonePieces[i].glyphs);
             EXPECT_EQ(sharedPieces[i].rightToLeft, alonePieces[i].rightToLeft);
             EXPECT_EQ(sharedPieces[i].blanksOnRight, alonePieces[i].blanksOnRight);
