@@ -594,9 +594,30 @@ CatalogIndex CatalogIndex::Builder::finish()
     }
     std::sort(shape->groups.begin(), shape->groups.end(),
               [](const Shape::GroupSpan &a, const Shape::GroupSpan &b) { return a.position < b.position; });
-    std::erase_if(places, [](const Shape::Place &p) { return p.browsable < 0 && p.variant < 0; });
-    std::sort(places.begin(), places.end(), [](const Shape::Place &a, const Shape::Place &b) { return a.key < b.key; });
-    shape->places = std::move(places);
+    // The places in key order and the product list are made beside the names and codes, by
+    // whichever thread is free first.
+    const QThread *const builder = QThread::currentThread();
+    std::exception_ptr placesFailure;
+    QFuture<void> placesAndList = QtConcurrent::run(&CatalogWorkers::parts(), [&] {
+        if (QThread::currentThread() != builder)
+            CatalogWorkers::lowerThisThread();
+        try {
+            std::erase_if(places, [](const Shape::Place &p) { return p.browsable < 0 && p.variant < 0; });
+            std::sort(places.begin(), places.end(),
+                      [](const Shape::Place &a, const Shape::Place &b) { return a.key < b.key; });
+            index.m_products.reserve(qsizetype(browsable.size()));
+            for (const Entry *entry : browsable)
+                index.m_products.append(entry->product);
+        } catch (...) {
+            placesFailure = std::current_exception();
+        }
+    });
+    // It works on this frame's lists: it is waited for however the frame is left.
+    struct Awaited
+    {
+        QFuture<void> &job;
+        ~Awaited() { job.waitForFinished(); }
+    } placesAwaited{placesAndList};
 
     // Names, codes and categories worked out slice by slice. The names go into one buffer,
     // decoded and folded in place with a NUL after each: every slice writes into a share as
@@ -726,9 +747,10 @@ CatalogIndex CatalogIndex::Builder::finish()
             if (!shape->scaleByNumber.contains(number))
                 shape->scaleByNumber.insert(number, position);
 
-    index.m_products.reserve(qsizetype(count));
-    for (const Entry *entry : browsable)
-        index.m_products.append(entry->product);
+    placesAndList.waitForFinished();
+    if (placesFailure)
+        std::rethrow_exception(placesFailure);
+    shape->places = std::move(places);
     index.m_shape = std::move(shape);
     return index;
 }

@@ -195,8 +195,9 @@ std::shared_ptr<const CatalogIndex> fullBuild(const QString &file, std::shared_p
     builder.reset();
     previous.reset();
     // The stores' texts and the build's working lists are gone, freed on many threads: what
-    // the allocator keeps of them would stay resident beside the catalogue.
-    CatalogWorkers::returnFreedMemory();
+    // the allocator keeps of them would stay resident beside the catalogue. The readers waiting
+    // for the index need not wait for that too.
+    CatalogWorkers::returnFreedMemorySoon();
     return shareIndex(std::move(index));
 }
 
