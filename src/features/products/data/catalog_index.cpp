@@ -327,6 +327,7 @@ struct CatalogIndex::Builder::State
     {
         std::vector<CatalogIndexParts::StockRow> rows;
         int skipped = 0;
+        std::exception_ptr error;
     };
 
     // Waits for the jobs handed to the pool, taking those not yet started itself: the pool's
@@ -348,11 +349,14 @@ struct CatalogIndex::Builder::State
         std::vector<std::vector<CatalogIndexParts::StockRow>> parts;
         parts.reserve(stockBatches.size());
         for (const std::unique_ptr<StockBatch> &batch : stockBatches) {
+            if (batch->error)
+                std::rethrow_exception(batch->error);
             skippedStockRows += batch->skipped;
             parts.push_back(std::move(batch->rows));
         }
         stockBatches.clear();
-        stock = CatalogIndexParts::mergedByKey(std::move(parts), [](const CatalogIndexParts::StockRow &row) { return row.productId; });
+        stock = CatalogIndexParts::mergedByKey(std::move(parts),
+                                               [](const CatalogIndexParts::StockRow &row) { return row.productId; });
         stockSettled = true;
     }
 
@@ -398,10 +402,14 @@ void CatalogIndex::Builder::addStock(std::vector<StoredText<QString>> batch)
     m_state->stockReading.push_back(QtConcurrent::run(&CatalogWorkers::parts(), [into, owner, records = std::move(batch)] {
         if (QThread::currentThread() != owner)
             CatalogWorkers::lowerThisThread();
-        auto parser = std::make_unique<RecordParser>();
-        into->rows.reserve(records.size());
-        appendStockRows(records, 0, records.size(), *parser, into->rows, into->skipped);
-        std::stable_sort(into->rows.begin(), into->rows.end(), beforeByProduct);
+        try {
+            auto parser = std::make_unique<RecordParser>();
+            into->rows.reserve(records.size());
+            appendStockRows(records, 0, records.size(), *parser, into->rows, into->skipped);
+            std::stable_sort(into->rows.begin(), into->rows.end(), beforeByProduct);
+        } catch (...) {
+            into->error = std::current_exception();
+        }
     }));
 }
 
