@@ -365,7 +365,7 @@ struct CatalogIndex::Builder::State
     std::vector<std::unique_ptr<StockBatch>> stockBatches;
     std::vector<QFuture<void>> stockReading;
     bool stockSettled = false;
-    std::vector<CatalogIndexParts::StockRow> stock;
+    std::vector<std::vector<CatalogIndexParts::StockRow>> stock; // see StockWalk
     std::vector<std::unique_ptr<Batch>> batches;
     std::vector<QFuture<void>> reading;
 };
@@ -379,7 +379,7 @@ CatalogIndex::Builder::Builder(const CatalogIndex *previous)
 CatalogIndex::Builder::Builder(const std::vector<StoredText<QString>> &stock, const CatalogIndex *previous)
     : Builder(previous)
 {
-    m_state->stock = CatalogIndexParts::stockRows(stock, m_state->skippedStockRows);
+    m_state->stock.push_back(CatalogIndexParts::stockRows(stock, m_state->skippedStockRows));
     m_state->stockSettled = true;
 }
 
@@ -423,7 +423,7 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
     // Active products, each with its own stock, put in name order; the batch's texts are let
     // go on the worker.
     State::Batch *into = m_state->batches.emplace_back(std::make_unique<State::Batch>()).get();
-    const std::vector<StockRow> *stock = &m_state->stock;
+    const std::vector<std::vector<StockRow>> *stock = &m_state->stock;
     const CatalogIndex *previous = m_state->previous;
     // The thread that finishes the build reads the batches not yet started itself while it
     // waits; it keeps its own priority.

@@ -133,12 +133,13 @@ std::vector<T> mergedTogether(std::vector<std::vector<T>> parts, const Less &les
     return parts.empty() ? std::vector<T>() : std::move(parts.front());
 }
 
-// The parts, each already in ascending order of `key` (an integer), as one list in that order,
-// made in one pass: the keys are cut into ranges, one per slice of the pool, and each range is
-// gathered from every part at once into its own stretch of the list. Each item moves once,
-// however many parts there are. Stable, as mergedTogether.
+// The parts, each already in ascending order of `key` (an integer), as lists in that order, made
+// in one pass: the keys are cut into ranges, one per slice of the pool, and each range is
+// gathered from every part at once into a list of its own; the lists, one after another, are
+// the parts merged. Each item moves once, however many parts there are, and each list is
+// written by the thread that fills it. Stable, as mergedTogether.
 template<typename T, typename Key>
-std::vector<T> mergedByKey(std::vector<std::vector<T>> parts, const Key &key)
+std::vector<std::vector<T>> mergedByKey(std::vector<std::vector<T>> parts, const Key &key)
 {
     using K = decltype(key(std::declval<const T &>()));
     std::size_t total = 0;
@@ -176,8 +177,8 @@ std::vector<T> mergedByKey(std::vector<std::vector<T>> parts, const Key &key)
             at += cuts[r + 1][p] - cuts[r][p];
         ranges[r].second = at;
     }
-    std::vector<T> merged(total);
-    runSlices(ranges, [&](std::size_t r, std::size_t first, std::size_t) {
+    std::vector<std::vector<T>> merged(ranges.size());
+    runSlices(ranges, [&](std::size_t r, std::size_t first, std::size_t last) {
         // The head of each part within the range, the smallest key first and of equal keys the
         // earlier part.
         using Head = std::pair<K, std::size_t>;
@@ -188,11 +189,12 @@ std::vector<T> mergedByKey(std::vector<std::vector<T>> parts, const Key &key)
                 heads.emplace_back(key(parts[p][next[p]]), p);
         const auto later = [](const Head &a, const Head &b) { return a > b; };
         std::make_heap(heads.begin(), heads.end(), later);
-        auto out = merged.begin() + std::ptrdiff_t(first);
+        std::vector<T> &out = merged[r];
+        out.reserve(last - first);
         while (!heads.empty()) {
             std::pop_heap(heads.begin(), heads.end(), later);
             const std::size_t p = heads.back().second;
-            *out++ = std::move(parts[p][next[p]++]);
+            out.push_back(std::move(parts[p][next[p]++]));
             if (next[p] < cuts[r + 1][p]) {
                 heads.back().first = key(parts[p][next[p]]);
                 std::push_heap(heads.begin(), heads.end(), later);
@@ -268,20 +270,46 @@ inline bool beforeByProduct(const StockRow &a, const StockRow &b)
 using StockRange = std::pair<std::vector<StockRow>::const_iterator, std::vector<StockRow>::const_iterator>;
 
 // The stock of products asked for in ascending key order, as a store hands them over: each
-// search starts where the last one ended. A key out of that order is searched afresh.
+// search starts where the last one ended. A key out of that order is searched afresh. The rows
+// are one list by product id, or several lists each holding the ids of one range, the ranges
+// in ascending order (as mergedByKey makes them).
 class StockWalk
 {
 public:
-    explicit StockWalk(const std::vector<StockRow> &rows)
-        : m_rows(rows), m_at(rows.begin())
+    using Rows = std::vector<StockRow>;
+
+    explicit StockWalk(const Rows &rows)
     {
+        if (!rows.empty())
+            m_lists.push_back(&rows);
+        startList(0);
+    }
+    explicit StockWalk(const std::vector<Rows> &lists)
+    {
+        for (const Rows &rows : lists)
+            if (!rows.empty())
+                m_lists.push_back(&rows);
+        startList(0);
     }
 
     StockRange of(qint64 productId)
     {
+        static const Rows kNone;
+        if (m_lists.empty())
+            return {kNone.begin(), kNone.end()};
+        // The only list that can hold the id: the first whose last id is not below it.
+        const bool here = !(m_lists[m_list]->back().productId < productId)
+            && (m_list == 0 || m_lists[m_list - 1]->back().productId < productId);
+        if (!here) {
+            const auto list = std::lower_bound(m_lists.begin(), m_lists.end(), productId,
+                                               [](const Rows *rows, qint64 id) { return rows->back().productId < id; });
+            if (list == m_lists.end())
+                return {kNone.begin(), kNone.end()};
+            startList(std::size_t(list - m_lists.begin()));
+        }
         const auto byId = [](const StockRow &r, qint64 id) { return r.productId < id; };
-        const auto begin = m_rows.begin();
-        const auto end = m_rows.end();
+        const auto begin = m_lists[m_list]->begin();
+        const auto end = m_lists[m_list]->end();
         if (m_at != begin && std::prev(m_at)->productId >= productId) {
             m_at = std::lower_bound(begin, m_at, productId, byId);
         } else {
@@ -304,8 +332,16 @@ public:
     }
 
 private:
-    const std::vector<StockRow> &m_rows;
-    std::vector<StockRow>::const_iterator m_at;
+    void startList(std::size_t list)
+    {
+        m_list = list;
+        if (list < m_lists.size())
+            m_at = m_lists[list]->begin();
+    }
+
+    std::vector<const Rows *> m_lists;
+    std::size_t m_list = 0;
+    Rows::const_iterator m_at;
 };
 
 // Whether a product's stock rows make exactly the map it holds, checked without making one.
