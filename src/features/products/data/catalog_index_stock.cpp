@@ -105,36 +105,43 @@ std::optional<StockKey> readStockKey(QStringView key)
     return StockKey{productId, key.mid(colon + 1).toUtf8().toStdString()};
 }
 
+void appendStockRows(const std::vector<StoredText<QString>> &records, std::size_t first, std::size_t last,
+                     RecordParser &parser, std::vector<StockRow> &rows, int &skipped)
+{
+    for (std::size_t r = first; r < last; ++r) {
+        std::optional<StockKey> key = readStockKey(records[r].key);
+        const json::value *record = nullptr;
+        if (key) {
+            try {
+                record = &parser.parse(records[r].text);
+            } catch (const Json::FormatError &) {
+            }
+        }
+        if (!record || !record->is_object()) {
+            ++skipped;
+            continue;
+        }
+        // The record lives in the parser's scratch until the next one: the quantity is copied
+        // out into memory of its own (a number takes none).
+        const json::value *quantity = record->get_object().if_contains(LocalDb::kQuantityKey);
+        rows.push_back({key->productId, std::move(key->warehouse),
+                        quantity ? json::value(*quantity, json::storage_ptr()) : json::value(nullptr)});
+    }
+}
+
 std::vector<StockRow> stockRows(const std::vector<StoredText<QString>> &records, int &skipped)
 {
     std::vector<Slice> slices = slicesOf(records.size());
     std::vector<std::vector<StockRow>> parts(slices.size());
     std::vector<int> bad(slices.size(), 0);
     runSlices(slices, [&](std::size_t part, std::size_t first, std::size_t last) {
-        std::vector<StockRow> &rows = parts[part];
-        rows.reserve(last - first);
-        for (std::size_t r = first; r < last; ++r) {
-            std::optional<StockKey> key = readStockKey(records[r].key);
-            json::value record;
-            if (key) {
-                try {
-                    record = Json::parse(records[r].text);
-                } catch (const Json::FormatError &) {
-                }
-            }
-            if (!key || !record.is_object()) {
-                ++bad[part];
-                continue;
-            }
-            json::value *quantity = record.get_object().if_contains(LocalDb::kQuantityKey);
-            rows.push_back({key->productId, std::move(key->warehouse),
-                            quantity ? std::move(*quantity) : json::value(nullptr)});
-        }
+        auto parser = std::make_unique<RecordParser>();
+        parts[part].reserve(last - first);
+        appendStockRows(records, first, last, *parser, parts[part], bad[part]);
     });
     for (const int count : bad)
         skipped += count;
-    return sortedTogether(std::move(parts),
-                          [](const StockRow &a, const StockRow &b) { return a.productId < b.productId; });
+    return sortedTogether(std::move(parts), beforeByProduct);
 }
 
 json::object stockOf(StockRange range, json::storage_ptr storage)
