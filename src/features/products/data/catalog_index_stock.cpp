@@ -4,6 +4,7 @@
 
 #include "core/utils/fmt.h"
 #include "features/products/data/product_data.h"
+#include "features/products/data/stock_record_reader.h"
 
 #include <new>
 
@@ -102,7 +103,14 @@ std::optional<StockKey> readStockKey(QStringView key)
     const qint64 productId = key.left(colon).toLongLong(&ok);
     if (!ok)
         return std::nullopt;
-    return StockKey{productId, key.mid(colon + 1).toUtf8().toStdString()};
+    const QStringView warehouse = key.mid(colon + 1);
+    // Warehouse ids are digits: their UTF-8 is their UTF-16 narrowed.
+    if (std::all_of(warehouse.begin(), warehouse.end(), [](QChar ch) { return ch.unicode() < 0x80; })) {
+        std::string ascii(std::size_t(warehouse.size()), '\0');
+        std::transform(warehouse.begin(), warehouse.end(), ascii.begin(), [](QChar ch) { return char(ch.unicode()); });
+        return StockKey{productId, std::move(ascii)};
+    }
+    return StockKey{productId, warehouse.toUtf8().toStdString()};
 }
 
 std::vector<StockRow> stockRows(const std::vector<StoredText<QString>> &records, int &skipped)
@@ -113,22 +121,15 @@ std::vector<StockRow> stockRows(const std::vector<StoredText<QString>> &records,
     runSlices(slices, [&](std::size_t part, std::size_t first, std::size_t last) {
         std::vector<StockRow> &rows = parts[part];
         rows.reserve(last - first);
+        StockRecordReader reader;
         for (std::size_t r = first; r < last; ++r) {
             std::optional<StockKey> key = readStockKey(records[r].key);
-            json::value record;
-            if (key) {
-                try {
-                    record = Json::parse(records[r].text);
-                } catch (const Json::FormatError &) {
-                }
-            }
-            if (!key || !record.is_object()) {
+            std::optional<json::value> quantity = key ? reader.quantity(records[r].text) : std::nullopt;
+            if (!quantity) {
                 ++bad[part];
                 continue;
             }
-            json::value *quantity = record.get_object().if_contains(LocalDb::kQuantityKey);
-            rows.push_back({key->productId, std::move(key->warehouse),
-                            quantity ? std::move(*quantity) : json::value(nullptr)});
+            rows.push_back({key->productId, std::move(key->warehouse), std::move(*quantity)});
         }
     });
     for (const int count : bad)
