@@ -345,7 +345,9 @@ TEST(CatalogLargeBuild, StockReadInSlicesKeepsEachProductsWarehousesInStoreOrder
 {
     // A stock store read in several slices, with malformed records in every slice: each
     // product's stock holds its own warehouses in the store's key order (as text: "10" before
-    // "2"), with its own quantities, and each malformed record is counted once.
+    // "2"), with its own quantities, and each malformed record is counted once. The same whether
+    // the whole store is handed over at once or the store's own build hands it over batch by
+    // batch while reading it (a product's records then fall on both sides of a batch's end).
     QTemporaryDir dir;
     auto db = LocalDb::open(dir.path());
     constexpr int kProducts = 5000;
@@ -366,18 +368,23 @@ TEST(CatalogLargeBuild, StockReadInSlicesKeepsEachProductsWarehousesInStoreOrder
         tx.commit();
     }
 
-    const CatalogIndex index = CatalogIndex::build(db->findText(LocalDb::products), db->findText(LocalDb::stock));
-    EXPECT_EQ(index.skippedStockRows(), malformed);
-    ASSERT_EQ(index.browsable().size(), kProducts);
-    for (const Product &product : index.browsable()) {
-        std::string held;
-        for (const auto &entry : product.stock())
-            held += std::string(entry.key()) + "=" + Json::writeStd(entry.value()) + " ";
-        const auto quantity = [&](int warehouse) {
-            return Json::writeStd(json::value(double(product.id() * 100 + warehouse)));
-        };
-        ASSERT_EQ(held, "1=" + quantity(1) + " 10=" + quantity(10) + " 2=" + quantity(2) + " ") << product.id();
+    const CatalogIndex whole = CatalogIndex::build(db->findText(LocalDb::products), db->findText(LocalDb::stock));
+    CatalogStore catalog(*db);
+    const std::shared_ptr<const CatalogIndex> batched = await(catalog.index());
+    for (const CatalogIndex *index : {&whole, batched.get()}) {
+        EXPECT_EQ(index->skippedStockRows(), malformed);
+        ASSERT_EQ(index->browsable().size(), kProducts);
+        for (const Product &product : index->browsable()) {
+            std::string held;
+            for (const auto &entry : product.stock())
+                held += std::string(entry.key()) + "=" + Json::writeStd(entry.value()) + " ";
+            const auto quantity = [&](int warehouse) {
+                return Json::writeStd(json::value(double(product.id() * 100 + warehouse)));
+            };
+            ASSERT_EQ(held, "1=" + quantity(1) + " 10=" + quantity(10) + " 2=" + quantity(2) + " ") << product.id();
+        }
     }
+    EXPECT_EQ(writtenOut(*batched), writtenOut(whole));
 }
 
 TEST_F(CatalogStoreTest, AProductOutlivesItsCatalogueAndItsCopiesChangeOnAnyThread)

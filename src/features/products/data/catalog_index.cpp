@@ -120,14 +120,13 @@ std::optional<qint64> skuNumber(const ProductValue &sku)
     return ScaleBarcode::codeNumber(sku.text());
 }
 
-// The product's SKU and barcodes, in that order, as code items handed to `take`.
+// The product's SKU and barcodes, in that order, handed to `take(key, hash, quantity, price)`;
+// `key` is the caller's to reuse.
 template<typename Take>
-void collectCodes(const Fields &fields, std::int32_t product, json::monotonic_resource &scratch, const Take &take)
+void collectCodes(const Fields &fields, std::string &key, json::monotonic_resource &scratch, const Take &take)
 {
-    std::string key;
     const auto add = [&](double quantity, double price) {
-        const std::size_t hash = std::hash<std::string_view>{}(key);
-        take(CodeItem{key, hash, product, quantity, price});
+        take(std::string_view(key), std::hash<std::string_view>{}(key), quantity, price);
     };
     if (const ProductValue sku = fields.at(fields.sku); sku.isText() || (sku.get() && sku.get()->is_number())) {
         foldedKey(sku, key);
@@ -313,25 +312,95 @@ struct CatalogIndex::Builder::State
         std::vector<CatalogIndexParts::SortKey> byName;
         std::exception_ptr error;
     };
+    // The rows of a batch of stock records, in product order.
+    struct StockBatch
+    {
+        std::vector<CatalogIndexParts::StockRow> rows;
+        int skipped = 0;
+        std::exception_ptr error;
+    };
+
+    // Waits for the jobs handed to the pool, taking those not yet started itself: the pool's
+    // threads take the first ones, so the waiting thread starts from the last and the two meet
+    // part way instead of the waiting thread sleeping through each job in turn.
+    static void finishAll(std::vector<QFuture<void>> &jobs)
+    {
+        for (auto job = jobs.rbegin(); job != jobs.rend(); ++job)
+            job->waitForFinished();
+    }
+
+    // The stock batches in one list by product: a product batch reads its stock from it.
+    void settleStock()
+    {
+        if (stockSettled)
+            return;
+        finishAll(stockReading);
+        stockReading.clear();
+        std::vector<std::vector<CatalogIndexParts::StockRow>> parts;
+        parts.reserve(stockBatches.size());
+        for (const std::unique_ptr<StockBatch> &batch : stockBatches) {
+            if (batch->error)
+                std::rethrow_exception(batch->error);
+            skippedStockRows += batch->skipped;
+            parts.push_back(std::move(batch->rows));
+        }
+        stockBatches.clear();
+        stock = CatalogIndexParts::mergedByKey(std::move(parts),
+                                               [](const CatalogIndexParts::StockRow &row) { return row.productId; });
+        stockSettled = true;
+    }
 
     int skippedStockRows = 0;
     const CatalogIndex *previous = nullptr;
-    std::vector<CatalogIndexParts::StockRow> stock;
+    std::vector<std::unique_ptr<StockBatch>> stockBatches;
+    std::vector<QFuture<void>> stockReading;
+    bool stockSettled = false;
+    std::vector<std::vector<CatalogIndexParts::StockRow>> stock; // see StockWalk
     std::vector<std::unique_ptr<Batch>> batches;
     std::vector<QFuture<void>> reading;
 };
 
-CatalogIndex::Builder::Builder(const std::vector<StoredText<QString>> &stock, const CatalogIndex *previous)
+CatalogIndex::Builder::Builder(const CatalogIndex *previous)
     : m_state(std::make_unique<State>())
 {
     m_state->previous = previous;
-    m_state->stock = CatalogIndexParts::stockRows(stock, m_state->skippedStockRows);
+}
+
+CatalogIndex::Builder::Builder(const std::vector<StoredText<QString>> &stock, const CatalogIndex *previous)
+    : Builder(previous)
+{
+    m_state->stock.push_back(CatalogIndexParts::stockRows(stock, m_state->skippedStockRows));
+    m_state->stockSettled = true;
 }
 
 CatalogIndex::Builder::~Builder()
 {
+    for (QFuture<void> &reading : m_state->stockReading)
+        reading.waitForFinished();
     for (QFuture<void> &reading : m_state->reading)
         reading.waitForFinished();
+}
+
+void CatalogIndex::Builder::addStock(std::vector<StoredText<QString>> batch)
+{
+    using namespace CatalogIndexParts;
+    Q_ASSERT(!m_state->stockSettled);
+    if (batch.empty())
+        return;
+    State::StockBatch *into = m_state->stockBatches.emplace_back(std::make_unique<State::StockBatch>()).get();
+    const QThread *const owner = QThread::currentThread();
+    m_state->stockReading.push_back(QtConcurrent::run(&CatalogWorkers::parts(), [into, owner, records = std::move(batch)] {
+        if (QThread::currentThread() != owner)
+            CatalogWorkers::lowerThisThread();
+        try {
+            StockRecordReader reader;
+            into->rows.reserve(records.size());
+            appendStockRows(records, 0, records.size(), reader, into->rows, into->skipped);
+            std::stable_sort(into->rows.begin(), into->rows.end(), beforeByProduct);
+        } catch (...) {
+            into->error = std::current_exception();
+        }
+    }));
 }
 
 void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
@@ -339,13 +408,15 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
     using namespace CatalogIndexParts;
     if (batch.empty())
         return;
+    // Every product batch reads the whole stock: the stock batches are put together first.
+    m_state->settleStock();
     // Active products, each with its own stock, put in name order; the batch's texts are let
     // go on the worker.
     State::Batch *into = m_state->batches.emplace_back(std::make_unique<State::Batch>()).get();
-    const std::vector<StockRow> *stock = &m_state->stock;
+    const std::vector<std::vector<StockRow>> *stock = &m_state->stock;
     const CatalogIndex *previous = m_state->previous;
-    // The thread that finishes the build may read a batch itself while it waits; it keeps its
-    // own priority.
+    // The thread that finishes the build reads the batches not yet started itself while it
+    // waits; it keeps its own priority.
     const QThread *const owner = QThread::currentThread();
     m_state->reading.push_back(QtConcurrent::run(&CatalogWorkers::parts(), [into, stock, previous, owner, products = std::move(batch)] {
         if (QThread::currentThread() != owner)
@@ -396,11 +467,12 @@ CatalogIndex CatalogIndex::Builder::finish()
     auto shape = std::make_shared<Shape>();
     index.m_skippedStockRows = m_state->skippedStockRows;
 
+    m_state->settleStock();
     // The batches, each in name order, merged into one list. A batch holds the records that
     // follow the previous batch's in key order, so of two equal names the lower key stays first.
+    State::finishAll(m_state->reading);
     std::vector<std::size_t> runs{0};
     for (std::size_t b = 0; b < m_state->batches.size(); ++b) {
-        m_state->reading[b].waitForFinished();
         if (m_state->batches[b]->error)
             std::rethrow_exception(m_state->batches[b]->error);
         runs.push_back(runs.back() + m_state->batches[b]->byName.size());
@@ -514,9 +586,30 @@ CatalogIndex CatalogIndex::Builder::finish()
     }
     std::sort(shape->groups.begin(), shape->groups.end(),
               [](const Shape::GroupSpan &a, const Shape::GroupSpan &b) { return a.position < b.position; });
-    std::erase_if(places, [](const Shape::Place &p) { return p.browsable < 0 && p.variant < 0; });
-    std::sort(places.begin(), places.end(), [](const Shape::Place &a, const Shape::Place &b) { return a.key < b.key; });
-    shape->places = std::move(places);
+    // The places in key order and the product list are made beside the names and codes, by
+    // whichever thread is free first.
+    const QThread *const builder = QThread::currentThread();
+    std::exception_ptr placesFailure;
+    QFuture<void> placesAndList = QtConcurrent::run(&CatalogWorkers::parts(), [&] {
+        if (QThread::currentThread() != builder)
+            CatalogWorkers::lowerThisThread();
+        try {
+            std::erase_if(places, [](const Shape::Place &p) { return p.browsable < 0 && p.variant < 0; });
+            std::sort(places.begin(), places.end(),
+                      [](const Shape::Place &a, const Shape::Place &b) { return a.key < b.key; });
+            index.m_products.reserve(qsizetype(browsable.size()));
+            for (const Entry *entry : browsable)
+                index.m_products.append(entry->product);
+        } catch (...) {
+            placesFailure = std::current_exception();
+        }
+    });
+    // It works on this frame's lists: it is waited for however the frame is left.
+    struct Awaited
+    {
+        QFuture<void> &job;
+        ~Awaited() { job.waitForFinished(); }
+    } placesAwaited{placesAndList};
 
     // Names, codes and categories worked out slice by slice. The names go into one buffer,
     // decoded and folded in place with a NUL after each: every slice writes into a share as
@@ -525,7 +618,7 @@ CatalogIndex CatalogIndex::Builder::finish()
     const std::vector<Slice> nameSlices = slicesOf(count);
     const std::vector<Slice> variantSlices = slicesOf(variantFields.size());
     constexpr std::size_t kTables = std::tuple_size_v<decltype(shape->codeTables)>;
-    using Codes = std::array<std::vector<CodeItem>, kTables>;
+    using Codes = GatheredCodes<kTables>;
     struct Part
     {
         qsizetype room = 0; // where its share of the names begins, then how long it is
@@ -553,11 +646,15 @@ CatalogIndex CatalogIndex::Builder::finish()
     runSlices(all, [&](std::size_t job, std::size_t first, std::size_t last) {
         alignas(std::max_align_t) unsigned char scratchRoom[4096];
         json::monotonic_resource scratch(scratchRoom, sizeof scratchRoom);
-        const auto file = [&scratch](Codes &codes, const Fields &fields, std::int32_t product) {
-            collectCodes(fields, product, scratch,
-                         [&](CodeItem item) { codes[Shape::tableOf(item.hash)].push_back(std::move(item)); });
+        std::string key;
+        const auto file = [&scratch, &key](Codes &codes, const Fields &fields, std::int32_t product) {
+            collectCodes(fields, key, scratch,
+                         [&](std::string_view code, std::size_t hash, double quantity, double price) {
+                             codes.add(code, hash, Shape::tableOf(hash), product, quantity, price);
+                         });
         };
         if (job < variantSlices.size()) {
+            variantCodes[job].reserve(last - first);
             for (std::size_t v = first; v < last; ++v)
                 file(variantCodes[job], variantFields[v], -1 - std::int32_t(v));
             return;
@@ -568,6 +665,7 @@ CatalogIndex CatalogIndex::Builder::finish()
         QStringDecoder utf8(QStringDecoder::Utf8,
                             QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         part.starts.reserve(last - first);
+        part.codes.reserve(last - first);
         for (std::size_t i = first; i < last; ++i) {
             const Entry &entry = *browsable[i];
             shape->categoryIds[i] = optionalInt(entry.fields.at(entry.fields.categoryId));
@@ -612,29 +710,28 @@ CatalogIndex CatalogIndex::Builder::finish()
     runEach(kTables, [&](std::size_t t) {
         std::size_t items = 0;
         std::size_t textBytes = 0;
-        const auto count = [&](const std::vector<CodeItem> &list) {
-            items += list.size();
-            for (const CodeItem &item : list)
-                textBytes += item.key.size();
+        const auto count = [&](const Codes &codes) {
+            items += codes.lists[t].size();
+            for (const CodeItem &item : codes.lists[t])
+                textBytes += item.keyLength;
         };
         for (const Codes &codes : variantCodes)
-            count(codes[t]);
+            count(codes);
         for (const Part &part : named)
-            count(part.codes[t]);
+            count(part.codes);
         Shape::CodeTable &table = shape->codeTables[t];
         table.reserve(items, textBytes);
         // Each list goes once the table holds it, so that the lists and the tables are not all
         // held at once.
-        for (Codes &codes : variantCodes) {
-            for (const CodeItem &item : codes[t])
-                table.put(item);
-            codes[t] = {};
-        }
-        for (Part &part : named) {
-            for (const CodeItem &item : part.codes[t])
-                table.put(item);
-            part.codes[t] = {};
-        }
+        const auto take = [&](Codes &codes) {
+            for (const CodeItem &item : codes.lists[t])
+                table.put(item, codes.keyOf(item));
+            codes.lists[t] = {};
+        };
+        for (Codes &codes : variantCodes)
+            take(codes);
+        for (Part &part : named)
+            take(part.codes);
     });
     // The first product in name order keeps a code that later ones share.
     for (const Part &part : named)
@@ -642,9 +739,10 @@ CatalogIndex CatalogIndex::Builder::finish()
             if (!shape->scaleByNumber.contains(number))
                 shape->scaleByNumber.insert(number, position);
 
-    index.m_products.reserve(qsizetype(count));
-    for (const Entry *entry : browsable)
-        index.m_products.append(entry->product);
+    placesAndList.waitForFinished();
+    if (placesFailure)
+        std::rethrow_exception(placesFailure);
+    shape->places = std::move(places);
     index.m_shape = std::move(shape);
     return index;
 }

@@ -66,16 +66,20 @@ public:
         // What a reader of the store gathers before handing a batch over.
         static constexpr std::size_t kBatchSize = 4096;
 
-        // `stock` is the whole "stock" store, read before any product. A product record whose
-        // text is the one `previous` was built from is not read again: `previous`'s product is
-        // taken (with its stock made anew where that moved), so both indexes share it. The
-        // caller keeps `previous` until finish() returns.
+        // A product record whose text is the one `previous` was built from is not read again:
+        // `previous`'s product is taken (with its stock made anew where that moved), so both
+        // indexes share it. The caller keeps `previous` until finish() returns.
+        explicit Builder(const CatalogIndex *previous = nullptr);
+        // With `stock` the whole "stock" store at once, as addStock would take it.
         explicit Builder(const std::vector<StoredText<QString>> &stock, const CatalogIndex *previous = nullptr);
         // Waits for the batches still being read.
         ~Builder();
         Builder(const Builder &) = delete;
         Builder &operator=(const Builder &) = delete;
 
+        // The next records of the "stock" store, read on the pool at once. Every record of the
+        // store comes before the first product.
+        void addStock(std::vector<StoredText<QString>> batch);
         // The next records of the "products" store, in the store's order.
         void addProducts(std::vector<StoredText<qint64>> batch);
         // The index of everything handed over. Throws as build() does.

@@ -28,9 +28,8 @@ void CatalogIndex::Shape::CodeTable::place(std::int32_t entry, std::size_t hash)
     slots[i] = Slot{entry, std::uint32_t(hash)};
 }
 
-void CatalogIndex::Shape::CodeTable::put(const CatalogIndexParts::CodeItem &item)
+void CatalogIndex::Shape::CodeTable::put(const CatalogIndexParts::CodeItem &item, std::string_view key)
 {
-    const std::string_view key = item.key;
     const std::size_t mask = slots.size() - 1;
     for (std::size_t i = item.hash & mask;; i = (i + 1) & mask) {
         const Slot slot = slots[i];

@@ -6,6 +6,8 @@
 #include "features/products/data/catalog_index.h"
 #include "features/products/data/catalog_workers.h"
 #include "features/products/data/product_data.h"
+#include "features/products/data/stock_record_reader.h"
+
 
 #include <QHash>
 #include <QThread>
@@ -103,13 +105,12 @@ void runEach(std::size_t count, const Job &job)
     runSlices(items, [&](std::size_t, std::size_t first, std::size_t) { job(first); });
 }
 
-// The parts, each in its own order, as one list in the order `less` gives: each part sorted and
-// then merged pairwise, all spread over the pool. Stable: equal items keep the order of their
-// parts and, within a part, their own.
+// The parts, each already in the order `less` gives, as one list in that order: merged
+// pairwise, the merges of a round spread over the pool. Stable: equal items keep the order of
+// their parts and, within a part, their own.
 template<typename T, typename Less>
-std::vector<T> sortedTogether(std::vector<std::vector<T>> parts, const Less &less)
+std::vector<T> mergedTogether(std::vector<std::vector<T>> parts, const Less &less)
 {
-    runEach(parts.size(), [&](std::size_t p) { std::stable_sort(parts[p].begin(), parts[p].end(), less); });
     while (parts.size() > 1) {
         std::vector<std::vector<T>> merged((parts.size() + 1) / 2);
         runEach(merged.size(), [&](std::size_t m) {
@@ -131,27 +132,144 @@ std::vector<T> sortedTogether(std::vector<std::vector<T>> parts, const Less &les
     return parts.empty() ? std::vector<T>() : std::move(parts.front());
 }
 
+// The parts, each already in ascending order of `key` (an integer), as lists in that order, made
+// in one pass: the keys are cut into ranges, one per slice of the pool, and each range is
+// gathered from every part at once into a list of its own; the lists, one after another, are
+// the parts merged. Each item moves once, however many parts there are, and each list is
+// written by the thread that fills it. Stable, as mergedTogether.
+template<typename T, typename Key>
+std::vector<std::vector<T>> mergedByKey(std::vector<std::vector<T>> parts, const Key &key)
+{
+    using K = decltype(key(std::declval<const T &>()));
+    std::size_t total = 0;
+    for (const std::vector<T> &part : parts)
+        total += part.size();
+    // Where the ranges meet: keys spread through the parts, as evenly as a few of each show.
+    std::vector<K> samples;
+    constexpr std::size_t kSamplesPerPart = 8;
+    for (const std::vector<T> &part : parts)
+        for (std::size_t s = 0; s < kSamplesPerPart && !part.empty(); ++s)
+            samples.push_back(key(part[part.size() * s / kSamplesPerPart]));
+    std::sort(samples.begin(), samples.end());
+    std::vector<Slice> ranges = slicesOf(total);
+    std::vector<K> bounds; // ranges[r] holds the keys in [bounds[r - 1], bounds[r])
+    for (std::size_t r = 1; r < ranges.size(); ++r)
+        bounds.push_back(samples[samples.size() * r / ranges.size()]);
+    const auto cut = [&](const std::vector<T> &part, std::size_t r) {
+        if (r == 0)
+            return std::size_t(0);
+        if (r == ranges.size())
+            return part.size();
+        return std::size_t(std::lower_bound(part.begin(), part.end(), bounds[r - 1],
+                                            [&](const T &item, const K &bound) { return key(item) < bound; })
+                           - part.begin());
+    };
+    // cuts[r][p]: where range r begins in part p; each range's place in the list follows.
+    std::vector<std::vector<std::size_t>> cuts(ranges.size() + 1, std::vector<std::size_t>(parts.size()));
+    for (std::size_t r = 0; r <= ranges.size(); ++r)
+        for (std::size_t p = 0; p < parts.size(); ++p)
+            cuts[r][p] = cut(parts[p], r);
+    std::size_t at = 0;
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+        ranges[r].first = at;
+        for (std::size_t p = 0; p < parts.size(); ++p)
+            at += cuts[r + 1][p] - cuts[r][p];
+        ranges[r].second = at;
+    }
+    std::vector<std::vector<T>> merged(ranges.size());
+    runSlices(ranges, [&](std::size_t r, std::size_t first, std::size_t last) {
+        // The head of each part within the range, the smallest key first and of equal keys the
+        // earlier part.
+        using Head = std::pair<K, std::size_t>;
+        std::vector<Head> heads;
+        std::vector<std::size_t> next(cuts[r]);
+        for (std::size_t p = 0; p < parts.size(); ++p)
+            if (next[p] < cuts[r + 1][p])
+                heads.emplace_back(key(parts[p][next[p]]), p);
+        const auto later = [](const Head &a, const Head &b) { return a > b; };
+        std::make_heap(heads.begin(), heads.end(), later);
+        std::vector<T> &out = merged[r];
+        out.reserve(last - first);
+        while (!heads.empty()) {
+            std::pop_heap(heads.begin(), heads.end(), later);
+            const std::size_t p = heads.back().second;
+            out.push_back(std::move(parts[p][next[p]++]));
+            if (next[p] < cuts[r + 1][p]) {
+                heads.back().first = key(parts[p][next[p]]);
+                std::push_heap(heads.begin(), heads.end(), later);
+            } else {
+                heads.pop_back();
+            }
+        }
+    });
+    return merged;
+}
+
+// The parts, each in its own order, as one list in the order `less` gives: each part sorted and
+// then merged pairwise, all spread over the pool. Stable, as mergedTogether.
+template<typename T, typename Less>
+std::vector<T> sortedTogether(std::vector<std::vector<T>> parts, const Less &less)
+{
+    runEach(parts.size(), [&](std::size_t p) { std::stable_sort(parts[p].begin(), parts[p].end(), less); });
+    return mergedTogether(std::move(parts), less);
+}
+
 // The "stock" store by product id, store order kept within a product. A record that does not
 // read as "<product id>:<warehouse id>" holding a map is counted in `skipped` and left out.
 std::vector<StockRow> stockRows(const std::vector<StoredText<QString>> &records, int &skipped);
+// The records [first, last) as rows appended to `rows`, in their order; those left out are
+// counted in `skipped`.
+void appendStockRows(const std::vector<StoredText<QString>> &records, std::size_t first, std::size_t last,
+                     StockRecordReader &reader, std::vector<StockRow> &rows, int &skipped);
+// Store order kept within a product.
+inline bool beforeByProduct(const StockRow &a, const StockRow &b)
+{
+    return a.productId < b.productId;
+}
 
 using StockRange = std::pair<std::vector<StockRow>::const_iterator, std::vector<StockRow>::const_iterator>;
 
 // The stock of products asked for in ascending key order, as a store hands them over: each
-// search starts where the last one ended. A key out of that order is searched afresh.
+// search starts where the last one ended. A key out of that order is searched afresh. The rows
+// are one list by product id, or several lists each holding the ids of one range, the ranges
+// in ascending order (as mergedByKey makes them).
 class StockWalk
 {
 public:
-    explicit StockWalk(const std::vector<StockRow> &rows)
-        : m_rows(rows), m_at(rows.begin())
+    using Rows = std::vector<StockRow>;
+
+    explicit StockWalk(const Rows &rows)
     {
+        if (!rows.empty())
+            m_lists.push_back(&rows);
+        startList(0);
+    }
+    explicit StockWalk(const std::vector<Rows> &lists)
+    {
+        for (const Rows &rows : lists)
+            if (!rows.empty())
+                m_lists.push_back(&rows);
+        startList(0);
     }
 
     StockRange of(qint64 productId)
     {
+        static const Rows kNone;
+        if (m_lists.empty())
+            return {kNone.begin(), kNone.end()};
+        // The only list that can hold the id: the first whose last id is not below it.
+        const bool here = !(m_lists[m_list]->back().productId < productId)
+            && (m_list == 0 || m_lists[m_list - 1]->back().productId < productId);
+        if (!here) {
+            const auto list = std::lower_bound(m_lists.begin(), m_lists.end(), productId,
+                                               [](const Rows *rows, qint64 id) { return rows->back().productId < id; });
+            if (list == m_lists.end())
+                return {kNone.begin(), kNone.end()};
+            startList(std::size_t(list - m_lists.begin()));
+        }
         const auto byId = [](const StockRow &r, qint64 id) { return r.productId < id; };
-        const auto begin = m_rows.begin();
-        const auto end = m_rows.end();
+        const auto begin = m_lists[m_list]->begin();
+        const auto end = m_lists[m_list]->end();
         if (m_at != begin && std::prev(m_at)->productId >= productId) {
             m_at = std::lower_bound(begin, m_at, productId, byId);
         } else {
@@ -174,8 +292,16 @@ public:
     }
 
 private:
-    const std::vector<StockRow> &m_rows;
-    std::vector<StockRow>::const_iterator m_at;
+    void startList(std::size_t list)
+    {
+        m_list = list;
+        if (list < m_lists.size())
+            m_at = m_lists[list]->begin();
+    }
+
+    std::vector<const Rows *> m_lists;
+    std::size_t m_list = 0;
+    Rows::const_iterator m_at;
 };
 
 // Whether a product's stock rows make exactly the map it holds, checked without making one.
@@ -202,11 +328,44 @@ Product groupProduct(const FlatProduct &from, QList<Product> variants);
 // A code as the index files it, worked out before it goes into the table.
 struct CodeItem
 {
-    std::string key; // folded
     std::size_t hash;
+    std::uint32_t keyStart; // the folded key in the text of the codes it was gathered with
+    std::uint32_t keyLength;
     std::int32_t product; // browsable position, or -1 - the position in the variants
     double quantity;
     double price; // NaN: the product's own price
+};
+
+// The codes one slice of the products gathers, a list for each code table and their keys one
+// after another in one text: no allocation per code, and each list sized once for what a slice
+// of its size carries.
+template<std::size_t kTables>
+struct GatheredCodes
+{
+    std::array<std::vector<CodeItem>, kTables> lists;
+    std::string text;
+
+    // Room for `products` products of about as many codes as a till's products carry: reserved
+    // memory is only paid for where it is written.
+    void reserve(std::size_t products)
+    {
+        constexpr std::size_t kCodesPerProduct = 4;
+        constexpr std::size_t kKeyBytes = 16;
+        for (std::vector<CodeItem> &list : lists)
+            list.reserve(products * kCodesPerProduct / kTables + 16);
+        text.reserve(products * kCodesPerProduct * kKeyBytes);
+    }
+    void add(std::string_view key, std::size_t hash, std::size_t table, std::int32_t product, double quantity,
+             double price)
+    {
+        lists[table].push_back(CodeItem{hash, std::uint32_t(text.size()), std::uint32_t(key.size()), product,
+                                        quantity, price});
+        text.append(key);
+    }
+    std::string_view keyOf(const CodeItem &item) const
+    {
+        return std::string_view(text).substr(item.keyStart, item.keyLength);
+    }
 };
 
 // Folds letter case in place, one code point at a time (see CatalogIndex).
@@ -269,7 +428,7 @@ struct CatalogIndex::Shape
         std::string text;
 
         void reserve(std::size_t count, std::size_t textBytes);
-        void put(const CatalogIndexParts::CodeItem &item);
+        void put(const CatalogIndexParts::CodeItem &item, std::string_view key);
         const CodeEntry *find(std::string_view key, std::size_t hash) const;
         std::string_view keyOf(const CodeEntry &entry) const;
         void place(std::int32_t entry, std::size_t hash);

@@ -113,29 +113,33 @@ std::optional<StockKey> readStockKey(QStringView key)
     return StockKey{productId, warehouse.toUtf8().toStdString()};
 }
 
+void appendStockRows(const std::vector<StoredText<QString>> &records, std::size_t first, std::size_t last,
+                     StockRecordReader &reader, std::vector<StockRow> &rows, int &skipped)
+{
+    for (std::size_t r = first; r < last; ++r) {
+        std::optional<StockKey> key = readStockKey(records[r].key);
+        std::optional<json::value> quantity = key ? reader.quantity(records[r].text) : std::nullopt;
+        if (!quantity) {
+            ++skipped;
+            continue;
+        }
+        rows.push_back({key->productId, std::move(key->warehouse), std::move(*quantity)});
+    }
+}
+
 std::vector<StockRow> stockRows(const std::vector<StoredText<QString>> &records, int &skipped)
 {
     std::vector<Slice> slices = slicesOf(records.size());
     std::vector<std::vector<StockRow>> parts(slices.size());
     std::vector<int> bad(slices.size(), 0);
     runSlices(slices, [&](std::size_t part, std::size_t first, std::size_t last) {
-        std::vector<StockRow> &rows = parts[part];
-        rows.reserve(last - first);
         StockRecordReader reader;
-        for (std::size_t r = first; r < last; ++r) {
-            std::optional<StockKey> key = readStockKey(records[r].key);
-            std::optional<json::value> quantity = key ? reader.quantity(records[r].text) : std::nullopt;
-            if (!quantity) {
-                ++bad[part];
-                continue;
-            }
-            rows.push_back({key->productId, std::move(key->warehouse), std::move(*quantity)});
-        }
+        parts[part].reserve(last - first);
+        appendStockRows(records, first, last, reader, parts[part], bad[part]);
     });
     for (const int count : bad)
         skipped += count;
-    return sortedTogether(std::move(parts),
-                          [](const StockRow &a, const StockRow &b) { return a.productId < b.productId; });
+    return sortedTogether(std::move(parts), beforeByProduct);
 }
 
 json::object stockOf(StockRange range, json::storage_ptr storage)

@@ -170,7 +170,17 @@ std::shared_ptr<const CatalogIndex> fullBuild(const QString &file, std::shared_p
     std::optional<CatalogIndex::Builder> builder;
     {
         const LocalDbSnapshot snapshot(file);
-        builder.emplace(snapshot.findText(LocalDb::stock), previous.get());
+        builder.emplace(previous.get());
+        // The stock is read on the pool batch by batch too, while the next ones come.
+        std::vector<StoredText<QString>> stockBatch;
+        snapshot.forEachText<QString>(LocalDb::stock, [&](StoredText<QString> record) {
+            if (stockBatch.empty())
+                stockBatch.reserve(CatalogIndex::Builder::kBatchSize);
+            stockBatch.push_back(std::move(record));
+            if (stockBatch.size() == CatalogIndex::Builder::kBatchSize)
+                builder->addStock(std::exchange(stockBatch, {}));
+        });
+        builder->addStock(std::move(stockBatch));
         std::vector<StoredText<qint64>> batch;
         snapshot.forEachText<qint64>(LocalDb::products, [&](StoredText<qint64> record) {
             if (batch.empty())
@@ -185,8 +195,9 @@ std::shared_ptr<const CatalogIndex> fullBuild(const QString &file, std::shared_p
     builder.reset();
     previous.reset();
     // The stores' texts and the build's working lists are gone, freed on many threads: what
-    // the allocator keeps of them would stay resident beside the catalogue.
-    CatalogWorkers::returnFreedMemory();
+    // the allocator keeps of them would stay resident beside the catalogue. The readers waiting
+    // for the index need not wait for that too.
+    CatalogWorkers::returnFreedMemorySoon();
     return shareIndex(std::move(index));
 }
 

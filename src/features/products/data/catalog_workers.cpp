@@ -56,6 +56,14 @@ void CatalogWorkers::returnFreedMemory()
 #endif
 }
 
+void CatalogWorkers::returnFreedMemorySoon()
+{
+    builds().start([] {
+        lowerThisThread();
+        returnFreedMemory();
+    });
+}
+
 std::size_t CatalogWorkers::heldBytes()
 {
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))

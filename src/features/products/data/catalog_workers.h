@@ -22,6 +22,9 @@ void lowerThisThread();
 // own allocator arenas, which keep what they freed for themselves; called once such a freeing is
 // done. Nothing to do where the allocator returns memory by itself.
 void returnFreedMemory();
+// The same on a worker of builds(), for a caller whose result need not wait for it: handing the
+// pages of a whole catalogue back takes a while.
+void returnFreedMemorySoon();
 
 // What the heap has handed out and not had back, over every arena; 0 where the allocator does
 // not say. Taken before a freeing, it tells returnMemoryFreedSince how much that freeing let go.
