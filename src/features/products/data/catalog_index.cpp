@@ -3,9 +3,9 @@
 #include "features/products/data/catalog_index_parts.h"
 
 #include "core/utils/fmt.h"
+#include "features/products/data/product_record_reader.h"
 
 #include <boost/json/monotonic_resource.hpp>
-#include <boost/json/parser.hpp>
 
 #include <QHash>
 #include <QSet>
@@ -162,7 +162,7 @@ void collectCodes(const Fields &fields, std::string &key, json::monotonic_resour
 
 // The product the index keeps: the record's values in their order and its stock in one compact
 // block (see FlatProduct), with one key list for all the records that have the same keys
-// (nearly all of them).
+// (nearly all of them), written as the record's text is read.
 class KeptProducts
 {
 public:
@@ -171,30 +171,20 @@ public:
     {
     }
 
-    Product make(const json::object &parsed, StockRange stockRows)
+    // False for a record that is not active. Throws what reading a record throws.
+    bool read(const QByteArray &text) { return m_reader.read(text); }
+
+    Product make(StockRange stockRows)
     {
-        if (!m_layout || !m_layout->describes(parsed, ProductKey::stock))
-            m_layout = ProductLayout::of(parsed, ProductKey::stock);
         // The stock map lives only until it is written down.
         m_scratch.release();
-        const json::object stock = stockOf(stockRows, json::storage_ptr(&m_scratch));
-        // In its place when the record has one, else after the others.
-        const std::size_t stockSlot = std::size_t(m_layout->slotOf(ProductKey::stock));
-        auto entry = parsed.begin();
-        return Product(std::make_shared<FlatProduct>(m_layout, [&](std::size_t slot, FlatProduct::Writer &out) {
-            if (slot == stockSlot)
-                out.value(stock);
-            else
-                out.value(entry->value());
-            if (entry != parsed.end())
-                ++entry;
-        }));
+        return m_reader.make(stockOf(stockRows, json::storage_ptr(&m_scratch)));
     }
 
 private:
     alignas(std::max_align_t) unsigned char m_first[1024];
     json::monotonic_resource m_scratch;
-    std::shared_ptr<const ProductLayout> m_layout;
+    ProductRecordReader m_reader;
 };
 
 struct Entry
@@ -403,9 +393,9 @@ void CatalogIndex::Builder::addStock(std::vector<StoredText<QString>> batch)
         if (QThread::currentThread() != owner)
             CatalogWorkers::lowerThisThread();
         try {
-            auto parser = std::make_unique<RecordParser>();
+            StockRecordReader reader;
             into->rows.reserve(records.size());
-            appendStockRows(records, 0, records.size(), *parser, into->rows, into->skipped);
+            appendStockRows(records, 0, records.size(), reader, into->rows, into->skipped);
             std::stable_sort(into->rows.begin(), into->rows.end(), beforeByProduct);
         } catch (...) {
             into->error = std::current_exception();
@@ -432,7 +422,6 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
         if (QThread::currentThread() != owner)
             CatalogWorkers::lowerThisThread();
         try {
-            auto parser = std::make_unique<RecordParser>();
             auto kept = std::make_unique<KeptProducts>();
             StockWalk stockOfProduct(*stock);
             into->entries.reserve(products.size());
@@ -444,14 +433,9 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
                     into->entries.push_back(entryOf(record.key, std::move(product), textHash));
                     continue;
                 }
-                const json::value &value = parser->parse(record.text);
-                if (!value.is_object())
-                    throw LocalDbTypeError("A record of \"products\" is not a map");
-                const json::object &parsed = value.get_object();
-                const json::value *flag = Json::find(parsed, ProductKey::isActive);
-                if (flag && flag->is_bool() && !flag->get_bool())
+                if (!kept->read(record.text))
                     continue;
-                Product product = kept->make(parsed, stockOfProduct.of(record.key));
+                Product product = kept->make(stockOfProduct.of(record.key));
                 into->entries.push_back(entryOf(record.key, std::move(product), textHash));
             }
             into->byName.reserve(into->entries.size());

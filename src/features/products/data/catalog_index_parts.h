@@ -6,9 +6,8 @@
 #include "features/products/data/catalog_index.h"
 #include "features/products/data/catalog_workers.h"
 #include "features/products/data/product_data.h"
+#include "features/products/data/stock_record_reader.h"
 
-#include <boost/json/monotonic_resource.hpp>
-#include <boost/json/parser.hpp>
 
 #include <QHash>
 #include <QThread>
@@ -215,52 +214,13 @@ std::vector<T> sortedTogether(std::vector<std::vector<T>> parts, const Less &les
     return mergedTogether(std::move(parts), less);
 }
 
-// Reads one record after another, as Json::parse reads: same depth limit, invalid UTF-8
-// refused. One parser and one scratch area serve the whole batch, so their memory is taken once
-// and stays warm; a record read here lives until the next one is read.
-class RecordParser
-{
-public:
-    RecordParser()
-        : m_scratch(m_first, sizeof m_first), m_parser({}, options())
-    {
-    }
-
-    const json::value &parse(const QByteArray &text)
-    {
-        m_value = nullptr;
-        m_scratch.release();
-        m_parser.reset(json::storage_ptr(&m_scratch));
-        std::error_code error;
-        m_parser.write(text.constData(), std::size_t(text.size()), error);
-        if (error)
-            throw Json::FormatError("Invalid JSON: " + error.message());
-        m_value = m_parser.release();
-        return m_value;
-    }
-
-private:
-    static json::parse_options options()
-    {
-        json::parse_options options;
-        options.max_depth = 256;
-        options.allow_invalid_utf8 = false;
-        return options;
-    }
-
-    alignas(std::max_align_t) unsigned char m_first[16 * 1024];
-    json::monotonic_resource m_scratch;
-    json::parser m_parser;
-    json::value m_value;
-};
-
 // The "stock" store by product id, store order kept within a product. A record that does not
 // read as "<product id>:<warehouse id>" holding a map is counted in `skipped` and left out.
 std::vector<StockRow> stockRows(const std::vector<StoredText<QString>> &records, int &skipped);
 // The records [first, last) as rows appended to `rows`, in their order; those left out are
 // counted in `skipped`.
 void appendStockRows(const std::vector<StoredText<QString>> &records, std::size_t first, std::size_t last,
-                     RecordParser &parser, std::vector<StockRow> &rows, int &skipped);
+                     StockRecordReader &reader, std::vector<StockRow> &rows, int &skipped);
 // Store order kept within a product.
 inline bool beforeByProduct(const StockRow &a, const StockRow &b)
 {

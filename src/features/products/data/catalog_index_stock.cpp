@@ -4,6 +4,7 @@
 
 #include "core/utils/fmt.h"
 #include "features/products/data/product_data.h"
+#include "features/products/data/stock_record_reader.h"
 
 #include <new>
 
@@ -102,30 +103,27 @@ std::optional<StockKey> readStockKey(QStringView key)
     const qint64 productId = key.left(colon).toLongLong(&ok);
     if (!ok)
         return std::nullopt;
-    return StockKey{productId, key.mid(colon + 1).toUtf8().toStdString()};
+    const QStringView warehouse = key.mid(colon + 1);
+    // Warehouse ids are digits: their UTF-8 is their UTF-16 narrowed.
+    if (std::all_of(warehouse.begin(), warehouse.end(), [](QChar ch) { return ch.unicode() < 0x80; })) {
+        std::string ascii(std::size_t(warehouse.size()), '\0');
+        std::transform(warehouse.begin(), warehouse.end(), ascii.begin(), [](QChar ch) { return char(ch.unicode()); });
+        return StockKey{productId, std::move(ascii)};
+    }
+    return StockKey{productId, warehouse.toUtf8().toStdString()};
 }
 
 void appendStockRows(const std::vector<StoredText<QString>> &records, std::size_t first, std::size_t last,
-                     RecordParser &parser, std::vector<StockRow> &rows, int &skipped)
+                     StockRecordReader &reader, std::vector<StockRow> &rows, int &skipped)
 {
     for (std::size_t r = first; r < last; ++r) {
         std::optional<StockKey> key = readStockKey(records[r].key);
-        const json::value *record = nullptr;
-        if (key) {
-            try {
-                record = &parser.parse(records[r].text);
-            } catch (const Json::FormatError &) {
-            }
-        }
-        if (!record || !record->is_object()) {
+        std::optional<json::value> quantity = key ? reader.quantity(records[r].text) : std::nullopt;
+        if (!quantity) {
             ++skipped;
             continue;
         }
-        // The record lives in the parser's scratch until the next one: the quantity is copied
-        // out into memory of its own (a number takes none).
-        const json::value *quantity = record->get_object().if_contains(LocalDb::kQuantityKey);
-        rows.push_back({key->productId, std::move(key->warehouse),
-                        quantity ? json::value(*quantity, json::storage_ptr()) : json::value(nullptr)});
+        rows.push_back({key->productId, std::move(key->warehouse), std::move(*quantity)});
     }
 }
 
@@ -135,9 +133,9 @@ std::vector<StockRow> stockRows(const std::vector<StoredText<QString>> &records,
     std::vector<std::vector<StockRow>> parts(slices.size());
     std::vector<int> bad(slices.size(), 0);
     runSlices(slices, [&](std::size_t part, std::size_t first, std::size_t last) {
-        auto parser = std::make_unique<RecordParser>();
+        StockRecordReader reader;
         parts[part].reserve(last - first);
-        appendStockRows(records, first, last, *parser, parts[part], bad[part]);
+        appendStockRows(records, first, last, reader, parts[part], bad[part]);
     });
     for (const int count : bad)
         skipped += count;

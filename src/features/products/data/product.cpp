@@ -1,6 +1,7 @@
 #include "features/products/data/product.h"
 
 #include "core/utils/fmt.h"
+#include "features/products/data/flat_encoding.h"
 #include "features/products/data/product_data.h"
 
 #include <QMutex>
@@ -174,6 +175,15 @@ bool ProductLayout::describes(const json::object &map, std::string_view last) co
     return key == m_keys.end() ? slotOf(last) >= 0 : *key == last;
 }
 
+bool ProductLayout::describes(const std::vector<std::string_view> &keys, std::string_view last) const
+{
+    if (m_keys.size() != keys.size() && m_keys.size() != keys.size() + 1)
+        return false;
+    if (!std::equal(keys.begin(), keys.end(), m_keys.begin()))
+        return false;
+    return m_keys.size() == keys.size() ? slotOf(last) >= 0 : m_keys.back() == last;
+}
+
 std::shared_ptr<const ProductLayout> ProductLayout::of(const std::vector<std::string_view> &keys)
 {
     const QMutexLocker lock(&layoutsMutex());
@@ -207,25 +217,12 @@ std::shared_ptr<const ProductLayout> ProductLayout::with(const std::vector<std::
     return of(keys);
 }
 
-// --- FlatProduct
-//
-// Each value is a tag byte and what follows it: nothing for null and the booleans, a zigzag
-// varint for a signed integer, a varint for an unsigned one, eight bytes for a double, a varint
-// length and the UTF-8 for a text, a varint count and the elements for a list, a varint count
-// and (key as a text, value) pairs for a map.
+// --- FlatProduct (its encoding: flat_encoding.h)
 
 namespace {
 
-enum class FlatTag : unsigned char { null, no, yes, integer, unsignedInteger, real, text, list, map };
-
-void putCount(std::string &out, std::uint64_t n)
-{
-    while (n >= 0x80) {
-        out.push_back(char((n & 0x7F) | 0x80));
-        n >>= 7;
-    }
-    out.push_back(char(n));
-}
+using FlatTag = FlatEncoding::Tag;
+using FlatEncoding::putCount;
 
 std::uint64_t takeCount(const std::byte *&p)
 {
@@ -332,7 +329,7 @@ void FlatProduct::Writer::value(const json::value &value)
     case json::kind::int64: {
         const std::int64_t n = value.get_int64();
         m_out.push_back(char(FlatTag::integer));
-        count((std::uint64_t(n) << 1) ^ std::uint64_t(n >> 63));
+        count(FlatEncoding::zigzag(n));
         return;
     }
     case json::kind::uint64:
@@ -355,15 +352,23 @@ void FlatProduct::Writer::value(const json::value &value)
         for (const json::value &element : value.get_array())
             this->value(element);
         return;
-    case json::kind::object:
-        m_out.push_back(char(FlatTag::map));
-        count(value.get_object().size());
-        for (const json::key_value_pair &entry : value.get_object()) {
-            text(productEntryKey(entry));
-            this->value(entry.value());
-        }
-        return;
+    case json::kind::object: map(value.get_object()); return;
     }
+}
+
+void FlatProduct::Writer::map(const json::object &map)
+{
+    m_out.push_back(char(FlatTag::map));
+    count(map.size());
+    for (const json::key_value_pair &entry : map) {
+        text(productEntryKey(entry));
+        value(entry.value());
+    }
+}
+
+void FlatProduct::Writer::encoded(std::string_view bytes)
+{
+    m_out.append(bytes);
 }
 
 void FlatProduct::Writer::text(std::string_view text)

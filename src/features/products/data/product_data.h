@@ -58,6 +58,8 @@ public:
     int slotOf(std::string_view key) const;
     // Whether of(map, last) would be this layout.
     bool describes(const json::object &map, std::string_view last) const;
+    // The same for a map's keys listed in its order.
+    bool describes(const std::vector<std::string_view> &keys, std::string_view last) const;
     bool sameKeys(const std::vector<std::string_view> &keys) const;
 
 private:
@@ -79,6 +81,10 @@ public:
     {
     public:
         void value(const json::value &value);
+        // A map, written as a value holding it would be, without making that value.
+        void map(const json::object &map);
+        // A value already in this encoding (flat_encoding.h).
+        void encoded(std::string_view bytes);
         // The value `from` holds in `slot`, as it is written there.
         void copy(const FlatProduct &from, std::size_t slot);
 
