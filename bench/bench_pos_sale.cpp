@@ -39,6 +39,8 @@ namespace {
 
 constexpr int kSaleProducts = 100000;
 constexpr int kSaleCategories = 40;
+// The products a full cart's lines are of, this id on.
+constexpr qint64 kHeldFrom = 50000;
 
 class SaleBenchStorage final : public SecureStorage
 {
@@ -136,6 +138,19 @@ void typeScannerKey(QWidget *field, QChar c, ulong at)
     }
 }
 
+// The code of the `next`th scan, after which `next` has moved on. A product whose line the cart
+// already holds (ids `heldFrom` on, `heldCount` of them) is passed over: its scan would add to
+// that line's quantity, and a benchmark timing a new line would wait for one that never comes.
+QString saleBenchScanCode(qint64 &next, qint64 heldFrom = 0, qint64 heldCount = 0)
+{
+    for (;;) {
+        const qint64 id = (next * 7919) % kSaleProducts + 1;
+        ++next;
+        if (id < heldFrom || id >= heldFrom + heldCount)
+            return QString::number(6220000000000LL + id);
+    }
+}
+
 // The stamps keep growing across benchmarks, as the window system's clock does.
 ulong &scannerStamp()
 {
@@ -156,8 +171,7 @@ void BM_ScanToPaintedCartLine(benchmark::State &state)
         // Between two scans the till's event loop deletes what the last changes let go of;
         // processing events outside a loop does not, and the left-overs would pile up here.
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const QString code = QString::number(6220000000000LL + (next * 7919) % kSaleProducts + 1);
-        ++next;
+        const QString code = saleBenchScanCode(next);
         state.ResumeTiming();
         QCoro::waitFor(view->code(code));
         // The new row's layout is posted; the frame that shows it runs it first.
@@ -179,14 +193,13 @@ void BM_ScanToPaintedCartLineIntoAFullCart(benchmark::State &state)
         state.PauseTiming();
         view->cart().clear();
         for (int i = 0; i < held; ++i)
-            QCoro::waitFor(view->code(QString::number(6220000000000LL + 50000 + i)));
+            QCoro::waitFor(view->code(QString::number(6220000000000LL + kHeldFrom + i)));
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
         // Between two scans the till's event loop deletes what the last changes let go of;
         // processing events outside a loop does not, and the left-overs would pile up here.
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const QString code = QString::number(6220000000000LL + (next * 7919) % kSaleProducts + 1);
-        ++next;
+        const QString code = saleBenchScanCode(next, kHeldFrom, held);
         state.ResumeTiming();
         QCoro::waitFor(view->code(code));
         // The new row's layout is posted; the frame that shows it runs it first.
@@ -216,7 +229,7 @@ void BM_TypedScanToPaintedCartLine(benchmark::State &state)
     const auto held = int(state.range(0));
     view->cart().clear();
     for (int i = 0; i < held; ++i)
-        QCoro::waitFor(view->code(QString::number(6220000000000LL + 50000 + i)));
+        QCoro::waitFor(view->code(QString::number(6220000000000LL + kHeldFrom + i)));
     s.window->activateWindow();
     field->setFocus();
     const auto key = [field](QChar c, ulong at) { typeScannerKey(field, c, at); };
@@ -227,8 +240,7 @@ void BM_TypedScanToPaintedCartLine(benchmark::State &state)
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const QString code = QString::number(6220000000000LL + (next * 7919) % kSaleProducts + 1);
-        ++next;
+        const QString code = saleBenchScanCode(next, kHeldFrom, held);
         ulong &stamp = scannerStamp();
         stamp += 1000; // a new burst
         key(code.front(), stamp);
@@ -240,18 +252,25 @@ void BM_TypedScanToPaintedCartLine(benchmark::State &state)
         const qsizetype before = view->cart().state().lines().size();
         state.ResumeTiming();
         key(QChar(u'\r'), stamp += 4);
-        while (view->cart().state().lines().size() == before)
+        QElapsedTimer waited;
+        waited.start();
+        while (view->cart().state().lines().size() == before && waited.elapsed() < 5000)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         s.window->repaint();
         state.PauseTiming();
-        const bool shown = !view->cartList()->rows().isEmpty() && view->cartList()->rows().first()->isVisible();
+        const bool added = view->cart().state().lines().size() == before + 1;
+        const QList<QWidget *> rows = view->cartList()->rows();
+        const bool shown = rows.size() == before + 1 && rows.first()->isVisible();
         const bool cleared = static_cast<QLineEdit *>(field)->text().isEmpty();
         // Back to the cart of `held` lines for the next scan.
-        view->cart().remove(view->cart().lastIndex());
+        if (added)
+            view->cart().remove(view->cart().lastIndex());
         state.ResumeTiming();
-        if (!shown || !cleared) {
-            state.SkipWithError(shown ? "the scan stayed in the search field" : "the scanned line is not on the screen");
+        if (!added || !shown || !cleared) {
+            state.SkipWithError(!added   ? "the scan made no new line"
+                                : !shown ? "the scanned line is not on the screen"
+                                         : "the scan stayed in the search field");
             break;
         }
     }
@@ -296,8 +315,7 @@ void BM_FirstScanAfterASale(benchmark::State &state)
         // first key: processing events outside a loop leaves them for the timed scan.
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         s.window->repaint();
-        const QString code = QString::number(6220000000000LL + (next * 7919) % kSaleProducts + 1);
-        ++next;
+        const QString code = saleBenchScanCode(next);
         ulong &stamp = scannerStamp();
         stamp += 1000;
         for (const QChar c : code)

@@ -158,7 +158,7 @@ PosCatalogState::PosCatalogState(QList<Product> listed, QList<json::object> cate
     if (keysKept && previous->m_category == m_category && previous->m_query == m_query)
         derived.matches = previous->m_derived->matches;
     m_catalog = shareFreedOffLoop(std::move(c));
-    m_derived = shareFreedOffLoop(std::move(derived));
+    m_derived = shareListing(std::move(derived));
 }
 
 PosCatalogState::PosCatalogState(std::shared_ptr<const Catalog> catalog, std::optional<CatalogKey> category,
@@ -166,8 +166,18 @@ PosCatalogState::PosCatalogState(std::shared_ptr<const Catalog> catalog, std::op
     : m_catalog(std::move(catalog)),
       m_category(std::move(category)),
       m_query(std::move(query)),
-      m_derived(shareFreedOffLoop(Derived()))
+      m_derived(shareListing())
 {
+}
+
+// A listing holds positions and handles of products the catalogue holds anyway: some 2.4 MB for
+// 100,000 matches, far below what is worth giving back to the system. Measuring what its
+// freeing let go would walk every heap under the allocator's locks, and the till, which drops
+// a listing at every change of the search (a scan's Enter among them), would wait on those
+// locks for its own allocations while it shows the scanned line.
+std::shared_ptr<const PosCatalogState::Derived> PosCatalogState::shareListing(Derived derived)
+{
+    return shareFreedOffLoop(std::move(derived), +[](const Derived &) { return true; });
 }
 
 bool PosCatalogState::browsing() const

@@ -98,6 +98,8 @@ private:
     };
 
     PosCatalogState(std::shared_ptr<const Catalog> catalog, std::optional<CatalogKey> category, QString query);
+    // Shared as every large value of the pane is, freed off the loop, but never weighed there.
+    static std::shared_ptr<const Derived> shareListing(Derived derived = {});
     bool passes(qsizetype i, const QString &needle) const;
 
     std::shared_ptr<const Catalog> m_catalog;
