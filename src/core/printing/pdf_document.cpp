@@ -10,6 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace Pdf {
 
@@ -17,6 +22,59 @@ namespace {
 
 // The writer draws every document at 72 units an inch, so one unit is one point.
 constexpr int kPointsPerInch = 72;
+
+// Qt's PDF writer takes two buffers of some 16 MiB for each page it compresses. Past glibc's
+// own thresholds they are mapped and unmapped, or handed back when freed, a page at a time,
+// and faulted in again for the next page: a long statement spends a quarter of its time on
+// that. While a document is written the allocator keeps large blocks; when the last document
+// being written ends, the thresholds go back to where glibc itself moves them once the
+// writer's first buffers are freed: once set they no longer move, and glibc's starting values
+// would map and fault in every later buffer past 128 KiB (the receipt's picture, for one) for
+// the rest of the process.
+class PdfWriteAllocatorHold
+{
+public:
+    PdfWriteAllocatorHold()
+    {
+#if defined(__GLIBC__)
+        const std::lock_guard lock(s_mutex);
+        if (s_holders++ == 0) {
+            mallopt(M_MMAP_THRESHOLD, kHeldMmapThreshold);
+            mallopt(M_TRIM_THRESHOLD, kHeldTrimThreshold);
+        }
+#endif
+    }
+
+    ~PdfWriteAllocatorHold()
+    {
+#if defined(__GLIBC__)
+        const std::lock_guard lock(s_mutex);
+        if (--s_holders == 0) {
+            // No malloc_trim: it hands back every free page in the heap, which the receipt's
+            // picture then faults in again (a receipt to the printer took twice as long). The
+            // kept blocks lie at the heap's top, and the next free that reaches it hands back
+            // what is past the threshold set here, as glibc would have.
+            mallopt(M_MMAP_THRESHOLD, kAfterMmapThreshold);
+            mallopt(M_TRIM_THRESHOLD, kAfterTrimThreshold);
+        }
+#endif
+    }
+
+    PdfWriteAllocatorHold(const PdfWriteAllocatorHold &) = delete;
+    PdfWriteAllocatorHold &operator=(const PdfWriteAllocatorHold &) = delete;
+
+private:
+#if defined(__GLIBC__)
+    // The largest mapping threshold glibc takes on a 64-bit machine; trimming waits for twice it.
+    static constexpr int kHeldMmapThreshold = 32 * 1024 * 1024;
+    static constexpr int kHeldTrimThreshold = 64 * 1024 * 1024;
+    static constexpr int kAfterMmapThreshold = 16 * 1024 * 1024;
+    static constexpr int kAfterTrimThreshold = 2 * kAfterMmapThreshold;
+    // Documents written at once on several threads share the process's allocator.
+    static inline std::mutex s_mutex;
+    static inline int s_holders = 0;
+#endif
+};
 
 class Writer
 {
@@ -59,6 +117,8 @@ public:
     }
 
 private:
+    // First, so it holds until the writer and its buffers are gone.
+    PdfWriteAllocatorHold m_allocatorHold;
     QBuffer m_buffer;
     QPdfWriter m_pdf;
     QPainter m_painter;

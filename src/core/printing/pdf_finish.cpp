@@ -7,6 +7,7 @@
 #include "core/errors/platform_errors.h"
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjGen.hh>
@@ -18,10 +19,14 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace Pdf {
 
@@ -55,24 +60,23 @@ void tagSubsetFont(QPDFObjectHandle font)
     cidFont.replaceKey("/BaseFont", QPDFObjectHandle::newName(tagged));
 }
 
-bool finishOperatorAt(const std::string &content, std::size_t at, std::size_t length)
+bool finishOperatorAt(std::string_view content, std::size_t at, std::size_t length)
 {
     const auto delimits = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
     return (at == 0 || delimits(content[at - 1])) && (at + length == content.size() || delimits(content[at + length]));
 }
 
-std::size_t finishFindOperator(const std::string &content, const char *op, std::size_t from)
+std::size_t finishFindOperator(std::string_view content, std::string_view op, std::size_t from)
 {
-    const std::size_t length = std::char_traits<char>::length(op);
-    for (std::size_t at = content.find(op, from); at != std::string::npos; at = content.find(op, at + 1))
-        if (finishOperatorAt(content, at, length))
+    for (std::size_t at = content.find(op, from); at != std::string_view::npos; at = content.find(op, at + 1))
+        if (finishOperatorAt(content, at, op.size()))
             return at;
-    return std::string::npos;
+    return std::string_view::npos;
 }
 
 // Where each text object ("BT" to "ET") of a page's content starts and ends. The writer puts
 // no strings but hexadecimal ones in its text, so the two operators cannot hide in one.
-std::vector<std::pair<std::size_t, std::size_t>> textObjects(const std::string &content)
+std::vector<std::pair<std::size_t, std::size_t>> textObjects(std::string_view content)
 {
     std::vector<std::pair<std::size_t, std::size_t>> found;
     std::size_t at = 0;
@@ -87,6 +91,25 @@ std::vector<std::pair<std::size_t, std::size_t>> textObjects(const std::string &
         at = end + 2;
     }
     return found;
+}
+
+// A rewritten stream compressed for the Flate filter. Every page's content is rewritten, and
+// the writer's own level takes two and a half times as long as this one, which makes the
+// content about a fifth larger (a long statement's file about a sixth); the levels below this
+// one are no faster and larger still.
+constexpr int kFinishLevel = 3;
+
+std::shared_ptr<Buffer> finishPack(std::string_view data)
+{
+    const QByteArray packed =
+        qCompress(reinterpret_cast<const uchar *>(data.data()), qsizetype(data.size()), kFinishLevel);
+    // The bytes after qCompress's length are a zlib stream, which is what the filter reads.
+    constexpr qsizetype kLength = 4;
+    const std::size_t size = packed.size() > kLength ? std::size_t(packed.size() - kLength) : 0;
+    auto buffer = std::make_shared<Buffer>(size);
+    if (size > 0)
+        std::memcpy(buffer->getBuffer(), packed.constData() + kLength, size);
+    return buffer;
 }
 
 std::string actualText(const QString &text)
@@ -114,7 +137,7 @@ struct FinishDrawn
     std::vector<unsigned> codes;
 };
 
-FinishDrawn finishDrawnGlyphs(const std::string &content, std::size_t from, std::size_t to)
+FinishDrawn finishDrawnGlyphs(std::string_view content, std::size_t from, std::size_t to)
 {
     FinishDrawn drawn;
     const std::size_t tf = finishFindOperator(content, "Tf", from);
@@ -122,11 +145,13 @@ FinishDrawn finishDrawnGlyphs(const std::string &content, std::size_t from, std:
         const std::size_t name = content.rfind('/', tf);
         if (name != std::string::npos && name > from) {
             const std::size_t nameEnd = content.find_first_of(" \n\r\t", name);
-            drawn.font = content.substr(name, nameEnd - name);
+            drawn.font = std::string(content.substr(name, nameEnd - name));
             // The number after the name is the size (read without the machine's locale).
             const std::size_t size = content.find_first_not_of(" \n\r\t", nameEnd);
-            if (size < tf)
-                drawn.size = QByteArray::fromStdString(content.substr(size, content.find_first_of(" \n\r\t", size) - size)).toDouble();
+            if (size < tf) {
+                const std::string_view number = content.substr(size, content.find_first_of(" \n\r\t", size) - size);
+                drawn.size = QByteArray(number.data(), qsizetype(number.size())).toDouble();
+            }
         }
     }
     for (std::size_t open = content.find('<', from); open < to; open = content.find('<', open + 1)) {
@@ -200,7 +225,7 @@ bool finishReadNumber(const char *at, const char *end, double &value)
 
 // Reads the page's glyphs, text object by text object. False when a text object does not
 // draw its glyphs one by one as the writer does: then no glyph can be matched to its letters.
-bool finishGlyphs(const std::string &content, const std::vector<std::pair<std::size_t, std::size_t>> &objects,
+bool finishGlyphs(std::string_view content, const std::vector<std::pair<std::size_t, std::size_t>> &objects,
                   std::vector<FinishGlyph> &glyphs, std::vector<FinishObject> &drawn)
 {
     const auto space = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
@@ -270,34 +295,69 @@ bool finishGlyphs(const std::string &content, const std::vector<std::pair<std::s
     return true;
 }
 
+// The fonts a page's text objects name, each looked up once a page.
+class FinishFonts
+{
+public:
+    struct Font
+    {
+        QPDFObjectHandle handle;
+        // An embedded glyph font (Type0) held as an object of its own: its glyph-to-letter
+        // map can be rewritten.
+        bool glyphFont = false;
+    };
+
+    explicit FinishFonts(QPDFObjectHandle fontMap) : m_map(std::move(fontMap)) {}
+
+    const Font &of(const std::string &name)
+    {
+        for (const auto &[known, font] : m_known)
+            if (known == name)
+                return font;
+        Font font;
+        font.handle = name.empty() || !m_map.isDictionary() ? QPDFObjectHandle::newNull() : m_map.getKey(name);
+        font.glyphFont = font.handle.isIndirect() && font.handle.getKey("/Subtype").isNameAndEquals("/Type0");
+        m_known.emplace_back(name, std::move(font));
+        return m_known.back().second;
+    }
+
+private:
+    QPDFObjectHandle m_map;
+    // A page names a handful of fonts: a list searched in order beats a tree. A deque keeps
+    // the fonts handed out where they are.
+    std::deque<std::pair<std::string, Font>> m_known;
+};
+
 // Records which letters each glyph drawn for `pieces` stands for, under its font; `glyphs`
 // are the page's, as many as the pieces drew.
-void collectLetters(QPDFObjectHandle fontMap, const std::vector<FinishGlyph> &glyphs,
+void collectLetters(FinishFonts &pageFonts, const std::vector<FinishGlyph> &glyphs,
                     const std::vector<FinishObject> &objects, const std::vector<TextLayer::Piece> &pieces,
                     FontLetters &letters)
 {
-    std::vector<QPDFObjectHandle> fonts;
-    std::vector<char> known;
+    std::vector<const FinishFonts::Font *> fonts;
+    // Each text object's entry of `letters`, found when its first glyph is recorded.
+    std::vector<std::map<unsigned, QString> *> ofObject(objects.size(), nullptr);
     fonts.reserve(objects.size());
-    known.reserve(objects.size());
-    for (const FinishObject &object : objects) {
-        QPDFObjectHandle font = object.font.font.empty() ? QPDFObjectHandle::newNull() : fontMap.getKey(object.font.font);
-        known.push_back(font.isIndirect() && font.getKey("/Subtype").isNameAndEquals("/Type0"));
-        fonts.push_back(std::move(font));
-    }
+    for (const FinishObject &object : objects)
+        fonts.push_back(&pageFonts.of(object.font.font));
     std::size_t next = 0;
     for (const TextLayer::Piece &piece : pieces) {
         const std::size_t first = next;
         next += piece.glyphs.size();
         bool marked = true;
         for (std::size_t i = first; i < next && marked; ++i)
-            marked = known[glyphs[i].object] != 0;
+            marked = fonts[glyphs[i].object]->glyphFont;
         if (!marked)
             continue;
-        for (std::size_t i = first; i < next; ++i)
-            if (!piece.glyphs[i - first].isEmpty())
-                // A glyph read two ways keeps the first: one glyph is one text in the map.
-                letters[fonts[glyphs[i].object].getObjGen()].emplace(glyphs[i].code, piece.glyphs[i - first]);
+        for (std::size_t i = first; i < next; ++i) {
+            if (piece.glyphs[i - first].isEmpty())
+                continue;
+            std::map<unsigned, QString> *&ofFont = ofObject[glyphs[i].object];
+            if (!ofFont)
+                ofFont = &letters[fonts[glyphs[i].object]->handle.getObjGen()];
+            // A glyph read two ways keeps the first: one glyph is one text in the map.
+            ofFont->try_emplace(glyphs[i].code, piece.glyphs[i - first]);
+        }
     }
 }
 
@@ -375,9 +435,9 @@ private:
 // the piece at the word's left edge; written before the glyph's string, and set back to 0
 // after it. The glyphs do not move: the writer places every glyph from the one before's
 // place, not from where the one before it ended. Empty when the glyph's width is not known.
-std::string endAtLeftEdge(const FinishObject &object, unsigned code, QPDFObjectHandle fontMap, FinishGlyphWidths &widths)
+std::string endAtLeftEdge(const FinishObject &object, unsigned code, FinishFonts &fonts, FinishGlyphWidths &widths)
 {
-    QPDFObjectHandle font = object.font.font.empty() ? QPDFObjectHandle::newNull() : fontMap.getKey(object.font.font);
+    QPDFObjectHandle font = fonts.of(object.font.font).handle;
     if (object.font.size <= 0 || !font.isDictionary())
         return {};
     const double width = widths.of(font, code) / 1000 * object.font.size;
@@ -388,29 +448,34 @@ std::string endAtLeftEdge(const FinishObject &object, unsigned code, QPDFObjectH
 // drawn from the right is that glyph's left side, inside the word. A text object drawing the
 // piece's first glyph again at the word's right edge, invisible and of no width, starts the
 // piece there; mupdf passes over a glyph of no width. Empty when `object` (the piece's first
-// text object) does not start with a glyph placed as the writer places it.
-std::string startAtRightEdge(const std::string &object, QPDFObjectHandle fontMap, FinishGlyphWidths &widths)
+// text object, read as `drawn`) does not start with a glyph placed as the writer places it.
+std::string startAtRightEdge(std::string_view object, const FinishObject &drawn, unsigned firstCode,
+                             FinishFonts &fonts, FinishGlyphWidths &widths)
 {
-    const FinishDrawn drawn = finishDrawnGlyphs(object, 0, object.size());
     const std::size_t string = object.find('<');
-    const std::size_t place = string == std::string::npos ? std::string::npos : object.rfind(" Td", string);
-    QPDFObjectHandle font = drawn.font.empty() ? QPDFObjectHandle::newNull() : fontMap.getKey(drawn.font);
-    if (drawn.codes.empty() || drawn.size <= 0 || place == std::string::npos || !font.isDictionary())
+    const std::size_t place = string == std::string_view::npos ? std::string_view::npos : object.rfind(" Td", string);
+    QPDFObjectHandle font = fonts.of(drawn.font.font).handle;
+    if (drawn.count == 0 || drawn.font.size <= 0 || place == std::string_view::npos || !font.isDictionary())
         return {};
     // "x y Td": the glyph's place from the start of the text object.
     const std::size_t y = object.find_last_of(" \n", place - 1);
-    const std::size_t x = y == std::string::npos ? std::string::npos : object.find_last_of(" \n", y - 1);
-    if (x == std::string::npos || x < 2)
+    const std::size_t x = y == std::string_view::npos ? std::string_view::npos : object.find_last_of(" \n", y - 1);
+    if (x == std::string_view::npos || x < 2)
         return {};
     bool read = false;
-    const double from = QByteArray::fromStdString(object.substr(x + 1, y - x - 1)).toDouble(&read);
+    const double from = QByteArray(object.data() + x + 1, qsizetype(y - x - 1)).toDouble(&read);
     if (!read)
         return {};
-    const double width = widths.of(font, drawn.codes.front()) / 1000 * drawn.size;
+    const double width = widths.of(font, firstCode) / 1000 * drawn.font.size;
     char code[5];
-    std::snprintf(code, sizeof code, "%04X", drawn.codes.front() & 0xFFFF);
-    return object.substr(0, x + 1) + QByteArray::number(from + width, 'f', kDecimals).toStdString()
-           + object.substr(y, place + 3 - y) + " 3 Tr 0 Tz <" + code + "> Tj 0 Tr 100 Tz\nET\n";
+    std::snprintf(code, sizeof code, "%04X", firstCode & 0xFFFF);
+    std::string lead(object.substr(0, x + 1));
+    lead += QByteArray::number(from + width, 'f', kDecimals).toStdString();
+    lead += object.substr(y, place + 3 - y);
+    lead += " 3 Tr 0 Tz <";
+    lead += code;
+    lead += "> Tj 0 Tr 100 Tz\nET\n";
+    return lead;
 }
 
 // A number written as the writer writes one: nine significant digits.
@@ -446,9 +511,9 @@ std::string finishPlaceFromStart(const std::vector<FinishGlyph> &glyphs, const F
 // startAtRightEdge for a piece whose first glyph is not its text object's first: the same
 // invisible glyph, drawn inside the text object just before the piece's first glyph is placed.
 std::string startInsideAtRightEdge(const std::vector<FinishGlyph> &glyphs, const FinishObject &object,
-                                   std::size_t first, QPDFObjectHandle fontMap, FinishGlyphWidths &widths)
+                                   std::size_t first, FinishFonts &fonts, FinishGlyphWidths &widths)
 {
-    QPDFObjectHandle font = object.font.font.empty() ? QPDFObjectHandle::newNull() : fontMap.getKey(object.font.font);
+    QPDFObjectHandle font = fonts.of(object.font.font).handle;
     if (object.font.size <= 0 || !font.isDictionary())
         return {};
     const double width = widths.of(font, glyphs[first].code) / 1000 * object.font.size;
@@ -474,7 +539,8 @@ void markText(QPDFObjectHandle page, const std::vector<TextLayer::Piece> &pieces
     if (!contents.isStream() || pieces.empty())
         return;
     const std::shared_ptr<Buffer> data = contents.getStreamData(qpdf_dl_generalized);
-    const std::string content(reinterpret_cast<const char *>(data->getBuffer()), data->getSize());
+    // Read in place: the content is only read, and written anew below.
+    const std::string_view content(reinterpret_cast<const char *>(data->getBuffer()), data->getSize());
     const std::vector<std::pair<std::size_t, std::size_t>> objects = textObjects(content);
     std::vector<FinishGlyph> glyphs;
     std::vector<FinishObject> drawnObjects;
@@ -502,7 +568,7 @@ void markText(QPDFObjectHandle page, const std::vector<TextLayer::Piece> &pieces
     };
     std::vector<Edit> edits;
     edits.reserve(pieces.size() * 3);
-    QPDFObjectHandle fontMap = page.getKey("/Resources").getKey("/Font");
+    FinishFonts fonts(page.getKey("/Resources").getKey("/Font"));
     std::size_t next = 0;
     // The first glyph of the blanks just before, when the piece before was blanks.
     std::optional<std::size_t> blanks;
@@ -531,8 +597,8 @@ void markText(QPDFObjectHandle page, const std::vector<TextLayer::Piece> &pieces
         std::string lead;
         if (piece.rightToLeft && !fromBlanks)
             lead = wholeStart ? startAtRightEdge(content.substr(from, objects[glyphs[first].object].second - from),
-                                                 fontMap, widths)
-                              : startInsideAtRightEdge(glyphs, drawnObjects[glyphs[first].object], first, fontMap, widths);
+                                                 drawnObjects[glyphs[first].object], glyphs[first].code, fonts, widths)
+                              : startInsideAtRightEdge(glyphs, drawnObjects[glyphs[first].object], first, fonts, widths);
         const bool leads = !lead.empty();
         if (leads)
             edits.push_back({from, EditKind::lead, std::move(lead), from});
@@ -544,7 +610,7 @@ void markText(QPDFObjectHandle page, const std::vector<TextLayer::Piece> &pieces
                 edits.push_back({glyph.place, EditKind::place, std::move(place), glyph.string});
         }
         std::string spacing = piece.rightToLeft && (piece.glyphs.size() > 1 || fromBlanks || leads)
-                                  ? endAtLeftEdge(drawnObjects[last.object], last.code, fontMap, widths)
+                                  ? endAtLeftEdge(drawnObjects[last.object], last.code, fonts, widths)
                                   : std::string();
         if (!spacing.empty()) {
             edits.push_back({last.string, EditKind::spacing, std::move(spacing), last.string});
@@ -554,7 +620,7 @@ void markText(QPDFObjectHandle page, const std::vector<TextLayer::Piece> &pieces
         }
         edits.push_back({to, EditKind::markEnd, "\nEMC", to});
     }
-    collectLetters(fontMap, glyphs, drawnObjects, pieces, letters);
+    collectLetters(fonts, glyphs, drawnObjects, pieces, letters);
     // Made in the order they apply; sorted only should a piece ever be drawn otherwise.
     const auto before = [](const Edit &a, const Edit &b) { return a.at != b.at ? a.at < b.at : a.kind < b.kind; };
     if (!std::is_sorted(edits.begin(), edits.end(), before))
@@ -567,12 +633,9 @@ void markText(QPDFObjectHandle page, const std::vector<TextLayer::Piece> &pieces
         marked += edit.text;
         copied = std::max(edit.at, edit.upTo);
     }
-    marked.append(content, copied, std::string::npos);
-    // Compressed as the writer's own streams are (the bytes after qCompress's length are a
-    // zlib stream, which is what the Flate filter reads).
-    const QByteArray packed = qCompress(QByteArray::fromRawData(marked.data(), qsizetype(marked.size()))).mid(4);
-    contents.replaceStreamData(std::string(packed.constData(), std::size_t(packed.size())),
-                               QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    marked.append(content, copied, std::string_view::npos);
+    contents.replaceStreamData(finishPack(marked), QPDFObjectHandle::newName("/FlateDecode"),
+                               QPDFObjectHandle::newNull());
 }
 
 QString cmapText(const std::string &hex)
@@ -705,11 +768,24 @@ void mapGlyphsToLetters(QPDFObjectHandle font, const std::map<unsigned, QString>
         text = plainLetters(text);
     for (const auto &[code, text] : letters)
         entries[code] = text;
-    const std::string written = writeToUnicode(entries);
-    const QByteArray packed = qCompress(QByteArray::fromRawData(written.data(), qsizetype(written.size()))).mid(4);
-    map.replaceStreamData(std::string(packed.constData(), std::size_t(packed.size())),
-                          QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    map.replaceStreamData(finishPack(writeToUnicode(entries)), QPDFObjectHandle::newName("/FlateDecode"),
+                          QPDFObjectHandle::newNull());
 }
+
+// The finished document written straight into the bytes handed back.
+class FinishToBytes : public Pipeline
+{
+public:
+    explicit FinishToBytes(QByteArray &out) : Pipeline("document", nullptr), m_out(out) {}
+    void write(unsigned char const *data, size_t length) override
+    {
+        m_out.append(reinterpret_cast<const char *>(data), qsizetype(length));
+    }
+    void finish() override {}
+
+private:
+    QByteArray &m_out;
+};
 
 } // namespace
 
@@ -749,15 +825,18 @@ QByteArray finishDocument(const QByteArray &written, const std::vector<QSizeF> &
             for (const auto &[font, glyphs] : letters)
                 mapGlyphsToLetters(pdf.getObjectByObjGen(font), glyphs);
         }
+        QByteArray finished;
+        // The marks add a few percent to the written document.
+        finished.reserve(written.size() + written.size() / 4 + 4096);
+        FinishToBytes into(finished);
         QPDFWriter out(pdf);
-        out.setOutputMemory();
+        out.setOutputPipeline(&into);
         // Streams go out as the writer made them; only the dictionaries above change.
         out.setStreamDataMode(qpdf_s_preserve);
         out.setDecodeLevel(qpdf_dl_none);
         out.setCompressStreams(false);
         out.write();
-        const std::shared_ptr<Buffer> bytes = out.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char *>(bytes->getBuffer()), qsizetype(bytes->getSize()));
+        return finished;
     } catch (const std::exception &error) {
         throw DataFormatError(QStringLiteral("The PDF document could not be finished: %1").arg(QString::fromUtf8(error.what())));
     }

@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -427,5 +428,36 @@ TEST_F(PdfKitTest, TextsShapedOnceForTheDocumentDrawAsTextsShapedAlone)
             EXPECT_EQ(sharedPieces[i].rightToLeft, alonePieces[i].rightToLeft);
             EXPECT_EQ(sharedPieces[i].blanksOnRight, alonePieces[i].blanksOnRight);
         }
+    }
+}
+
+// The allocator is told to keep large blocks while a document is written and set back when the
+// last one ends: documents written on two threads at once, each starting and ending while the
+// other is half done, come out as one written alone.
+TEST_F(PdfKitTest, DocumentsWrittenAtOnceOnTwoThreadsReadAsOneWrittenAlone)
+{
+    const auto write = [](const Theme &theme) {
+        std::vector<NodePtr> body;
+        for (int i = 0; i < 120; ++i)
+            body.push_back(text(QStringLiteral("Line %1 فاتورة 1,250.00").arg(i), {.size = 9}));
+        return flowPages(theme, Direction::rtl, {mm(210), mm(297), QMarginsF(28, 28, 28, 28)}, Flow{{}, {}, body});
+    };
+    const QByteArray alone = write(theme);
+    ASSERT_GT(PdfTools::pageCount(alone), 1);
+    const QString expected = PdfTools::text(alone);
+    constexpr int kEach = 3;
+    std::vector<QByteArray> written[2];
+    std::thread threads[2];
+    for (int t = 0; t < 2; ++t)
+        threads[t] = std::thread([&write, &out = written[t], theme = theme] {
+            for (int i = 0; i < kEach; ++i)
+                out.push_back(write(theme));
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const std::vector<QByteArray> &documents : written) {
+        ASSERT_EQ(documents.size(), std::size_t(kEach));
+        for (const QByteArray &pdf : documents)
+            EXPECT_EQ(PdfTools::text(pdf), expected);
     }
 }
