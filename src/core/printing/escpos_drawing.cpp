@@ -94,15 +94,16 @@ QCoro::Task<std::optional<QByteArray>> Drawing::next()
     // is not coming.
     const int wanted = state.taken;
     QFutureWatcher<DrawingStep> &watcher = state.watcher;
-    const bool ready = co_await SignalWait(
-        std::chrono::minutes(5), [&state, wanted]() -> std::optional<bool> {
-            if (state.future.resultCount() > wanted)
-                return true;
-            return std::nullopt;
-        },
-        [&watcher](QObject *context, std::function<void()> recheck, std::function<void()>) {
-            QObject::connect(&watcher, &QFutureWatcherBase::resultReadyAt, context, recheck);
-        });
+    // Both made before the await: GCC 12 may destroy a temporary lambda of a co_await twice.
+    auto drawn = [&state, wanted]() -> std::optional<bool> {
+        if (state.future.resultCount() > wanted)
+            return true;
+        return std::nullopt;
+    };
+    auto hearSteps = [&watcher](QObject *context, std::function<void()> recheck, std::function<void()>) {
+        QObject::connect(&watcher, &QFutureWatcherBase::resultReadyAt, context, recheck);
+    };
+    const bool ready = co_await SignalWait(std::chrono::minutes(5), std::move(drawn), std::move(hearSteps));
     if (!ready) {
         state.ended = true;
         state.future.cancel();

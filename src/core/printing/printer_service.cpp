@@ -124,7 +124,16 @@ QCoro::Task<std::optional<QString>> PrinterService::printPdf(QByteArray pdf, QSt
 {
     PrintSettings current = co_await settings();
     if (thermal && current.mode != PrinterMode::system && current.paper != PaperSize::a4) {
-        // Drawn on a worker, so the window keeps answering while the pages are drawn.
+        if (current.mode != PrinterMode::network || !m_transports.networkPieces) {
+            // A transport that takes the job whole gains nothing from a drawing thread, and the
+            // job then ends with no turn of the event loop between the drawing and the send.
+            const QByteArray job = EscPosEncoder::fromPdf(pdf, current.paper, current.printWidthMm());
+            for (int copy = 0; copy < current.copies; ++copy)
+                co_await sendRaw(current, job);
+            co_return std::nullopt;
+        }
+        // Drawn on a worker while the printer is reached and fed, so the window keeps answering
+        // and the printer has its first bytes before the last page is drawn.
         EscPosEncoder::Drawing drawing(pdf, current.printWidthMm());
         // Read and measured before any printer is contacted: a PDF that cannot be read or a
         // page too long for the format sends nothing.
