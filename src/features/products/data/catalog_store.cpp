@@ -161,6 +161,22 @@ std::shared_ptr<const CatalogIndex> shareIndex(CatalogIndex index)
     return shareFreedOffLoop(std::move(index), +[](const CatalogIndex &held) { return held.sharesItsShape(); });
 }
 
+// A store's records as the builder takes them: in batches of its size, the last one shorter
+// (and handed over even when empty, so the builder knows the store has ended).
+template<typename Key, typename Store, typename Take>
+void handInBatches(const LocalDbSnapshot &snapshot, const Store &store, const Take &take)
+{
+    std::vector<StoredText<Key>> batch;
+    snapshot.forEachText<Key>(store, [&](StoredText<Key> record) {
+        if (batch.empty())
+            batch.reserve(CatalogIndex::Builder::kBatchSize);
+        batch.push_back(std::move(record));
+        if (batch.size() == CatalogIndex::Builder::kBatchSize)
+            take(std::exchange(batch, {}));
+    });
+    take(std::move(batch));
+}
+
 // The index of the stores as they stand, read through a snapshot of their own on this worker;
 // the products are read on the pool batch by batch while the next ones come from the file. The
 // products of `previous` whose records are unchanged are shared with it, not read again: while
@@ -172,24 +188,8 @@ std::shared_ptr<const CatalogIndex> fullBuild(const QString &file, std::shared_p
         const LocalDbSnapshot snapshot(file);
         builder.emplace(previous.get());
         // The stock is read on the pool batch by batch too, while the next ones come.
-        std::vector<StoredText<QString>> stockBatch;
-        snapshot.forEachText<QString>(LocalDb::stock, [&](StoredText<QString> record) {
-            if (stockBatch.empty())
-                stockBatch.reserve(CatalogIndex::Builder::kBatchSize);
-            stockBatch.push_back(std::move(record));
-            if (stockBatch.size() == CatalogIndex::Builder::kBatchSize)
-                builder->addStock(std::exchange(stockBatch, {}));
-        });
-        builder->addStock(std::move(stockBatch));
-        std::vector<StoredText<qint64>> batch;
-        snapshot.forEachText<qint64>(LocalDb::products, [&](StoredText<qint64> record) {
-            if (batch.empty())
-                batch.reserve(CatalogIndex::Builder::kBatchSize);
-            batch.push_back(std::move(record));
-            if (batch.size() == CatalogIndex::Builder::kBatchSize)
-                builder->addProducts(std::exchange(batch, {}));
-        });
-        builder->addProducts(std::move(batch));
+        handInBatches<QString>(snapshot, LocalDb::stock, [&](auto batch) { builder->addStock(std::move(batch)); });
+        handInBatches<qint64>(snapshot, LocalDb::products, [&](auto batch) { builder->addProducts(std::move(batch)); });
     }
     CatalogIndex index = builder->finish();
     builder.reset();
