@@ -202,6 +202,8 @@ TEST(ReceiptStream, ADrawingDroppedPartWayStops)
         const std::optional<QByteArray> first = await(drawing.next());
         ASSERT_TRUE(first);
         EXPECT_EQ(*first, whole.mid(2, first->size()));
+        // Dropped while page 1 is under way: the worker may otherwise still be between pages.
+        ASSERT_TRUE(LoopbackPrinter::waitFrom([&] { return drawn == 2; }));
     }
     dropped = true;
     // A third page would take a few milliseconds.
