@@ -177,16 +177,6 @@ json::object query(const Query &query)
     return out;
 }
 
-json::array chronological(const json::object &statement, bool newestFirst)
-{
-    json::array rows;
-    if (const json::value *value = Json::find(statement, "rows"); value && value->is_array())
-        rows = value->get_array();
-    if (newestFirst)
-        std::reverse(rows.begin(), rows.end());
-    return rows;
-}
-
 QString orderText(const AppLocalizations &texts, bool newestFirst)
 {
     const ContactsTexts words(texts);
@@ -196,7 +186,7 @@ QString orderText(const AppLocalizations &texts, bool newestFirst)
 
 namespace {
 
-// The statement's movements in the order its files run (see chronological), read where they
+// The statement's movements, oldest first as they come or turned newest first, read where they
 // are: a busy customer's year is thousands of rows, each a map of seven members. A movement
 // that is not a map reads as an empty one.
 std::vector<const json::object *> statementRowsInOrder(const json::object &statement, bool newestFirst)

@@ -93,7 +93,6 @@ struct Query
 // "from", "to", "search" only when not empty, "dir".
 json::object query(const Query &query);
 
-json::array chronological(const json::object &statement, bool newestFirst);
 // "Sort by: Date (Newest)".
 QString orderText(const AppLocalizations &texts, bool newestFirst);
 
