@@ -32,6 +32,7 @@ import queue
 import re
 import shutil
 import signal
+import selectors
 import socket
 import subprocess
 import sys
@@ -164,12 +165,18 @@ class DemoServer:
 
 class RawPrinter:
     """A printer on a loopback port: every connection's bytes, in the order the connections
-    ended, each with when it was accepted and when it ended (`timed`)."""
+    ended, each with when it was accepted and when it ended (`timed`).
+
+    One thread serves every connection and, each time it wakes, reads what open connections
+    hold before it accepts a new one. A program that closes one job before it opens the next
+    then always shows the first as ended before the second was accepted; with a thread per
+    connection, a loaded machine could wake the second job's thread first."""
 
     def __init__(self):
         self.socket = socket.socket()
         self.socket.bind(("127.0.0.1", 0))
         self.socket.listen(8)
+        self.socket.setblocking(False)
         self.port = self.socket.getsockname()[1]
         self.jobs = []
         self.timed = []  # (accepted, ended, bytes) on the monotonic clock, one a connection
@@ -177,24 +184,44 @@ class RawPrinter:
         threading.Thread(target=self._serve, daemon=True).start()
 
     def _serve(self):
+        waiting = selectors.DefaultSelector()
+        waiting.register(self.socket, selectors.EVENT_READ)
+        open_jobs = {}  # connection -> [accepted, bytes so far]
+        while True:
+            ready = [key.fileobj for key, _ in waiting.select()]
+            for connection in ready:
+                if connection is not self.socket:
+                    self._read(waiting, open_jobs, connection)
+            if self.socket in ready:
+                while True:
+                    try:
+                        connection, _ = self.socket.accept()
+                    except BlockingIOError:
+                        break
+                    except OSError:
+                        return
+                    connection.setblocking(False)
+                    open_jobs[connection] = [time.monotonic(), b""]
+                    waiting.register(connection, selectors.EVENT_READ)
+
+    def _read(self, waiting, open_jobs, connection):
+        job = open_jobs[connection]
         while True:
             try:
-                connection, _ = self.socket.accept()
-            except OSError:
-                return
-            threading.Thread(target=self._read, args=(connection, time.monotonic()), daemon=True).start()
-
-    def _read(self, connection, accepted):
-        data = b""
-        with connection:
-            while True:
                 chunk = connection.recv(65536)
-                if not chunk:
-                    break
-                data += chunk
+            except BlockingIOError:
+                return
+            except OSError:
+                chunk = b""
+            if not chunk:
+                break
+            job[1] += chunk
+        waiting.unregister(connection)
+        connection.close()
+        del open_jobs[connection]
         with self.lock:
-            self.jobs.append(data)
-            self.timed.append((accepted, time.monotonic(), data))
+            self.jobs.append(job[1])
+            self.timed.append((job[0], time.monotonic(), job[1]))
 
     def received(self):
         with self.lock:
@@ -647,7 +674,9 @@ class Run:
         widgets = program.settled("/language", widgets=widgets)
         self.click(widgets, "languageContinue")
         _, _, widgets = program.report_at(lambda path: path == "/login")
-        return widgets
+        # The sign-in screen may lay itself out again once shown (a loaded machine reported it
+        # 32 px lower a moment later): a click at the first positions can miss.
+        return program.settled("/login", widgets=widgets)
 
     def sign_in(self, program, widgets, email=OWNER[0], password=OWNER[1], failed_shot=None):
         """Signs in from the sign-in screen; (location, sections, widgets) of the window shell
