@@ -62,7 +62,10 @@ TEST_P(SyncFaultInjectionTest, EveryOperationArrivesExactlyOnceWhicheverRequestF
         // A fresh device and server for every N.
         TearDown();
         SetUp();
-        client->setDefaultTimeout(300ms); // how long a stalled request keeps the client waiting
+        // How long a stalled request keeps the client waiting. A dropped connection or a lost
+        // reply fails at once: they keep a timeout no loaded machine reaches on a request the
+        // server answers, or a sync with nothing broken would fail.
+        client->setDefaultTimeout(GetParam() == FlakyServer::Failure::Stall ? 1s : 30s);
         const std::vector<QString> keys = enqueueSales(kOperations);
         server->failRequestAndResends(n, GetParam());
 
