@@ -28,14 +28,27 @@ void setUp(QThreadPool &pool, int threads)
     pool.setThreadPriority(QThread::LowPriority);
 }
 
+// A build still running as the program ends (a pull or a sale just before it closes) reads the
+// database and hands its parts to the other pool: both finish while the application object and
+// everything the jobs use are still there, not during the teardown of statics, where the pool of
+// the parts may already be gone.
+void finishCatalogWorkersAtExit()
+{
+    CatalogWorkers::builds().waitForDone();
+    CatalogWorkers::parts().waitForDone();
+}
+
 } // namespace
 
 QThreadPool &CatalogWorkers::builds()
 {
+    // A build waits for its parts on the other pool: made first, it is torn down after this one
+    // in a program that ends without an application object.
+    parts();
     // A build, the freeing of the catalogue it replaces, and a build started by a change while
     // the first still runs.
     static QThreadPool pool;
-    static const bool ready = (setUp(pool, 3), true);
+    static const bool ready = (setUp(pool, 3), qAddPostRoutine(finishCatalogWorkersAtExit), true);
     Q_UNUSED(ready);
     return pool;
 }

@@ -9,7 +9,8 @@ class QThreadPool;
 // the loop takes a core whenever it has work, and the build has every other cycle.
 namespace CatalogWorkers {
 
-// Whole builds, and the freeing of what a build replaced.
+// Whole builds, and the freeing of what a build replaced. Jobs of either pool still running when
+// the application object goes are waited for there.
 QThreadPool &builds();
 // The parts of one build, which a build waits for.
 QThreadPool &parts();
