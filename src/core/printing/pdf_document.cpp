@@ -6,6 +6,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSemaphore>
 #include <QThread>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -300,27 +302,44 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
     }
     std::vector<std::shared_ptr<FinishedPart>> finished(static_cast<std::size_t>(parts));
     std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
+    QSemaphore ready;
     const auto paintPart = [&](int part) {
+        std::optional<Writer> into;
         try {
             // Consecutive pages, the first parts one page longer where they do not divide evenly.
             const int first = part * (count / parts) + std::min(part, count % parts);
             const int last = first + count / parts + (part < count % parts ? 1 : 0);
-            Writer into(context, name);
+            into.emplace(context, name);
             for (int i = first; i < last; ++i)
-                paintPage(into, i, headers[std::size_t(i)], footers[std::size_t(i)]);
-            finished[std::size_t(part)] = into.finishPart();
+                paintPage(*into, i, headers[std::size_t(i)], footers[std::size_t(i)]);
+            finished[std::size_t(part)] = into->finishPart();
         } catch (...) {
             failures[std::size_t(part)] = std::current_exception();
         }
+        ready.release();
+        // What the part drew and shaped is let go of while the parts are joined.
+        into.reset();
     };
-    std::vector<std::unique_ptr<QThread>> threads;
-    for (int part = 1; part < parts; ++part) {
-        threads.emplace_back(QThread::create(paintPart, part));
-        threads.back()->start();
+    // Every part on a thread of its own, the calling thread only joining them: it would
+    // otherwise let go of its part's writer before it could join. The threads are waited for
+    // however this ends, as they paint from what is here.
+    struct PartThreads
+    {
+        std::vector<std::unique_ptr<QThread>> list;
+        ~PartThreads()
+        {
+            for (const std::unique_ptr<QThread> &thread : list)
+                thread->wait();
+        }
+    } threads;
+    for (int part = 0; part < parts; ++part) {
+        QThread *thread = threads.list.emplace_back(QThread::create(paintPart, part)).get();
+        thread->start();
+        // No thread to be had (the process at its limit): the part is painted here.
+        if (!thread->isRunning() && !thread->isFinished())
+            paintPart(part);
     }
-    paintPart(0);
-    for (const std::unique_ptr<QThread> &thread : threads)
-        thread->wait();
+    ready.acquire(parts);
     for (const std::exception_ptr &failure : failures)
         if (failure)
             std::rethrow_exception(failure);
