@@ -6,11 +6,16 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSemaphore>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <exception>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -82,12 +87,14 @@ public:
     Writer(const Theme &theme, Direction direction, const QString &name)
         : m_pdf(&m_buffer), m_context(theme, direction, &m_pdf, &m_text)
     {
-        m_buffer.open(QIODevice::WriteOnly);
-        m_pdf.setResolution(kPointsPerInch);
-        m_pdf.setCreator(QStringLiteral("Tavlino"));
-        // A viewer's title bar and a search of saved files show the document by this name.
-        m_pdf.setTitle(name);
-        m_pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        start(name);
+    }
+
+    // A writer of some of the pages `laidOut` measured, painted on the thread that makes it.
+    Writer(const Context &laidOut, const QString &name)
+        : m_pdf(&m_buffer), m_context(Context::painting(laidOut, &m_pdf, &m_text))
+    {
+        start(name);
     }
 
     const Context &context() const { return m_context; }
@@ -116,7 +123,25 @@ public:
         return finishDocument(m_buffer.data(), m_sizes, m_text);
     }
 
+    // Finished as a part of a longer document, to be joined to the others.
+    std::shared_ptr<FinishedPart> finishPart()
+    {
+        if (m_painter.isActive())
+            m_painter.end();
+        return Pdf::finishPart(m_buffer.data(), m_sizes, m_text);
+    }
+
 private:
+    void start(const QString &name)
+    {
+        m_buffer.open(QIODevice::WriteOnly);
+        m_pdf.setResolution(kPointsPerInch);
+        m_pdf.setCreator(QStringLiteral("Tavlino"));
+        // A viewer's title bar and a search of saved files show the document by this name.
+        m_pdf.setTitle(name);
+        m_pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    }
+
     // First, so it holds until the writer and its buffers are gone.
     PdfWriteAllocatorHold m_allocatorHold;
     QBuffer m_buffer;
@@ -128,6 +153,21 @@ private:
 };
 
 double innerWidth(const PageFormat &format) { return format.width - format.margins.left() - format.margins.right(); }
+
+// A flowing document this long is painted in parts, each on a thread of its own, and the parts
+// joined: painting and writing the pages is most of a long statement's time, and every page is
+// laid out before the first is painted. Shorter ones are not worth the threads and the fonts
+// each part embeds again.
+constexpr int kPagesForParts = 8;
+constexpr int kLeastPagesAPart = 4;
+constexpr int kMostParts = 4;
+
+int flowParts(int pages)
+{
+    if (pages < kPagesForParts)
+        return 1;
+    return std::clamp(std::min(QThread::idealThreadCount(), pages / kLeastPagesAPart), 1, kMostParts);
+}
 
 } // namespace
 
@@ -227,21 +267,83 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
         pages.pop_back();
 
     const int count = int(pages.size());
-    for (int i = 0; i < count; ++i) {
+    const auto paintPage = [&](Writer &into, int i, const NodePtr &header, const NodePtr &footer) {
         const Page &page = pages[std::size_t(i)];
-        QPainter &painter = writer.page(QSizeF(format.width, pageHeight));
+        const Context &on = into.context();
+        QPainter &painter = into.page(QSizeF(format.width, pageHeight));
         const double left = format.margins.left();
         const double top = format.margins.top();
-        if (flow.header)
-            flow.header(i + 1, count)->paint(context, painter, QRectF(left, top, width, page.headerHeight));
+        if (header)
+            header->paint(on, painter, QRectF(left, top, width, page.headerHeight));
         for (const Placed &placed : page.body)
-            placed.node->paint(context, painter, QRectF(left, top + page.headerHeight + placed.y, width, placed.height));
-        if (flow.footer)
-            flow.footer(i + 1, count)
-                ->paint(context, painter,
-                        QRectF(left, pageHeight - format.margins.bottom() - page.footerHeight, width, page.footerHeight));
+            placed.node->paint(on, painter, QRectF(left, top + page.headerHeight + placed.y, width, placed.height));
+        if (footer)
+            footer->paint(on, painter,
+                          QRectF(left, pageHeight - format.margins.bottom() - page.footerHeight, width, page.footerHeight));
+    };
+
+    const int parts = flowParts(count);
+    if (parts == 1) {
+        for (int i = 0; i < count; ++i)
+            paintPage(writer, i, flow.header ? flow.header(i + 1, count) : nullptr,
+                      flow.footer ? flow.footer(i + 1, count) : nullptr);
+        return writer.finish();
     }
-    return writer.finish();
+
+    // The parts only read the nodes: every header and footer is made and measured here, as the
+    // builders may keep what they make, and the parts' contexts change nothing they paint.
+    std::vector<NodePtr> headers(static_cast<std::size_t>(count));
+    std::vector<NodePtr> footers(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        if (flow.header && (headers[i] = flow.header(int(i) + 1, count)))
+            headers[i]->height(context, width);
+        if (flow.footer && (footers[i] = flow.footer(int(i) + 1, count)))
+            footers[i]->height(context, width);
+    }
+    std::vector<std::shared_ptr<FinishedPart>> finished(static_cast<std::size_t>(parts));
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
+    QSemaphore ready;
+    const auto paintPart = [&](int part) {
+        std::optional<Writer> into;
+        try {
+            // Consecutive pages, the first parts one page longer where they do not divide evenly.
+            const int first = part * (count / parts) + std::min(part, count % parts);
+            const int last = first + count / parts + (part < count % parts ? 1 : 0);
+            into.emplace(context, name);
+            for (int i = first; i < last; ++i)
+                paintPage(*into, i, headers[std::size_t(i)], footers[std::size_t(i)]);
+            finished[std::size_t(part)] = into->finishPart();
+        } catch (...) {
+            failures[std::size_t(part)] = std::current_exception();
+        }
+        ready.release();
+        // What the part drew and shaped is let go of while the parts are joined.
+        into.reset();
+    };
+    // Every part on a thread of its own, the calling thread only joining them: it would
+    // otherwise let go of its part's writer before it could join. The threads are waited for
+    // however this ends, as they paint from what is here.
+    struct PartThreads
+    {
+        std::vector<std::unique_ptr<QThread>> list;
+        ~PartThreads()
+        {
+            for (const std::unique_ptr<QThread> &thread : list)
+                thread->wait();
+        }
+    } threads;
+    for (int part = 0; part < parts; ++part) {
+        QThread *thread = threads.list.emplace_back(QThread::create(paintPart, part)).get();
+        thread->start();
+        // No thread to be had (the process at its limit): the part is painted here.
+        if (!thread->isRunning() && !thread->isFinished())
+            paintPart(part);
+    }
+    ready.acquire(parts);
+    for (const std::exception_ptr &failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    return joinParts(std::move(finished));
 }
 
 } // namespace Pdf

@@ -6,6 +6,7 @@
 #include <QSizeF>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The page models: each lays its nodes out completely, then paints them and returns the PDF
@@ -43,5 +44,13 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
 // glyph-to-letter map names the letters of every glyph the pieces drew; a page whose text
 // objects do not match the pieces drawn on it is left as written.
 QByteArray finishDocument(const QByteArray &written, const std::vector<QSizeF> &sizes, const TextLayer &text = {});
+
+// A long flowing document is painted in parts, each on a thread of its own: a part is finished
+// as above on its thread, and the parts are joined, pages in order, into one document that
+// keeps the first part's catalogue and information (title, creator) and each part's fonts.
+struct FinishedPart;
+std::shared_ptr<FinishedPart> finishPart(const QByteArray &written, const std::vector<QSizeF> &sizes,
+                                         const TextLayer &text);
+QByteArray joinParts(std::vector<std::shared_ptr<FinishedPart>> parts);
 
 } // namespace Pdf

@@ -789,6 +789,61 @@ private:
 
 } // namespace
 
+namespace {
+
+// Each page's exact box, its marked text and its fonts' names and letter maps.
+void finishPages(QPDF &pdf, const std::vector<QSizeF> &sizes, const TextLayer &text)
+{
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    std::set<QPDFObjGen> fonts;
+    FontLetters letters;
+    FinishGlyphWidths widths;
+    for (std::size_t i = 0; i < pages.size() && i < sizes.size(); ++i) {
+        QPDFObjectHandle page = pages[i].getObjectHandle();
+        // The writer draws from the top of its rounded page; the exact box keeps that top.
+        QPDFObjectHandle box = page.getKey("/MediaBox");
+        const double top = box.isArray() && box.getArrayNItems() == 4 ? box.getArrayItem(3).getNumericValue()
+                                                                      : std::ceil(sizes[i].height());
+        const double width = down(sizes[i].width());
+        const double height = down(sizes[i].height());
+        page.replaceKey("/MediaBox", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                                         number(0), number(top - height), number(width), number(top)}));
+        if (i < text.pages().size())
+            markText(page, text.pages()[i], letters, widths);
+        QPDFObjectHandle fontMap = page.getKey("/Resources").getKey("/Font");
+        if (!fontMap.isDictionary())
+            continue;
+        for (const auto &[name, font] : fontMap.ditems())
+            if (font.isIndirect() ? fonts.insert(font.getObjGen()).second : true)
+                tagSubsetFont(font);
+    }
+    for (const auto &[font, glyphs] : letters)
+        mapGlyphsToLetters(pdf.getObjectByObjGen(font), glyphs);
+}
+
+QByteArray writeFinished(QPDF &pdf, qsizetype written)
+{
+    QByteArray finished;
+    // The marks add a few percent to the written document.
+    finished.reserve(written + written / 4 + 4096);
+    FinishToBytes into(finished);
+    QPDFWriter out(pdf);
+    out.setOutputPipeline(&into);
+    // Streams go out as the writer made them; only the dictionaries above change.
+    out.setStreamDataMode(qpdf_s_preserve);
+    out.setDecodeLevel(qpdf_dl_none);
+    out.setCompressStreams(false);
+    out.write();
+    return finished;
+}
+
+DataFormatError finishFailed(const std::exception &error)
+{
+    return DataFormatError(QStringLiteral("The PDF document could not be finished: %1").arg(QString::fromUtf8(error.what())));
+}
+
+} // namespace
+
 QByteArray finishDocument(const QByteArray &written, const std::vector<QSizeF> &sizes, const TextLayer &text)
 {
     try {
@@ -798,47 +853,50 @@ QByteArray finishDocument(const QByteArray &written, const std::vector<QSizeF> &
             pdf.emptyPDF();
         } else {
             pdf.processMemoryFile("document", written.constData(), std::size_t(written.size()));
-            std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
-            std::set<QPDFObjGen> fonts;
-            FontLetters letters;
-            FinishGlyphWidths widths;
-            for (std::size_t i = 0; i < pages.size() && i < sizes.size(); ++i) {
-                QPDFObjectHandle page = pages[i].getObjectHandle();
-                // The writer draws from the top of its rounded page; the exact box keeps that top.
-                QPDFObjectHandle box = page.getKey("/MediaBox");
-                const double top = box.isArray() && box.getArrayNItems() == 4 ? box.getArrayItem(3).getNumericValue()
-                                                                              : std::ceil(sizes[i].height());
-                const double width = down(sizes[i].width());
-                const double height = down(sizes[i].height());
-                page.replaceKey("/MediaBox",
-                                QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
-                                    number(0), number(top - height), number(width), number(top)}));
-                if (i < text.pages().size())
-                    markText(page, text.pages()[i], letters, widths);
-                QPDFObjectHandle fontMap = page.getKey("/Resources").getKey("/Font");
-                if (!fontMap.isDictionary())
-                    continue;
-                for (const auto &[name, font] : fontMap.ditems())
-                    if (font.isIndirect() ? fonts.insert(font.getObjGen()).second : true)
-                        tagSubsetFont(font);
-            }
-            for (const auto &[font, glyphs] : letters)
-                mapGlyphsToLetters(pdf.getObjectByObjGen(font), glyphs);
+            finishPages(pdf, sizes, text);
         }
-        QByteArray finished;
-        // The marks add a few percent to the written document.
-        finished.reserve(written.size() + written.size() / 4 + 4096);
-        FinishToBytes into(finished);
-        QPDFWriter out(pdf);
-        out.setOutputPipeline(&into);
-        // Streams go out as the writer made them; only the dictionaries above change.
-        out.setStreamDataMode(qpdf_s_preserve);
-        out.setDecodeLevel(qpdf_dl_none);
-        out.setCompressStreams(false);
-        out.write();
-        return finished;
+        return writeFinished(pdf, written.size());
     } catch (const std::exception &error) {
-        throw DataFormatError(QStringLiteral("The PDF document could not be finished: %1").arg(QString::fromUtf8(error.what())));
+        throw finishFailed(error);
+    }
+}
+
+// The written bytes stay with the document read from them: it reads them in place.
+struct FinishedPart
+{
+    QByteArray written;
+    QPDF pdf;
+};
+
+std::shared_ptr<FinishedPart> finishPart(const QByteArray &written, const std::vector<QSizeF> &sizes,
+                                         const TextLayer &text)
+{
+    try {
+        auto part = std::make_shared<FinishedPart>();
+        part->written = written;
+        part->pdf.processMemoryFile("document", part->written.constData(), std::size_t(part->written.size()));
+        finishPages(part->pdf, sizes, text);
+        return part;
+    } catch (const std::exception &error) {
+        throw finishFailed(error);
+    }
+}
+
+QByteArray joinParts(std::vector<std::shared_ptr<FinishedPart>> parts)
+{
+    try {
+        QPDF &joined = parts.front()->pdf;
+        QPDFPageDocumentHelper pages(joined);
+        qsizetype written = parts.front()->written.size();
+        for (std::size_t i = 1; i < parts.size(); ++i) {
+            // Each page comes with its own resources: the part's fonts come along once.
+            for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(parts[i]->pdf).getAllPages())
+                pages.addPage(page, false);
+            written += parts[i]->written.size();
+        }
+        return writeFinished(joined, written);
+    } catch (const std::exception &error) {
+        throw finishFailed(error);
     }
 }
 

@@ -250,36 +250,37 @@ public:
 
     double height(const Context &context, double width) override
     {
+        if (context.paintsOnly())
+            return measuredAt(width) ? m_height : layOutHere(context, width).height;
         layout(context, width);
         return m_height;
     }
 
     double naturalWidth(const Context &context) override
     {
+        if (context.paintsOnly())
+            return m_options.shrinkToFit ? naturalHere(context) : cached(context).natural;
         if (!m_options.shrinkToFit)
             return shaped(context).natural;
-        if (m_natural < 0) {
-            const double scale = std::exchange(m_scale, 1.0);
-            m_natural = probe(context).natural;
-            m_scale = scale;
-        }
+        if (m_natural < 0)
+            m_natural = probe(context, 1).natural;
         return m_natural;
     }
 
     void paint(const Context &context, QPainter &painter, const QRectF &area) override
     {
+        if (context.paintsOnly()) {
+            paintHere(context, painter, area);
+            return;
+        }
         layout(context, area.width());
         if (!m_layout) {
             // One line drawn from the layout it was measured with, its glyphs gathered once for
             // every text that reads the same at the same width.
-            drawLine(context, painter, drawnAt(context, std::max(0.0, area.width())), area.topLeft());
+            drawLine(context, painter, drawnAt(context, *m_shaped, std::max(0.0, area.width())), area.topLeft());
             return;
         }
-        for (int i = 0; i < m_layout->lineCount(); ++i) {
-            KitDrawnLine drawn;
-            recordLine(context, m_layout->lineAt(i), drawn);
-            drawLine(context, painter, drawn, area.topLeft());
-        }
+        drawLines(context, painter, *m_layout, area.topLeft());
     }
 
 private:
@@ -289,6 +290,55 @@ private:
         int length;
         TextStyle style;
     };
+
+    // A layout at some width: none when the text fits on one line and is drawn from its probe.
+    struct Laid
+    {
+        std::unique_ptr<QTextLayout> layout;
+        double height = 0;
+        double scale = 1;
+    };
+
+    bool measuredAt(double width) const { return m_laidOut && m_width == width; }
+
+    // Paints pages another context measured: the node's own layout and probe belong to that
+    // context's thread, so the text is laid out again here, as it was measured, and nothing of
+    // the node changes (other threads may be painting it too: a table's head on every page).
+    void paintHere(const Context &context, QPainter &painter, const QRectF &area) const
+    {
+        const double width = area.width();
+        Laid laid;
+        if (measuredAt(width)) {
+            if (m_layout) {
+                laid.scale = m_scale;
+                lineUp(context, width, laid);
+            }
+        } else {
+            laid = layOutHere(context, width);
+        }
+        if (!laid.layout) {
+            drawLine(context, painter, drawnAt(context, cached(context), std::max(0.0, width)), area.topLeft());
+            return;
+        }
+        drawLines(context, painter, *laid.layout, area.topLeft());
+    }
+
+    void drawLines(const Context &context, QPainter &painter, const QTextLayout &layout, QPointF origin) const
+    {
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            KitDrawnLine drawn;
+            recordLine(context, layout.lineAt(i), drawn);
+            drawLine(context, painter, drawn, origin);
+        }
+    }
+
+    double naturalHere(const Context &context) const { return m_natural >= 0 ? m_natural : probe(context, 1).natural; }
+
+    Laid layOutHere(const Context &context, double width) const
+    {
+        return m_options.shrinkToFit ? layOut(context, width, nullptr, naturalHere(context))
+                                     : layOut(context, width, &cached(context), 0);
+    }
 
     // What one piece of a line draws (its glyph runs and their pens, in drawing order) and what
     // the text layer hears of it.
@@ -470,17 +520,17 @@ private:
         }
     }
 
-    const KitDrawnLine &drawnAt(const Context &context, double width) const
+    const KitDrawnLine &drawnAt(const Context &context, TextCache::Shaped &shaped, double width) const
     {
         // Widths the layout keeps as the same number (it counts in 64ths) place the same glyphs.
         const qint64 fixed = qint64(width * 64);
-        for (const auto &[at, drawn] : m_shaped->drawn)
+        for (const auto &[at, drawn] : shaped.drawn)
             if (at == fixed)
                 return drawn;
         // Set on the laid-out line that fits it, the width only moves where the line is aligned.
-        m_shaped->layout->lineAt(0).setLineWidth(width);
-        KitDrawnLine &drawn = m_shaped->drawn.emplace_back(fixed, KitDrawnLine{}).second;
-        recordLine(context, m_shaped->layout->lineAt(0), drawn);
+        shaped.layout->lineAt(0).setLineWidth(width);
+        KitDrawnLine &drawn = shaped.drawn.emplace_back(fixed, KitDrawnLine{}).second;
+        recordLine(context, shaped.layout->lineAt(0), drawn);
         return drawn;
     }
 
@@ -497,9 +547,9 @@ private:
     }
 
     // A layout of the whole text on `context`'s device: measuring in points needs the device.
-    std::unique_ptr<QTextLayout> makeLayout(const Context &context, QTextOption::WrapMode wrap) const
+    std::unique_ptr<QTextLayout> makeLayout(const Context &context, QTextOption::WrapMode wrap, double scale) const
     {
-        auto layout = std::make_unique<QTextLayout>(m_text, context.font(scaled(m_base)), context.device());
+        auto layout = std::make_unique<QTextLayout>(m_text, context.font(scaled(m_base, scale)), context.device());
         // A text of one style needs no format ranges: the layout's font is already that style's
         // and paint() sets its colour on the pen. Formats cost about a third of laying out each
         // cell of a long table.
@@ -507,7 +557,7 @@ private:
             QList<QTextLayout::FormatRange> formats;
             for (const Piece &piece : m_spans) {
                 QTextCharFormat format;
-                format.setFont(context.font(scaled(piece.style)));
+                format.setFont(context.font(scaled(piece.style, scale)));
                 format.setForeground(piece.style.color);
                 formats.append({piece.start, piece.length, format});
             }
@@ -524,19 +574,19 @@ private:
         return layout;
     }
 
-    TextStyle scaled(TextStyle style) const
+    static TextStyle scaled(TextStyle style, double scale)
     {
-        style.size *= m_scale;
-        style.letterSpacing *= m_scale;
+        style.size *= scale;
+        style.letterSpacing *= scale;
         return style;
     }
 
     // The text as it reads on one line with nothing limiting it: the probe that gives its
     // natural width, laid out with every option but the width the text will have.
-    TextCache::Shaped probe(const Context &context) const
+    TextCache::Shaped probe(const Context &context, double scale) const
     {
         TextCache::Shaped shaped;
-        shaped.layout = makeLayout(context, QTextOption::NoWrap);
+        shaped.layout = makeLayout(context, QTextOption::NoWrap, scale);
         shaped.layout->beginLayout();
         double widest = 0;
         for (QTextLine line = shaped.layout->createLine(); line.isValid(); line = shaped.layout->createLine()) {
@@ -556,81 +606,97 @@ private:
     // the same style (a date or an amount repeated down a column).
     TextCache::Shaped &shaped(const Context &context)
     {
-        if (!m_shaped) {
-            QString key = m_text;
-            key += QChar(0);
-            const auto append = [&key](quint64 bits) {
-                for (int shift = 0; shift < 64; shift += 16)
-                    key += QChar(char16_t(bits >> shift));
-            };
-            const auto appendStyle = [&](const TextStyle &style) {
-                append(std::bit_cast<quint64>(style.size));
-                append(std::bit_cast<quint64>(style.letterSpacing));
-                append(quint64(style.color.rgba64()));
-                append(style.bold ? 1 : 0);
-            };
-            for (const Piece &span : m_spans) {
-                append(quint64(quint32(span.start)) << 32 | quint32(span.length));
-                appendStyle(span.style);
-            }
-            append(quint64(m_options.align) << 32 | quint64(m_options.oneLine) << 16
-                   | quint64(m_options.direction ? int(*m_options.direction) + 1 : 0) << 8 | quint64(context.direction()));
-            std::shared_ptr<TextCache::Shaped> &entry = context.textCache().shaped[key];
-            if (!entry)
-                entry = std::make_shared<TextCache::Shaped>(probe(context));
-            m_shaped = entry;
-        }
+        if (!m_shaped)
+            m_shaped = cachedEntry(context);
         return *m_shaped;
+    }
+
+    // The probe as `context` holds it: a context that paints pages measured elsewhere shapes
+    // its own, with its thread's fonts.
+    TextCache::Shaped &cached(const Context &context) const { return *cachedEntry(context); }
+
+    const std::shared_ptr<TextCache::Shaped> &cachedEntry(const Context &context) const
+    {
+        QString key = m_text;
+        key += QChar(0);
+        const auto append = [&key](quint64 bits) {
+            for (int shift = 0; shift < 64; shift += 16)
+                key += QChar(char16_t(bits >> shift));
+        };
+        const auto appendStyle = [&](const TextStyle &style) {
+            append(std::bit_cast<quint64>(style.size));
+            append(std::bit_cast<quint64>(style.letterSpacing));
+            append(quint64(style.color.rgba64()));
+            append(style.bold ? 1 : 0);
+        };
+        for (const Piece &span : m_spans) {
+            append(quint64(quint32(span.start)) << 32 | quint32(span.length));
+            appendStyle(span.style);
+        }
+        append(quint64(m_options.align) << 32 | quint64(m_options.oneLine) << 16
+               | quint64(m_options.direction ? int(*m_options.direction) + 1 : 0) << 8 | quint64(context.direction()));
+        std::shared_ptr<TextCache::Shaped> &entry = context.textCache().shaped[key];
+        if (!entry)
+            entry = std::make_shared<TextCache::Shaped>(probe(context, 1));
+        return entry;
     }
 
     void layout(const Context &context, double width)
     {
-        if (m_laidOut && m_width == width)
+        if (measuredAt(width))
             return;
         m_laidOut = true;
-        if (!m_options.shrinkToFit) {
-            // A text that fits its width on one line is laid out as its probe was: a layout at
-            // this width would break nowhere and place the same glyphs, so it is not made.
-            const TextCache::Shaped &line = shaped(context);
-            if (line.oneLineWidth && *line.oneLineWidth <= std::max(0.0, width)) {
-                m_layout.reset();
-                m_height = line.oneLineHeight;
-                m_width = width;
-                return;
-            }
-        }
-        if (m_options.shrinkToFit) {
-            m_scale = 1;
-            const double natural = naturalWidth(context) - kSlack;
-            if (natural > 0 && width > 0 && natural > width)
-                m_scale = width / natural;
-        }
-        lineUp(context, width);
-        // Word spacing does not shrink with the font, so a text of several words may still be
-        // a little too wide: shrink once more by what is left over.
-        if (m_options.shrinkToFit && m_layout->lineCount() > 0)
-            if (const double used = m_layout->lineAt(0).naturalTextWidth(); used > width && used > 0) {
-                m_scale *= width / used;
-                lineUp(context, width);
-            }
+        Laid laid = m_options.shrinkToFit ? layOut(context, width, nullptr, naturalWidth(context))
+                                          : layOut(context, width, &shaped(context), 0);
+        m_layout = std::move(laid.layout);
+        m_height = laid.height;
+        m_scale = laid.scale;
         m_width = width;
     }
 
-    void lineUp(const Context &context, double width)
+    // The layout at `width`, from `line` (the probe; none for a text that shrinks to fit) or
+    // `natural` (the natural width of one that does).
+    Laid layOut(const Context &context, double width, const TextCache::Shaped *line, double natural) const
     {
-        m_layout = makeLayout(context, m_options.shrinkToFit ? QTextOption::NoWrap
-                                                             : QTextOption::WrapAtWordBoundaryOrAnywhere);
-        m_layout->beginLayout();
+        Laid laid;
+        if (!m_options.shrinkToFit) {
+            // A text that fits its width on one line is laid out as its probe was: a layout at
+            // this width would break nowhere and place the same glyphs, so it is not made.
+            if (line->oneLineWidth && *line->oneLineWidth <= std::max(0.0, width)) {
+                laid.height = line->oneLineHeight;
+                return laid;
+            }
+        } else if (natural - kSlack > 0 && width > 0 && natural - kSlack > width) {
+            laid.scale = width / (natural - kSlack);
+        }
+        lineUp(context, width, laid);
+        // Word spacing does not shrink with the font, so a text of several words may still be
+        // a little too wide: shrink once more by what is left over.
+        if (m_options.shrinkToFit && laid.layout->lineCount() > 0)
+            if (const double used = laid.layout->lineAt(0).naturalTextWidth(); used > width && used > 0) {
+                laid.scale *= width / used;
+                lineUp(context, width, laid);
+            }
+        return laid;
+    }
+
+    // Lays the text out at `width` and `laid.scale` into `laid`.
+    void lineUp(const Context &context, double width, Laid &laid) const
+    {
+        laid.layout = makeLayout(context, m_options.shrinkToFit ? QTextOption::NoWrap
+                                                                : QTextOption::WrapAtWordBoundaryOrAnywhere,
+                                 laid.scale);
+        laid.layout->beginLayout();
         double y = 0;
-        for (QTextLine line = m_layout->createLine(); line.isValid(); line = m_layout->createLine()) {
+        for (QTextLine line = laid.layout->createLine(); line.isValid(); line = laid.layout->createLine()) {
             line.setLineWidth(std::max(0.0, width));
             line.setPosition(QPointF(0, y));
             y += line.height();
             if (m_options.oneLine || m_options.shrinkToFit)
                 break;
         }
-        m_layout->endLayout();
-        m_height = y;
+        laid.layout->endLayout();
+        laid.height = y;
     }
 
     QString m_text;
@@ -1002,6 +1068,25 @@ struct TableData
         if (laidOutAt == width)
             return;
         laidOutAt = width;
+        widths = columnWidths(context, width);
+    }
+
+    // The widths laid out at `width`; a context that only paints reads them, or works out its
+    // own into `own` at a width never measured.
+    const std::vector<double> &widthsAt(const Context &context, double width, std::vector<double> &own)
+    {
+        if (!context.paintsOnly()) {
+            layout(context, width);
+            return widths;
+        }
+        if (laidOutAt == width)
+            return widths;
+        own = columnWidths(context, width);
+        return own;
+    }
+
+    std::vector<double> columnWidths(const Context &context, double width) const
+    {
         const double pad = 2 * style.padding;
         std::vector<double> natural(columns, pad);
         const auto widen = [&](const std::vector<NodePtr> &cells) {
@@ -1012,14 +1097,14 @@ struct TableData
         for (const auto &cells : rows)
             widen(cells);
         const double wanted = std::accumulate(natural.begin(), natural.end(), 0.0);
-        widths = natural;
+        std::vector<double> out = natural;
         if (wanted <= 0 || columns == 0)
-            return;
+            return out;
         if (wanted <= width) {
             // Room to spare goes to the columns in proportion, so the table spans the width.
-            for (double &w : widths)
+            for (double &w : out)
                 w *= width / wanted;
-            return;
+            return out;
         }
         // Too wide: every column keeps what its longest word needs and the rest is shared
         // by how much more each one wanted, so its texts wrap.
@@ -1034,29 +1119,31 @@ struct TableData
         const double floor = std::accumulate(least.begin(), least.end(), 0.0);
         if (floor >= width) {
             for (std::size_t c = 0; c < columns; ++c)
-                widths[c] = least[c] * width / floor;
-            return;
+                out[c] = least[c] * width / floor;
+            return out;
         }
         for (std::size_t c = 0; c < columns; ++c)
-            widths[c] = least[c] + (width - floor) * (natural[c] - least[c]) / (wanted - floor);
+            out[c] = least[c] + (width - floor) * (natural[c] - least[c]) / (wanted - floor);
+        return out;
     }
 
-    double rowHeight(const Context &context, const std::vector<NodePtr> &cells) const
+    double rowHeight(const Context &context, const std::vector<NodePtr> &cells,
+                     const std::vector<double> &across) const
     {
         double tallest = 0;
         for (std::size_t c = 0; c < cells.size(); ++c)
-            tallest = std::max(tallest, cells[c]->height(context, std::max(0.0, widths[c] - 2 * style.padding)));
+            tallest = std::max(tallest, cells[c]->height(context, std::max(0.0, across[c] - 2 * style.padding)));
         return tallest + 2 * style.padding;
     }
 
     void paintRow(const Context &context, QPainter &painter, const std::vector<NodePtr> &cells, const QRectF &area,
-                  const QColor &background) const
+                  const QColor &background, const std::vector<double> &across) const
     {
         if (background.isValid())
             painter.fillRect(area, background);
         double along = 0;
         for (std::size_t c = 0; c < columns; ++c) {
-            const double w = widths[c];
+            const double w = across[c];
             if (c < cells.size()) {
                 const double x = context.rtl() ? area.right() - along - w : area.left() + along;
                 const QRectF cell = QRectF(x, area.top(), w, area.height()).adjusted(style.padding, style.padding,
@@ -1089,35 +1176,38 @@ public:
 
     double height(const Context &context, double width) override
     {
-        m_data->layout(context, width);
-        double total = m_data->rowHeight(context, m_data->head);
+        std::vector<double> own;
+        const std::vector<double> &widths = m_data->widthsAt(context, width, own);
+        double total = m_data->rowHeight(context, m_data->head, widths);
         for (std::size_t r = m_first; r < m_last; ++r)
-            total += m_data->rowHeight(context, m_data->rows[r]);
+            total += m_data->rowHeight(context, m_data->rows[r], widths);
         return total;
     }
     void paint(const Context &context, QPainter &painter, const QRectF &area) override
     {
-        m_data->layout(context, area.width());
+        std::vector<double> own;
+        const std::vector<double> &widths = m_data->widthsAt(context, area.width(), own);
         double y = area.top();
-        const double headHeight = m_data->rowHeight(context, m_data->head);
+        const double headHeight = m_data->rowHeight(context, m_data->head, widths);
         m_data->paintRow(context, painter, m_data->head, QRectF(area.left(), y, area.width(), headHeight),
-                         m_data->style.headBackground);
+                         m_data->style.headBackground, widths);
         y += headHeight;
         for (std::size_t r = m_first; r < m_last; ++r) {
-            const double h = m_data->rowHeight(context, m_data->rows[r]);
+            const double h = m_data->rowHeight(context, m_data->rows[r], widths);
             // The 2nd, 4th, … row of the whole table, wherever a page break falls.
             const QColor band = r % 2 == 1 ? m_data->style.band : QColor();
-            m_data->paintRow(context, painter, m_data->rows[r], QRectF(area.left(), y, area.width(), h), band);
+            m_data->paintRow(context, painter, m_data->rows[r], QRectF(area.left(), y, area.width(), h), band, widths);
             y += h;
         }
     }
     std::optional<Parts> split(const Context &context, double width, double room) override
     {
-        m_data->layout(context, width);
-        double used = m_data->rowHeight(context, m_data->head);
+        std::vector<double> own;
+        const std::vector<double> &widths = m_data->widthsAt(context, width, own);
+        double used = m_data->rowHeight(context, m_data->head, widths);
         std::size_t end = m_first;
-        while (end < m_last && used + m_data->rowHeight(context, m_data->rows[end]) <= room)
-            used += m_data->rowHeight(context, m_data->rows[end++]);
+        while (end < m_last && used + m_data->rowHeight(context, m_data->rows[end], widths) <= room)
+            used += m_data->rowHeight(context, m_data->rows[end++], widths);
         if (end == m_first || end == m_last)
             return std::nullopt;
         return Parts{std::make_shared<TableNode>(m_data, m_first, end), std::make_shared<TableNode>(m_data, end, m_last)};
@@ -1135,6 +1225,13 @@ Context::Context(Theme theme, Direction direction, QPaintDevice *device, TextLay
     : m_theme(std::move(theme)), m_direction(direction), m_device(device), m_layer(layer),
       m_texts(std::make_shared<TextCache>())
 {
+}
+
+Context Context::painting(const Context &laidOut, QPaintDevice *device, TextLayer *layer)
+{
+    Context context(laidOut.m_theme, laidOut.m_direction, device, layer);
+    context.m_paintsOnly = true;
+    return context;
 }
 
 QFont Context::font(const TextStyle &style) const

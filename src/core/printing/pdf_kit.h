@@ -112,6 +112,13 @@ public:
     // `layer`, when given, hears every text drawn (the PDF page models give one).
     Context(Theme theme, Direction direction, QPaintDevice *device, TextLayer *layer = nullptr);
 
+    // A context that paints, on a thread of its own, pages that `laidOut` measured: the nodes
+    // only read what they measured then, so several such contexts may paint the pages of one
+    // document at once, and what they draw is shaped anew here, with the fonts of the thread
+    // painting (a font's glyphs are loaded for each thread and belong to it).
+    static Context painting(const Context &laidOut, QPaintDevice *device, TextLayer *layer);
+    bool paintsOnly() const { return m_paintsOnly; }
+
     const Theme &theme() const { return m_theme; }
     Direction direction() const { return m_direction; }
     bool rtl() const { return m_direction == Direction::rtl; }
@@ -133,6 +140,7 @@ private:
     QPaintDevice *m_device;
     TextLayer *m_layer;
     std::shared_ptr<TextCache> m_texts;
+    bool m_paintsOnly = false;
 };
 
 class Node
@@ -140,7 +148,8 @@ class Node
 public:
     virtual ~Node() = default;
 
-    // The height laid out at `width`. Nodes keep what they measured for the paint that follows.
+    // The height laid out at `width`. Nodes keep what they measured for the paint that follows;
+    // under a context that paintsOnly() they keep nothing.
     virtual double height(const Context &context, double width) = 0;
     // The width the node needs when nothing limits it (a text on one line, an image at its
     // size); 0 for nodes that take whatever width they are given.

@@ -6,9 +6,14 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
+
+#include <pthread.h>
+#include <sched.h>
 
 #include <gtest/gtest.h>
 
@@ -459,5 +464,96 @@ TEST_F(PdfKitTest, DocumentsWrittenAtOnceOnTwoThreadsReadAsOneWrittenAlone)
         ASSERT_EQ(documents.size(), std::size_t(kEach));
         for (const QByteArray &pdf : documents)
             EXPECT_EQ(PdfTools::text(pdf), expected);
+    }
+}
+
+namespace {
+
+// Runs `work` on a thread that may use only one processor, so a flowing document is painted
+// in one part there, as a till with one core paints it.
+QByteArray pdfKitOnOneProcessor(const std::function<QByteArray()> &work)
+{
+    QByteArray out;
+    bool oneProcessor = false;
+    std::thread thread([&] {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+                if (CPU_ISSET(cpu, &allowed)) {
+                    CPU_ZERO(&allowed);
+                    CPU_SET(cpu, &allowed);
+                    break;
+                }
+        oneProcessor = pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed) == 0
+                       && QThread::idealThreadCount() == 1;
+        out = work();
+    });
+    thread.join();
+    return oneProcessor ? out : QByteArray();
+}
+
+} // namespace
+
+// A long document is painted in parts on several threads and joined: it reads page by page as
+// the same document painted on one thread. Texts that fit and texts that wrap, a table's head
+// repeated on every page from one node, a shared header and a footer that counts pages.
+TEST_F(PdfKitTest, ALongDocumentPaintedInPartsReadsAsOnePaintedAlone)
+{
+    if (QThread::idealThreadCount() < 2)
+        GTEST_SKIP() << "one processor: a document is never painted in parts";
+    const QString name = QStringLiteral("كشف حساب طويل");
+    const auto write = [&] {
+        std::vector<QStringList> rows;
+        for (int i = 1; i <= 420; ++i)
+            rows.push_back({QStringLiteral("2026-03-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')),
+                            i % 9 == 0 ? QStringLiteral("فاتورة بيع رقم INV-%1 لعميل طال اسمه حتى التف على سطرين في عموده").arg(i)
+                                       : QStringLiteral("سطر %1 من الكشف").arg(i),
+                            QStringLiteral("%1.50").arg(i * 13)});
+        const NodePtr header = column({text(QStringLiteral("سوبر ماركت النور"), {.size = 14, .bold = true}),
+                                       text(QStringLiteral("كشف الحساب والرصيد"), {.size = 20}, {.shrinkToFit = true}),
+                                       space(6)});
+        Flow flow{[header](int, int) { return header; },
+                  [](int page, int count) {
+                      return text(QStringLiteral("Page %1 of %2").arg(page).arg(count), {.size = 8}, {.align = Align::centre});
+                  },
+                  {table({QStringLiteral("التاريخ"), QStringLiteral("البيان"), QStringLiteral("المبلغ")}, rows,
+                         {.head = {.size = 9.5, .bold = true, .color = Qt::white},
+                          .headBackground = QColor(0x1f, 0x2a, 0x44),
+                          .band = QColor(0xf2, 0xf2, 0xf2)}),
+                   text(QStringLiteral("ملاحظة في آخر الكشف"), {.size = 9})}};
+        return flowPages(theme, Direction::rtl, {mm(210), mm(297), QMarginsF(28, 28, 28, 28)}, flow, name);
+    };
+    const QByteArray alone = pdfKitOnOneProcessor(write);
+    ASSERT_FALSE(alone.isEmpty()) << "the reference could not be painted on one processor";
+    const QByteArray parts = write();
+
+    const int pages = PdfTools::pageCount(alone);
+    ASSERT_GE(pages, 12);
+    ASSERT_EQ(PdfTools::pageCount(parts), pages);
+    // Painted in parts, each part embeds its own fonts: more fonts than one part's is the sign
+    // the document was joined, not painted whole.
+    const QList<PdfTools::Font> aloneFonts = PdfTools::fonts(alone);
+    const QList<PdfTools::Font> partsFonts = PdfTools::fonts(parts);
+    EXPECT_GT(partsFonts.size(), aloneFonts.size());
+    for (const PdfTools::Font &font : partsFonts) {
+        EXPECT_TRUE(font.embedded && font.subset && font.unicode) << font.name.toStdString();
+        EXPECT_TRUE(aloneFonts.end() != std::find_if(aloneFonts.begin(), aloneFonts.end(), [&](const PdfTools::Font &one) {
+                        return one.name.mid(7) == font.name.mid(7);
+                    })) << font.name.toStdString();
+    }
+    EXPECT_EQ(PdfTools::title(parts), name);
+    // Page by page in order: a part joined out of place shows another page's count and rows.
+    for (int page = 1; page <= pages; ++page) {
+        SCOPED_TRACE(page);
+        const QString text = PdfTools::text(parts, page);
+        EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %2").arg(page).arg(pages)));
+        EXPECT_EQ(text.toStdString(), PdfTools::text(alone, page).toStdString());
+    }
+    EXPECT_EQ(PdfTools::rawText(parts), PdfTools::rawText(alone));
+    // The first and last pages and two in the middle, where parts meet, look the same.
+    for (const int page : {1, pages / 2, pages / 2 + 1, pages}) {
+        SCOPED_TRACE(page);
+        EXPECT_TRUE(PdfTools::render(parts, 50, page) == PdfTools::render(alone, 50, page));
     }
 }
