@@ -387,6 +387,28 @@ TEST(CatalogLargeBuild, StockReadInSlicesKeepsEachProductsWarehousesInStoreOrder
     EXPECT_EQ(writtenOut(*batched), writtenOut(whole));
 }
 
+TEST(CatalogLargeBuild, EqualNamesKeepTheirKeyOrderWhereverTheNameOrderIsCut)
+{
+    // Enough products for the name order to be put together in several ranges side by side from
+    // batches read apart, under few names, so that ranges begin amid runs of equal names: of
+    // equal names the lower key comes first, as the database's sort gives them.
+    constexpr qint64 kProducts = 30000;
+    const std::string names[] = {"Tea", "Rice", "Milk", "tea", "Bread"};
+    std::vector<StoredText<qint64>> products;
+    std::vector<std::pair<std::string, qint64>> expected;
+    for (qint64 id = 1; id <= kProducts; ++id) {
+        const std::string &name = names[(id * 7 + id / 1000) % std::size(names)];
+        products.push_back({id, QByteArray::fromStdString(Json::writeStd(json::object{{"id", id}, {"name", name}}))});
+        expected.emplace_back(name, id);
+    }
+    std::sort(expected.begin(), expected.end());
+
+    const CatalogIndex index = CatalogIndex::build(products, {});
+    ASSERT_EQ(index.browsable().size(), kProducts);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(index.browsable()[qsizetype(i)].id(), expected[i].second) << "at " << i;
+}
+
 TEST_F(CatalogStoreTest, AProductOutlivesItsCatalogueAndItsCopiesChangeOnAnyThread)
 {
     // What the till keeps of a product (a cart line, a draft) stays whole once the catalogue it
