@@ -231,6 +231,21 @@ TEST_F(CatalogStoreTest, MalformedStockRowsAreSkippedAndCounted)
     EXPECT_DOUBLE_EQ(index->browsable()[3].stockIn(1), 7);
 }
 
+TEST(CatalogStockOnlyStore, MalformedStockRowsAreCountedWithNoProductYet)
+{
+    // Stock records stored before any product.
+    QTemporaryDir dir;
+    auto db = LocalDb::open(dir.path());
+    db->put(LocalDb::stock, QStringLiteral("abc:1"), LocalDb::stockRecord(5));
+    db->put(LocalDb::stock, QStringLiteral("11:2"), json::value(5)); // not a map
+    db->put(LocalDb::stock, LocalDb::stockKey(11, 1), LocalDb::stockRecord(5));
+
+    CatalogStore catalog(*db);
+    const auto index = await(catalog.index());
+    EXPECT_TRUE(index->browsable().isEmpty());
+    EXPECT_EQ(index->skippedStockRows(), 2);
+}
+
 TEST_F(CatalogStoreTest, NamesSortAsTheDatabaseSortsThem)
 {
     // Byte order puts capitals first; a missing or null name comes first, numbers before texts.

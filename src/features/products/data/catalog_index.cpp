@@ -510,9 +510,10 @@ CatalogIndex CatalogIndex::Builder::finish()
     using namespace CatalogIndexParts;
     CatalogIndex index;
     auto shape = std::make_shared<Shape>();
-    index.m_skippedStockRows = m_state->skippedStockRows;
 
     m_state->settleStock();
+    // Counted as the stock is put together: here when no product came.
+    index.m_skippedStockRows = m_state->skippedStockRows;
     // The batches, each in name order, merged into one list once every one is read.
     State::finishAll(m_state->reading);
     std::vector<const std::vector<SortKey> *> runs;
