@@ -424,6 +424,46 @@ TEST(CatalogLargeBuild, EqualNamesKeepTheirKeyOrderWhereverTheNameOrderIsCut)
         ASSERT_EQ(index.browsable()[qsizetype(i)].id(), expected[i].second) << "at " << i;
 }
 
+TEST(CatalogLargeBuild, GroupsSpreadOverTheWholeNameOrderKeepTheirVariantsInNameOrder)
+{
+    // Groups whose parents and variants lie far apart in name order, in a catalogue large
+    // enough for the groups to be found slice by slice: each group lists its own variants in
+    // name order, and the variants of an inactive parent are sold as products of their own.
+    constexpr qint64 kProducts = 20000;
+    const auto nameOf = [](qint64 id) { return "Item " + std::to_string(100000 + (id * 7919) % kProducts); };
+    const auto parentOf = [](qint64 id) { return id % 50 >= 1 && id % 50 <= 3 ? id - id % 50 : 0; };
+    std::vector<StoredText<qint64>> products;
+    for (qint64 id = 1; id <= kProducts; ++id) {
+        json::object row{{"id", id}, {"name", nameOf(id)}, {"is_active", id % 1000 != 0}};
+        if (parentOf(id) > 0)
+            row["parent_id"] = parentOf(id);
+        products.push_back({id, QByteArray::fromStdString(Json::writeStd(row))});
+    }
+
+    const CatalogIndex index = CatalogIndex::build(products, {});
+    qsizetype groups = 0;
+    qsizetype orphans = 0;
+    for (const Product &product : index.browsable()) {
+        const qint64 id = product.id();
+        if (parentOf(id) > 0) {
+            ++orphans;
+            EXPECT_EQ(parentOf(id) % 1000, 0) << id;
+            continue;
+        }
+        if (id % 50 != 0)
+            continue;
+        ++groups;
+        std::vector<std::string> expected{nameOf(id + 1), nameOf(id + 2), nameOf(id + 3)};
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::string> listed;
+        for (const Product &variant : product.variants())
+            listed.push_back(variant.name().toStdString());
+        EXPECT_EQ(listed, expected) << id;
+    }
+    EXPECT_EQ(groups, kProducts / 50 - kProducts / 1000);
+    EXPECT_EQ(orphans, 3 * (kProducts / 1000 - 1)); // the parent at 20000 has no variants
+}
+
 TEST_F(CatalogStoreTest, AProductOutlivesItsCatalogueAndItsCopiesChangeOnAnyThread)
 {
     // What the till keeps of a product (a cart line, a draft) stays whole once the catalogue it

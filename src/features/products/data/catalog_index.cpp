@@ -543,12 +543,25 @@ CatalogIndex CatalogIndex::Builder::finish()
     };
     std::vector<Group> groups;
     QHash<qint64, std::size_t> groupOf;
-    for (std::size_t i = 0; i < activeCount; ++i) {
-        if (const std::optional<qint64> parent = active(i).parentId) {
-            auto group = groupOf.find(*parent);
+    // The entries are looked at slice by slice (each a miss of the cache), the variants and each
+    // product's id gathered; the groups are then made in the order met.
+    std::vector<Slice> activeSlices = slicesOf(activeCount);
+    std::vector<std::vector<std::pair<std::size_t, qint64>>> variantsOf(activeSlices.size()); // product, parent
+    std::vector<qint64> ids(activeCount);
+    runSlices(activeSlices, [&](std::size_t part, std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            const Entry &entry = active(i);
+            ids[i] = entry.id;
+            if (entry.parentId)
+                variantsOf[part].emplace_back(i, *entry.parentId);
+        }
+    });
+    for (const auto &part : variantsOf) {
+        for (const auto &[i, parent] : part) {
+            auto group = groupOf.find(parent);
             if (group == groupOf.end()) {
-                group = groupOf.insert(*parent, groups.size());
-                groups.push_back({*parent, {}});
+                group = groupOf.insert(parent, groups.size());
+                groups.push_back({parent, {}});
             }
             groups[*group].members.push_back(i);
         }
@@ -558,11 +571,19 @@ CatalogIndex CatalogIndex::Builder::finish()
     std::vector<std::pair<std::size_t, std::size_t>> parents; // active product, group
     std::vector<bool> parentActive(groups.size(), false);
     if (!groups.empty()) {
-        for (std::size_t i = 0; i < activeCount; ++i) {
-            const auto group = groupOf.constFind(active(i).id);
-            if (group != groupOf.cend()) {
-                parents.emplace_back(i, *group);
-                parentActive[*group] = true;
+        std::vector<std::vector<std::pair<std::size_t, std::size_t>>> parentsOf(activeSlices.size());
+        const QHash<qint64, std::size_t> &groupOfId = groupOf;
+        runSlices(activeSlices, [&](std::size_t part, std::size_t first, std::size_t last) {
+            for (std::size_t i = first; i < last; ++i) {
+                const auto group = groupOfId.constFind(ids[i]);
+                if (group != groupOfId.cend())
+                    parentsOf[part].emplace_back(i, *group);
+            }
+        });
+        for (const auto &part : parentsOf) {
+            for (const auto &[i, group] : part) {
+                parents.emplace_back(i, group);
+                parentActive[group] = true;
             }
         }
     }
