@@ -231,6 +231,21 @@ TEST_F(CatalogStoreTest, MalformedStockRowsAreSkippedAndCounted)
     EXPECT_DOUBLE_EQ(index->browsable()[3].stockIn(1), 7);
 }
 
+TEST(CatalogStockOnlyStore, MalformedStockRowsAreCountedWithNoProductYet)
+{
+    // Stock records stored before any product.
+    QTemporaryDir dir;
+    auto db = LocalDb::open(dir.path());
+    db->put(LocalDb::stock, QStringLiteral("abc:1"), LocalDb::stockRecord(5));
+    db->put(LocalDb::stock, QStringLiteral("11:2"), json::value(5)); // not a map
+    db->put(LocalDb::stock, LocalDb::stockKey(11, 1), LocalDb::stockRecord(5));
+
+    CatalogStore catalog(*db);
+    const auto index = await(catalog.index());
+    EXPECT_TRUE(index->browsable().isEmpty());
+    EXPECT_EQ(index->skippedStockRows(), 2);
+}
+
 TEST_F(CatalogStoreTest, NamesSortAsTheDatabaseSortsThem)
 {
     // Byte order puts capitals first; a missing or null name comes first, numbers before texts.
@@ -385,6 +400,68 @@ TEST(CatalogLargeBuild, StockReadInSlicesKeepsEachProductsWarehousesInStoreOrder
         }
     }
     EXPECT_EQ(writtenOut(*batched), writtenOut(whole));
+}
+
+TEST(CatalogLargeBuild, EqualNamesKeepTheirKeyOrderWhereverTheNameOrderIsCut)
+{
+    // Enough products for the name order to be put together in several ranges side by side from
+    // batches read apart, under few names, so that ranges begin amid runs of equal names: of
+    // equal names the lower key comes first, as the database's sort gives them.
+    constexpr qint64 kProducts = 30000;
+    const std::string names[] = {"Tea", "Rice", "Milk", "tea", "Bread"};
+    std::vector<StoredText<qint64>> products;
+    std::vector<std::pair<std::string, qint64>> expected;
+    for (qint64 id = 1; id <= kProducts; ++id) {
+        const std::string &name = names[(id * 7 + id / 1000) % std::size(names)];
+        products.push_back({id, QByteArray::fromStdString(Json::writeStd(json::object{{"id", id}, {"name", name}}))});
+        expected.emplace_back(name, id);
+    }
+    std::sort(expected.begin(), expected.end());
+
+    const CatalogIndex index = CatalogIndex::build(products, {});
+    ASSERT_EQ(index.browsable().size(), kProducts);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(index.browsable()[qsizetype(i)].id(), expected[i].second) << "at " << i;
+}
+
+TEST(CatalogLargeBuild, GroupsSpreadOverTheWholeNameOrderKeepTheirVariantsInNameOrder)
+{
+    // Groups whose parents and variants lie far apart in name order, in a catalogue large
+    // enough for the groups to be found slice by slice: each group lists its own variants in
+    // name order, and the variants of an inactive parent are sold as products of their own.
+    constexpr qint64 kProducts = 20000;
+    const auto nameOf = [](qint64 id) { return "Item " + std::to_string(100000 + (id * 7919) % kProducts); };
+    const auto parentOf = [](qint64 id) { return id % 50 >= 1 && id % 50 <= 3 ? id - id % 50 : 0; };
+    std::vector<StoredText<qint64>> products;
+    for (qint64 id = 1; id <= kProducts; ++id) {
+        json::object row{{"id", id}, {"name", nameOf(id)}, {"is_active", id % 1000 != 0}};
+        if (parentOf(id) > 0)
+            row["parent_id"] = parentOf(id);
+        products.push_back({id, QByteArray::fromStdString(Json::writeStd(row))});
+    }
+
+    const CatalogIndex index = CatalogIndex::build(products, {});
+    qsizetype groups = 0;
+    qsizetype orphans = 0;
+    for (const Product &product : index.browsable()) {
+        const qint64 id = product.id();
+        if (parentOf(id) > 0) {
+            ++orphans;
+            EXPECT_EQ(parentOf(id) % 1000, 0) << id;
+            continue;
+        }
+        if (id % 50 != 0)
+            continue;
+        ++groups;
+        std::vector<std::string> expected{nameOf(id + 1), nameOf(id + 2), nameOf(id + 3)};
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::string> listed;
+        for (const Product &variant : product.variants())
+            listed.push_back(variant.name().toStdString());
+        EXPECT_EQ(listed, expected) << id;
+    }
+    EXPECT_EQ(groups, kProducts / 50 - kProducts / 1000);
+    EXPECT_EQ(orphans, 3 * (kProducts / 1000 - 1)); // the parent at 20000 has no variants
 }
 
 TEST_F(CatalogStoreTest, AProductOutlivesItsCatalogueAndItsCopiesChangeOnAnyThread)

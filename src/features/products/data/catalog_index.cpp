@@ -13,7 +13,6 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QFuture>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -196,6 +195,7 @@ struct Entry
     // Read once, where the product is read.
     qint64 id = 0;
     std::optional<qint64> parentId;
+    qsizetype nameRoom = 0; // what its folded name may take in the names' buffer, with its NUL
 };
 
 Entry entryOf(qint64 key, Product product, std::size_t textHash = 0)
@@ -207,6 +207,8 @@ Entry entryOf(qint64 key, Product product, std::size_t textHash = 0)
     entry.fields = scan(entry.product);
     entry.id = entry.fields.at(entry.fields.id).toInt();
     entry.parentId = optionalInt(entry.fields.at(entry.fields.parentId));
+    const ProductValue name = entry.fields.at(entry.fields.name);
+    entry.nameRoom = (name.isText() ? qsizetype(name.textView().size()) : name.text().size()) + 1;
     return entry;
 }
 
@@ -267,30 +269,73 @@ bool beforeByName(const SortKey &a, const SortKey &b)
     return a.number < b.number;
 }
 
-// Runs, each in order, merged pairwise until one is left, the merges of a round side by side.
-// `runs` holds the boundaries of the runs in `items`. Stable: of equal items, those of an
-// earlier run come first.
-template<typename T, typename Less>
-void mergeRuns(std::vector<T> &items, std::vector<std::size_t> runs, const Less &less)
+// The batches' name orders, each sorted, as one list of their entries in name order. The names
+// are cut into ranges (where a few names of each batch show them to lie), and each range is
+// merged from every batch at once into its own part of the list, the ranges side by side: no
+// key is copied and no thread waits for a last merge of the whole list. Of equal names the
+// earlier batch's come first, as the database's sort keeps the lower key first.
+std::vector<const Entry *> inNameOrder(const std::vector<const std::vector<SortKey> *> &runs)
 {
-    std::vector<T> spare(items.size());
-    while (runs.size() > 2) {
-        std::vector<std::size_t> merged;
-        for (std::size_t r = 0; r < runs.size(); r += 2)
-            merged.push_back(runs[r]);
-        if (merged.back() != runs.back())
-            merged.push_back(runs.back());
-        runEach(merged.size() - 1, [&](std::size_t m) {
-            const std::size_t first = runs[2 * m];
-            const std::size_t middle = 2 * m + 1 < runs.size() ? runs[2 * m + 1] : runs.back();
-            const std::size_t last = 2 * m + 2 < runs.size() ? runs[2 * m + 2] : runs.back();
-            std::merge(items.begin() + std::ptrdiff_t(first), items.begin() + std::ptrdiff_t(middle),
-                       items.begin() + std::ptrdiff_t(middle), items.begin() + std::ptrdiff_t(last),
-                       spare.begin() + std::ptrdiff_t(first), less);
-        });
-        items.swap(spare);
-        runs = std::move(merged);
+    std::size_t total = 0;
+    std::vector<SortKey> samples;
+    constexpr std::size_t kSamplesPerRun = 16;
+    for (const std::vector<SortKey> *run : runs) {
+        total += run->size();
+        for (std::size_t s = 0; s < kSamplesPerRun && !run->empty(); ++s)
+            samples.push_back((*run)[run->size() * s / kSamplesPerRun]);
     }
+    std::sort(samples.begin(), samples.end(), beforeByName);
+    std::vector<Slice> ranges = slicesOf(total);
+    // Range r holds the names from bounds[r - 1] up to (and without) bounds[r]; a name equal to
+    // a bound lies in the later range in every batch, so equal names never part.
+    std::vector<SortKey> bounds;
+    for (std::size_t r = 1; r < ranges.size(); ++r)
+        bounds.push_back(samples[samples.size() * r / ranges.size()]);
+    // cuts[r][k]: where range r begins in run k.
+    std::vector<std::vector<std::size_t>> cuts(ranges.size() + 1, std::vector<std::size_t>(runs.size()));
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const std::vector<SortKey> &run = *runs[k];
+        cuts[ranges.size()][k] = run.size();
+        for (std::size_t r = 1; r < ranges.size(); ++r)
+            cuts[r][k] = std::size_t(std::lower_bound(run.begin(), run.end(), bounds[r - 1], beforeByName) - run.begin());
+    }
+    std::size_t at = 0;
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+        ranges[r].first = at;
+        for (std::size_t k = 0; k < runs.size(); ++k)
+            at += cuts[r + 1][k] - cuts[r][k];
+        ranges[r].second = at;
+    }
+    std::vector<const Entry *> ordered(total);
+    runSlices(ranges, [&](std::size_t r, std::size_t first, std::size_t) {
+        // The head of each run within the range: the least name on top, of equal names the
+        // earlier run's.
+        struct Head
+        {
+            const SortKey *key;
+            const SortKey *end;
+            std::size_t run;
+        };
+        const auto later = [](const Head &a, const Head &b) {
+            return beforeByName(*b.key, *a.key) || (!beforeByName(*a.key, *b.key) && a.run > b.run);
+        };
+        std::vector<Head> heads;
+        for (std::size_t k = 0; k < runs.size(); ++k)
+            if (cuts[r][k] < cuts[r + 1][k])
+                heads.push_back({runs[k]->data() + cuts[r][k], runs[k]->data() + cuts[r + 1][k], k});
+        std::make_heap(heads.begin(), heads.end(), later);
+        const Entry **out = ordered.data() + first;
+        while (!heads.empty()) {
+            std::pop_heap(heads.begin(), heads.end(), later);
+            Head &head = heads.back();
+            *out++ = head.key->entry;
+            if (++head.key != head.end)
+                std::push_heap(heads.begin(), heads.end(), later);
+            else
+                heads.pop_back();
+        }
+    });
+    return ordered;
 }
 
 } // namespace
@@ -465,32 +510,27 @@ CatalogIndex CatalogIndex::Builder::finish()
     using namespace CatalogIndexParts;
     CatalogIndex index;
     auto shape = std::make_shared<Shape>();
-    index.m_skippedStockRows = m_state->skippedStockRows;
 
     m_state->settleStock();
-    // The batches, each in name order, merged into one list. A batch holds the records that
-    // follow the previous batch's in key order, so of two equal names the lower key stays first.
+    // Counted as the stock is put together: here when no product came.
+    index.m_skippedStockRows = m_state->skippedStockRows;
+    // The batches, each in name order, merged into one list once every one is read.
     State::finishAll(m_state->reading);
-    std::vector<std::size_t> runs{0};
-    for (std::size_t b = 0; b < m_state->batches.size(); ++b) {
-        if (m_state->batches[b]->error)
-            std::rethrow_exception(m_state->batches[b]->error);
-        runs.push_back(runs.back() + m_state->batches[b]->byName.size());
+    std::vector<const std::vector<SortKey> *> runs;
+    for (const std::unique_ptr<State::Batch> &batch : m_state->batches) {
+        if (batch->error)
+            std::rethrow_exception(batch->error);
+        runs.push_back(&batch->byName);
     }
     // Every batch has taken its stock: the rows go before the lists below are made.
     m_state->stock = {};
-    std::vector<SortKey> byName(runs.back());
-    runEach(m_state->batches.size(), [&](std::size_t b) {
-        std::vector<SortKey> &part = m_state->batches[b]->byName;
-        std::copy(part.begin(), part.end(), byName.begin() + std::ptrdiff_t(runs[b]));
-        part = {};
-    });
-    mergeRuns(byName, std::move(runs), beforeByName);
+    // A batch holds the records that follow the previous batch's in key order, so of two equal
+    // names the lower key stays first.
+    const std::vector<const Entry *> ordered = inNameOrder(runs);
     // The order is all that is kept of the keys: the rest of the build runs beside the index
     // the till still holds, so what it keeps meanwhile is kept small.
-    std::vector<const Entry *> ordered(byName.size());
-    std::transform(byName.begin(), byName.end(), ordered.begin(), [](const SortKey &key) { return key.entry; });
-    byName = {};
+    for (const std::unique_ptr<State::Batch> &batch : m_state->batches)
+        batch->byName = {};
     const std::size_t activeCount = ordered.size();
     const auto active = [&](std::size_t i) -> const Entry & { return *ordered[i]; };
 
@@ -503,12 +543,25 @@ CatalogIndex CatalogIndex::Builder::finish()
     };
     std::vector<Group> groups;
     QHash<qint64, std::size_t> groupOf;
-    for (std::size_t i = 0; i < activeCount; ++i) {
-        if (const std::optional<qint64> parent = active(i).parentId) {
-            auto group = groupOf.find(*parent);
+    // The entries are looked at slice by slice (each a miss of the cache), the variants and each
+    // product's id gathered; the groups are then made in the order met.
+    std::vector<Slice> activeSlices = slicesOf(activeCount);
+    std::vector<std::vector<std::pair<std::size_t, qint64>>> variantsOf(activeSlices.size()); // product, parent
+    std::vector<qint64> ids(activeCount);
+    runSlices(activeSlices, [&](std::size_t part, std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            const Entry &entry = active(i);
+            ids[i] = entry.id;
+            if (entry.parentId)
+                variantsOf[part].emplace_back(i, *entry.parentId);
+        }
+    });
+    for (const auto &part : variantsOf) {
+        for (const auto &[i, parent] : part) {
+            auto group = groupOf.find(parent);
             if (group == groupOf.end()) {
-                group = groupOf.insert(*parent, groups.size());
-                groups.push_back({*parent, {}});
+                group = groupOf.insert(parent, groups.size());
+                groups.push_back({parent, {}});
             }
             groups[*group].members.push_back(i);
         }
@@ -518,11 +571,19 @@ CatalogIndex CatalogIndex::Builder::finish()
     std::vector<std::pair<std::size_t, std::size_t>> parents; // active product, group
     std::vector<bool> parentActive(groups.size(), false);
     if (!groups.empty()) {
-        for (std::size_t i = 0; i < activeCount; ++i) {
-            const auto group = groupOf.constFind(active(i).id);
-            if (group != groupOf.cend()) {
-                parents.emplace_back(i, *group);
-                parentActive[*group] = true;
+        std::vector<std::vector<std::pair<std::size_t, std::size_t>>> parentsOf(activeSlices.size());
+        const QHash<qint64, std::size_t> &groupOfId = groupOf;
+        runSlices(activeSlices, [&](std::size_t part, std::size_t first, std::size_t last) {
+            for (std::size_t i = first; i < last; ++i) {
+                const auto group = groupOfId.constFind(ids[i]);
+                if (group != groupOfId.cend())
+                    parentsOf[part].emplace_back(i, *group);
+            }
+        });
+        for (const auto &part : parentsOf) {
+            for (const auto &[i, group] : part) {
+                parents.emplace_back(i, group);
+                parentActive[group] = true;
             }
         }
     }
@@ -629,15 +690,11 @@ CatalogIndex CatalogIndex::Builder::finish()
     };
     std::vector<Part> named(nameSlices.size());
     std::vector<Codes> variantCodes(variantSlices.size());
-    const auto nameRoom = [](const Entry &entry) {
-        const ProductValue name = entry.fields.at(entry.fields.name);
-        return (name.isText() ? qsizetype(name.textView().size()) : name.text().size()) + 1;
-    };
     qsizetype room = 0;
     for (std::size_t p = 0; p < nameSlices.size(); ++p) {
         named[p].room = room;
         for (std::size_t i = nameSlices[p].first; i < nameSlices[p].second; ++i)
-            room += nameRoom(*browsable[i]);
+            room += browsable[i]->nameRoom;
     }
     shape->nameText.resize(room);
     shape->categoryIds.resize(count);

@@ -12,10 +12,12 @@
 #include <QHash>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -73,22 +75,42 @@ template<typename Job>
 void runSlices(std::vector<Slice> &slices, const Job &job)
 {
     std::vector<std::exception_ptr> failures(slices.size());
-    // The calling thread takes slices too and keeps its own priority.
+    // Each thread takes the next slice nobody has taken, until none is left. The calling thread
+    // takes slices too and keeps its own priority: waiting on a map of the pool would leave it
+    // asleep, and on two cores the pool has a single thread.
     const QThread *const caller = QThread::currentThread();
-    const auto run = [&](const Slice &slice) {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
         if (QThread::currentThread() != caller)
             CatalogWorkers::lowerThisThread();
-        const std::size_t part = std::size_t(&slice - slices.data());
-        try {
-            job(part, slice.first, slice.second);
-        } catch (...) {
-            failures[part] = std::current_exception();
+        for (std::size_t part; (part = next.fetch_add(1, std::memory_order_relaxed)) < slices.size();) {
+            try {
+                job(part, slices[part].first, slices[part].second);
+            } catch (...) {
+                failures[part] = std::current_exception();
+            }
         }
     };
-    if (slices.size() == 1)
-        run(slices.front());
-    else
-        QtConcurrent::blockingMap(&CatalogWorkers::parts(), slices, run);
+    QThreadPool &pool = CatalogWorkers::parts();
+    const std::size_t helpers =
+        slices.size() > 1 ? std::min(slices.size() - 1, std::size_t(std::max(1, pool.maxThreadCount()))) : 0;
+    // The helpers work on this frame: they are waited for however it is left. One the pool has
+    // not started yet is run here and finds nothing left.
+    struct Helpers
+    {
+        std::vector<QFuture<void>> jobs;
+        ~Helpers()
+        {
+            for (QFuture<void> &job : jobs)
+                job.waitForFinished();
+        }
+    } helping;
+    helping.jobs.reserve(helpers);
+    for (std::size_t h = 0; h < helpers; ++h)
+        helping.jobs.push_back(QtConcurrent::run(&pool, work));
+    work();
+    for (QFuture<void> &helper : helping.jobs)
+        helper.waitForFinished();
     for (const std::exception_ptr &failure : failures)
         if (failure)
             std::rethrow_exception(failure);
