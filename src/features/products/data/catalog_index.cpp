@@ -90,6 +90,17 @@ std::vector<Slice> slicesOf(std::size_t count)
     return slices;
 }
 
+void placeRanges(std::vector<Slice> &ranges, const std::vector<std::vector<std::size_t>> &cuts)
+{
+    std::size_t at = 0;
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+        ranges[r].first = at;
+        for (std::size_t p = 0; p < cuts[r].size(); ++p)
+            at += cuts[r + 1][p] - cuts[r][p];
+        ranges[r].second = at;
+    }
+}
+
 namespace {
 
 // The product code read as a number the way a scale label reads it (ScaleBarcode::codeNumber).
@@ -299,13 +310,7 @@ std::vector<const Entry *> inNameOrder(const std::vector<const std::vector<SortK
         for (std::size_t r = 1; r < ranges.size(); ++r)
             cuts[r][k] = std::size_t(std::lower_bound(run.begin(), run.end(), bounds[r - 1], beforeByName) - run.begin());
     }
-    std::size_t at = 0;
-    for (std::size_t r = 0; r < ranges.size(); ++r) {
-        ranges[r].first = at;
-        for (std::size_t k = 0; k < runs.size(); ++k)
-            at += cuts[r + 1][k] - cuts[r][k];
-        ranges[r].second = at;
-    }
+    placeRanges(ranges, cuts);
     std::vector<const Entry *> ordered(total);
     runSlices(ranges, [&](std::size_t r, std::size_t first, std::size_t) {
         // The head of each run within the range: the least name on top, of equal names the

@@ -69,6 +69,10 @@ using Slice = std::pair<std::size_t, std::size_t>;
 // they have, a small one in one go on the calling thread.
 std::vector<Slice> slicesOf(std::size_t count);
 
+// Where each range of a merge lies in the merged list, from where it begins in every sorted
+// part: cuts[r][p] for r from 0 to ranges.size(), the last row holding the parts' ends.
+void placeRanges(std::vector<Slice> &ranges, const std::vector<std::vector<std::size_t>> &cuts);
+
 // Runs `job(slice number, first, last)` for every slice and waits for all of them; the first
 // failure of any slice is rethrown here.
 template<typename Job>
@@ -186,18 +190,12 @@ std::vector<std::vector<T>> mergedByKey(std::vector<std::vector<T>> parts, const
                                             [&](const T &item, const K &bound) { return key(item) < bound; })
                            - part.begin());
     };
-    // cuts[r][p]: where range r begins in part p; each range's place in the list follows.
+    // cuts[r][p]: where range r begins in part p.
     std::vector<std::vector<std::size_t>> cuts(ranges.size() + 1, std::vector<std::size_t>(parts.size()));
     for (std::size_t r = 0; r <= ranges.size(); ++r)
         for (std::size_t p = 0; p < parts.size(); ++p)
             cuts[r][p] = cut(parts[p], r);
-    std::size_t at = 0;
-    for (std::size_t r = 0; r < ranges.size(); ++r) {
-        ranges[r].first = at;
-        for (std::size_t p = 0; p < parts.size(); ++p)
-            at += cuts[r + 1][p] - cuts[r][p];
-        ranges[r].second = at;
-    }
+    placeRanges(ranges, cuts);
     std::vector<std::vector<T>> merged(ranges.size());
     runSlices(ranges, [&](std::size_t r, std::size_t first, std::size_t last) {
         // The head of each part within the range, the smallest key first and of equal keys the
