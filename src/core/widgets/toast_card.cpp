@@ -13,18 +13,22 @@
 #include "core/widgets/script_name.h"
 #include "core/widgets/texts.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QEasingCurve>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
 
 constexpr int kStrip = 4;
 constexpr int kBar = 2;
+// How often a card held for a pointer that no event announced looks whether it has gone.
+constexpr int kRestingPointerCheckMs = 250;
 
 Decoration cardDecoration()
 {
@@ -129,6 +133,8 @@ ToastCard::ToastCard(QWidget *window, const QString &message, ToastKind kind, co
     connect(m_enter, &Motion::finished, this, [this] {
         if (m_leaving)
             Toaster::close(this);
+        else
+            holdWhilePointerRests();
     });
 
     m_life = new Motion(lifeMs, this);
@@ -140,6 +146,20 @@ ToastCard::ToastCard(QWidget *window, const QString &message, ToastKind kind, co
     connect(m_glide, &Motion::changed, this, [this](qreal value) {
         m_offset = m_glideFrom + (m_targetOffset - m_glideFrom) * value;
         place();
+    });
+    connect(m_glide, &Motion::finished, this, &ToastCard::holdWhilePointerRests);
+
+    m_restingPointer = new QTimer(this);
+    m_restingPointer->setInterval(kRestingPointerCheckMs);
+    connect(m_restingPointer, &QTimer::timeout, this, [this] {
+        if (m_leaving) {
+            m_restingPointer->stop();
+            return;
+        }
+        if (m_hovered || pointerRests())
+            return;
+        m_restingPointer->stop();
+        m_life->resume();
     });
 
     // The stack finds its spot again as the window is resized.
@@ -236,12 +256,32 @@ void ToastCard::paintEvent(QPaintEvent *)
 
 void ToastCard::enterEvent(QEnterEvent *event)
 {
+    m_hovered = true;
+    m_restingPointer->stop();
     m_life->pause();
     QWidget::enterEvent(event);
 }
 
 void ToastCard::leaveEvent(QEvent *event)
 {
+    m_hovered = false;
     m_life->resume();
     QWidget::leaveEvent(event);
+}
+
+bool ToastCard::pointerRests() const
+{
+    return isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));
+}
+
+// A card that slides or glides under a pointer that does not move gets no enter event (the
+// window system only reports the pointer's own moves), and it would leave under the hand
+// about to press its button. Once it stands still it looks for itself; nor does a leave event
+// come if the pointer then jumps away, so it keeps looking until the pointer has gone.
+void ToastCard::holdWhilePointerRests()
+{
+    if (m_leaving || m_hovered || !pointerRests())
+        return;
+    m_life->pause();
+    m_restingPointer->start();
 }

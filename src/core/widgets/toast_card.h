@@ -6,6 +6,7 @@
 
 class Motion;
 class ElidedLabel;
+class QTimer;
 class SurfaceEffect;
 
 // The view of one toast. Enters sliding and fading from the left, lives its duration
@@ -47,6 +48,8 @@ private:
     // The card's height at its fixed width.
     int naturalHeight() const;
     QColor accent() const;
+    bool pointerRests() const;
+    void holdWhilePointerRests();
 
     ToastKind m_kind;
     int m_lifeMs;
@@ -62,4 +65,8 @@ private:
     qreal m_offset = -1;
     int m_targetOffset = -1;
     bool m_leaving = false;
+    // Between the pointer's enter and leave events.
+    bool m_hovered = false;
+    // Looks while the card is held for a pointer that no enter event announced.
+    QTimer *m_restingPointer = nullptr;
 };

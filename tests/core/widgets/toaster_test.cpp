@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QComboBox>
+#include <QCursor>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -135,6 +136,33 @@ TEST_F(Toasts, HoverHoldsTheCountdownAndLeavingLetsItRunOn)
     EXPECT_FALSE(card->isLeaving());
     clock.advance(100);
     EXPECT_TRUE(card->isLeaving());
+}
+
+// The window system reports only the pointer's own moves: a card that slides in under a
+// pointer at rest gets no enter event, and no leave event when the pointer then jumps away.
+// The pointer rests near the card's far end, which the card reaches only as it slides in.
+TEST_F(Toasts, APointerTheCardSlidUnderHoldsItUntilThePointerHasGone)
+{
+    const QPoint restingAt = window->mapToGlobal(QPoint((window->width() - 360) / 2 + 350, 64 + 20));
+    QCursor::setPos(restingAt);
+    Toaster::show(window.get(), QStringLiteral("Saved"));
+    const QPointer<ToastCard> card = Toaster::shown().value(0);
+    ASSERT_TRUE(card);
+    ASSERT_FALSE(card->geometry().contains(window->mapFromGlobal(restingAt))) << "not under the pointer as it starts";
+    clock.advance(ToastCard::enterMs + 20);
+    ASSERT_TRUE(card->geometry().contains(window->mapFromGlobal(restingAt))) << "the pointer is over the card";
+    clock.advance(20000);
+    EXPECT_FALSE(card->isLeaving()) << "held while the pointer rests on it";
+    const qreal spent = card->lifeProgress();
+    EXPECT_LT(spent, 0.1);
+
+    QCursor::setPos(window->mapToGlobal(QPoint(5, window->height() - 5)));
+    QTest::qWait(600);
+    const int left = int((1.0 - spent) * card->lifeMs());
+    clock.advance(left - 100);
+    EXPECT_FALSE(card->isLeaving());
+    clock.advance(200);
+    EXPECT_TRUE(card->isLeaving()) << "its life runs on once the pointer has gone";
 }
 
 TEST_F(Toasts, ActionRunsFirstThenTheToastLeaves)
