@@ -764,7 +764,7 @@ CatalogIndex CatalogIndex::Builder::finish()
                          });
         };
         if (job < variantSlices.size()) {
-            variantCodes[job].reserve(last - first, m_state->scratch);
+            variantCodes[job].reserve(last - first);
             for (std::size_t v = first; v < last; ++v)
                 file(variantCodes[job], variantFields[v], -1 - std::int32_t(v));
             return;
@@ -775,7 +775,7 @@ CatalogIndex CatalogIndex::Builder::finish()
         QStringDecoder utf8(QStringDecoder::Utf8,
                             QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         part.starts.reserve(last - first);
-        part.codes.reserve(last - first, m_state->scratch);
+        part.codes.reserve(last - first);
         for (std::size_t i = first; i < last; ++i) {
             const Entry &entry = *browsable[i];
             shape->categoryIds[i] = optionalInt(entry.fields.at(entry.fields.categoryId));
@@ -838,7 +838,8 @@ CatalogIndex CatalogIndex::Builder::finish()
         const auto take = [&](Codes &codes) {
             for (const CodeItem &item : codes.lists[t])
                 table.put(item, codes.keyOf(item));
-            codes.lists[t] = BlockList<CodeItem>();
+            // Assigning {} would keep the list's memory.
+            codes.lists[t] = std::vector<CodeItem>();
         };
         for (Codes &codes : variantCodes)
             take(codes);

@@ -368,21 +368,18 @@ using BlockText = std::basic_string<char, std::char_traits<char>, SharedBlocks::
 template<std::size_t kTables>
 struct GatheredCodes
 {
-    std::array<BlockList<CodeItem>, kTables> lists;
-    BlockText text;
+    std::array<std::vector<CodeItem>, kTables> lists;
+    std::string text;
 
-    // Room for `products` products of about as many codes as a till's products carry, in the
-    // build's scratch blocks.
-    void reserve(std::size_t products, const std::shared_ptr<SharedBlocks> &blocks)
+    // Room for `products` products of about as many codes as a till's products carry: reserved
+    // memory is only paid for where it is written (on the heap; in a block of large pages it
+    // would be paid whole).
+    void reserve(std::size_t products)
     {
         constexpr std::size_t kCodesPerProduct = 4;
         constexpr std::size_t kKeyBytes = 16;
-        const SharedBlocks::Allocator<char> in(blocks);
-        for (BlockList<CodeItem> &list : lists) {
-            list = BlockList<CodeItem>(in);
+        for (std::vector<CodeItem> &list : lists)
             list.reserve(products * kCodesPerProduct / kTables + 16);
-        }
-        text = BlockText(in);
         text.reserve(products * kCodesPerProduct * kKeyBytes);
     }
     void add(std::string_view key, std::size_t hash, std::size_t table, std::int32_t product, double quantity,
