@@ -23,6 +23,8 @@ constexpr std::size_t kHeldMb = std::size_t(1) << 20;
 // thread gives it back, and not while the filler still writes into it.
 TEST(HeldBlocks, ABlockGoesBackWithItsLastValueOnAnyThread)
 {
+    // A catalogue an earlier test let go of is freed on a worker: done before counting.
+    CatalogWorkers::builds().waitForDone();
     const std::size_t before = HeldBlocks::mappedBytes();
     std::vector<std::byte *> values;
     std::optional<HeldBlocks> filler(std::in_place);
