@@ -4,6 +4,7 @@
 #include "features/products/data/batch_arena.h"
 #include "features/products/data/catalog_store.h"
 #include "features/products/data/catalog_workers.h"
+#include "features/products/data/held_blocks.h"
 #include "core/utils/clock.h"
 
 #include <QCoreApplication>
@@ -485,6 +486,8 @@ void BM_IndexMemory(benchmark::State &state)
         std::shared_ptr<const CatalogIndex> held = QCoro::waitFor(store.index());
         settle();
         state.counters["held_mb"] = statusMb("VmRSS:") - before;
+        // Of which the blocks the products and the code tables are kept in.
+        state.counters["blocks_mb"] = double(HeldBlocks::mappedBytes()) / double(1 << 20);
         // The high-water mark starts again from what is resident now.
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
         if (clear.open(QIODevice::WriteOnly))

@@ -3,6 +3,7 @@
 #include "features/products/data/catalog_index_parts.h"
 
 #include "core/utils/fmt.h"
+#include "features/products/data/held_blocks.h"
 #include "features/products/data/product_record_reader.h"
 
 #include <boost/json/monotonic_resource.hpp>
@@ -25,6 +26,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -184,11 +186,11 @@ public:
     // False for a record that is not active. Throws what reading a record throws.
     bool read(const QByteArray &text) { return m_reader.read(text); }
 
-    Product make(StockRange stockRows)
+    Product make(StockRange stockRows, HeldBlocks *blocks)
     {
         // The stock map lives only until it is written down.
         m_scratch.release();
-        return m_reader.make(stockOf(stockRows, json::storage_ptr(&m_scratch)));
+        return m_reader.make(stockOf(stockRows, json::storage_ptr(&m_scratch)), blocks);
     }
 
 private:
@@ -285,12 +287,12 @@ bool beforeByName(const SortKey &a, const SortKey &b)
 // merged from every batch at once into its own part of the list, the ranges side by side: no
 // key is copied and no thread waits for a last merge of the whole list. Of equal names the
 // earlier batch's come first, as the database's sort keeps the lower key first.
-std::vector<const Entry *> inNameOrder(const std::vector<const std::vector<SortKey> *> &runs)
+std::vector<const Entry *> inNameOrder(const std::vector<const BlockList<SortKey> *> &runs)
 {
     std::size_t total = 0;
     std::vector<SortKey> samples;
     constexpr std::size_t kSamplesPerRun = 16;
-    for (const std::vector<SortKey> *run : runs) {
+    for (const BlockList<SortKey> *run : runs) {
         total += run->size();
         for (std::size_t s = 0; s < kSamplesPerRun && !run->empty(); ++s)
             samples.push_back((*run)[run->size() * s / kSamplesPerRun]);
@@ -305,7 +307,7 @@ std::vector<const Entry *> inNameOrder(const std::vector<const std::vector<SortK
     // cuts[r][k]: where range r begins in run k.
     std::vector<std::vector<std::size_t>> cuts(ranges.size() + 1, std::vector<std::size_t>(runs.size()));
     for (std::size_t k = 0; k < runs.size(); ++k) {
-        const std::vector<SortKey> &run = *runs[k];
+        const BlockList<SortKey> &run = *runs[k];
         cuts[ranges.size()][k] = run.size();
         for (std::size_t r = 1; r < ranges.size(); ++r)
             cuts[r][k] = std::size_t(std::lower_bound(run.begin(), run.end(), bounds[r - 1], beforeByName) - run.begin());
@@ -358,8 +360,8 @@ struct CatalogIndex::Builder::State
     // The active products of a batch, and the same in name order.
     struct Batch
     {
-        std::vector<CatalogIndexParts::Entry> entries;
-        std::vector<CatalogIndexParts::SortKey> byName;
+        CatalogIndexParts::BlockList<CatalogIndexParts::Entry> entries;
+        CatalogIndexParts::BlockList<CatalogIndexParts::SortKey> byName;
         std::exception_ptr error;
     };
     // The rows of a batch of stock records, in product order.
@@ -399,6 +401,37 @@ struct CatalogIndex::Builder::State
                                                [](const CatalogIndexParts::StockRow &row) { return row.productId; });
         stockSettled = true;
     }
+
+    // Where a batch read on a thread makes its products when nothing is taken from a previous
+    // index: a few fillers, each used by one batch at a time and handed on to the next, so that a
+    // build of a whole catalogue fills large blocks and a short one no more than it needs. Built
+    // beside a previous index, the products read again are the few whose records changed, and
+    // stay on the heap: a block kept alive by one of them would hold memory for good.
+    std::unique_ptr<HeldBlocks> takeBlocks()
+    {
+        const std::lock_guard lock(fillersMutex);
+        if (fillers.empty())
+            return std::make_unique<HeldBlocks>();
+        std::unique_ptr<HeldBlocks> blocks = std::move(fillers.back());
+        fillers.pop_back();
+        return blocks;
+    }
+    void handBack(std::unique_ptr<HeldBlocks> blocks)
+    {
+        const std::lock_guard lock(fillersMutex);
+        fillers.push_back(std::move(blocks));
+    }
+    // Once every batch is read: what the fillers' last blocks have left goes with them.
+    void dropFillers()
+    {
+        const std::lock_guard lock(fillersMutex);
+        fillers.clear();
+    }
+    std::mutex fillersMutex;
+    std::vector<std::unique_ptr<HeldBlocks>> fillers;
+    // The build's working lists, which go before it ends: apart from the products, so that
+    // nothing the index keeps holds a block of them.
+    const std::shared_ptr<SharedBlocks> scratch = std::make_shared<SharedBlocks>();
 
     int skippedStockRows = 0;
     const CatalogIndex *previous = nullptr;
@@ -468,12 +501,25 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
     // The thread that finishes the build reads the batches not yet started itself while it
     // waits; it keeps its own priority.
     const QThread *const owner = QThread::currentThread();
-    m_state->reading.push_back(QtConcurrent::run(&CatalogWorkers::parts(), [into, stock, previous, owner, products = std::move(batch)] {
+    State *const state = m_state.get();
+    m_state->reading.push_back(QtConcurrent::run(&CatalogWorkers::parts(), [into, state, stock, previous, owner, products = std::move(batch)] {
         if (QThread::currentThread() != owner)
             CatalogWorkers::lowerThisThread();
         try {
             auto kept = std::make_unique<KeptProducts>();
+            struct Filler
+            {
+                State *state;
+                std::unique_ptr<HeldBlocks> blocks;
+                ~Filler()
+                {
+                    if (blocks)
+                        state->handBack(std::move(blocks));
+                }
+            } filler{state, previous ? nullptr : state->takeBlocks()};
             StockWalk stockOfProduct(*stock);
+            const SharedBlocks::Allocator<char> scratch(state->scratch);
+            into->entries = BlockList<Entry>(scratch);
             into->entries.reserve(products.size());
             for (const StoredText<qint64> &record : products) {
                 const std::size_t textHash = textHashOf(record.text);
@@ -485,9 +531,10 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
                 }
                 if (!kept->read(record.text))
                     continue;
-                Product product = kept->make(stockOfProduct.of(record.key));
+                Product product = kept->make(stockOfProduct.of(record.key), filler.blocks.get());
                 into->entries.push_back(entryOf(record.key, std::move(product), textHash));
             }
+            into->byName = BlockList<SortKey>(scratch);
             into->byName.reserve(into->entries.size());
             for (const Entry &entry : into->entries)
                 into->byName.push_back(sortKeyOf(entry));
@@ -521,7 +568,8 @@ CatalogIndex CatalogIndex::Builder::finish()
     index.m_skippedStockRows = m_state->skippedStockRows;
     // The batches, each in name order, merged into one list once every one is read.
     State::finishAll(m_state->reading);
-    std::vector<const std::vector<SortKey> *> runs;
+    m_state->dropFillers();
+    std::vector<const BlockList<SortKey> *> runs;
     for (const std::unique_ptr<State::Batch> &batch : m_state->batches) {
         if (batch->error)
             std::rethrow_exception(batch->error);
@@ -535,7 +583,7 @@ CatalogIndex CatalogIndex::Builder::finish()
     // The order is all that is kept of the keys: the rest of the build runs beside the index
     // the till still holds, so what it keeps meanwhile is kept small.
     for (const std::unique_ptr<State::Batch> &batch : m_state->batches)
-        batch->byName = {};
+        batch->byName = BlockList<SortKey>();
     const std::size_t activeCount = ordered.size();
     const auto active = [&](std::size_t i) -> const Entry & { return *ordered[i]; };
 
@@ -769,6 +817,8 @@ CatalogIndex CatalogIndex::Builder::finish()
     // Later entries replace earlier ones: a barcode its product's own SKU, a browsable product
     // a variant, and of two browsable products the later in name order. Each table takes its
     // codes in that order, the tables side by side.
+    // The tables' memory goes with them.
+    const auto tableBlocks = std::make_shared<SharedBlocks>();
     runEach(kTables, [&](std::size_t t) {
         std::size_t items = 0;
         std::size_t textBytes = 0;
@@ -782,19 +832,21 @@ CatalogIndex CatalogIndex::Builder::finish()
         for (const Part &part : named)
             count(part.codes);
         Shape::CodeTable &table = shape->codeTables[t];
-        table.reserve(items, textBytes);
+        table.reserve(items, textBytes, tableBlocks);
         // Each list goes once the table holds it, so that the lists and the tables are not all
         // held at once.
         const auto take = [&](Codes &codes) {
             for (const CodeItem &item : codes.lists[t])
                 table.put(item, codes.keyOf(item));
-            codes.lists[t] = {};
+            // Assigning {} would keep the list's memory.
+            codes.lists[t] = std::vector<CodeItem>();
         };
         for (Codes &codes : variantCodes)
             take(codes);
         for (Part &part : named)
             take(part.codes);
     });
+    tableBlocks->close();
     // The first product in name order keeps a code that later ones share.
     for (const Part &part : named)
         for (const auto &[number, position] : part.scaleCodes)

@@ -7,10 +7,15 @@
 #include <cmath>
 #include <functional>
 
-void CatalogIndex::Shape::CodeTable::reserve(std::size_t count, std::size_t textBytes)
+void CatalogIndex::Shape::CodeTable::reserve(std::size_t count, std::size_t textBytes,
+                                             const std::shared_ptr<SharedBlocks> &blocks)
 {
-    slots.assign(std::bit_ceil(std::max<std::size_t>(16, count * 2)), Slot{});
+    using namespace CatalogIndexParts;
+    const SharedBlocks::Allocator<char> in(blocks);
+    slots = BlockList<Slot>(std::bit_ceil(std::max<std::size_t>(16, count * 2)), Slot{}, in);
+    codes = BlockList<CodeEntry>(in);
     codes.reserve(count);
+    text = BlockText(in);
     text.reserve(textBytes);
 }
 

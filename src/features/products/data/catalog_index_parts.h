@@ -5,6 +5,7 @@
 
 #include "features/products/data/catalog_index.h"
 #include "features/products/data/catalog_workers.h"
+#include "features/products/data/held_blocks.h"
 #include "features/products/data/product_data.h"
 #include "features/products/data/stock_record_reader.h"
 
@@ -359,6 +360,11 @@ struct CodeItem
 // The codes one slice of the products gathers, a list for each code table and their keys one
 // after another in one text: no allocation per code, and each list sized once for what a slice
 // of its size carries.
+// A list whose memory comes from shared blocks when its allocator names them (see reserve below).
+template<typename T>
+using BlockList = std::vector<T, SharedBlocks::Allocator<T>>;
+using BlockText = std::basic_string<char, std::char_traits<char>, SharedBlocks::Allocator<char>>;
+
 template<std::size_t kTables>
 struct GatheredCodes
 {
@@ -366,7 +372,8 @@ struct GatheredCodes
     std::string text;
 
     // Room for `products` products of about as many codes as a till's products carry: reserved
-    // memory is only paid for where it is written.
+    // memory is only paid for where it is written (on the heap; in a block of large pages it
+    // would be paid whole).
     void reserve(std::size_t products)
     {
         constexpr std::size_t kCodesPerProduct = 4;
@@ -443,11 +450,13 @@ struct CatalogIndex::Shape
             std::int32_t entry = -1; // into codes; -1 for an empty slot
             std::uint32_t hash = 0;  // the key's hash, so most mismatches skip the key itself
         };
-        std::vector<Slot> slots;
-        std::vector<CodeEntry> codes;
-        std::string text;
+        CatalogIndexParts::BlockList<Slot> slots;
+        CatalogIndexParts::BlockList<CodeEntry> codes;
+        CatalogIndexParts::BlockText text;
 
-        void reserve(std::size_t count, std::size_t textBytes);
+        // Room for `count` codes of `textBytes` in all, in `blocks` (the tables' own, which go
+        // with them).
+        void reserve(std::size_t count, std::size_t textBytes, const std::shared_ptr<SharedBlocks> &blocks);
         void put(const CatalogIndexParts::CodeItem &item, std::string_view key);
         const CodeEntry *find(std::string_view key, std::size_t hash) const;
         std::string_view keyOf(const CodeEntry &entry) const;

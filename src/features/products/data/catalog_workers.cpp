@@ -1,5 +1,7 @@
 #include "features/products/data/catalog_workers.h"
 
+#include "features/products/data/held_blocks.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
@@ -79,8 +81,10 @@ void CatalogWorkers::returnFreedMemorySoon()
 
 std::size_t CatalogWorkers::heldBytes()
 {
+    // The blocks count too: a catalogue let go of frees them and the heap's share beside them,
+    // which alone may fall below what is worth handing back.
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
-    return mallinfo2().uordblks;
+    return mallinfo2().uordblks + HeldBlocks::mappedBytes();
 #else
     return 0;
 #endif

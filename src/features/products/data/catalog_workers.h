@@ -27,8 +27,8 @@ void returnFreedMemory();
 // pages of a whole catalogue back takes a while.
 void returnFreedMemorySoon();
 
-// What the heap has handed out and not had back, over every arena; 0 where the allocator does
-// not say. Taken before a freeing, it tells returnMemoryFreedSince how much that freeing let go.
+// What the heap has handed out and not had back, over every arena, and the blocks the catalogue
+// keeps its products and tables in (held_blocks.h); 0 where the allocator does not say. Taken before a freeing, it tells returnMemoryFreedSince how much that freeing let go.
 std::size_t heldBytes();
 // Hands the free pages back to the system when the heap holds at least `kMuchFreed` less than it
 // did at `before`. Handing back a little costs more than it saves: the pages go to the system

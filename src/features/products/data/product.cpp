@@ -2,6 +2,7 @@
 
 #include "core/utils/fmt.h"
 #include "features/products/data/flat_encoding.h"
+#include "features/products/data/held_blocks.h"
 #include "features/products/data/product_data.h"
 
 #include <QMutex>
@@ -401,18 +402,25 @@ std::string &FlatProduct::scratch()
     return written;
 }
 
-void FlatProduct::keep(const std::string &written)
+void FlatProduct::keep(const std::string &written, HeldBlocks *blocks)
 {
     m_size = std::uint32_t(written.size());
-    m_bytes = std::make_unique_for_overwrite<std::byte[]>(written.size());
-    std::memcpy(m_bytes.get(), written.data(), written.size());
+    m_inBlocks = blocks != nullptr;
+    m_bytes = static_cast<std::byte *>(blocks ? blocks->take(written.size(), 1) : ::operator new(written.size()));
+    std::memcpy(m_bytes, written.data(), written.size());
 }
 
-FlatProduct::~FlatProduct() = default;
+FlatProduct::~FlatProduct()
+{
+    if (m_inBlocks)
+        HeldBlocks::giveBack(m_bytes);
+    else
+        ::operator delete(m_bytes);
+}
 
 const std::byte *FlatProduct::at(std::size_t slot) const
 {
-    const std::byte *p = m_bytes.get();
+    const std::byte *p = m_bytes;
     for (std::size_t s = 0; s < slot; ++s)
         skipFlat(p);
     return p;
@@ -479,7 +487,7 @@ json::object FlatProduct::madeMap() const
 {
     json::object made(m_layout->size());
     const int derived = derivedSlot();
-    const std::byte *p = m_bytes.get();
+    const std::byte *p = m_bytes;
     for (std::size_t slot = 0; slot < m_layout->size(); ++slot) {
         const std::string_view key = m_layout->keyAt(slot);
         json::value value = decodeFlat(p, made.storage());

@@ -16,6 +16,8 @@
 // there the map's keys (the same two dozen in every product) would cost more memory than the
 // values: its products keep one shared key list and a flat list of values, and make their map
 // only for a caller that asks for the whole of it.
+class HeldBlocks;
+
 class ProductData
 {
 public:
@@ -103,9 +105,10 @@ public:
         const std::byte *m_fromAt = nullptr;
     };
 
-    // `write(slot, writer)` writes the value of each slot, in slot order.
+    // `write(slot, writer)` writes the value of each slot, in slot order. The values are kept in
+    // `blocks` when given (a build's products), else on the heap.
     template<typename Write>
-    FlatProduct(std::shared_ptr<const ProductLayout> layout, const Write &write)
+    FlatProduct(std::shared_ptr<const ProductLayout> layout, const Write &write, HeldBlocks *blocks = nullptr)
         : m_layout(std::move(layout))
     {
         std::string &out = scratch();
@@ -113,7 +116,7 @@ public:
         Writer writer(out);
         for (std::size_t slot = 0; slot < m_layout->size(); ++slot)
             write(slot, writer);
-        keep(out);
+        keep(out, blocks);
     }
     ~FlatProduct() override;
     FlatProduct(const FlatProduct &) = delete;
@@ -146,13 +149,14 @@ protected:
 
 private:
     static std::string &scratch();
-    void keep(const std::string &written);
+    void keep(const std::string &written, HeldBlocks *blocks);
     const std::byte *at(std::size_t slot) const;
     json::object madeMap() const;
 
     std::shared_ptr<const ProductLayout> m_layout;
-    std::unique_ptr<std::byte[]> m_bytes;
+    std::byte *m_bytes = nullptr;
     std::uint32_t m_size = 0;
+    bool m_inBlocks = false; // m_bytes came from HeldBlocks
     mutable std::once_flag m_made;
     mutable std::unique_ptr<const json::object> m_map;
     mutable std::atomic<const json::object *> m_ready{nullptr}; // m_map, once it is there

@@ -2,6 +2,7 @@
 
 #include "core/storage/local_db.h"
 #include "features/products/data/flat_encoding.h"
+#include "features/products/data/held_blocks.h"
 #include "features/products/data/product_data.h"
 
 #include <boost/json/basic_parser_impl.hpp>
@@ -390,25 +391,31 @@ bool ProductRecordReader::read(const QByteArray &text)
     return true;
 }
 
-Product ProductRecordReader::make(const json::object &stock)
+Product ProductRecordReader::make(const json::object &stock, HeldBlocks *blocks)
 {
     Parts &p = *m_parts;
     const std::size_t stockSlot = std::size_t(p.layout->slotOf(ProductKey::stock));
+    const auto made = [&](const auto &write) {
+        if (blocks)
+            return Product(std::allocate_shared<FlatProduct>(HeldBlocks::Allocator<FlatProduct>(*blocks), p.layout,
+                                                             write, blocks));
+        return Product(std::make_shared<FlatProduct>(p.layout, write));
+    };
     if (const json::object *map = p.wholeMap) {
         auto entry = map->begin();
-        return Product(std::make_shared<FlatProduct>(p.layout, [&](std::size_t slot, FlatProduct::Writer &out) {
+        return made([&](std::size_t slot, FlatProduct::Writer &out) {
             if (slot == stockSlot)
                 out.map(stock);
             else
                 out.value(entry->value());
             if (entry != map->end())
                 ++entry;
-        }));
+        });
     }
     const RecordEncoder &encoder = p.encoder();
     const std::size_t count = encoder.valueStart.size();
     std::size_t entry = 0;
-    return Product(std::make_shared<FlatProduct>(p.layout, [&](std::size_t slot, FlatProduct::Writer &out) {
+    return made([&](std::size_t slot, FlatProduct::Writer &out) {
         if (slot == stockSlot) {
             out.map(stock);
         } else {
@@ -418,5 +425,5 @@ Product ProductRecordReader::make(const json::object &stock)
         }
         if (entry < count)
             ++entry;
-    }));
+    });
 }

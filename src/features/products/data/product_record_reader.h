@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class HeldBlocks;
+
 // Reads records of the "products" store into the catalogue's compact form (FlatProduct) straight
 // from their stored JSON text: no JSON tree is made of a record on the way, every number keeps the
 // exact kind the text gives it, and products with the same keys share one key list. A record
@@ -27,8 +29,8 @@ public:
     bool read(const QByteArray &text);
 
     // The record read last as a product, with `stock` as its "stock": in the record's own place
-    // when it has one, else after its other keys.
-    Product make(const json::object &stock);
+    // when it has one, else after its other keys. Made in `blocks` when given.
+    Product make(const json::object &stock, HeldBlocks *blocks = nullptr);
 
 private:
     struct Parts;
