@@ -980,6 +980,46 @@ TEST_F(CatalogStoreTest, AProductChangeSharesTheUnchangedProductsAndGivesTheInde
     }
 }
 
+TEST_F(CatalogStoreTest, StockOfEveryKindAndAWarehouseNamedTwiceReadAsTheirRecordsSay)
+{
+    // A product's stock map is put together from what its records read to: a quantity of any
+    // kind keeps it, one that is missing is null, and a warehouse named by two keys ("05:1"
+    // comes before "5:1" in the store) keeps its first place and its last record. A build after
+    // another product changed finds that stock as it was and keeps the very same product.
+    const auto stockPut = [&](const char *key, json::object record) {
+        db->put(LocalDb::stock, QString::fromLatin1(key), std::move(record));
+    };
+    {
+        LocalDb::Transaction tx(*db);
+        put({{"id", 5}, {"name", "Crate"}, {"sku", "CR"}});
+        stockPut("05:1", LocalDb::stockRecord(7));
+        stockPut("5:1", LocalDb::stockRecord(2));
+        stockPut("5:2", {{"quantity", "12"}});
+        stockPut("5:3", {{"quantity", json::array{1, 2.5}}});
+        stockPut("5:4", {{"quantity", json::object{{"on_hand", 3}}}});
+        stockPut("5:5", {{"quantity", -4}});
+        stockPut("5:6", {{"quantity", std::numeric_limits<std::uint64_t>::max()}});
+        stockPut("5:7", {{"note", "counted"}});
+        tx.commit();
+    }
+    const json::object expected{{"1", LocalDb::stockRecord(2).at("quantity")},
+                                {"2", "12"},
+                                {"3", json::array{1, 2.5}},
+                                {"4", json::object{{"on_hand", 3}}},
+                                {"5", -4},
+                                {"6", std::numeric_limits<std::uint64_t>::max()},
+                                {"7", nullptr}};
+    const Product before = await(catalog->findByCode(QStringLiteral("CR")))->product;
+    EXPECT_EQ(Json::writeStd(before.stock()), Json::writeStd(expected));
+    EXPECT_EQ(Json::writeStd(before.json().at("stock")), Json::writeStd(expected));
+
+    put({{"id", 31}, {"name", "Courgette"}, {"sku", "123"}, {"type", "weighted"}, {"sell_price", 20}});
+    const Product after = await(catalog->findByCode(QStringLiteral("CR")))->product;
+    EXPECT_EQ(&after.json(), &before.json());
+    const CatalogIndex full = CatalogIndex::build(db->findText(LocalDb::products), db->findText(LocalDb::stock));
+    EXPECT_EQ(writtenOut(*await(catalog->index())), writtenOut(full));
+}
+
 void adjust(CatalogStore &catalog, qint64 product, qint64 warehouse, double delta)
 {
     await(catalog.adjustStock(product, warehouse, delta));

@@ -176,24 +176,17 @@ void collectCodes(const Fields &fields, std::string &key, json::monotonic_resour
 class KeptProducts
 {
 public:
-    KeptProducts()
-        : m_scratch(m_first, sizeof m_first)
-    {
-    }
-
     // False for a record that is not active. Throws what reading a record throws.
     bool read(const QByteArray &text) { return m_reader.read(text); }
 
     Product make(StockRange stockRows)
     {
-        // The stock map lives only until it is written down.
-        m_scratch.release();
-        return m_reader.make(stockOf(stockRows, json::storage_ptr(&m_scratch)));
+        writeStockOf(stockRows, m_stock);
+        return m_reader.makeWithStock(m_stock);
     }
 
 private:
-    alignas(std::max_align_t) unsigned char m_first[1024];
-    json::monotonic_resource m_scratch;
+    std::string m_stock; // the stock map as written, until it is
     ProductRecordReader m_reader;
 };
 

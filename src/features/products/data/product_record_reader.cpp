@@ -392,13 +392,20 @@ bool ProductRecordReader::read(const QByteArray &text)
 
 Product ProductRecordReader::make(const json::object &stock)
 {
+    std::string encoded;
+    FlatProduct::encode(encoded, json::value(stock));
+    return makeWithStock(encoded);
+}
+
+Product ProductRecordReader::makeWithStock(std::string_view encodedStock)
+{
     Parts &p = *m_parts;
     const std::size_t stockSlot = std::size_t(p.layout->slotOf(ProductKey::stock));
     if (const json::object *map = p.wholeMap) {
         auto entry = map->begin();
         return Product(std::make_shared<FlatProduct>(p.layout, [&](std::size_t slot, FlatProduct::Writer &out) {
             if (slot == stockSlot)
-                out.map(stock);
+                out.encoded(encodedStock);
             else
                 out.value(entry->value());
             if (entry != map->end())
@@ -410,7 +417,7 @@ Product ProductRecordReader::make(const json::object &stock)
     std::size_t entry = 0;
     return Product(std::make_shared<FlatProduct>(p.layout, [&](std::size_t slot, FlatProduct::Writer &out) {
         if (slot == stockSlot) {
-            out.map(stock);
+            out.encoded(encodedStock);
         } else {
             const std::size_t from = encoder.valueStart[entry];
             const std::size_t to = entry + 1 < count ? encoder.valueStart[entry + 1] : encoder.out.size();

@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <memory>
+#include <string_view>
 
 // Reads records of the "products" store into the catalogue's compact form (FlatProduct) straight
 // from their stored JSON text: no JSON tree is made of a record on the way, every number keeps the
@@ -29,6 +30,9 @@ public:
     // The record read last as a product, with `stock` as its "stock": in the record's own place
     // when it has one, else after its other keys.
     Product make(const json::object &stock);
+    // The same with the "stock" value already written as a product's slot holds it
+    // (FlatProduct::encode).
+    Product makeWithStock(std::string_view encodedStock);
 
 private:
     struct Parts;
