@@ -74,15 +74,7 @@ bool stockMatches(StockRange range, const Product &product)
 
 std::string_view StockRow::warehouse() const
 {
-    std::uint64_t length = 0;
-    std::size_t at = 0;
-    for (int shift = 0;; shift += 7) {
-        const auto byte = static_cast<unsigned char>(entry[at++]);
-        length |= std::uint64_t(byte & 0x7F) << shift;
-        if (!(byte & 0x80))
-            break;
-    }
-    return std::string_view(entry).substr(at, std::size_t(length));
+    return FlatEncoding::textAt(entry, 0);
 }
 
 std::string_view StockRow::quantity() const

@@ -31,19 +31,6 @@ json::parse_options recordParseOptions()
     return options;
 }
 
-// A text as the encoding writes it, at `at` in `bytes`.
-std::string_view encodedTextAt(const std::string &bytes, std::size_t at)
-{
-    std::uint64_t length = 0;
-    for (int shift = 0;; shift += 7) {
-        const auto byte = static_cast<unsigned char>(bytes[at++]);
-        length |= std::uint64_t(byte & 0x7F) << shift;
-        if (!(byte & 0x80))
-            break;
-    }
-    return {bytes.data() + at, std::size_t(length)};
-}
-
 // Whether a key comes twice. A map met that way is read as a whole map reads it (its last
 // value kept), which the encoding written as the text goes could not tell.
 bool keysRepeat(std::vector<std::string_view> &keys)
@@ -174,7 +161,7 @@ struct RecordEncoder
         if (!repeatedKey && count > 1) {
             compared.clear();
             for (std::size_t k = open.back().keysFrom; k < keyAt.size(); ++k)
-                compared.push_back(encodedTextAt(out, keyAt[k]));
+                compared.push_back(FlatEncoding::textAt(out, keyAt[k]));
             repeatedKey = keysRepeat(compared);
         }
         end(count);
