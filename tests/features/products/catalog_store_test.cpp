@@ -402,6 +402,49 @@ TEST(CatalogLargeBuild, StockReadInSlicesKeepsEachProductsWarehousesInStoreOrder
     EXPECT_EQ(writtenOut(*batched), writtenOut(whole));
 }
 
+TEST(CatalogLargeBuild, AStoreReadInManyBatchesGivesWhatItsTextsGiveWhole)
+{
+    // The store's own build hands its records over batch by batch, each batch's keys and texts
+    // lying in memory that later batches use again once it is read: every product and stock
+    // record comes out as the texts read whole give it. Texts of every length (odd ones put
+    // the next text key on an odd place), names that need escaping or are not ASCII, warehouse
+    // ids that are not ASCII.
+    QTemporaryDir dir;
+    auto db = LocalDb::open(dir.path());
+    constexpr qint64 kProducts = 24000;
+    {
+        LocalDb::Transaction tx(*db);
+        for (qint64 id = 1; id <= kProducts; ++id) {
+            const std::string name = (id % 3 == 0 ? "\"عصير\" " : id % 3 == 1 ? "Tab\there \\ " : "Thé ")
+                + std::to_string((id * 7919) % kProducts);
+            db->putRow(LocalDb::products, json::object{{"id", id},
+                                                       {"name", name},
+                                                       {"sku", "S" + std::to_string(id)},
+                                                       {"description", std::string(std::size_t(id % 37), 'x')}});
+            db->put(LocalDb::stock, LocalDb::stockKey(id, 1), LocalDb::stockRecord(double(id % 11) + 0.5));
+            if (id % 2 == 0)
+                db->put(LocalDb::stock, QStringLiteral("%1:مخزن%2").arg(id).arg(id % 5),
+                        json::object{{"quantity", id}, {"note", std::string(std::size_t(id % 5), 'n')}});
+        }
+        tx.commit();
+    }
+
+    CatalogStore catalog(*db);
+    const std::shared_ptr<const CatalogIndex> batched = await(catalog.index());
+    const CatalogIndex whole = CatalogIndex::build(db->findText(LocalDb::products), db->findText(LocalDb::stock));
+    ASSERT_EQ(batched->browsable().size(), kProducts);
+    EXPECT_EQ(batched->skippedStockRows(), 0);
+    EXPECT_EQ(writtenOut(*batched), writtenOut(whole));
+    const std::optional<CodeMatch> match = await(catalog.findByCode(QStringLiteral("S23998")));
+    ASSERT_TRUE(match.has_value());
+    EXPECT_DOUBLE_EQ(match->product.stockIn(1), 23998 % 11 + 0.5);
+    const json::object stock = match->product.stock();
+    ASSERT_EQ(stock.size(), 2u);
+    EXPECT_EQ(stock.begin()->key(), "1");
+    EXPECT_EQ(std::next(stock.begin())->key(), "مخزن3");
+    EXPECT_EQ(std::next(stock.begin())->value(), json::value(23998));
+}
+
 TEST(CatalogLargeBuild, EqualNamesKeepTheirKeyOrderWhereverTheNameOrderIsCut)
 {
     // Enough products for the name order to be put together in several ranges side by side from
@@ -935,6 +978,46 @@ TEST_F(CatalogStoreTest, AProductChangeSharesTheUnchangedProductsAndGivesTheInde
         ASSERT_EQ(tomatoes.name(), QStringLiteral("Tomatoes"));
         EXPECT_EQ(&tomatoes.json(), &named(*before, QStringLiteral("Tomatoes")).json());
     }
+}
+
+TEST_F(CatalogStoreTest, StockOfEveryKindAndAWarehouseNamedTwiceReadAsTheirRecordsSay)
+{
+    // A product's stock map is put together from what its records read to: a quantity of any
+    // kind keeps it, one that is missing is null, and a warehouse named by two keys ("05:1"
+    // comes before "5:1" in the store) keeps its first place and its last record. A build after
+    // another product changed finds that stock as it was and keeps the very same product.
+    const auto stockPut = [&](const char *key, json::object record) {
+        db->put(LocalDb::stock, QString::fromLatin1(key), std::move(record));
+    };
+    {
+        LocalDb::Transaction tx(*db);
+        put({{"id", 5}, {"name", "Crate"}, {"sku", "CR"}});
+        stockPut("05:1", LocalDb::stockRecord(7));
+        stockPut("5:1", LocalDb::stockRecord(2));
+        stockPut("5:2", {{"quantity", "12"}});
+        stockPut("5:3", {{"quantity", json::array{1, 2.5}}});
+        stockPut("5:4", {{"quantity", json::object{{"on_hand", 3}}}});
+        stockPut("5:5", {{"quantity", -4}});
+        stockPut("5:6", {{"quantity", std::numeric_limits<std::uint64_t>::max()}});
+        stockPut("5:7", {{"note", "counted"}});
+        tx.commit();
+    }
+    const json::object expected{{"1", LocalDb::stockRecord(2).at("quantity")},
+                                {"2", "12"},
+                                {"3", json::array{1, 2.5}},
+                                {"4", json::object{{"on_hand", 3}}},
+                                {"5", -4},
+                                {"6", std::numeric_limits<std::uint64_t>::max()},
+                                {"7", nullptr}};
+    const Product before = await(catalog->findByCode(QStringLiteral("CR")))->product;
+    EXPECT_EQ(Json::writeStd(before.stock()), Json::writeStd(expected));
+    EXPECT_EQ(Json::writeStd(before.json().at("stock")), Json::writeStd(expected));
+
+    put({{"id", 31}, {"name", "Courgette"}, {"sku", "123"}, {"type", "weighted"}, {"sell_price", 20}});
+    const Product after = await(catalog->findByCode(QStringLiteral("CR")))->product;
+    EXPECT_EQ(&after.json(), &before.json());
+    const CatalogIndex full = CatalogIndex::build(db->findText(LocalDb::products), db->findText(LocalDb::stock));
+    EXPECT_EQ(writtenOut(*await(catalog->index())), writtenOut(full));
 }
 
 void adjust(CatalogStore &catalog, qint64 product, qint64 warehouse, double delta)

@@ -178,24 +178,17 @@ void collectCodes(const Fields &fields, std::string &key, json::monotonic_resour
 class KeptProducts
 {
 public:
-    KeptProducts()
-        : m_scratch(m_first, sizeof m_first)
-    {
-    }
-
     // False for a record that is not active. Throws what reading a record throws.
     bool read(const QByteArray &text) { return m_reader.read(text); }
 
     Product make(StockRange stockRows, HeldBlocks *blocks)
     {
-        // The stock map lives only until it is written down.
-        m_scratch.release();
-        return m_reader.make(stockOf(stockRows, json::storage_ptr(&m_scratch)), blocks);
+        writeStockOf(stockRows, m_stock);
+        return m_reader.makeWithStock(m_stock, blocks);
     }
 
 private:
-    alignas(std::max_align_t) unsigned char m_first[1024];
-    json::monotonic_resource m_scratch;
+    std::string m_stock; // the stock map as written, until it is
     ProductRecordReader m_reader;
 };
 
@@ -381,6 +374,16 @@ struct CatalogIndex::Builder::State
             job->waitForFinished();
     }
 
+    // The most batches handed over and not yet started: a reader faster than the pool would
+    // otherwise hold the texts of half the store at once. Past it the thread handing them over
+    // reads the newest itself, which the pool would only have reached after the others.
+    static constexpr std::size_t kMostWaiting = 3;
+    static void keepFewWaiting(std::vector<QFuture<void>> &jobs, const std::atomic<std::size_t> &begun)
+    {
+        if (jobs.size() - begun.load(std::memory_order_relaxed) > kMostWaiting)
+            jobs.back().waitForFinished();
+    }
+
     // The stock batches in one list by product: a product batch reads its stock from it.
     void settleStock()
     {
@@ -437,10 +440,12 @@ struct CatalogIndex::Builder::State
     const CatalogIndex *previous = nullptr;
     std::vector<std::unique_ptr<StockBatch>> stockBatches;
     std::vector<QFuture<void>> stockReading;
+    std::atomic<std::size_t> stockBegun{0}; // batches of stockReading under way or done
     bool stockSettled = false;
     std::vector<std::vector<CatalogIndexParts::StockRow>> stock; // see StockWalk
     std::vector<std::unique_ptr<Batch>> batches;
     std::vector<QFuture<void>> reading;
+    std::atomic<std::size_t> productsBegun{0};
 };
 
 CatalogIndex::Builder::Builder(const CatalogIndex *previous)
@@ -464,7 +469,7 @@ CatalogIndex::Builder::~Builder()
         reading.waitForFinished();
 }
 
-void CatalogIndex::Builder::addStock(std::vector<StoredText<QString>> batch)
+void CatalogIndex::Builder::addStock(std::vector<StoredText<QString>> batch, std::shared_ptr<const void> texts)
 {
     using namespace CatalogIndexParts;
     Q_ASSERT(!m_state->stockSettled);
@@ -472,7 +477,9 @@ void CatalogIndex::Builder::addStock(std::vector<StoredText<QString>> batch)
         return;
     State::StockBatch *into = m_state->stockBatches.emplace_back(std::make_unique<State::StockBatch>()).get();
     const QThread *const owner = QThread::currentThread();
-    m_state->stockReading.push_back(QtConcurrent::run(&CatalogWorkers::parts(), [into, owner, records = std::move(batch)] {
+    std::atomic<std::size_t> *const begun = &m_state->stockBegun;
+    m_state->stockReading.push_back(QtConcurrent::run(&CatalogWorkers::parts(), [into, owner, begun, records = std::move(batch), texts = std::move(texts)] {
+        begun->fetch_add(1, std::memory_order_relaxed);
         if (QThread::currentThread() != owner)
             CatalogWorkers::lowerThisThread();
         try {
@@ -484,9 +491,10 @@ void CatalogIndex::Builder::addStock(std::vector<StoredText<QString>> batch)
             into->error = std::current_exception();
         }
     }));
+    State::keepFewWaiting(m_state->stockReading, m_state->stockBegun);
 }
 
-void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
+void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch, std::shared_ptr<const void> texts)
 {
     using namespace CatalogIndexParts;
     if (batch.empty())
@@ -502,7 +510,9 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
     // waits; it keeps its own priority.
     const QThread *const owner = QThread::currentThread();
     State *const state = m_state.get();
-    m_state->reading.push_back(QtConcurrent::run(&CatalogWorkers::parts(), [into, state, stock, previous, owner, products = std::move(batch)] {
+    std::atomic<std::size_t> *const begun = &m_state->productsBegun;
+    m_state->reading.push_back(QtConcurrent::run(&CatalogWorkers::parts(), [into, state, stock, previous, owner, begun, products = std::move(batch), texts = std::move(texts)] {
+        begun->fetch_add(1, std::memory_order_relaxed);
         if (QThread::currentThread() != owner)
             CatalogWorkers::lowerThisThread();
         try {
@@ -544,6 +554,7 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch)
             into->error = std::current_exception();
         }
     }));
+    State::keepFewWaiting(m_state->reading, m_state->productsBegun);
 }
 
 CatalogIndex CatalogIndex::build(const std::vector<StoredText<qint64>> &products,

@@ -78,10 +78,11 @@ public:
         Builder &operator=(const Builder &) = delete;
 
         // The next records of the "stock" store, read on the pool at once. Every record of the
-        // store comes before the first product.
-        void addStock(std::vector<StoredText<QString>> batch);
-        // The next records of the "products" store, in the store's order.
-        void addProducts(std::vector<StoredText<qint64>> batch);
+        // store comes before the first product. `texts` holds the memory the batch's keys and
+        // texts lie in when they do not hold their own: it is let go once the batch is read.
+        void addStock(std::vector<StoredText<QString>> batch, std::shared_ptr<const void> texts = {});
+        // The next records of the "products" store, in the store's order; `texts` as above.
+        void addProducts(std::vector<StoredText<qint64>> batch, std::shared_ptr<const void> texts = {});
         // The index of everything handed over. Throws as build() does.
         CatalogIndex finish();
 

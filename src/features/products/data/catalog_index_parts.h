@@ -46,12 +46,18 @@ struct Fields
     ProductValue at(int slot) const { return slot < 0 ? ProductValue() : product->valueAt(std::size_t(slot)); }
 };
 
-// One stock record: product id, warehouse id as text, the stored quantity.
+// One stock record: product id, then the entry it makes in the product's "stock" map as the
+// product writes it (FlatProduct::encode): the warehouse id as a text, then the stored quantity.
+// Most entries fit in the row itself, so the rows are sorted and merged without calls into the
+// JSON library or the allocator, and a product's map is written by joining its rows' entries.
 struct StockRow
 {
     qint64 productId;
-    std::string warehouse;
-    json::value quantity;
+    std::string entry;
+
+    std::string_view warehouse() const;
+    // The quantity's bytes (FlatProduct::decode reads them).
+    std::string_view quantity() const;
 };
 
 // A stock key read as "<product id>:<warehouse id>"; none for any other shape.
@@ -334,6 +340,8 @@ Product withStockValue(const Product &before, json::object stock);
 
 // {warehouse id text: quantity} of one product; a warehouse met twice keeps its last record.
 json::object stockOf(StockRange range, json::storage_ptr storage = {});
+// The same map written onto `out` (emptied first) as a product's slot holds it.
+void writeStockOf(StockRange range, std::string &out);
 
 std::string_view keyOf(const json::key_value_pair &entry);
 

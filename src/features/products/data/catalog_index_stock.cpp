@@ -3,6 +3,7 @@
 #include "features/products/data/catalog_index_parts.h"
 
 #include "core/utils/fmt.h"
+#include "features/products/data/flat_encoding.h"
 #include "features/products/data/product_data.h"
 #include "features/products/data/stock_record_reader.h"
 
@@ -62,15 +63,24 @@ bool stockMatches(StockRange range, const Product &product)
     const int slot = flat.layout().slotOf(ProductKey::stock);
     if (slot < 0)
         return range.first == range.second;
-    return flat.mapEquals(std::size_t(slot), std::size_t(range.second - range.first),
-                          [row = range.first](std::string_view warehouse, const ProductValue &quantity) mutable {
-                              const StockRow &at = *row++;
-                              if (warehouse != at.warehouse)
-                                  return false;
-                              if (quantity.isText())
-                                  return at.quantity.is_string() && Json::sv(at.quantity.get_string()) == quantity.textView();
-                              return *quantity.get() == at.quantity;
-                          });
+    const std::string_view held = flat.encodedAt(std::size_t(slot));
+    // Anything but a map counts as an empty one.
+    if (held.empty() || FlatEncoding::Tag(held.front()) != FlatEncoding::Tag::map)
+        return range.first == range.second;
+    thread_local std::string made;
+    writeStockOf(range, made);
+    return held == made;
+}
+
+std::string_view StockRow::warehouse() const
+{
+    return FlatEncoding::textAt(entry, 0);
+}
+
+std::string_view StockRow::quantity() const
+{
+    const std::string_view key = warehouse();
+    return std::string_view(entry).substr(std::size_t(key.data() + key.size() - entry.data()));
 }
 
 json::object stockMapOf(const Product &product)
@@ -123,7 +133,10 @@ void appendStockRows(const std::vector<StoredText<QString>> &records, std::size_
             ++skipped;
             continue;
         }
-        rows.push_back({key->productId, std::move(key->warehouse), std::move(*quantity)});
+        StockRow &row = rows.emplace_back(StockRow{key->productId, {}});
+        FlatEncoding::putCount(row.entry, key->warehouse.size());
+        row.entry.append(key->warehouse);
+        FlatProduct::encode(row.entry, *quantity);
     }
 }
 
@@ -145,11 +158,32 @@ std::vector<StockRow> stockRows(const std::vector<StoredText<QString>> &records,
 json::object stockOf(StockRange range, json::storage_ptr storage)
 {
     // Sized once: grown entry by entry, each smaller table would stay behind in a batch's arena.
-    json::object stock(std::move(storage));
+    json::object stock(storage);
     stock.reserve(std::size_t(range.second - range.first));
     for (auto row = range.first; row != range.second; ++row)
-        stock.insert_or_assign(row->warehouse, row->quantity);
+        stock.insert_or_assign(row->warehouse(), FlatProduct::decode(row->quantity(), storage));
     return stock;
+}
+
+void writeStockOf(StockRange range, std::string &out)
+{
+    out.clear();
+    // A warehouse met twice keeps its first place and its last record: the map says that.
+    std::array<std::string_view, 8> seen;
+    const std::size_t count = std::size_t(range.second - range.first);
+    bool repeated = count > seen.size();
+    for (std::size_t i = 0; i < count && !repeated; ++i) {
+        seen[i] = (range.first + std::ptrdiff_t(i))->warehouse();
+        repeated = std::find(seen.begin(), seen.begin() + std::ptrdiff_t(i), seen[i]) != seen.begin() + std::ptrdiff_t(i);
+    }
+    if (repeated) {
+        FlatProduct::encode(out, json::value(stockOf(range)));
+        return;
+    }
+    out.push_back(char(FlatEncoding::Tag::map));
+    FlatEncoding::putCount(out, count);
+    for (auto row = range.first; row != range.second; ++row)
+        out.append(row->entry);
 }
 
 std::string_view keyOf(const json::key_value_pair &entry)

@@ -8,6 +8,7 @@
 
 #include <QFuture>
 #include <QHash>
+#include <QMutex>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -16,6 +17,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <string>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -161,20 +165,108 @@ std::shared_ptr<const CatalogIndex> shareIndex(CatalogIndex index)
     return shareFreedOffLoop(std::move(index), +[](const CatalogIndex &held) { return held.sharesItsShape(); });
 }
 
-// A store's records as the builder takes them: in batches of its size, the last one shorter
-// (and handed over even when empty, so the builder knows the store has ended).
-template<typename Key, typename Store, typename Take>
-void handInBatches(const LocalDbSnapshot &snapshot, const Store &store, const Take &take)
+// The memory a batch of records lies in: their keys and texts one after another. Reading a
+// record copies it there, into memory the cache already holds, where keeping the copy the
+// database hands over would cost an allocation per record, made here and freed on the worker
+// that reads it (fresh pages, every one faulted in, for each batch). A block goes back to its
+// shelf once its batch is read and serves a later batch; the shelf goes with the last block.
+class RecordTextShelf : public std::enable_shared_from_this<RecordTextShelf>
 {
-    std::vector<StoredText<Key>> batch;
+public:
+    using Block = std::string;
+
+    // An empty block, to be filled by the caller and handed over as the batch's memory.
+    std::unique_ptr<Block> take()
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (m_free.empty())
+            return std::make_unique<Block>();
+        std::unique_ptr<Block> block = std::move(m_free.back());
+        m_free.pop_back();
+        block->clear();
+        return block;
+    }
+
+    // The block held until the last copy of the handle goes, then put back here.
+    std::shared_ptr<const void> lend(std::unique_ptr<Block> block)
+    {
+        return std::shared_ptr<const Block>(block.release(), [shelf = shared_from_this()](const Block *lent) {
+            std::unique_ptr<Block> back(const_cast<Block *>(lent));
+            const QMutexLocker lock(&shelf->m_mutex);
+            shelf->m_free.push_back(std::move(back));
+        });
+    }
+
+private:
+    QMutex m_mutex;
+    std::vector<std::unique_ptr<Block>> m_free;
+};
+
+// Where a record lies in its batch's block.
+template<typename Key>
+struct PlacedRecordText
+{
+    Key key; // qint64 keys are kept as they are; a text key lies in the block
+    std::size_t keyAt;
+    std::size_t textAt;
+    std::size_t textSize;
+};
+
+// A store's records as the builder takes them: in batches of its size, the last one shorter
+// (and handed over even when empty, so the builder knows the store has ended). Each batch's keys
+// and texts lie in a block of `shelf`'s, which the batch holds until it is read.
+template<typename Key, typename Store, typename Take>
+void handInBatches(const LocalDbSnapshot &snapshot, const Store &store, RecordTextShelf &shelf, const Take &take)
+{
+    std::unique_ptr<RecordTextShelf::Block> block = shelf.take();
+    std::vector<PlacedRecordText<Key>> placed;
+    placed.reserve(CatalogIndex::Builder::kBatchSize);
+    const auto handOver = [&](bool more) {
+        // The block is whole now: the records point into it where it finally lies.
+        std::vector<StoredText<Key>> batch;
+        batch.reserve(placed.size());
+        const char *const base = block->data();
+        for (const PlacedRecordText<Key> &at : placed) {
+            const QByteArray text = QByteArray::fromRawData(base + at.textAt, qsizetype(at.textSize));
+            if constexpr (std::is_same_v<Key, qint64>) {
+                batch.push_back({at.key, text});
+            } else {
+                const auto *key = reinterpret_cast<const QChar *>(base + at.keyAt);
+                const qsizetype length = qsizetype((at.textAt - at.keyAt) / sizeof(QChar));
+                batch.push_back({QString::fromRawData(key, length), text});
+            }
+        }
+        placed.clear();
+        const std::size_t filled = block->size();
+        std::shared_ptr<const void> texts = shelf.lend(std::move(block));
+        if (more) {
+            // Sized for a batch like this one: grown from nothing, a block would leave a trail
+            // of smaller ones behind, each faulted in for nothing.
+            block = shelf.take();
+            block->reserve(filled + filled / 8);
+        }
+        take(std::move(batch), std::move(texts));
+    };
     snapshot.forEachText<Key>(store, [&](StoredText<Key> record) {
-        if (batch.empty())
-            batch.reserve(CatalogIndex::Builder::kBatchSize);
-        batch.push_back(std::move(record));
-        if (batch.size() == CatalogIndex::Builder::kBatchSize)
-            take(std::exchange(batch, {}));
+        PlacedRecordText<Key> at{};
+        if constexpr (std::is_same_v<Key, qint64>) {
+            at.key = record.key;
+        } else {
+            // A key's UTF-16 lies on an even place, its text right after it.
+            if (block->size() % sizeof(QChar))
+                block->push_back('\0');
+            at.keyAt = block->size();
+            block->append(reinterpret_cast<const char *>(record.key.constData()),
+                          std::size_t(record.key.size()) * sizeof(QChar));
+        }
+        at.textAt = block->size();
+        at.textSize = std::size_t(record.text.size());
+        block->append(record.text.constData(), at.textSize);
+        placed.push_back(at);
+        if (placed.size() == CatalogIndex::Builder::kBatchSize)
+            handOver(true);
     });
-    take(std::move(batch));
+    handOver(false);
 }
 
 // The index of the stores as they stand, read through a snapshot of their own on this worker;
@@ -187,9 +279,13 @@ std::shared_ptr<const CatalogIndex> fullBuild(const QString &file, std::shared_p
     {
         const LocalDbSnapshot snapshot(file);
         builder.emplace(previous.get());
+        const auto shelf = std::make_shared<RecordTextShelf>();
         // The stock is read on the pool batch by batch too, while the next ones come.
-        handInBatches<QString>(snapshot, LocalDb::stock, [&](auto batch) { builder->addStock(std::move(batch)); });
-        handInBatches<qint64>(snapshot, LocalDb::products, [&](auto batch) { builder->addProducts(std::move(batch)); });
+        handInBatches<QString>(snapshot, LocalDb::stock, *shelf,
+                               [&](auto batch, auto texts) { builder->addStock(std::move(batch), std::move(texts)); });
+        handInBatches<qint64>(snapshot, LocalDb::products, *shelf, [&](auto batch, auto texts) {
+            builder->addProducts(std::move(batch), std::move(texts));
+        });
     }
     CatalogIndex index = builder->finish();
     builder.reset();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace FlatEncoding {
 
@@ -21,6 +22,19 @@ inline void putCount(std::string &out, std::uint64_t n)
         n >>= 7;
     }
     out.push_back(char(n));
+}
+
+// The text whose length begins at `at` in `bytes`, as putCount and the text after it wrote it.
+inline std::string_view textAt(std::string_view bytes, std::size_t at)
+{
+    std::uint64_t length = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(bytes[at++]);
+        length |= std::uint64_t(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            break;
+    }
+    return bytes.substr(at, std::size_t(length));
 }
 
 inline std::uint64_t zigzag(std::int64_t n)

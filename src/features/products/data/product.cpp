@@ -462,6 +462,25 @@ bool FlatProduct::mapEquals(std::size_t slot, std::size_t count,
     return true;
 }
 
+std::string_view FlatProduct::encodedAt(std::size_t slot) const
+{
+    const std::byte *begin = at(slot);
+    const std::byte *end = begin;
+    skipFlat(end);
+    return {reinterpret_cast<const char *>(begin), std::size_t(end - begin)};
+}
+
+void FlatProduct::encode(std::string &out, const json::value &value)
+{
+    Writer(out).value(value);
+}
+
+json::value FlatProduct::decode(std::string_view bytes, json::storage_ptr storage)
+{
+    const auto *p = reinterpret_cast<const std::byte *>(bytes.data());
+    return decodeFlat(p, storage);
+}
+
 json::value FlatProduct::jsonAt(std::size_t slot, json::storage_ptr storage) const
 {
     const std::byte *p = at(slot);

@@ -134,6 +134,13 @@ public:
                    const std::function<bool(std::string_view, const ProductValue &)> &same) const;
     // What the product holds, in bytes (for measuring).
     std::size_t heldBytes() const { return m_size; }
+    // The bytes of a slot, as they are written (flat_encoding.h).
+    std::string_view encodedAt(std::size_t slot) const;
+
+    // A value written onto `out` as a slot holds it.
+    static void encode(std::string &out, const json::value &value);
+    // The value of one value's bytes as a slot holds them.
+    static json::value decode(std::string_view bytes, json::storage_ptr storage = {});
 
     const json::value *find(std::string_view key) const override;
     ProductValue value(std::string_view key) const override;

@@ -32,19 +32,6 @@ json::parse_options recordParseOptions()
     return options;
 }
 
-// A text as the encoding writes it, at `at` in `bytes`.
-std::string_view encodedTextAt(const std::string &bytes, std::size_t at)
-{
-    std::uint64_t length = 0;
-    for (int shift = 0;; shift += 7) {
-        const auto byte = static_cast<unsigned char>(bytes[at++]);
-        length |= std::uint64_t(byte & 0x7F) << shift;
-        if (!(byte & 0x80))
-            break;
-    }
-    return {bytes.data() + at, std::size_t(length)};
-}
-
 // Whether a key comes twice. A map met that way is read as a whole map reads it (its last
 // value kept), which the encoding written as the text goes could not tell.
 bool keysRepeat(std::vector<std::string_view> &keys)
@@ -175,7 +162,7 @@ struct RecordEncoder
         if (!repeatedKey && count > 1) {
             compared.clear();
             for (std::size_t k = open.back().keysFrom; k < keyAt.size(); ++k)
-                compared.push_back(encodedTextAt(out, keyAt[k]));
+                compared.push_back(FlatEncoding::textAt(out, keyAt[k]));
             repeatedKey = keysRepeat(compared);
         }
         end(count);
@@ -393,6 +380,13 @@ bool ProductRecordReader::read(const QByteArray &text)
 
 Product ProductRecordReader::make(const json::object &stock, HeldBlocks *blocks)
 {
+    std::string encoded;
+    FlatProduct::encode(encoded, json::value(stock));
+    return makeWithStock(encoded, blocks);
+}
+
+Product ProductRecordReader::makeWithStock(std::string_view encodedStock, HeldBlocks *blocks)
+{
     Parts &p = *m_parts;
     const std::size_t stockSlot = std::size_t(p.layout->slotOf(ProductKey::stock));
     const auto made = [&](const auto &write) {
@@ -405,7 +399,7 @@ Product ProductRecordReader::make(const json::object &stock, HeldBlocks *blocks)
         auto entry = map->begin();
         return made([&](std::size_t slot, FlatProduct::Writer &out) {
             if (slot == stockSlot)
-                out.map(stock);
+                out.encoded(encodedStock);
             else
                 out.value(entry->value());
             if (entry != map->end())
@@ -417,7 +411,7 @@ Product ProductRecordReader::make(const json::object &stock, HeldBlocks *blocks)
     std::size_t entry = 0;
     return made([&](std::size_t slot, FlatProduct::Writer &out) {
         if (slot == stockSlot) {
-            out.map(stock);
+            out.encoded(encodedStock);
         } else {
             const std::size_t from = encoder.valueStart[entry];
             const std::size_t to = entry + 1 < count ? encoder.valueStart[entry + 1] : encoder.out.size();

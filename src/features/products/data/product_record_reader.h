@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <memory>
+#include <string_view>
 
 class HeldBlocks;
 
@@ -31,6 +32,9 @@ public:
     // The record read last as a product, with `stock` as its "stock": in the record's own place
     // when it has one, else after its other keys. Made in `blocks` when given.
     Product make(const json::object &stock, HeldBlocks *blocks = nullptr);
+    // The same with the "stock" value already written as a product's slot holds it
+    // (FlatProduct::encode).
+    Product makeWithStock(std::string_view encodedStock, HeldBlocks *blocks = nullptr);
 
 private:
     struct Parts;
