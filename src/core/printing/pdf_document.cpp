@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 #include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -432,7 +433,17 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
         if (helper.thread)
             finished[std::size_t(part)] = std::move(helper.finished);
     }
-    return joinParts(std::move(finished));
+    std::vector<std::shared_ptr<FinishedPart>> joinedParts = finished;
+    QByteArray joined = joinParts(std::move(finished));
+    // Letting go of the parts' documents is as long as a good part of joining them, and the
+    // bytes are out by then: it is done on another thread (a part holds nothing of a thread's
+    // own, no fonts), the allocator still keeping large blocks until it is done.
+    QThreadPool::globalInstance()->start(
+        [held = std::move(joinedParts), hold = std::make_shared<PdfWriteAllocatorHold>()]() mutable {
+            held.clear();
+            hold.reset();
+        });
+    return joined;
 }
 
 } // namespace Pdf

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <functional>
@@ -575,6 +576,29 @@ NodePtr pdfKitLongTable(int rows)
 }
 
 } // namespace
+
+// The parts of a long document are let go of on another thread once joined: the document
+// returned owns its bytes, which read the same once the parts are gone.
+TEST_F(PdfKitTest, ALongDocumentOutlivesItsPartsLetGoOfElsewhere)
+{
+    if (QThread::idealThreadCount() < 2)
+        GTEST_SKIP() << "one processor: a document is never painted in parts";
+    const PageFormat a4{mm(210), mm(297), QMarginsF(28, 28, 28, 28)};
+    const auto write = [&] {
+        return flowPages(theme, Direction::rtl, a4,
+                         Flow{{}, [](int page, int count) { return text(QStringLiteral("%1 / %2").arg(page).arg(count), {.size = 8}); },
+                              {pdfKitLongTable(500)}});
+    };
+    const QByteArray first = write();
+    const QByteArray copy(first.constData(), first.size());
+    QThreadPool::globalInstance()->waitForDone();
+    // Written again meanwhile, the freed parts' memory is taken for other documents.
+    const QByteArray second = write();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(first, copy);
+    EXPECT_GE(PdfTools::pageCount(first), 12);
+    EXPECT_EQ(PdfTools::rawText(first), PdfTools::rawText(second));
+}
 
 // A table long enough to be shaped on the part threads before it is laid out, on pages tall
 // enough that it needs fewer than a long document's pages: the one part is painted on the
