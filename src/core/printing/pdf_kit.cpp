@@ -1144,6 +1144,28 @@ struct TableData
         return out;
     }
 
+    // The head's and every row's height laid out at `width`, measured once: a flowing document
+    // asks the table for the height of what is left of it on every page.
+    struct Heights
+    {
+        double at = -1;
+        double head = 0;
+        std::vector<double> rows;
+    };
+    const Heights &heightsAt(const Context &context, double width)
+    {
+        layout(context, width);
+        if (heights.at != width) {
+            heights.head = rowHeight(context, head, widths);
+            heights.rows.resize(rows.size());
+            for (std::size_t r = 0; r < rows.size(); ++r)
+                heights.rows[r] = rowHeight(context, rows[r], widths);
+            heights.at = width;
+        }
+        return heights;
+    }
+    Heights heights;
+
     double rowHeight(const Context &context, const std::vector<NodePtr> &cells,
                      const std::vector<double> &across) const
     {
@@ -1193,6 +1215,13 @@ public:
 
     double height(const Context &context, double width) override
     {
+        if (!context.paintsOnly()) {
+            const TableData::Heights &heights = m_data->heightsAt(context, width);
+            double total = heights.head;
+            for (std::size_t r = m_first; r < m_last; ++r)
+                total += heights.rows[r];
+            return total;
+        }
         std::vector<double> own;
         const std::vector<double> &widths = m_data->widthsAt(context, width, own);
         double total = m_data->rowHeight(context, m_data->head, widths);
@@ -1221,10 +1250,14 @@ public:
     {
         std::vector<double> own;
         const std::vector<double> &widths = m_data->widthsAt(context, width, own);
-        double used = m_data->rowHeight(context, m_data->head, widths);
+        const TableData::Heights *measured = context.paintsOnly() ? nullptr : &m_data->heightsAt(context, width);
+        const auto heightOf = [&](std::size_t r) {
+            return measured ? measured->rows[r] : m_data->rowHeight(context, m_data->rows[r], widths);
+        };
+        double used = measured ? measured->head : m_data->rowHeight(context, m_data->head, widths);
         std::size_t end = m_first;
-        while (end < m_last && used + m_data->rowHeight(context, m_data->rows[end], widths) <= room)
-            used += m_data->rowHeight(context, m_data->rows[end++], widths);
+        while (end < m_last && used + heightOf(end) <= room)
+            used += heightOf(end++);
         if (end == m_first || end == m_last)
             return std::nullopt;
         return Parts{std::make_shared<TableNode>(m_data, m_first, end), std::make_shared<TableNode>(m_data, end, m_last)};
