@@ -17,6 +17,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -264,12 +266,11 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
     // its share of a long table's texts, whose sizes the layout then takes without shaping
     // them here, and paints its part from what it shaped. Nodes are only read off this thread,
     // and only once every page is laid out and every header and footer made here (the builders
-    // may keep what they make).
+    // may keep what they make). Once it has said it painted, a thread reads nothing here: it
+    // lets go of its writer and ends while this one joins the parts and returns.
     struct Helper
     {
-        std::unique_ptr<QThread> thread;
-        // Made, used and let go of on the helper's thread.
-        std::optional<Writer> writer;
+        std::thread thread;
         std::shared_ptr<MeasuredShare> measured;
         std::shared_ptr<FinishedPart> finished;
         std::exception_ptr failure;
@@ -282,13 +283,16 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
     int parts = 0;
     QSemaphore measured;
     QSemaphore laidOut;
-    QSemaphore painted;
-    const auto help = [&](int part, bool shapeAhead) {
+    // Held by the threads too: they may still be leaving its release when this one returns.
+    const auto painted = std::make_shared<QSemaphore>();
+    const auto help = [&, painted](int part, bool shapeAhead) {
         Helper &self = helpers[std::size_t(part)];
+        // Its fonts belong to this thread.
+        std::optional<Writer> writer;
         try {
-            self.writer.emplace(context, name);
+            writer.emplace(context, name);
             if (shapeAhead)
-                self.measured = shapeShare(self.writer->context(), flow.body, part, most);
+                self.measured = shapeShare(writer->context(), flow.body, part, most);
         } catch (...) {
             self.failure = std::current_exception();
         }
@@ -296,23 +300,26 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
         laidOut.acquire();
         if (part < parts && !self.failure) {
             try {
-                self.finished = paintPart(*self.writer, part, parts);
+                self.finished = paintPart(*writer, part, parts);
             } catch (...) {
                 self.failure = std::current_exception();
             }
         }
-        painted.release();
-        // What the part drew and shaped is let go of while the parts are joined.
-        self.writer.reset();
+        painted->release();
+        writer.reset();
     };
-    // However this ends, the helpers are let go and waited for: they read what is here.
+    // However this ends, the helpers are let go and waited for until they have said they
+    // painted: until then they read what is here. They are joined off this thread, by the
+    // application's pool, which the application waits for as it ends.
     struct HelperThreads
     {
         std::vector<Helper> &helpers;
         int &parts;
         QSemaphore &laidOut;
+        QSemaphore &painted;
         int started = 0;
         bool released = false;
+        bool painting = true;
 
         void release(int count)
         {
@@ -320,26 +327,42 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
             released = true;
             laidOut.release(started);
         }
+        void waitPainted()
+        {
+            painting = false;
+            painted.acquire(started);
+        }
         ~HelperThreads()
         {
             if (!released)
                 release(0);
+            if (painting)
+                waitPainted();
+            auto ending = std::make_shared<std::vector<std::thread>>();
             for (Helper &helper : helpers)
-                if (helper.thread)
-                    helper.thread->wait();
+                if (helper.thread.joinable())
+                    ending->push_back(std::move(helper.thread));
+            if (ending->empty())
+                return;
+            if (QThreadPool *pool = QThreadPool::globalInstance())
+                pool->start([ending] {
+                    for (std::thread &thread : *ending)
+                        thread.join();
+                });
+            else
+                for (std::thread &thread : *ending)
+                    thread.join();
         }
-    } threads{helpers, parts, laidOut};
+    } threads{helpers, parts, laidOut, *painted};
     const auto startHelpers = [&](int count, bool shapeAhead) {
         for (int part = 0; part < count; ++part) {
-            Helper &helper = helpers[std::size_t(part)];
-            helper.thread.reset(QThread::create(help, part, shapeAhead));
-            helper.thread->start();
-            // No thread to be had (the process at its limit): its share is shaped and its part
-            // painted here, after the layout.
-            if (!helper.thread->isRunning() && !helper.thread->isFinished())
-                helper.thread.reset();
-            else
+            try {
+                helpers[std::size_t(part)].thread = std::thread(help, part, shapeAhead);
                 ++threads.started;
+            } catch (const std::system_error &) {
+                // No thread to be had (the process at its limit): its share is shaped and its
+                // part painted here, after the layout.
+            }
         }
     };
 
@@ -420,17 +443,17 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
     // Any part whose thread could not be had is painted here.
     std::vector<std::shared_ptr<FinishedPart>> finished(static_cast<std::size_t>(partCount));
     for (int part = 0; part < partCount; ++part) {
-        if (helpers[std::size_t(part)].thread)
+        if (helpers[std::size_t(part)].thread.joinable())
             continue;
         Writer into(context, name);
         finished[std::size_t(part)] = paintPart(into, part, partCount);
     }
-    painted.acquire(threads.started);
+    threads.waitPainted();
     for (int part = 0; part < partCount; ++part) {
         Helper &helper = helpers[std::size_t(part)];
         if (helper.failure)
             std::rethrow_exception(helper.failure);
-        if (helper.thread)
+        if (helper.thread.joinable())
             finished[std::size_t(part)] = std::move(helper.finished);
     }
     std::vector<std::shared_ptr<FinishedPart>> joinedParts = finished;

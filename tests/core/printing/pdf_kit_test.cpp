@@ -577,8 +577,9 @@ NodePtr pdfKitLongTable(int rows)
 
 } // namespace
 
-// The parts of a long document are let go of on another thread once joined: the document
-// returned owns its bytes, which read the same once the parts are gone.
+// A long document's part threads let go of what they drew, and its joined parts are let go of,
+// after it is returned: made on a thread that ends at once (its fonts going with it), the
+// document owns its bytes, which read the same once all of it is gone.
 TEST_F(PdfKitTest, ALongDocumentOutlivesItsPartsLetGoOfElsewhere)
 {
     if (QThread::idealThreadCount() < 2)
@@ -589,7 +590,8 @@ TEST_F(PdfKitTest, ALongDocumentOutlivesItsPartsLetGoOfElsewhere)
                          Flow{{}, [](int page, int count) { return text(QStringLiteral("%1 / %2").arg(page).arg(count), {.size = 8}); },
                               {pdfKitLongTable(500)}});
     };
-    const QByteArray first = write();
+    QByteArray first;
+    std::thread([&first, &write] { first = write(); }).join();
     const QByteArray copy(first.constData(), first.size());
     QThreadPool::globalInstance()->waitForDone();
     // Written again meanwhile, the freed parts' memory is taken for other documents.
