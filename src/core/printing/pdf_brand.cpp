@@ -253,6 +253,17 @@ std::optional<QImage> decodeLogo(const QByteArray &bytes)
 
 QString pdfText(const QString &text)
 {
+    // Most texts (every cell of a long table) need none of what follows: given back as they are.
+    bool plain = !text.isEmpty() && !isWhite(text.back().unicode());
+    for (qsizetype i = 0; plain && i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        plain = !QChar::isSurrogate(c) && !isBidiOrZeroWidth(c) && !isPictograph(c)
+                && !(c == u' ' && i > 0 && overhangs(text.at(i - 1).unicode()) && i + 1 < text.size()
+                     && !isWhite(text.at(i + 1).unicode()));
+    }
+    if (plain)
+        return text;
+
     std::u32string kept;
     kept.reserve(std::size_t(text.size()));
     for (const char32_t c : text.toStdU32String())

@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 #include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -161,12 +164,18 @@ double innerWidth(const PageFormat &format) { return format.width - format.margi
 constexpr int kPagesForParts = 8;
 constexpr int kLeastPagesAPart = 4;
 constexpr int kMostParts = 4;
+// A table this long runs over more than kPagesForParts pages (an A4 page holds some forty rows):
+// the threads that will paint its parts are started before it is laid out, and each shapes its
+// share of the table's texts while the calling thread shapes the first share.
+constexpr std::size_t kRowsToShapeAhead = 400;
 
-int flowParts(int pages)
+int mostParts() { return std::clamp(QThread::idealThreadCount(), 1, kMostParts); }
+
+int flowParts(int pages, int most)
 {
     if (pages < kPagesForParts)
         return 1;
-    return std::clamp(std::min(QThread::idealThreadCount(), pages / kLeastPagesAPart), 1, kMostParts);
+    return std::clamp(std::min(most, pages / kLeastPagesAPart), 1, kMostParts);
 }
 
 } // namespace
@@ -224,6 +233,149 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
         std::vector<Placed> body;
     };
     std::vector<Page> pages;
+    const auto paintPage = [&](Writer &into, int i, const NodePtr &header, const NodePtr &footer) {
+        const Page &page = pages[std::size_t(i)];
+        const Context &on = into.context();
+        QPainter &painter = into.page(QSizeF(format.width, pageHeight));
+        const double left = format.margins.left();
+        const double top = format.margins.top();
+        if (header)
+            header->paint(on, painter, QRectF(left, top, width, page.headerHeight));
+        for (const Placed &placed : page.body)
+            placed.node->paint(on, painter, QRectF(left, top + page.headerHeight + placed.y, width, placed.height));
+        if (footer)
+            footer->paint(on, painter,
+                          QRectF(left, pageHeight - format.margins.bottom() - page.footerHeight, width, page.footerHeight));
+    };
+    std::vector<NodePtr> headers;
+    std::vector<NodePtr> footers;
+    // Paints part `part` of `parts`: consecutive pages, the first parts one page longer where
+    // they do not divide evenly.
+    const auto paintPart = [&](Writer &into, int part, int parts) {
+        const int count = int(pages.size());
+        const int first = part * (count / parts) + std::min(part, count % parts);
+        const int last = first + count / parts + (part < count % parts ? 1 : 0);
+        for (int i = first; i < last; ++i)
+            paintPage(into, i, headers[std::size_t(i)], footers[std::size_t(i)]);
+        return into.finishPart();
+    };
+
+    // Every part is painted on a thread of its own, this thread only joining them: it would
+    // otherwise let go of its part's writer, and of all it drew, before it could join. A thread
+    // makes its writer, and so its fonts, itself; started before the layout, it first shapes
+    // its share of a long table's texts, whose sizes the layout then takes without shaping
+    // them here, and paints its part from what it shaped. Nodes are only read off this thread,
+    // and only once every page is laid out and every header and footer made here (the builders
+    // may keep what they make). Once it has said it painted, a thread reads nothing here: it
+    // lets go of its writer and ends while this one joins the parts and returns.
+    struct Helper
+    {
+        std::thread thread;
+        std::shared_ptr<MeasuredShare> measured;
+        std::shared_ptr<FinishedPart> finished;
+        std::exception_ptr failure;
+    };
+    const int most = mostParts();
+    const bool ahead = most > 1 && tableRows(flow.body) >= kRowsToShapeAhead;
+    std::vector<Helper> helpers(static_cast<std::size_t>(most));
+    // Read by the helpers once `laidOut` lets them go: the number of parts they paint, none when
+    // the document is painted here in one or was given up.
+    int parts = 0;
+    QSemaphore measured;
+    QSemaphore laidOut;
+    // Held by the threads too: they may still be leaving its release when this one returns.
+    const auto painted = std::make_shared<QSemaphore>();
+    const auto help = [&, painted](int part, bool shapeAhead) {
+        Helper &self = helpers[std::size_t(part)];
+        // Its fonts belong to this thread.
+        std::optional<Writer> writer;
+        try {
+            writer.emplace(context, name);
+            if (shapeAhead)
+                self.measured = shapeShare(writer->context(), flow.body, part, most);
+        } catch (...) {
+            self.failure = std::current_exception();
+        }
+        measured.release();
+        laidOut.acquire();
+        if (part < parts && !self.failure) {
+            try {
+                self.finished = paintPart(*writer, part, parts);
+            } catch (...) {
+                self.failure = std::current_exception();
+            }
+        }
+        painted->release();
+        writer.reset();
+    };
+    // However this ends, the helpers are let go and waited for until they have said they
+    // painted: until then they read what is here. They are joined off this thread, by the
+    // application's pool, which the application waits for as it ends.
+    struct HelperThreads
+    {
+        std::vector<Helper> &helpers;
+        int &parts;
+        QSemaphore &laidOut;
+        QSemaphore &painted;
+        int started = 0;
+        bool released = false;
+        bool painting = true;
+
+        void release(int count)
+        {
+            parts = count;
+            released = true;
+            laidOut.release(started);
+        }
+        void waitPainted()
+        {
+            painting = false;
+            painted.acquire(started);
+        }
+        ~HelperThreads()
+        {
+            if (!released)
+                release(0);
+            if (painting)
+                waitPainted();
+            auto ending = std::make_shared<std::vector<std::thread>>();
+            for (Helper &helper : helpers)
+                if (helper.thread.joinable())
+                    ending->push_back(std::move(helper.thread));
+            if (ending->empty())
+                return;
+            if (QThreadPool *pool = QThreadPool::globalInstance())
+                pool->start([ending] {
+                    for (std::thread &thread : *ending)
+                        thread.join();
+                });
+            else
+                for (std::thread &thread : *ending)
+                    thread.join();
+        }
+    } threads{helpers, parts, laidOut, *painted};
+    const auto startHelpers = [&](int count, bool shapeAhead) {
+        for (int part = 0; part < count; ++part) {
+            try {
+                helpers[std::size_t(part)].thread = std::thread(help, part, shapeAhead);
+                ++threads.started;
+            } catch (const std::system_error &) {
+                // No thread to be had (the process at its limit): its share is shaped and its
+                // part painted here, after the layout.
+            }
+        }
+    };
+
+    if (ahead) {
+        startHelpers(most, true);
+        measured.acquire(threads.started);
+        for (Helper &helper : helpers)
+            if (helper.measured) {
+                takeSizes(*helper.measured);
+                helper.measured.reset();
+            }
+    }
+
     double y = 0;
     double room = 0;
     const auto startPage = [&] {
@@ -248,10 +400,10 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
             queue.pop_front();
             continue;
         }
-        if (std::optional<Node::Parts> parts = node->split(context, width, room - y)) {
-            const double headHeight = parts->head->height(context, width);
-            pages.back().body.push_back({parts->head, y, headHeight});
-            queue.front() = parts->tail;
+        if (std::optional<Node::Parts> split = node->split(context, width, room - y)) {
+            const double headHeight = split->head->height(context, width);
+            pages.back().body.push_back({split->head, y, headHeight});
+            queue.front() = split->tail;
             startPage();
             continue;
         }
@@ -267,83 +419,54 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
         pages.pop_back();
 
     const int count = int(pages.size());
-    const auto paintPage = [&](Writer &into, int i, const NodePtr &header, const NodePtr &footer) {
-        const Page &page = pages[std::size_t(i)];
-        const Context &on = into.context();
-        QPainter &painter = into.page(QSizeF(format.width, pageHeight));
-        const double left = format.margins.left();
-        const double top = format.margins.top();
-        if (header)
-            header->paint(on, painter, QRectF(left, top, width, page.headerHeight));
-        for (const Placed &placed : page.body)
-            placed.node->paint(on, painter, QRectF(left, top + page.headerHeight + placed.y, width, placed.height));
-        if (footer)
-            footer->paint(on, painter,
-                          QRectF(left, pageHeight - format.margins.bottom() - page.footerHeight, width, page.footerHeight));
-    };
-
-    const int parts = flowParts(count);
-    if (parts == 1) {
+    const int partCount = flowParts(count, most);
+    if (partCount == 1) {
+        threads.release(0);
         for (int i = 0; i < count; ++i)
             paintPage(writer, i, flow.header ? flow.header(i + 1, count) : nullptr,
                       flow.footer ? flow.footer(i + 1, count) : nullptr);
         return writer.finish();
     }
 
-    // The parts only read the nodes: every header and footer is made and measured here, as the
-    // builders may keep what they make, and the parts' contexts change nothing they paint.
-    std::vector<NodePtr> headers(static_cast<std::size_t>(count));
-    std::vector<NodePtr> footers(static_cast<std::size_t>(count));
+    headers.resize(static_cast<std::size_t>(count));
+    footers.resize(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < headers.size(); ++i) {
         if (flow.header && (headers[i] = flow.header(int(i) + 1, count)))
             headers[i]->height(context, width);
         if (flow.footer && (footers[i] = flow.footer(int(i) + 1, count)))
             footers[i]->height(context, width);
     }
-    std::vector<std::shared_ptr<FinishedPart>> finished(static_cast<std::size_t>(parts));
-    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
-    QSemaphore ready;
-    const auto paintPart = [&](int part) {
-        std::optional<Writer> into;
-        try {
-            // Consecutive pages, the first parts one page longer where they do not divide evenly.
-            const int first = part * (count / parts) + std::min(part, count % parts);
-            const int last = first + count / parts + (part < count % parts ? 1 : 0);
-            into.emplace(context, name);
-            for (int i = first; i < last; ++i)
-                paintPage(*into, i, headers[std::size_t(i)], footers[std::size_t(i)]);
-            finished[std::size_t(part)] = into->finishPart();
-        } catch (...) {
-            failures[std::size_t(part)] = std::current_exception();
-        }
-        ready.release();
-        // What the part drew and shaped is let go of while the parts are joined.
-        into.reset();
-    };
-    // Every part on a thread of its own, the calling thread only joining them: it would
-    // otherwise let go of its part's writer before it could join. The threads are waited for
-    // however this ends, as they paint from what is here.
-    struct PartThreads
-    {
-        std::vector<std::unique_ptr<QThread>> list;
-        ~PartThreads()
-        {
-            for (const std::unique_ptr<QThread> &thread : list)
-                thread->wait();
-        }
-    } threads;
-    for (int part = 0; part < parts; ++part) {
-        QThread *thread = threads.list.emplace_back(QThread::create(paintPart, part)).get();
-        thread->start();
-        // No thread to be had (the process at its limit): the part is painted here.
-        if (!thread->isRunning() && !thread->isFinished())
-            paintPart(part);
+    if (!ahead)
+        startHelpers(partCount, false);
+    threads.release(partCount);
+
+    // Any part whose thread could not be had is painted here.
+    std::vector<std::shared_ptr<FinishedPart>> finished(static_cast<std::size_t>(partCount));
+    for (int part = 0; part < partCount; ++part) {
+        if (helpers[std::size_t(part)].thread.joinable())
+            continue;
+        Writer into(context, name);
+        finished[std::size_t(part)] = paintPart(into, part, partCount);
     }
-    ready.acquire(parts);
-    for (const std::exception_ptr &failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
-    return joinParts(std::move(finished));
+    threads.waitPainted();
+    for (int part = 0; part < partCount; ++part) {
+        Helper &helper = helpers[std::size_t(part)];
+        if (helper.failure)
+            std::rethrow_exception(helper.failure);
+        if (helper.thread.joinable())
+            finished[std::size_t(part)] = std::move(helper.finished);
+    }
+    std::vector<std::shared_ptr<FinishedPart>> joinedParts = finished;
+    QByteArray joined = joinParts(std::move(finished));
+    // Letting go of the parts' documents is as long as a good part of joining them, and the
+    // bytes are out by then: it is done on another thread (a part holds nothing of a thread's
+    // own, no fonts), the allocator still keeping large blocks until it is done.
+    QThreadPool::globalInstance()->start(
+        [held = std::move(joinedParts), hold = std::make_shared<PdfWriteAllocatorHold>()]() mutable {
+            held.clear();
+            hold.reset();
+        });
+    return joined;
 }
 
 } // namespace Pdf

@@ -267,6 +267,20 @@ public:
         return m_natural;
     }
 
+    // Shapes the text into `context`'s cache as measuring it would, reading nothing that a
+    // layout under way on another thread changes; none for a text that shrinks to fit.
+    const TextCache::Shaped *shapeAhead(const Context &context) const
+    {
+        return m_options.shrinkToFit ? nullptr : cachedEntry(context).get();
+    }
+
+    // Sizes measured on another thread (shapeShare): taken unless this thread measured first.
+    void takeSizes(const std::shared_ptr<TextCache::Shaped> &sizes)
+    {
+        if (!m_shaped)
+            m_shaped = sizes;
+    }
+
     void paint(const Context &context, QPainter &painter, const QRectF &area) override
     {
         if (context.paintsOnly()) {
@@ -527,6 +541,9 @@ private:
         for (const auto &[at, drawn] : shaped.drawn)
             if (at == fixed)
                 return drawn;
+        // Measured on another thread (takeSizes): shaped here, as it was there.
+        if (!shaped.layout)
+            shaped.layout = probe(context, 1).layout;
         // Set on the laid-out line that fits it, the width only moves where the line is aligned.
         shaped.layout->lineAt(0).setLineWidth(width);
         KitDrawnLine &drawn = shaped.drawn.emplace_back(fixed, KitDrawnLine{}).second;
@@ -1127,6 +1144,28 @@ struct TableData
         return out;
     }
 
+    // The head's and every row's height laid out at `width`, measured once: a flowing document
+    // asks the table for the height of what is left of it on every page.
+    struct Heights
+    {
+        double at = -1;
+        double head = 0;
+        std::vector<double> rows;
+    };
+    const Heights &heightsAt(const Context &context, double width)
+    {
+        layout(context, width);
+        if (heights.at != width) {
+            heights.head = rowHeight(context, head, widths);
+            heights.rows.resize(rows.size());
+            for (std::size_t r = 0; r < rows.size(); ++r)
+                heights.rows[r] = rowHeight(context, rows[r], widths);
+            heights.at = width;
+        }
+        return heights;
+    }
+    Heights heights;
+
     double rowHeight(const Context &context, const std::vector<NodePtr> &cells,
                      const std::vector<double> &across) const
     {
@@ -1176,6 +1215,13 @@ public:
 
     double height(const Context &context, double width) override
     {
+        if (!context.paintsOnly()) {
+            const TableData::Heights &heights = m_data->heightsAt(context, width);
+            double total = heights.head;
+            for (std::size_t r = m_first; r < m_last; ++r)
+                total += heights.rows[r];
+            return total;
+        }
         std::vector<double> own;
         const std::vector<double> &widths = m_data->widthsAt(context, width, own);
         double total = m_data->rowHeight(context, m_data->head, widths);
@@ -1204,14 +1250,22 @@ public:
     {
         std::vector<double> own;
         const std::vector<double> &widths = m_data->widthsAt(context, width, own);
-        double used = m_data->rowHeight(context, m_data->head, widths);
+        const TableData::Heights *measured = context.paintsOnly() ? nullptr : &m_data->heightsAt(context, width);
+        const auto heightOf = [&](std::size_t r) {
+            return measured ? measured->rows[r] : m_data->rowHeight(context, m_data->rows[r], widths);
+        };
+        double used = measured ? measured->head : m_data->rowHeight(context, m_data->head, widths);
         std::size_t end = m_first;
-        while (end < m_last && used + m_data->rowHeight(context, m_data->rows[end], widths) <= room)
-            used += m_data->rowHeight(context, m_data->rows[end++], widths);
+        while (end < m_last && used + heightOf(end) <= room)
+            used += heightOf(end++);
         if (end == m_first || end == m_last)
             return std::nullopt;
         return Parts{std::make_shared<TableNode>(m_data, m_first, end), std::make_shared<TableNode>(m_data, end, m_last)};
     }
+
+    std::size_t rowCount() const { return m_last - m_first; }
+
+    void shapeShare(const Context &context, int share, int shares, MeasuredShare &into) const;
 
 private:
     std::shared_ptr<TableData> m_data;
@@ -1363,6 +1417,63 @@ NodePtr table(QStringList head, std::vector<QStringList> rows, const TableStyle 
     data->rowTexts = std::move(rows);
     const std::size_t count = data->rows.size();
     return std::make_shared<TableNode>(std::move(data), 0, count);
+}
+
+struct MeasuredShare
+{
+    // Each text node of the share (a TextNode) with the sizes it was measured at, one copy for
+    // every text that reads the same.
+    std::vector<std::pair<Node *, std::shared_ptr<TextCache::Shaped>>> texts;
+    std::unordered_map<const TextCache::Shaped *, std::shared_ptr<TextCache::Shaped>> sizes;
+};
+
+void TableNode::shapeShare(const Context &context, int share, int shares, MeasuredShare &into) const
+{
+    const std::size_t count = rowCount();
+    const std::size_t from = m_first + count * std::size_t(share) / std::size_t(shares);
+    const std::size_t to = m_first + count * std::size_t(share + 1) / std::size_t(shares);
+    for (std::size_t r = from; r < to; ++r)
+        for (const NodePtr &cell : m_data->rows[r]) {
+            const auto *text = dynamic_cast<const TextNode *>(cell.get());
+            const TextCache::Shaped *shaped = text ? text->shapeAhead(context) : nullptr;
+            if (!shaped)
+                continue;
+            // The sizes only: the layout and the glyphs belong to this thread.
+            std::shared_ptr<TextCache::Shaped> &sizes = into.sizes[shaped];
+            if (!sizes) {
+                sizes = std::make_shared<TextCache::Shaped>();
+                sizes->natural = shaped->natural;
+                sizes->oneLineWidth = shaped->oneLineWidth;
+                sizes->oneLineHeight = shaped->oneLineHeight;
+            }
+            into.texts.emplace_back(cell.get(), sizes);
+        }
+}
+
+std::shared_ptr<MeasuredShare> shapeShare(const Context &context, const std::vector<NodePtr> &body, int share,
+                                          int shares)
+{
+    auto measured = std::make_shared<MeasuredShare>();
+    for (const NodePtr &node : body)
+        if (const auto *table = dynamic_cast<const TableNode *>(node.get()))
+            table->shapeShare(context, share, shares, *measured);
+    measured->sizes.clear();
+    return measured;
+}
+
+void takeSizes(const MeasuredShare &measured)
+{
+    for (const auto &[node, sizes] : measured.texts)
+        static_cast<TextNode *>(node)->takeSizes(sizes);
+}
+
+std::size_t tableRows(const std::vector<NodePtr> &body)
+{
+    std::size_t rows = 0;
+    for (const NodePtr &node : body)
+        if (const auto *table = dynamic_cast<const TableNode *>(node.get()))
+            rows += table->rowCount();
+    return rows;
 }
 
 } // namespace Pdf

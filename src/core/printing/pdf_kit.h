@@ -261,4 +261,17 @@ struct TableStyle
 };
 NodePtr table(QStringList head, std::vector<QStringList> rows, const TableStyle &style);
 
+// A long table's texts shaped on several threads at once, before its layout, each thread with
+// its own fonts. `shapeShare` shapes into `context` the texts of the rows in share `share` of
+// `shares` (consecutive, the same number of rows each) of every table among `body`, and keeps
+// what it measured of them; `takeSizes`, on the thread that lays `body` out once the one that
+// shaped is done, gives those texts their sizes only: the layout measures them without shaping
+// them again, and a text it is then asked to draw is shaped as it is first drawn.
+struct MeasuredShare;
+std::shared_ptr<MeasuredShare> shapeShare(const Context &context, const std::vector<NodePtr> &body, int share,
+                                          int shares);
+void takeSizes(const MeasuredShare &measured);
+// The body rows of the tables among `body`.
+std::size_t tableRows(const std::vector<NodePtr> &body);
+
 } // namespace Pdf

@@ -19,7 +19,8 @@ const QString kApiMonthPattern = QStringLiteral("yyyy-MM");
 const QString kArabic = QStringLiteral("ar");
 const QString kEnglish = QStringLiteral("en");
 
-// Set from the UI thread only (the language holder), read from the UI thread only.
+// Set from the UI thread only (the language holder); read from the UI thread only, or from work
+// it waits for.
 QString s_dateLocaleCode = kArabic;
 QLocale s_dateLocale{QLocale::Arabic, QLocale::Egypt};
 

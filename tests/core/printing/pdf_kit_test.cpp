@@ -7,9 +7,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include <pthread.h>
@@ -556,4 +558,103 @@ TEST_F(PdfKitTest, ALongDocumentPaintedInPartsReadsAsOnePaintedAlone)
         SCOPED_TRACE(page);
         EXPECT_TRUE(PdfTools::render(parts, 50, page) == PdfTools::render(alone, 50, page));
     }
+}
+
+namespace {
+
+// A statement's table in both scripts, every ninth description wrapping in its column.
+NodePtr pdfKitLongTable(int rows)
+{
+    std::vector<QStringList> cells;
+    for (int i = 1; i <= rows; ++i)
+        cells.push_back({QStringLiteral("2026-03-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')),
+                         i % 9 == 0 ? QStringLiteral("فاتورة بيع رقم INV-%1 لعميل طال اسمه حتى التف على سطرين في عموده").arg(i)
+                                    : QStringLiteral("Line %1 سطر").arg(i),
+                         QStringLiteral("%1.50").arg(i * 13)});
+    return table({QStringLiteral("التاريخ"), QStringLiteral("البيان"), QStringLiteral("المبلغ")}, cells,
+                 {.head = {.size = 9.5, .bold = true, .color = Qt::white}, .headBackground = QColor(0x1f, 0x2a, 0x44)});
+}
+
+} // namespace
+
+// A long document's part threads let go of what they drew, and its joined parts are let go of,
+// after it is returned: made on a thread that ends at once (its fonts going with it), the
+// document owns its bytes, which read the same once all of it is gone.
+TEST_F(PdfKitTest, ALongDocumentOutlivesItsPartsLetGoOfElsewhere)
+{
+    if (QThread::idealThreadCount() < 2)
+        GTEST_SKIP() << "one processor: a document is never painted in parts";
+    const PageFormat a4{mm(210), mm(297), QMarginsF(28, 28, 28, 28)};
+    const auto write = [&] {
+        return flowPages(theme, Direction::rtl, a4,
+                         Flow{{}, [](int page, int count) { return text(QStringLiteral("%1 / %2").arg(page).arg(count), {.size = 8}); },
+                              {pdfKitLongTable(500)}});
+    };
+    QByteArray first;
+    std::thread([&first, &write] { first = write(); }).join();
+    const QByteArray copy(first.constData(), first.size());
+    QThreadPool::globalInstance()->waitForDone();
+    // Written again meanwhile, the freed parts' memory is taken for other documents.
+    const QByteArray second = write();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(first, copy);
+    EXPECT_GE(PdfTools::pageCount(first), 12);
+    EXPECT_EQ(PdfTools::rawText(first), PdfTools::rawText(second));
+}
+
+// A table long enough to be shaped on the part threads before it is laid out, on pages tall
+// enough that it needs fewer than a long document's pages: the one part is painted on the
+// calling thread, which shapes each text as it first draws it, from sizes measured on threads
+// that are gone by then. It reads and looks as the same document painted on one processor.
+TEST_F(PdfKitTest, ATableShapedAheadOnFewPagesIsPaintedHereAsPaintedAlone)
+{
+    if (QThread::idealThreadCount() < 2)
+        GTEST_SKIP() << "one processor: nothing is shaped on other threads";
+    const auto write = [&] {
+        return flowPages(theme, Direction::rtl, {mm(210), 2400, QMarginsF(28, 28, 28, 28)},
+                         Flow{{}, [](int page, int count) { return text(QStringLiteral("%1 / %2").arg(page).arg(count), {.size = 8}); },
+                              {text(QStringLiteral("كشف الحساب"), {.size = 14}), pdfKitLongTable(450)}});
+    };
+    const QByteArray alone = pdfKitOnOneProcessor(write);
+    ASSERT_FALSE(alone.isEmpty()) << "the reference could not be painted on one processor";
+    const QByteArray here = write();
+    const int pages = PdfTools::pageCount(alone);
+    ASSERT_GE(pages, 2);
+    ASSERT_LT(pages, 8);
+    ASSERT_EQ(PdfTools::pageCount(here), pages);
+    // One part: its fonts are the reference's.
+    EXPECT_EQ(PdfTools::fonts(here).size(), PdfTools::fonts(alone).size());
+    for (int page = 1; page <= pages; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(PdfTools::text(here, page).toStdString(), PdfTools::text(alone, page).toStdString());
+    }
+    EXPECT_EQ(PdfTools::rawText(here), PdfTools::rawText(alone));
+    EXPECT_TRUE(PdfTools::render(here, 40, 1) == PdfTools::render(alone, 40, 1));
+    EXPECT_TRUE(PdfTools::render(here, 40, pages) == PdfTools::render(alone, 40, pages));
+}
+
+// A long document given up while it is laid out (a header that fails on its third page), with
+// the part threads waiting on the texts they shaped ahead: the failure reaches the caller and no
+// thread is left waiting; the same nodes then make the whole document, as new ones do.
+TEST_F(PdfKitTest, ALongDocumentGivenUpWhileLaidOutLetsItsPartThreadsGo)
+{
+    bool failing = true;
+    const auto flowOf = [&failing](NodePtr body) {
+        return Flow{[&failing](int page, int) {
+                        if (failing && page == 3)
+                            throw std::runtime_error("the header could not be made");
+                        return text(QStringLiteral("سوبر ماركت النور"), {.size = 12});
+                    },
+                    {},
+                    {std::move(body)}};
+    };
+    const PageFormat a4{mm(210), mm(297), QMarginsF(28, 28, 28, 28)};
+    const Flow flow = flowOf(pdfKitLongTable(600));
+    EXPECT_THROW(flowPages(theme, Direction::rtl, a4, flow), std::runtime_error);
+    failing = false;
+    const QByteArray again = flowPages(theme, Direction::rtl, a4, flow);
+    const QByteArray fresh = flowPages(theme, Direction::rtl, a4, flowOf(pdfKitLongTable(600)));
+    EXPECT_GE(PdfTools::pageCount(again), 12);
+    EXPECT_EQ(PdfTools::pageCount(again), PdfTools::pageCount(fresh));
+    EXPECT_EQ(PdfTools::rawText(again), PdfTools::rawText(fresh));
 }

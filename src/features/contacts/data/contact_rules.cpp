@@ -4,7 +4,11 @@
 #include "core/utils/fmt.h"
 #include "features/contacts/texts.h"
 
+#include <QThread>
+
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 namespace ContactPaths {
 
@@ -186,6 +190,9 @@ QString orderText(const AppLocalizations &texts, bool newestFirst)
 
 namespace {
 
+// A statement this long is formatted for its A4 document on two threads.
+constexpr std::size_t kStatementRowsOnTwoThreads = 1000;
+
 // The statement's movements, oldest first as they come or turned newest first, read where they
 // are: a busy customer's year is thousands of rows, each a map of seven members. A movement
 // that is not a map reads as an empty one.
@@ -253,13 +260,41 @@ A4Section a4(const AppLocalizations &texts, const QString &name, const json::obj
                 {words.openingBalance(), Fmt::money(statementNumber(statement, "opening_balance"))}};
     out.headers = {words.date(), words.description(), words.debit(), words.credit(), words.balance()};
     const std::vector<const json::object *> movements = statementRowsInOrder(statement, newestFirst);
-    out.rows.reserve(movements.size());
-    for (const json::object *movement : movements) {
-        const json::object &row = *movement;
-        out.rows.push_back({Fmt::date(Json::textOpt(row, "date")), Json::text(row, "description"),
-                            Fmt::money(statementNumber(row, "debit")), Fmt::money(statementNumber(row, "credit")),
-                            Fmt::money(statementNumber(row, "balance"))});
+    out.rows.resize(movements.size());
+    const auto format = [&movements, &out](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const json::object &row = *movements[i];
+            out.rows[i] = {Fmt::date(Json::textOpt(row, "date")), Json::text(row, "description"),
+                           Fmt::money(statementNumber(row, "debit")), Fmt::money(statementNumber(row, "credit")),
+                           Fmt::money(statementNumber(row, "balance"))};
+        }
+    };
+    // Reading a date is most of a row's time (the system's time zone is looked up for each): a
+    // long statement's later half is formatted on a second thread, which this one waits for.
+    const std::size_t half = movements.size() >= kStatementRowsOnTwoThreads && QThread::idealThreadCount() > 1
+                                 ? movements.size() / 2
+                                 : movements.size();
+    std::exception_ptr failed;
+    std::thread later;
+    if (half < movements.size())
+        later = std::thread([&] {
+            try {
+                format(half, movements.size());
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+    try {
+        format(0, half);
+    } catch (...) {
+        if (later.joinable())
+            later.join();
+        throw;
     }
+    if (later.joinable())
+        later.join();
+    if (failed)
+        std::rethrow_exception(failed);
     out.extra = {{words.debit(), Fmt::money(statementNumber(statement, "total_debit"))},
                  {words.credit(), Fmt::money(statementNumber(statement, "total_credit"))},
                  {words.closingBalance(), Fmt::money(statementNumber(statement, "closing_balance"), words.egp())}};

@@ -185,4 +185,28 @@ TEST(StatementFiles, RunOldestFirstWithAnUndatedOpeningRowAndAClosingRow)
     EXPECT_EQ(StatementRules::orderText(english(), true), "Sort by: Date (Newest)");
 }
 
+// A busy customer's statement is formatted for A4 on two threads: every row in its place, newest
+// first, none lost or twice where the rows are cut between the threads.
+TEST(StatementFiles, ALongStatementKeepsEveryRowInItsPlaceOnA4)
+{
+    constexpr int kRows = 2501;
+    json::array rows;
+    const QDateTime start(QDate(2026, 1, 1), QTime(9, 0));
+    for (int i = 1; i <= kRows; ++i)
+        rows.push_back(json::object{{"date", Json::jstr(start.addSecs(qint64(i) * 3600).toString(Qt::ISODate))},
+                                    {"description", "Row " + std::to_string(i)},
+                                    {"debit", i},
+                                    {"credit", i % 2 ? 0.5 : 0},
+                                    {"balance", i * 10}});
+    const json::object statement{{"opening_balance", 0}, {"rows", std::move(rows)}};
+    const A4Section a4 = StatementRules::a4(english(), "Mona", statement, true);
+    ASSERT_EQ(a4.rows.size(), std::size_t(kRows));
+    for (int k = 0; k < kRows; ++k) {
+        const int i = kRows - k;
+        const QStringList expected{Fmt::date(start.addSecs(qint64(i) * 3600)), QStringLiteral("Row %1").arg(i),
+                                   Fmt::money(i), Fmt::money(i % 2 ? 0.5 : 0), Fmt::money(i * 10)};
+        ASSERT_EQ(a4.rows[std::size_t(k)], expected) << "row " << k;
+    }
+}
+
 } // namespace
