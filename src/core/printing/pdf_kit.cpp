@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QPainter>
 #include <QGlyphRun>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -52,6 +53,28 @@ public:
     };
 
     std::unordered_map<QString, std::shared_ptr<Shaped>> shaped;
+    // Under a context that paints pages measured elsewhere, each text shaped anew, found by the
+    // probe it was measured with: the node holds that probe until the document is written, and
+    // it stands for every text that reads the same, so no key is made for every cell painted.
+    std::unordered_map<const Shaped *, Shaped> again;
+
+    // The fonts made so far, by the style's size, weight and spacing (the theme and device are
+    // the context's own). A font made anew looks its glyph tables up again for every text.
+    struct Font
+    {
+        double size;
+        bool bold;
+        double letterSpacing;
+        QFont font;
+    };
+    std::vector<Font> fonts;
+
+    // The letters each glyph of a word stands for, by the word, its fonts and its glyphs with
+    // their places from the first: a word shaped the same way again is drawn from the same
+    // clusters, and finding them asks the line once for every letter. `letterFonts` numbers
+    // the fonts for the keys.
+    std::unordered_map<QString, std::vector<QString>> letters;
+    std::vector<QRawFont> letterFonts;
 };
 
 namespace {
@@ -173,14 +196,14 @@ bool kitSignedNumber(const QString &text)
 // for the letters of `text` from `from` to `to`. The document's glyph-to-letter map is built
 // from these, since the writer's own map knows only the font's plain letter glyphs.
 std::vector<QString> textLayerGlyphLetters(const QTextLine &line, const QString &text, int from, int to,
-                                           const QList<QGlyphRun> &runs)
+                                           const QList<QGlyphRun> &runs, TextCache &cache)
 {
     std::vector<QString> letters;
     for (const QGlyphRun &run : runs)
         letters.resize(letters.size() + std::size_t(run.glyphIndexes().size()));
+    const QString said = text.mid(from, to - from);
     // Most Latin words are drawn a plain glyph a letter; they need no shaping looked up.
     if (runs.size() == 1) {
-        const QString said = text.mid(from, to - from);
         const QList<quint32> &drawn = runs.front().glyphIndexes();
         const QList<quint32> plain = runs.front().rawFont().glyphIndexesForString(said);
         if (plain.size() == said.size() && plain == drawn) {
@@ -189,6 +212,33 @@ std::vector<QString> textLayerGlyphLetters(const QTextLine &line, const QString 
             return letters;
         }
     }
+    QString key;
+    key.reserve(said.size() + 1 + qsizetype(runs.size()) * 2 + qsizetype(letters.size()) * 6);
+    key += said;
+    key += QChar(0);
+    const auto append = [&key](quint32 bits) {
+        key += QChar(char16_t(bits));
+        key += QChar(char16_t(bits >> 16));
+    };
+    // Places from the first glyph, as finely as the glyphs are told apart below.
+    const QPointF origin = runs.isEmpty() || runs.front().positions().isEmpty() ? QPointF() : runs.front().positions().front();
+    for (const QGlyphRun &run : runs) {
+        const QRawFont font = run.rawFont();
+        const auto known = std::find(cache.letterFonts.begin(), cache.letterFonts.end(), font);
+        append(quint32(known - cache.letterFonts.begin()));
+        if (known == cache.letterFonts.end())
+            cache.letterFonts.push_back(font);
+        const QList<quint32> &glyphs = run.glyphIndexes();
+        const QList<QPointF> &positions = run.positions();
+        append(quint32(glyphs.size()));
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            append(glyphs.at(i));
+            append(quint32(qint32(std::llround((positions.at(i).x() - origin.x()) * 1024))));
+            append(quint32(qint32(std::llround((positions.at(i).y() - origin.y()) * 1024))));
+        }
+    }
+    if (const auto found = cache.letters.find(key); found != cache.letters.end())
+        return found->second;
     // A glyph is known by its place on the line: the same glyph drawn twice stands apart.
     struct GlyphAt
     {
@@ -228,6 +278,7 @@ std::vector<QString> textLayerGlyphLetters(const QTextLine &line, const QString 
             letters[*target] += text.at(i);
         last = target;
     }
+    cache.letters.emplace(std::move(key), letters);
     return letters;
 }
 
@@ -381,7 +432,7 @@ private:
                 const QList<QGlyphRun> runs = line.glyphRuns(from, to - from);
                 std::vector<QString> letters;
                 if (layered)
-                    letters = textLayerGlyphLetters(line, m_text, from, to, runs);
+                    letters = textLayerGlyphLetters(line, m_text, from, to, runs, context.textCache());
                 // A right-to-left run's glyphs stay in reading order, from the right: a reader
                 // that takes the glyphs in the order they are drawn reads the letters as typed.
                 auto letter = letters.begin();
@@ -613,11 +664,21 @@ private:
 
     // The probe as `context` holds it: a context that paints pages measured elsewhere shapes
     // its own, with its thread's fonts.
-    TextCache::Shaped &cached(const Context &context) const { return *cachedEntry(context); }
+    TextCache::Shaped &cached(const Context &context) const
+    {
+        if (!m_shaped)
+            return *cachedEntry(context);
+        auto &again = context.textCache().again;
+        if (const auto found = again.find(m_shaped.get()); found != again.end())
+            return found->second;
+        return again.emplace(m_shaped.get(), probe(context, 1)).first->second;
+    }
 
     const std::shared_ptr<TextCache::Shaped> &cachedEntry(const Context &context) const
     {
-        QString key = m_text;
+        QString key;
+        key.reserve(m_text.size() + 1 + 4 * (5 * qsizetype(m_spans.size()) + 1));
+        key += m_text;
         key += QChar(0);
         const auto append = [&key](quint64 bits) {
             for (int shift = 0; shift < 64; shift += 16)
@@ -1236,6 +1297,11 @@ Context Context::painting(const Context &laidOut, QPaintDevice *device, TextLaye
 
 QFont Context::font(const TextStyle &style) const
 {
+    // Shrunk texts take sizes without end; the document's few styles are kept.
+    constexpr std::size_t kKeptFonts = 32;
+    for (const TextCache::Font &kept : m_texts->fonts)
+        if (kept.size == style.size && kept.bold == style.bold && kept.letterSpacing == style.letterSpacing)
+            return kept.font;
     QFont font;
     font.setFamilies(m_theme.families);
     // The documents' paint device counts 72 units an inch, so point sizes are device units.
@@ -1245,7 +1311,11 @@ QFont Context::font(const TextStyle &style) const
     if (style.letterSpacing != 0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
     font.setHintingPreference(QFont::PreferNoHinting);
-    return m_device ? QFont(font, m_device) : font;
+    if (m_device)
+        font = QFont(font, m_device);
+    if (m_texts->fonts.size() < kKeptFonts)
+        m_texts->fonts.push_back({style.size, style.bold, style.letterSpacing, font});
+    return font;
 }
 
 Qt::Alignment Context::horizontal(Align align) const

@@ -395,6 +395,17 @@ TEST_F(PdfKitTest, TextsShapedOnceForTheDocumentDrawAsTextsShapedAlone)
           {words, {.size = 9}, {}, 300},
           {QStringLiteral("-50"), {.size = 9}, {}, 100},
           {QStringLiteral("-50"), {.size = 9}, {}, 100}}},
+        // The letters of a word's glyphs are found once and reused wherever the same word is
+        // shaped the same way: a ligature (لا) and a mark (ّ) in other texts, weights and sizes.
+        {"right to left words met again in other texts",
+         Direction::rtl,
+         {{QStringLiteral("سلام محمّد"), {.size = 9}, {}, 300},
+          {QStringLiteral("محمّد سلام 12"), {.size = 9}, {}, 300},
+          {QStringLiteral("سلام"), {.size = 9, .bold = true}, {}, 300},
+          {QStringLiteral("محمّد (سلام) لا"), {.size = 12}, {}, 300},
+          {QStringLiteral("سلام محمّد"), {.size = 9}, {.align = Align::end}, 200},
+          {QStringLiteral("بيع رقم"), {.size = 9}, {}, 300},
+          {QStringLiteral("رقم بيع"), {.size = 9}, {}, 300}}},
     };
     // Draws the texts one under the other; `shared` gives them one context, so every copy after
     // the first is drawn from what the first gathered, else each has a context of its own.
