@@ -180,6 +180,9 @@ struct FinishGlyph
     unsigned code = 0;
     double x = 0;
     double y = 0;
+    // Its place from the text object's start: the steps up to it added in drawing order.
+    double fromStartX = 0;
+    double fromStartY = 0;
 };
 
 // A text object's font (its resource name and size) and where its glyphs lie in the page's
@@ -279,6 +282,9 @@ bool finishGlyphs(std::string_view content, const std::vector<std::pair<std::siz
                 if (!shown)
                     return false;
                 glyph.end = at;
+                const bool first = glyphs.size() == object.first;
+                glyph.fromStartX = (first ? 0.0 : glyphs.back().fromStartX) + glyph.x;
+                glyph.fromStartY = (first ? 0.0 : glyphs.back().fromStartY) + glyph.y;
                 glyphs.push_back(glyph);
                 placed = shown = false;
             }
@@ -497,13 +503,9 @@ std::string finishPlaceFromStart(const std::vector<FinishGlyph> &glyphs, const F
 {
     if (!object.plainMatrix)
         return {};
-    double x = 0;
-    double y = 0;
     // The writer's steps are 64ths of a point, so their sum is exact.
-    for (std::size_t i = object.first; i <= glyph; ++i) {
-        x += glyphs[i].x;
-        y += glyphs[i].y;
-    }
+    const double x = glyphs[glyph].fromStartX;
+    const double y = glyphs[glyph].fromStartY;
     const QByteArray across = extraX != 0 ? QByteArray::number(x + extraX, 'f', kDecimals) : finishNumber(x);
     return ("1 0 0 -1 0 0 Tm\n" + across + ' ' + finishNumber(y) + " Td ").toStdString();
 }
