@@ -115,6 +115,7 @@ std::shared_ptr<Buffer> finishPack(std::string_view data)
 std::string actualText(const QString &text)
 {
     std::string out = "/Span<</ActualText<FEFF";
+    out.reserve(out.size() + 4 * std::size_t(text.size()) + 8);
     static const char digits[] = "0123456789ABCDEF";
     for (const QChar c : text) {
         const char16_t unit = c.unicode();
@@ -362,7 +363,8 @@ void collectLetters(FinishFonts &pageFonts, const std::vector<FinishGlyph> &glyp
             if (!ofFont)
                 ofFont = &letters[fonts[glyphs[i].object]->handle.getObjGen()];
             // A glyph read two ways keeps the first: one glyph is one text in the map.
-            ofFont->try_emplace(glyphs[i].code, piece.glyphs[i - first]);
+            const QStringView read = piece.glyphs[i - first];
+            ofFont->try_emplace(glyphs[i].code, read.data(), read.size());
         }
     }
 }

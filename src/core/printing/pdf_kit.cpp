@@ -73,7 +73,7 @@ public:
     // their places from the first: a word shaped the same way again is drawn from the same
     // clusters, and finding them asks the line once for every letter. `letterFonts` numbers
     // the fonts for the keys.
-    std::unordered_map<QString, std::vector<QString>> letters;
+    std::unordered_map<QString, TextLayer::GlyphLetters> letters;
     std::vector<QRawFont> letterFonts;
 };
 
@@ -188,6 +188,9 @@ std::vector<std::pair<int, int>> textLayerSegments(const QString &text, int star
 // ("50-"); such a text is laid out left to right, as the number reads.
 bool kitSignedNumber(const QString &text)
 {
+    // Most texts start with no sign and need no match, which a long table would pay for every cell.
+    if (text.size() < 2 || (text.front() != u'-' && text.front() != u'+' && text.front() != QChar(0x2212)))
+        return false;
     static const QRegularExpression number(QStringLiteral("^[-+\\x{2212}][0-9][0-9.,]*$"));
     return number.match(text).hasMatch();
 }
@@ -195,23 +198,20 @@ bool kitSignedNumber(const QString &text)
 // The letters each glyph of `runs` stands for, in the runs' order; `runs` are what `line` drew
 // for the letters of `text` from `from` to `to`. The document's glyph-to-letter map is built
 // from these, since the writer's own map knows only the font's plain letter glyphs.
-std::vector<QString> textLayerGlyphLetters(const QTextLine &line, const QString &text, int from, int to,
-                                           const QList<QGlyphRun> &runs, TextCache &cache)
+TextLayer::GlyphLetters textLayerGlyphLetters(const QTextLine &line, const QString &text, int from, int to,
+                                               const QList<QGlyphRun> &runs, TextCache &cache)
 {
-    std::vector<QString> letters;
-    for (const QGlyphRun &run : runs)
-        letters.resize(letters.size() + std::size_t(run.glyphIndexes().size()));
     const QString said = text.mid(from, to - from);
     // Most Latin words are drawn a plain glyph a letter; they need no shaping looked up.
     if (runs.size() == 1) {
         const QList<quint32> &drawn = runs.front().glyphIndexes();
         const QList<quint32> plain = runs.front().rawFont().glyphIndexesForString(said);
-        if (plain.size() == said.size() && plain == drawn) {
-            for (qsizetype i = 0; i < said.size(); ++i)
-                letters[std::size_t(i)] = said.at(i);
-            return letters;
-        }
+        if (plain.size() == said.size() && plain == drawn)
+            return TextLayer::GlyphLetters::oneEach(said);
     }
+    std::vector<QString> letters;
+    for (const QGlyphRun &run : runs)
+        letters.resize(letters.size() + std::size_t(run.glyphIndexes().size()));
     QString key;
     key.reserve(said.size() + 1 + qsizetype(runs.size()) * 2 + qsizetype(letters.size()) * 6);
     key += said;
@@ -278,8 +278,11 @@ std::vector<QString> textLayerGlyphLetters(const QTextLine &line, const QString 
             letters[*target] += text.at(i);
         last = target;
     }
-    cache.letters.emplace(std::move(key), letters);
-    return letters;
+    TextLayer::GlyphLetters glyphLetters;
+    for (const QString &glyph : letters)
+        glyphLetters.push_back(glyph);
+    cache.letters.emplace(std::move(key), glyphLetters);
+    return glyphLetters;
 }
 
 class TextNode final : public Node
@@ -421,7 +424,7 @@ private:
         for (const auto &[start, end] : textLayerSegments(m_text, lineStart, lineEnd)) {
             const bool blank = textLayerBlank(m_text.at(start));
             LinePiece drawn;
-            std::vector<QString> glyphs;
+            TextLayer::GlyphLetters glyphs;
             std::optional<double> firstX;
             double leftX = std::numeric_limits<double>::max();
             for (const Piece &span : m_spans) {
@@ -430,20 +433,24 @@ private:
                 if (from >= to)
                     continue;
                 const QList<QGlyphRun> runs = line.glyphRuns(from, to - from);
-                std::vector<QString> letters;
+                TextLayer::GlyphLetters letters;
                 if (layered)
                     letters = textLayerGlyphLetters(line, m_text, from, to, runs, context.textCache());
                 // A right-to-left run's glyphs stay in reading order, from the right: a reader
                 // that takes the glyphs in the order they are drawn reads the letters as typed.
-                auto letter = letters.begin();
+                std::size_t letter = 0;
                 for (const QGlyphRun &run : runs) {
-                    const auto runLetters = letter;
-                    if (!letters.empty())
-                        letter += run.glyphIndexes().size();
+                    const std::size_t runLetters = letter;
+                    const std::size_t count = letters.empty() ? 0 : std::size_t(run.glyphIndexes().size());
+                    letter += count;
                     if (run.glyphIndexes().isEmpty())
                         continue;
                     drawn.runs.emplace_back(span.style.color, run);
-                    glyphs.insert(glyphs.end(), runLetters, letter);
+                    // Most pieces are one run: its letters are taken whole.
+                    if (glyphs.empty() && runLetters == 0 && count == letters.size())
+                        glyphs = std::move(letters);
+                    else
+                        glyphs.append(letters, runLetters, count);
                     firstX = firstX.value_or(run.positions().front().x());
                     for (const QPointF &at : run.positions())
                         leftX = std::min(leftX, at.x());
@@ -467,14 +474,14 @@ private:
             if (waiting && isMark && waiting->drawn.piece.rightToLeft && firstX && *firstX <= waiting->left) {
                 TextLayer::Piece &into = waiting->drawn.piece;
                 into.text += drawn.piece.text;
-                into.glyphs.insert(into.glyphs.end(), drawn.piece.glyphs.begin(), drawn.piece.glyphs.end());
+                into.glyphs.append(drawn.piece.glyphs);
                 waiting->drawn.runs.insert(waiting->drawn.runs.end(), drawn.runs.begin(), drawn.runs.end());
                 waiting->left = leftX;
                 waiting->mark = false;
             } else if (waiting && waiting->mark && rightToLeft && firstX && waiting->left >= *firstX) {
                 const LinePiece &mark = waiting->drawn;
                 drawn.piece.text = mark.piece.text + drawn.piece.text;
-                drawn.piece.glyphs.insert(drawn.piece.glyphs.begin(), mark.piece.glyphs.begin(), mark.piece.glyphs.end());
+                drawn.piece.glyphs.prepend(mark.piece.glyphs);
                 drawn.piece.blanksOnRight = mark.piece.blanksOnRight;
                 drawn.runs.insert(drawn.runs.begin(), mark.runs.begin(), mark.runs.end());
                 waiting = WaitingPiece{std::move(drawn), leftX, false};
