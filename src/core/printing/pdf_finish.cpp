@@ -509,7 +509,18 @@ std::string finishPlaceFromStart(const std::vector<FinishGlyph> &glyphs, const F
     const double x = glyphs[glyph].fromStartX;
     const double y = glyphs[glyph].fromStartY;
     const QByteArray across = extraX != 0 ? QByteArray::number(x + extraX, 'f', kDecimals) : finishNumber(x);
-    return ("1 0 0 -1 0 0 Tm\n" + across + ' ' + finishNumber(y) + " Td ").toStdString();
+    const QByteArray down = finishNumber(y);
+    // Made in place: a long page places some hundreds of pieces.
+    constexpr std::string_view kMatrix = "1 0 0 -1 0 0 Tm\n";
+    constexpr std::string_view kPlace = " Td ";
+    std::string place;
+    place.reserve(kMatrix.size() + std::size_t(across.size()) + 1 + std::size_t(down.size()) + kPlace.size());
+    place += kMatrix;
+    place.append(across.constData(), std::size_t(across.size()));
+    place += ' ';
+    place.append(down.constData(), std::size_t(down.size()));
+    place += kPlace;
+    return place;
 }
 
 // startAtRightEdge for a piece whose first glyph is not its text object's first: the same
