@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QMarginsF>
 #include <QRectF>
 #include <QString>
@@ -84,24 +85,25 @@ public:
     // further glyphs of one letter drawn as several nothing.
     // The letters each glyph of a piece stands for, glyph by glyph, kept as one text and where
     // each glyph's letters end in it: a long document's pieces hold a few hundred thousand glyphs.
+    // Both are shared by the copies the text layer keeps of a text drawn again.
     class GlyphLetters
     {
     public:
-        std::size_t size() const { return m_ends.size(); }
+        std::size_t size() const { return std::size_t(m_ends.size()); }
         bool empty() const { return m_ends.empty(); }
         QStringView operator[](std::size_t glyph) const
         {
-            const qsizetype from = glyph == 0 ? 0 : m_ends[glyph - 1];
-            return QStringView(m_letters).mid(from, m_ends[glyph] - from);
+            const qsizetype from = glyph == 0 ? 0 : m_ends[qsizetype(glyph) - 1];
+            return QStringView(m_letters).mid(from, m_ends[qsizetype(glyph)] - from);
         }
         // One glyph a letter, as most words are drawn.
         static GlyphLetters oneEach(const QString &letters)
         {
             GlyphLetters each;
             each.m_letters = letters;
-            each.m_ends.resize(std::size_t(letters.size()));
-            for (std::size_t i = 0; i < each.m_ends.size(); ++i)
-                each.m_ends[i] = qsizetype(i) + 1;
+            each.m_ends.resize(letters.size());
+            for (qsizetype i = 0; i < each.m_ends.size(); ++i)
+                each.m_ends[i] = i + 1;
             return each;
         }
         void push_back(QStringView letters)
@@ -114,10 +116,10 @@ public:
         {
             if (count == 0)
                 return;
-            const qsizetype from = first == 0 ? 0 : other.m_ends[first - 1];
+            const qsizetype from = first == 0 ? 0 : other.m_ends[qsizetype(first) - 1];
             const qsizetype shift = m_letters.size() - from;
-            m_letters += QStringView(other.m_letters).mid(from, other.m_ends[first + count - 1] - from);
-            for (std::size_t i = first; i < first + count; ++i)
+            m_letters += QStringView(other.m_letters).mid(from, other.m_ends[qsizetype(first + count) - 1] - from);
+            for (qsizetype i = qsizetype(first); i < qsizetype(first + count); ++i)
                 m_ends.push_back(other.m_ends[i] + shift);
         }
         void append(const GlyphLetters &other) { append(other, 0, other.size()); }
@@ -131,7 +133,7 @@ public:
 
     private:
         QString m_letters;
-        std::vector<qsizetype> m_ends;
+        QList<qsizetype> m_ends;
     };
 
     struct Piece
