@@ -114,15 +114,19 @@ std::shared_ptr<Buffer> finishPack(std::string_view data)
 
 std::string actualText(const QString &text)
 {
-    std::string out = "/Span<</ActualText<FEFF";
-    out.reserve(out.size() + 4 * std::size_t(text.size()) + 8);
+    constexpr std::string_view kOpen = "/Span<</ActualText<FEFF";
+    constexpr std::string_view kClose = ">>>BDC\n";
+    std::string out;
+    out.reserve(kOpen.size() + 4 * std::size_t(text.size()) + kClose.size());
+    out += kOpen;
     static const char digits[] = "0123456789ABCDEF";
     for (const QChar c : text) {
         const char16_t unit = c.unicode();
         for (int shift = 12; shift >= 0; shift -= 4)
             out += digits[(unit >> shift) & 0xF];
     }
-    return out + ">>>BDC\n";
+    out += kClose;
+    return out;
 }
 
 // Each embedded font's glyphs, by the code the page draws them with, and the letters they
