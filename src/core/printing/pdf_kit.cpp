@@ -1130,6 +1130,8 @@ struct TableData
     std::size_t columns = 0;
     double laidOutAt = -1;
     std::vector<double> widths;
+    // Each body row's height at `widths`, once asked.
+    std::vector<std::optional<double>> rowHeights;
 
     void layout(const Context &context, double width)
     {
@@ -1137,6 +1139,21 @@ struct TableData
             return;
         laidOutAt = width;
         widths = columnWidths(context, width);
+        rowHeights.clear();
+    }
+
+    // Body row `r`'s height at `across`. At the widths the table was laid out at, each row is
+    // measured once: a flowing document asks the rest of a long table its height on every page.
+    // A context that only paints reads nothing kept here and keeps nothing.
+    double bodyRowHeight(const Context &context, std::size_t r, const std::vector<double> &across)
+    {
+        if (context.paintsOnly() || &across != &widths)
+            return rowHeight(context, rows[r], across);
+        if (rowHeights.size() != rows.size())
+            rowHeights.assign(rows.size(), std::nullopt);
+        if (!rowHeights[r])
+            rowHeights[r] = rowHeight(context, rows[r], across);
+        return *rowHeights[r];
     }
 
     // The widths laid out at `width`; a context that only paints reads them, or works out its
@@ -1248,7 +1265,7 @@ public:
         const std::vector<double> &widths = m_data->widthsAt(context, width, own);
         double total = m_data->rowHeight(context, m_data->head, widths);
         for (std::size_t r = m_first; r < m_last; ++r)
-            total += m_data->rowHeight(context, m_data->rows[r], widths);
+            total += m_data->bodyRowHeight(context, r, widths);
         return total;
     }
     void paint(const Context &context, QPainter &painter, const QRectF &area) override
@@ -1261,7 +1278,7 @@ public:
                          m_data->style.headBackground, widths);
         y += headHeight;
         for (std::size_t r = m_first; r < m_last; ++r) {
-            const double h = m_data->rowHeight(context, m_data->rows[r], widths);
+            const double h = m_data->bodyRowHeight(context, r, widths);
             // The 2nd, 4th, … row of the whole table, wherever a page break falls.
             const QColor band = r % 2 == 1 ? m_data->style.band : QColor();
             m_data->paintRow(context, painter, m_data->rows[r], QRectF(area.left(), y, area.width(), h), band, widths);
@@ -1274,8 +1291,8 @@ public:
         const std::vector<double> &widths = m_data->widthsAt(context, width, own);
         double used = m_data->rowHeight(context, m_data->head, widths);
         std::size_t end = m_first;
-        while (end < m_last && used + m_data->rowHeight(context, m_data->rows[end], widths) <= room)
-            used += m_data->rowHeight(context, m_data->rows[end++], widths);
+        while (end < m_last && used + m_data->bodyRowHeight(context, end, widths) <= room)
+            used += m_data->bodyRowHeight(context, end++, widths);
         if (end == m_first || end == m_last)
             return std::nullopt;
         return Parts{std::make_shared<TableNode>(m_data, m_first, end), std::make_shared<TableNode>(m_data, end, m_last)};
