@@ -114,14 +114,19 @@ std::shared_ptr<Buffer> finishPack(std::string_view data)
 
 std::string actualText(const QString &text)
 {
-    std::string out = "/Span<</ActualText<FEFF";
+    constexpr std::string_view kOpen = "/Span<</ActualText<FEFF";
+    constexpr std::string_view kClose = ">>>BDC\n";
+    std::string out;
+    out.reserve(kOpen.size() + 4 * std::size_t(text.size()) + kClose.size());
+    out += kOpen;
     static const char digits[] = "0123456789ABCDEF";
     for (const QChar c : text) {
         const char16_t unit = c.unicode();
         for (int shift = 12; shift >= 0; shift -= 4)
             out += digits[(unit >> shift) & 0xF];
     }
-    return out + ">>>BDC\n";
+    out += kClose;
+    return out;
 }
 
 // Each embedded font's glyphs, by the code the page draws them with, and the letters they
@@ -180,6 +185,9 @@ struct FinishGlyph
     unsigned code = 0;
     double x = 0;
     double y = 0;
+    // Its place from the text object's start: the steps up to it added in drawing order.
+    double fromStartX = 0;
+    double fromStartY = 0;
 };
 
 // A text object's font (its resource name and size) and where its glyphs lie in the page's
@@ -279,6 +287,9 @@ bool finishGlyphs(std::string_view content, const std::vector<std::pair<std::siz
                 if (!shown)
                     return false;
                 glyph.end = at;
+                const bool first = glyphs.size() == object.first;
+                glyph.fromStartX = (first ? 0.0 : glyphs.back().fromStartX) + glyph.x;
+                glyph.fromStartY = (first ? 0.0 : glyphs.back().fromStartY) + glyph.y;
                 glyphs.push_back(glyph);
                 placed = shown = false;
             }
@@ -356,7 +367,8 @@ void collectLetters(FinishFonts &pageFonts, const std::vector<FinishGlyph> &glyp
             if (!ofFont)
                 ofFont = &letters[fonts[glyphs[i].object]->handle.getObjGen()];
             // A glyph read two ways keeps the first: one glyph is one text in the map.
-            ofFont->try_emplace(glyphs[i].code, piece.glyphs[i - first]);
+            const QStringView read = piece.glyphs[i - first];
+            ofFont->try_emplace(glyphs[i].code, read.data(), read.size());
         }
     }
 }
@@ -497,15 +509,22 @@ std::string finishPlaceFromStart(const std::vector<FinishGlyph> &glyphs, const F
 {
     if (!object.plainMatrix)
         return {};
-    double x = 0;
-    double y = 0;
     // The writer's steps are 64ths of a point, so their sum is exact.
-    for (std::size_t i = object.first; i <= glyph; ++i) {
-        x += glyphs[i].x;
-        y += glyphs[i].y;
-    }
+    const double x = glyphs[glyph].fromStartX;
+    const double y = glyphs[glyph].fromStartY;
     const QByteArray across = extraX != 0 ? QByteArray::number(x + extraX, 'f', kDecimals) : finishNumber(x);
-    return ("1 0 0 -1 0 0 Tm\n" + across + ' ' + finishNumber(y) + " Td ").toStdString();
+    const QByteArray down = finishNumber(y);
+    // Made in place: a long page places some hundreds of pieces.
+    constexpr std::string_view kMatrix = "1 0 0 -1 0 0 Tm\n";
+    constexpr std::string_view kPlace = " Td ";
+    std::string place;
+    place.reserve(kMatrix.size() + std::size_t(across.size()) + 1 + std::size_t(down.size()) + kPlace.size());
+    place += kMatrix;
+    place.append(across.constData(), std::size_t(across.size()));
+    place += ' ';
+    place.append(down.constData(), std::size_t(down.size()));
+    place += kPlace;
+    return place;
 }
 
 // startAtRightEdge for a piece whose first glyph is not its text object's first: the same

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QPainter>
 #include <QGlyphRun>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -52,6 +53,35 @@ public:
     };
 
     std::unordered_map<QString, std::shared_ptr<Shaped>> shaped;
+    // Under a context that paints pages measured elsewhere, each text's own shaping, found by
+    // the probe or the sizes it was measured with: the node holds those until the document is
+    // written, and they stand for every text that reads the same, so no key is made for every
+    // cell painted. Texts this thread shaped ahead are entered as it shapes them. Each entry
+    // holds what it is found by, so no other text made later at the same address finds it.
+    struct Again
+    {
+        std::shared_ptr<const Shaped> measured;
+        std::shared_ptr<Shaped> own;
+    };
+    std::unordered_map<const Shaped *, Again> again;
+
+    // The fonts made so far, by the style's size, weight and spacing (the theme and device are
+    // the context's own). A font made anew looks its glyph tables up again for every text.
+    struct Font
+    {
+        double size;
+        bool bold;
+        double letterSpacing;
+        QFont font;
+    };
+    std::vector<Font> fonts;
+
+    // The letters each glyph of a word stands for, by the word, its fonts and its glyphs with
+    // their places from the first: a word shaped the same way again is drawn from the same
+    // clusters, and finding them asks the line once for every letter. `letterFonts` numbers
+    // the fonts for the keys.
+    std::unordered_map<QString, TextLayer::GlyphLetters> letters;
+    std::vector<QRawFont> letterFonts;
 };
 
 namespace {
@@ -165,6 +195,9 @@ std::vector<std::pair<int, int>> textLayerSegments(const QString &text, int star
 // ("50-"); such a text is laid out left to right, as the number reads.
 bool kitSignedNumber(const QString &text)
 {
+    // Most texts start with no sign and need no match, which a long table would pay for every cell.
+    if (text.size() < 2 || (text.front() != u'-' && text.front() != u'+' && text.front() != QChar(0x2212)))
+        return false;
     static const QRegularExpression number(QStringLiteral("^[-+\\x{2212}][0-9][0-9.,]*$"));
     return number.match(text).hasMatch();
 }
@@ -172,23 +205,47 @@ bool kitSignedNumber(const QString &text)
 // The letters each glyph of `runs` stands for, in the runs' order; `runs` are what `line` drew
 // for the letters of `text` from `from` to `to`. The document's glyph-to-letter map is built
 // from these, since the writer's own map knows only the font's plain letter glyphs.
-std::vector<QString> textLayerGlyphLetters(const QTextLine &line, const QString &text, int from, int to,
-                                           const QList<QGlyphRun> &runs)
+TextLayer::GlyphLetters textLayerGlyphLetters(const QTextLine &line, const QString &text, int from, int to,
+                                               const QList<QGlyphRun> &runs, TextCache &cache)
 {
+    const QString said = text.mid(from, to - from);
+    // Most Latin words are drawn a plain glyph a letter; they need no shaping looked up.
+    if (runs.size() == 1) {
+        const QList<quint32> &drawn = runs.front().glyphIndexes();
+        const QList<quint32> plain = runs.front().rawFont().glyphIndexesForString(said);
+        if (plain.size() == said.size() && plain == drawn)
+            return TextLayer::GlyphLetters::oneEach(said);
+    }
     std::vector<QString> letters;
     for (const QGlyphRun &run : runs)
         letters.resize(letters.size() + std::size_t(run.glyphIndexes().size()));
-    // Most Latin words are drawn a plain glyph a letter; they need no shaping looked up.
-    if (runs.size() == 1) {
-        const QString said = text.mid(from, to - from);
-        const QList<quint32> &drawn = runs.front().glyphIndexes();
-        const QList<quint32> plain = runs.front().rawFont().glyphIndexesForString(said);
-        if (plain.size() == said.size() && plain == drawn) {
-            for (qsizetype i = 0; i < said.size(); ++i)
-                letters[std::size_t(i)] = said.at(i);
-            return letters;
+    QString key;
+    key.reserve(said.size() + 1 + qsizetype(runs.size()) * 2 + qsizetype(letters.size()) * 6);
+    key += said;
+    key += QChar(0);
+    const auto append = [&key](quint32 bits) {
+        key += QChar(char16_t(bits));
+        key += QChar(char16_t(bits >> 16));
+    };
+    // Places from the first glyph, as finely as the glyphs are told apart below.
+    const QPointF origin = runs.isEmpty() || runs.front().positions().isEmpty() ? QPointF() : runs.front().positions().front();
+    for (const QGlyphRun &run : runs) {
+        const QRawFont font = run.rawFont();
+        const auto known = std::find(cache.letterFonts.begin(), cache.letterFonts.end(), font);
+        append(quint32(known - cache.letterFonts.begin()));
+        if (known == cache.letterFonts.end())
+            cache.letterFonts.push_back(font);
+        const QList<quint32> &glyphs = run.glyphIndexes();
+        const QList<QPointF> &positions = run.positions();
+        append(quint32(glyphs.size()));
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            append(glyphs.at(i));
+            append(quint32(qint32(std::llround((positions.at(i).x() - origin.x()) * 1024))));
+            append(quint32(qint32(std::llround((positions.at(i).y() - origin.y()) * 1024))));
         }
     }
+    if (const auto found = cache.letters.find(key); found != cache.letters.end())
+        return found->second;
     // A glyph is known by its place on the line: the same glyph drawn twice stands apart.
     struct GlyphAt
     {
@@ -228,7 +285,11 @@ std::vector<QString> textLayerGlyphLetters(const QTextLine &line, const QString 
             letters[*target] += text.at(i);
         last = target;
     }
-    return letters;
+    TextLayer::GlyphLetters glyphLetters;
+    for (const QString &glyph : letters)
+        glyphLetters.push_back(glyph);
+    cache.letters.emplace(std::move(key), glyphLetters);
+    return glyphLetters;
 }
 
 class TextNode final : public Node
@@ -269,9 +330,9 @@ public:
 
     // Shapes the text into `context`'s cache as measuring it would, reading nothing that a
     // layout under way on another thread changes; none for a text that shrinks to fit.
-    const TextCache::Shaped *shapeAhead(const Context &context) const
+    std::shared_ptr<TextCache::Shaped> shapeAhead(const Context &context) const
     {
-        return m_options.shrinkToFit ? nullptr : cachedEntry(context).get();
+        return m_options.shrinkToFit ? nullptr : cachedEntry(context);
     }
 
     // Sizes measured on another thread (shapeShare): taken unless this thread measured first.
@@ -384,7 +445,7 @@ private:
         for (const auto &[start, end] : textLayerSegments(m_text, lineStart, lineEnd)) {
             const bool blank = textLayerBlank(m_text.at(start));
             LinePiece drawn;
-            std::vector<QString> glyphs;
+            TextLayer::GlyphLetters glyphs;
             std::optional<double> firstX;
             double leftX = std::numeric_limits<double>::max();
             for (const Piece &span : m_spans) {
@@ -393,20 +454,24 @@ private:
                 if (from >= to)
                     continue;
                 const QList<QGlyphRun> runs = line.glyphRuns(from, to - from);
-                std::vector<QString> letters;
+                TextLayer::GlyphLetters letters;
                 if (layered)
-                    letters = textLayerGlyphLetters(line, m_text, from, to, runs);
+                    letters = textLayerGlyphLetters(line, m_text, from, to, runs, context.textCache());
                 // A right-to-left run's glyphs stay in reading order, from the right: a reader
                 // that takes the glyphs in the order they are drawn reads the letters as typed.
-                auto letter = letters.begin();
+                std::size_t letter = 0;
                 for (const QGlyphRun &run : runs) {
-                    const auto runLetters = letter;
-                    if (!letters.empty())
-                        letter += run.glyphIndexes().size();
+                    const std::size_t runLetters = letter;
+                    const std::size_t count = letters.empty() ? 0 : std::size_t(run.glyphIndexes().size());
+                    letter += count;
                     if (run.glyphIndexes().isEmpty())
                         continue;
                     drawn.runs.emplace_back(span.style.color, run);
-                    glyphs.insert(glyphs.end(), runLetters, letter);
+                    // Most pieces are one run: its letters are taken whole.
+                    if (glyphs.empty() && runLetters == 0 && count == letters.size())
+                        glyphs = std::move(letters);
+                    else
+                        glyphs.append(letters, runLetters, count);
                     firstX = firstX.value_or(run.positions().front().x());
                     for (const QPointF &at : run.positions())
                         leftX = std::min(leftX, at.x());
@@ -430,14 +495,14 @@ private:
             if (waiting && isMark && waiting->drawn.piece.rightToLeft && firstX && *firstX <= waiting->left) {
                 TextLayer::Piece &into = waiting->drawn.piece;
                 into.text += drawn.piece.text;
-                into.glyphs.insert(into.glyphs.end(), drawn.piece.glyphs.begin(), drawn.piece.glyphs.end());
+                into.glyphs.append(drawn.piece.glyphs);
                 waiting->drawn.runs.insert(waiting->drawn.runs.end(), drawn.runs.begin(), drawn.runs.end());
                 waiting->left = leftX;
                 waiting->mark = false;
             } else if (waiting && waiting->mark && rightToLeft && firstX && waiting->left >= *firstX) {
                 const LinePiece &mark = waiting->drawn;
                 drawn.piece.text = mark.piece.text + drawn.piece.text;
-                drawn.piece.glyphs.insert(drawn.piece.glyphs.begin(), mark.piece.glyphs.begin(), mark.piece.glyphs.end());
+                drawn.piece.glyphs.prepend(mark.piece.glyphs);
                 drawn.piece.blanksOnRight = mark.piece.blanksOnRight;
                 drawn.runs.insert(drawn.runs.begin(), mark.runs.begin(), mark.runs.end());
                 waiting = WaitingPiece{std::move(drawn), leftX, false};
@@ -630,11 +695,25 @@ private:
 
     // The probe as `context` holds it: a context that paints pages measured elsewhere shapes
     // its own, with its thread's fonts.
-    TextCache::Shaped &cached(const Context &context) const { return *cachedEntry(context); }
+    TextCache::Shaped &cached(const Context &context) const
+    {
+        if (!m_shaped)
+            return *cachedEntry(context);
+        auto &again = context.textCache().again;
+        if (const auto found = again.find(m_shaped.get()); found != again.end())
+            return *found->second.own;
+        // Sizes alone were measured on another part's thread: this thread may have shaped the
+        // same text for another cell.
+        std::shared_ptr<TextCache::Shaped> own =
+            m_shaped->layout ? std::make_shared<TextCache::Shaped>(probe(context, 1)) : cachedEntry(context);
+        return *again.emplace(m_shaped.get(), TextCache::Again{m_shaped, std::move(own)}).first->second.own;
+    }
 
     const std::shared_ptr<TextCache::Shaped> &cachedEntry(const Context &context) const
     {
-        QString key = m_text;
+        QString key;
+        key.reserve(m_text.size() + 1 + 4 * (5 * qsizetype(m_spans.size()) + 1));
+        key += m_text;
         key += QChar(0);
         const auto append = [&key](quint64 bits) {
             for (int shift = 0; shift < 64; shift += 16)
@@ -1088,6 +1167,16 @@ struct TableData
         widths = columnWidths(context, width);
     }
 
+    // Body row `r`'s height at `across`. At the widths the table was laid out at, each row is
+    // measured once: a flowing document asks the rest of a long table its height on every page.
+    // A context that only paints reads nothing kept here and keeps nothing.
+    double bodyRowHeight(const Context &context, std::size_t r, const std::vector<double> &across)
+    {
+        if (context.paintsOnly() || &across != &widths)
+            return rowHeight(context, rows[r], across);
+        return heightsAt(context, laidOutAt).rows[r];
+    }
+
     // The widths laid out at `width`; a context that only paints reads them, or works out its
     // own into `own` at a width never measured.
     const std::vector<double> &widthsAt(const Context &context, double width, std::vector<double> &own)
@@ -1226,7 +1315,7 @@ public:
         const std::vector<double> &widths = m_data->widthsAt(context, width, own);
         double total = m_data->rowHeight(context, m_data->head, widths);
         for (std::size_t r = m_first; r < m_last; ++r)
-            total += m_data->rowHeight(context, m_data->rows[r], widths);
+            total += m_data->bodyRowHeight(context, r, widths);
         return total;
     }
     void paint(const Context &context, QPainter &painter, const QRectF &area) override
@@ -1239,7 +1328,7 @@ public:
                          m_data->style.headBackground, widths);
         y += headHeight;
         for (std::size_t r = m_first; r < m_last; ++r) {
-            const double h = m_data->rowHeight(context, m_data->rows[r], widths);
+            const double h = m_data->bodyRowHeight(context, r, widths);
             // The 2nd, 4th, … row of the whole table, wherever a page break falls.
             const QColor band = r % 2 == 1 ? m_data->style.band : QColor();
             m_data->paintRow(context, painter, m_data->rows[r], QRectF(area.left(), y, area.width(), h), band, widths);
@@ -1290,6 +1379,11 @@ Context Context::painting(const Context &laidOut, QPaintDevice *device, TextLaye
 
 QFont Context::font(const TextStyle &style) const
 {
+    // Shrunk texts take sizes without end; the document's few styles are kept.
+    constexpr std::size_t kKeptFonts = 32;
+    for (const TextCache::Font &kept : m_texts->fonts)
+        if (kept.size == style.size && kept.bold == style.bold && kept.letterSpacing == style.letterSpacing)
+            return kept.font;
     QFont font;
     font.setFamilies(m_theme.families);
     // The documents' paint device counts 72 units an inch, so point sizes are device units.
@@ -1299,7 +1393,11 @@ QFont Context::font(const TextStyle &style) const
     if (style.letterSpacing != 0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
     font.setHintingPreference(QFont::PreferNoHinting);
-    return m_device ? QFont(font, m_device) : font;
+    if (m_device)
+        font = QFont(font, m_device);
+    if (m_texts->fonts.size() < kKeptFonts)
+        m_texts->fonts.push_back({style.size, style.bold, style.letterSpacing, font});
+    return font;
 }
 
 Qt::Alignment Context::horizontal(Align align) const
@@ -1435,16 +1533,18 @@ void TableNode::shapeShare(const Context &context, int share, int shares, Measur
     for (std::size_t r = from; r < to; ++r)
         for (const NodePtr &cell : m_data->rows[r]) {
             const auto *text = dynamic_cast<const TextNode *>(cell.get());
-            const TextCache::Shaped *shaped = text ? text->shapeAhead(context) : nullptr;
+            const std::shared_ptr<TextCache::Shaped> shaped = text ? text->shapeAhead(context) : nullptr;
             if (!shaped)
                 continue;
-            // The sizes only: the layout and the glyphs belong to this thread.
-            std::shared_ptr<TextCache::Shaped> &sizes = into.sizes[shaped];
+            // The sizes only: the layout and the glyphs belong to this thread, which finds them
+            // again by the sizes when it paints.
+            std::shared_ptr<TextCache::Shaped> &sizes = into.sizes[shaped.get()];
             if (!sizes) {
                 sizes = std::make_shared<TextCache::Shaped>();
                 sizes->natural = shaped->natural;
                 sizes->oneLineWidth = shaped->oneLineWidth;
                 sizes->oneLineHeight = shaped->oneLineHeight;
+                context.textCache().again.emplace(sizes.get(), TextCache::Again{sizes, shaped});
             }
             into.texts.emplace_back(cell.get(), sizes);
         }

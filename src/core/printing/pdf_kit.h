@@ -2,10 +2,12 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QMarginsF>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <functional>
 #include <memory>
@@ -81,10 +83,63 @@ public:
     // a text object's edge. `glyphs` holds, for each glyph in drawing order, the letters that
     // glyph stands for: a joined form its letter, a ligature all of its letters, and the
     // further glyphs of one letter drawn as several nothing.
+    // The letters each glyph of a piece stands for, glyph by glyph, kept as one text and where
+    // each glyph's letters end in it: a long document's pieces hold a few hundred thousand glyphs.
+    // Both are shared by the copies the text layer keeps of a text drawn again.
+    class GlyphLetters
+    {
+    public:
+        std::size_t size() const { return std::size_t(m_ends.size()); }
+        bool empty() const { return m_ends.empty(); }
+        QStringView operator[](std::size_t glyph) const
+        {
+            const qsizetype from = glyph == 0 ? 0 : m_ends[qsizetype(glyph) - 1];
+            return QStringView(m_letters).mid(from, m_ends[qsizetype(glyph)] - from);
+        }
+        // One glyph a letter, as most words are drawn.
+        static GlyphLetters oneEach(const QString &letters)
+        {
+            GlyphLetters each;
+            each.m_letters = letters;
+            each.m_ends.resize(letters.size());
+            for (qsizetype i = 0; i < each.m_ends.size(); ++i)
+                each.m_ends[i] = i + 1;
+            return each;
+        }
+        void push_back(QStringView letters)
+        {
+            m_letters += letters;
+            m_ends.push_back(m_letters.size());
+        }
+        // `count` glyphs of `other` from its glyph `first` on.
+        void append(const GlyphLetters &other, std::size_t first, std::size_t count)
+        {
+            if (count == 0)
+                return;
+            const qsizetype from = first == 0 ? 0 : other.m_ends[qsizetype(first) - 1];
+            const qsizetype shift = m_letters.size() - from;
+            m_letters += QStringView(other.m_letters).mid(from, other.m_ends[qsizetype(first + count) - 1] - from);
+            for (qsizetype i = qsizetype(first); i < qsizetype(first + count); ++i)
+                m_ends.push_back(other.m_ends[i] + shift);
+        }
+        void append(const GlyphLetters &other) { append(other, 0, other.size()); }
+        void prepend(const GlyphLetters &other)
+        {
+            GlyphLetters joined = other;
+            joined.append(*this);
+            *this = std::move(joined);
+        }
+        bool operator==(const GlyphLetters &) const = default;
+
+    private:
+        QString m_letters;
+        QList<qsizetype> m_ends;
+    };
+
     struct Piece
     {
         QString text{};
-        std::vector<QString> glyphs{};
+        GlyphLetters glyphs{};
         // Drawn from the right; `text` then holds the letters from the left.
         bool rightToLeft = false;
         // Right to left, and the blanks drawn just before it stand on its right.

@@ -249,6 +249,34 @@ TEST_F(PdfKitTest, FlowBreaksBoxesBetweenTheirLinesAndMovesWholeNodesOn)
     EXPECT_EQ(order[41], QStringLiteral("after"));
 }
 
+// A table keeps each row's height once measured, for the pages that ask the rest of it again;
+// measured at another width, its rows wrap anew: its height and where it breaks are those of a
+// table measured only at that width.
+TEST_F(PdfKitTest, ATableMeasuredAtAnotherWidthTakesTheHeightsOfThatWidth)
+{
+    const auto make = [] {
+        std::vector<QStringList> rows;
+        for (int i = 0; i < 30; ++i)
+            rows.push_back({QStringLiteral("3 Feb 2026"), QStringLiteral("Sales invoice INV-%1 for the corner shop").arg(i),
+                            QStringLiteral("1,250.00")});
+        return table({QStringLiteral("Date"), QStringLiteral("Description"), QStringLiteral("Amount")}, rows, {});
+    };
+    const Context ctx = context();
+    const NodePtr fresh = make();
+    const NodePtr remeasured = make();
+    const double wide = remeasured->height(ctx, 500);
+    const double narrow = fresh->height(ctx, 160);
+    ASSERT_GT(narrow, wide);
+    EXPECT_EQ(remeasured->height(ctx, 160), narrow);
+    const std::optional<Node::Parts> freshParts = fresh->split(ctx, 160, narrow / 2);
+    const std::optional<Node::Parts> parts = remeasured->split(ctx, 160, narrow / 2);
+    ASSERT_TRUE(freshParts && parts);
+    EXPECT_EQ(parts->head->height(ctx, 160), freshParts->head->height(ctx, 160));
+    EXPECT_EQ(parts->tail->height(ctx, 160), freshParts->tail->height(ctx, 160));
+    // Back at the first width, its first height again.
+    EXPECT_EQ(remeasured->height(ctx, 500), wide);
+}
+
 TEST_F(PdfKitTest, ImagesDrawnSmallerKeepTheirOwnPixels)
 {
     // Large pictures are scaled down once per size and kept: a second picture of the same size,
@@ -397,6 +425,17 @@ TEST_F(PdfKitTest, TextsShapedOnceForTheDocumentDrawAsTextsShapedAlone)
           {words, {.size = 9}, {}, 300},
           {QStringLiteral("-50"), {.size = 9}, {}, 100},
           {QStringLiteral("-50"), {.size = 9}, {}, 100}}},
+        // The letters of a word's glyphs are found once and reused wherever the same word is
+        // shaped the same way: a ligature (لا) and a mark (ّ) in other texts, weights and sizes.
+        {"right to left words met again in other texts",
+         Direction::rtl,
+         {{QStringLiteral("سلام محمّد"), {.size = 9}, {}, 300},
+          {QStringLiteral("محمّد سلام 12"), {.size = 9}, {}, 300},
+          {QStringLiteral("سلام"), {.size = 9, .bold = true}, {}, 300},
+          {QStringLiteral("محمّد (سلام) لا"), {.size = 12}, {}, 300},
+          {QStringLiteral("سلام محمّد"), {.size = 9}, {.align = Align::end}, 200},
+          {QStringLiteral("بيع رقم"), {.size = 9}, {}, 300},
+          {QStringLiteral("رقم بيع"), {.size = 9}, {}, 300}}},
     };
     // Draws the texts one under the other; `shared` gives them one context, so every copy after
     // the first is drawn from what the first gathered, else each has a context of its own.
