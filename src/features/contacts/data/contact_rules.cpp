@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 namespace ContactPaths {
@@ -271,19 +272,25 @@ A4Section a4(const AppLocalizations &texts, const QString &name, const json::obj
     };
     // Reading a date is most of a row's time (the system's time zone is looked up for each): a
     // long statement's later half is formatted on a second thread, which this one waits for.
-    const std::size_t half = movements.size() >= kStatementRowsOnTwoThreads && QThread::idealThreadCount() > 1
-                                 ? movements.size() / 2
-                                 : movements.size();
+    std::size_t half = movements.size() >= kStatementRowsOnTwoThreads && QThread::idealThreadCount() > 1
+                           ? movements.size() / 2
+                           : movements.size();
     std::exception_ptr failed;
     std::thread later;
-    if (half < movements.size())
-        later = std::thread([&] {
-            try {
-                format(half, movements.size());
-            } catch (...) {
-                failed = std::current_exception();
-            }
-        });
+    if (half < movements.size()) {
+        try {
+            later = std::thread([&, from = half] {
+                try {
+                    format(from, movements.size());
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            });
+        } catch (const std::system_error &) {
+            // No thread to be had (the process at its limit): every row is formatted here.
+            half = movements.size();
+        }
+    }
     try {
         format(0, half);
     } catch (...) {
