@@ -369,11 +369,11 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
     if (ahead) {
         startHelpers(most, true);
         measured.acquire(threads.started);
+        // The sizes are held until the pages are painted: the part threads find what they
+        // shaped by them.
         for (Helper &helper : helpers)
-            if (helper.measured) {
+            if (helper.measured)
                 takeSizes(*helper.measured);
-                helper.measured.reset();
-            }
     }
 
     double y = 0;

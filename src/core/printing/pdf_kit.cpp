@@ -56,14 +56,11 @@ public:
     // Under a context that paints pages measured elsewhere, each text's own shaping, found by
     // the probe or the sizes it was measured with: the node holds those until the document is
     // written, and they stand for every text that reads the same, so no key is made for every
-    // cell painted. Texts this thread shaped ahead are entered as it shapes them. Each entry
-    // holds what it is found by, so no other text made later at the same address finds it.
-    struct Again
-    {
-        std::shared_ptr<const Shaped> measured;
-        std::shared_ptr<Shaped> own;
-    };
-    std::unordered_map<const Shaped *, Again> again;
+    // cell painted. Texts this thread shaped ahead are entered as it shapes them. What an entry
+    // is found by lives until the pages are painted (the nodes hold their probes, the layout
+    // the sizes it took), so no text made meanwhile at a freed one's address finds another's
+    // glyphs; it holds nothing of another thread's, whose fonts must be let go of there.
+    std::unordered_map<const Shaped *, std::shared_ptr<Shaped>> again;
 
     // The fonts made so far, by the style's size, weight and spacing (the theme and device are
     // the context's own). A font made anew looks its glyph tables up again for every text.
@@ -701,12 +698,12 @@ private:
             return *cachedEntry(context);
         auto &again = context.textCache().again;
         if (const auto found = again.find(m_shaped.get()); found != again.end())
-            return *found->second.own;
+            return *found->second;
         // Sizes alone were measured on another part's thread: this thread may have shaped the
         // same text for another cell.
         std::shared_ptr<TextCache::Shaped> own =
             m_shaped->layout ? std::make_shared<TextCache::Shaped>(probe(context, 1)) : cachedEntry(context);
-        return *again.emplace(m_shaped.get(), TextCache::Again{m_shaped, std::move(own)}).first->second.own;
+        return *again.emplace(m_shaped.get(), std::move(own)).first->second;
     }
 
     const std::shared_ptr<TextCache::Shaped> &cachedEntry(const Context &context) const
@@ -1544,7 +1541,7 @@ void TableNode::shapeShare(const Context &context, int share, int shares, Measur
                 sizes->natural = shaped->natural;
                 sizes->oneLineWidth = shaped->oneLineWidth;
                 sizes->oneLineHeight = shaped->oneLineHeight;
-                context.textCache().again.emplace(sizes.get(), TextCache::Again{sizes, shaped});
+                context.textCache().again.emplace(sizes.get(), shaped);
             }
             into.texts.emplace_back(cell.get(), sizes);
         }
