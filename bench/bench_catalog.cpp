@@ -1,7 +1,6 @@
 #include "bench_main.h"
 #include "features/pos/data/cart_cubit.h"
 #include "features/pos/data/pos_catalog_cubit.h"
-#include "features/products/data/batch_arena.h"
 #include "features/products/data/catalog_store.h"
 #include "features/products/data/catalog_workers.h"
 #include "features/products/data/held_blocks.h"
@@ -208,7 +207,6 @@ void BM_BuildIndexNothingKept(benchmark::State &state)
         state.PauseTiming();
         store.reset();
         CatalogWorkers::builds().waitForDone();
-        BatchArena::releaseShelf();
         state.ResumeTiming();
     }
     state.counters["browsable"] = double(products);
@@ -246,7 +244,6 @@ void BM_BuildIndexAfterAProductChange(benchmark::State &state)
     }
     state.counters["all_threads_cpu_ms"] = double(cpu) / 1e6 / double(state.iterations());
     state.counters["page_faults"] = double(faults) / double(state.iterations());
-    state.counters["kept_mb"] = double(BatchArena::shelvedBytes()) / double(1 << 20);
 }
 BENCHMARK(BM_BuildIndexAfterAProductChange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 
@@ -500,7 +497,6 @@ void BM_IndexMemory(benchmark::State &state)
         settle();
         state.counters["rebuilt_mb"] = statusMb("VmRSS:") - before;
         // What is left once no build is expected and the kept memory goes back.
-        BatchArena::releaseShelf();
         settle();
         state.counters["released_mb"] = statusMb("VmRSS:") - before;
     }

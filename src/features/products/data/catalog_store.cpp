@@ -2,7 +2,6 @@
 
 #include "core/store/store_profile.h"
 #include "core/utils/fmt.h"
-#include "features/products/data/batch_arena.h"
 #include "features/products/data/catalog_workers.h"
 #include "features/products/data/shared_off_loop.h"
 
@@ -10,13 +9,11 @@
 #include <QHash>
 #include <QMutex>
 #include <QThreadPool>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -128,11 +125,6 @@ struct Outcome
     std::shared_ptr<const CatalogIndex> index;
     std::exception_ptr error;
 };
-
-// How long the memory of a replaced catalogue is kept for the next full build. Products change
-// with the sync's pulls, one round every two minutes: after two rounds without a change none is
-// expected soon, and the memory goes back to the system.
-constexpr std::chrono::minutes kShelfKeptFor{5};
 
 // Up to this many records written since the last build (a sale's lines, a pulled page) are
 // read and taken in on the event loop when the index they change is ready: a few milliseconds
@@ -350,12 +342,8 @@ struct CatalogStore::Build
 };
 
 CatalogStore::CatalogStore(LocalDb &db, QThreadPool *workers, QObject *parent)
-    : QObject(parent), m_db(db), m_workers(workers ? workers : &CatalogWorkers::builds()),
-      m_releaseShelf(new QTimer(this))
+    : QObject(parent), m_db(db), m_workers(workers ? workers : &CatalogWorkers::builds())
 {
-    m_releaseShelf->setSingleShot(true);
-    m_releaseShelf->setInterval(kShelfKeptFor);
-    connect(m_releaseShelf, &QTimer::timeout, this, [] { BatchArena::releaseShelf(); });
     connect(&m_db, &LocalDb::recordsChanged, this, [this](const QString &store, const QStringList &keys) {
         if (store == QLatin1String(LocalDb::stock.name))
             m_listedStock = keys;
@@ -432,10 +420,6 @@ std::shared_ptr<CatalogStore::Build> CatalogStore::startBuild()
     if (madeHere) {
         // Ready already.
     } else if (!base || m_productsMoved) {
-        // Another full build may well follow this one (a pull brings products page by page):
-        // the memory of the catalogue it replaces is kept for it.
-        BatchArena::keepFreedBlocks();
-        m_releaseShelf->start();
         // The products of the build before are shared where their records did not change: it
         // is awaited (it runs on the same workers, or here if it has not started).
         std::optional<QFuture<Outcome>> before;

@@ -18,7 +18,6 @@
 #include <optional>
 
 class QThreadPool;
-class QTimer;
 
 // The till's questions about products, answered from the local stores without the network:
 // what to list for a category or a search, what a scanned code stands for, how much stock a
@@ -113,6 +112,4 @@ private:
     QSet<QString> m_stockWritten;
     // The keys the database listed for the change it is about to tell.
     std::optional<QStringList> m_listedStock;
-    // Lets the memory kept for the next full build go once none has started for a while.
-    QTimer *m_releaseShelf;
 };
