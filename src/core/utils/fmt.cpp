@@ -2,8 +2,13 @@
 
 #include "core/utils/money.h"
 
+#include <QTimeZone>
+
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -81,9 +86,95 @@ QString formatDate(const QDateTime &value, const QString &pattern)
     return Fmt::latinDigits(s_dateLocale.toString(value, pattern));
 }
 
+// The machine's zone as Qt holds it, for showing times written with a zone. Converting each to
+// local time asks the C library, which on Linux reads the zone file's status again for every
+// time when TZ is unset, under a lock that the threads formatting a long statement share;
+// Qt's copy of the zone converts without either. Looked up again once a second, and at once
+// when TZ changes. Left unused where it disagrees with the C library's local time (a zone
+// file Qt cannot name), so that a time shows as it always did.
+class ShownZone
+{
+public:
+    const QTimeZone *zone()
+    {
+        const char *tz = std::getenv("TZ");
+        const auto now = std::chrono::steady_clock::now();
+        const bool sameTz = tz ? m_tzSet && m_tz == tz : !m_tzSet;
+        if (!m_checked || !sameTz || now - m_checkedAt >= std::chrono::seconds(1)) {
+            m_checked = true;
+            m_checkedAt = now;
+            m_tzSet = tz != nullptr;
+            m_tz = tz ? tz : "";
+            m_zone = QTimeZone::systemTimeZone();
+            m_usable = m_zone.isValid() && agreesWithLocalTime();
+        }
+        return m_usable ? &m_zone : nullptr;
+    }
+
+private:
+    // Compared a season apart four times, so that both sides of a summer time are seen.
+    bool agreesWithLocalTime() const
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int months = 0; months < 12; months += 3) {
+            const QDateTime at = now.addMonths(months);
+            if (at.toLocalTime().offsetFromUtc() != m_zone.offsetFromUtc(at))
+                return false;
+        }
+        return true;
+    }
+
+    bool m_checked = false;
+    std::chrono::steady_clock::time_point m_checkedAt;
+    bool m_tzSet = false;
+    std::string m_tz;
+    QTimeZone m_zone;
+    bool m_usable = false;
+};
+
+thread_local ShownZone t_shownZone;
+
+// Whether an ISO text ends in a zone: "Z" or an offset after the time.
+bool writtenWithZone(const QString &text)
+{
+    constexpr qsizetype kDateLength = 10;
+    if (text.endsWith(u'Z') || text.endsWith(u'z'))
+        return true;
+    for (qsizetype i = kDateLength; i < text.size(); ++i)
+        if (text[i] == u'+' || text[i] == u'-')
+            return true;
+    return false;
+}
+
+// The wall-clock time to show for an ISO text, as `Fmt::parse` reads it: one written without a
+// zone as written (read as UTC, so the zone is never asked what its fields mean), one with
+// "Z" or an offset in the machine's zone.
+std::optional<QDateTime> shownTime(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    const QString trimmed = text->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    if (!writtenWithZone(trimmed)) {
+        constexpr qsizetype kDateLength = 10;
+        const QDateTime written =
+            trimmed.size() == kDateLength
+                ? QDateTime(QDate::fromString(trimmed, Qt::ISODate), QTime(0, 0), Qt::UTC)
+                : QDateTime::fromString(trimmed + u'Z', Qt::ISODateWithMs);
+        return written.isValid() ? std::optional<QDateTime>(written) : std::nullopt;
+    }
+    const QDateTime value = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
+    if (!value.isValid())
+        return std::nullopt;
+    if (const QTimeZone *zone = t_shownZone.zone())
+        return value.toTimeZone(*zone);
+    return value.toLocalTime();
+}
+
 QString formatDate(const std::optional<QString> &text, const QString &pattern)
 {
-    const std::optional<QDateTime> value = Fmt::parse(text);
+    const std::optional<QDateTime> value = shownTime(text);
     return value ? formatDate(*value, pattern) : QString(Fmt::kMissingDate);
 }
 

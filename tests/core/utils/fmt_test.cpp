@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
+
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -124,6 +128,55 @@ TEST_F(FmtDates, DateTimeKeepsItsOwnZone)
     Fmt::setDateLocale(u8("en"));
     const QDateTime utc(QDate(2024, 1, 5), QTime(23, 30), Qt::UTC);
     EXPECT_EQ(Fmt::dateTime(utc), u8("5 Jan 2024 - 11:30 PM"));
+}
+
+// TZ for the life of one case; the zone as it was is put back (unset when it was).
+class ZoneForTest
+{
+public:
+    explicit ZoneForTest(const char *zone)
+    {
+        if (const char *was = std::getenv("TZ"))
+            m_was = was;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneForTest()
+    {
+        if (m_was)
+            setenv("TZ", m_was->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    ZoneForTest(const ZoneForTest &) = delete;
+    ZoneForTest &operator=(const ZoneForTest &) = delete;
+
+private:
+    std::optional<std::string> m_was;
+};
+
+// A text is shown as the local time `parse` gives for it reads, whichever zone the machine is
+// in: around both ends of summer time, with offsets, and without a zone.
+TEST_F(FmtDates, ATextShowsTheLocalTimeItIsRead)
+{
+    Fmt::setDateLocale(u8("en"));
+    const char *const texts[] = {
+        "2026-03-08T06:59:59Z", "2026-03-08T07:00:00Z", "2026-11-01T05:30:00Z", "2026-11-01T06:30:00Z",
+        "2026-04-23T21:59:00Z", "2026-04-23T22:00:00Z", "2026-10-29T20:30:00Z", "2026-10-29T21:30:00Z",
+        "2026-06-30T23:45:00.500Z", "2026-01-05T12:15:30+05:30", "2026-07-05T01:00:00-03:00",
+        "2026-07-05T14:00:00", "2026-07-05 09:30:00", "2026-12-31T23:59:59.999", "2026-07-05",
+        "2026-02-30", "2026-07-05T25:00:00", "2026-07-05T10:00:00+99:00", "not a date"};
+    for (const char *zone : {"Africa/Cairo", "America/New_York", "Asia/Kolkata", "UTC"}) {
+        if (!QTimeZone(zone).isValid())
+            GTEST_SKIP() << "no zone data for " << zone;
+        const ZoneForTest set(zone);
+        for (const char *text : texts) {
+            const std::optional<QDateTime> local = Fmt::parse(u8(text));
+            EXPECT_EQ(Fmt::dateTime(u8(text)), local ? Fmt::dateTime(*local) : DASH) << zone << " " << text;
+            EXPECT_EQ(Fmt::date(u8(text)), local ? Fmt::date(*local) : DASH) << zone << " " << text;
+        }
+    }
 }
 
 TEST(FmtParse, IsoTextsBecomeLocalTime)

@@ -270,8 +270,9 @@ A4Section a4(const AppLocalizations &texts, const QString &name, const json::obj
                            Fmt::money(statementNumber(row, "balance"))};
         }
     };
-    // Reading a date is most of a row's time (the system's time zone is looked up for each): a
-    // long statement's later half is formatted on a second thread, which this one waits for.
+    // Five thousand rows' amounts and dates take some milliseconds, ahead of all the document's
+    // drawing: a long statement's later half is formatted on a second thread, which this one
+    // waits for.
     std::size_t half = movements.size() >= kStatementRowsOnTwoThreads && QThread::idealThreadCount() > 1
                            ? movements.size() / 2
                            : movements.size();
