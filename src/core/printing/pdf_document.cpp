@@ -126,12 +126,14 @@ public:
         return finishDocument(m_buffer.data(), m_sizes, m_text);
     }
 
-    // Finished as a part of a longer document, to be joined to the others.
-    std::shared_ptr<FinishedPart> finishPart()
+    // Finished as a part of a longer document, to be joined to the others; none when it was
+    // given no page.
+    std::shared_ptr<FinishedPart> finishPart(bool backToFront)
     {
-        if (m_painter.isActive())
-            m_painter.end();
-        return Pdf::finishPart(m_buffer.data(), m_sizes, m_text);
+        if (!m_painter.isActive())
+            return nullptr;
+        m_painter.end();
+        return Pdf::finishPart(m_buffer.data(), m_sizes, m_text, backToFront);
     }
 
 private:
@@ -249,15 +251,36 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
     };
     std::vector<NodePtr> headers;
     std::vector<NodePtr> footers;
-    // Paints part `part` of `parts`: consecutive pages, the first parts one page longer where
-    // they do not divide evenly.
-    const auto paintPart = [&](Writer &into, int part, int parts) {
+    // Two parts share a stretch of consecutive pages, the first painting it from its front and
+    // the second from its back, a page at a time, until they meet: a part whose thread is held
+    // up (its core shared with other work) paints fewer pages and the other more, and both end
+    // together. The second part's writer so holds its pages last first, which joining turns.
+    // Each stretch starts as the two parts' even shares, whose texts their threads shaped.
+    struct Stretch
+    {
+        std::mutex mutex;
+        int front = 0;
+        int back = 0;
+    };
+    std::vector<Stretch> stretches;
+    const auto shareStart = [&](int part, int parts) {
         const int count = int(pages.size());
-        const int first = part * (count / parts) + std::min(part, count % parts);
-        const int last = first + count / parts + (part < count % parts ? 1 : 0);
-        for (int i = first; i < last; ++i)
+        return part * (count / parts) + std::min(part, count % parts);
+    };
+    const auto paintPart = [&](Writer &into, int part) {
+        Stretch &stretch = stretches[std::size_t(part / 2)];
+        const bool fromBack = part % 2 == 1;
+        for (;;) {
+            int i = 0;
+            {
+                const std::lock_guard lock(stretch.mutex);
+                if (stretch.front >= stretch.back)
+                    break;
+                i = fromBack ? --stretch.back : stretch.front++;
+            }
             paintPage(into, i, headers[std::size_t(i)], footers[std::size_t(i)]);
-        return into.finishPart();
+        }
+        return into.finishPart(fromBack);
     };
 
     // Every part is painted on a thread of its own, this thread only joining them: it would
@@ -300,7 +323,7 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
         laidOut.acquire();
         if (part < parts && !self.failure) {
             try {
-                self.finished = paintPart(*writer, part, parts);
+                self.finished = paintPart(*writer, part);
             } catch (...) {
                 self.failure = std::current_exception();
             }
@@ -436,6 +459,11 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
         if (flow.footer && (footers[i] = flow.footer(int(i) + 1, count)))
             footers[i]->height(context, width);
     }
+    stretches = std::vector<Stretch>(static_cast<std::size_t>((partCount + 1) / 2));
+    for (int k = 0; k < int(stretches.size()); ++k) {
+        stretches[std::size_t(k)].front = shareStart(2 * k, partCount);
+        stretches[std::size_t(k)].back = shareStart(std::min(2 * k + 2, partCount), partCount);
+    }
     if (!ahead)
         startHelpers(partCount, false);
     threads.release(partCount);
@@ -446,7 +474,7 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
         if (helpers[std::size_t(part)].thread.joinable())
             continue;
         Writer into(context, name);
-        finished[std::size_t(part)] = paintPart(into, part, partCount);
+        finished[std::size_t(part)] = paintPart(into, part);
     }
     threads.waitPainted();
     for (int part = 0; part < partCount; ++part) {

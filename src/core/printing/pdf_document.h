@@ -47,10 +47,11 @@ QByteArray finishDocument(const QByteArray &written, const std::vector<QSizeF> &
 
 // A long flowing document is painted in parts, each on a thread of its own: a part is finished
 // as above on its thread, and the parts are joined, pages in order, into one document that
-// keeps the first part's catalogue and information (title, creator) and each part's fonts.
+// keeps the first part's catalogue and information (title, creator) and each part's fonts. A
+// part written `backToFront` holds its pages last first; a part that is null holds none.
 struct FinishedPart;
 std::shared_ptr<FinishedPart> finishPart(const QByteArray &written, const std::vector<QSizeF> &sizes,
-                                         const TextLayer &text);
+                                         const TextLayer &text, bool backToFront);
 QByteArray joinParts(std::vector<std::shared_ptr<FinishedPart>> parts);
 
 } // namespace Pdf

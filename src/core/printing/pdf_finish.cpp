@@ -25,8 +25,10 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Pdf {
 
@@ -885,14 +887,16 @@ struct FinishedPart
 {
     QByteArray written;
     QPDF pdf;
+    bool backToFront = false;
 };
 
 std::shared_ptr<FinishedPart> finishPart(const QByteArray &written, const std::vector<QSizeF> &sizes,
-                                         const TextLayer &text)
+                                         const TextLayer &text, bool backToFront)
 {
     try {
         auto part = std::make_shared<FinishedPart>();
         part->written = written;
+        part->backToFront = backToFront;
         part->pdf.processMemoryFile("document", part->written.constData(), std::size_t(part->written.size()));
         finishPages(part->pdf, sizes, text);
         return part;
@@ -904,12 +908,25 @@ std::shared_ptr<FinishedPart> finishPart(const QByteArray &written, const std::v
 QByteArray joinParts(std::vector<std::shared_ptr<FinishedPart>> parts)
 {
     try {
+        std::erase(parts, nullptr);
+        if (parts.empty())
+            throw std::logic_error("no part holds a page");
         QPDF &joined = parts.front()->pdf;
         QPDFPageDocumentHelper pages(joined);
+        if (parts.front()->backToFront) {
+            std::vector<QPDFPageObjectHelper> own = pages.getAllPages();
+            for (QPDFPageObjectHelper &page : own)
+                pages.removePage(page);
+            for (auto page = own.rbegin(); page != own.rend(); ++page)
+                pages.addPage(*page, false);
+        }
         qsizetype written = parts.front()->written.size();
         for (std::size_t i = 1; i < parts.size(); ++i) {
             // Each page comes with its own resources: the part's fonts come along once.
-            for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(parts[i]->pdf).getAllPages())
+            std::vector<QPDFPageObjectHelper> added = QPDFPageDocumentHelper(parts[i]->pdf).getAllPages();
+            if (parts[i]->backToFront)
+                std::reverse(added.begin(), added.end());
+            for (QPDFPageObjectHelper &page : added)
                 pages.addPage(page, false);
             written += parts[i]->written.size();
         }

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QPageSize>
 #include <QPdfWriter>
 #include <QThread>
 #include <QThreadPool>
@@ -596,6 +597,62 @@ TEST_F(PdfKitTest, ALongDocumentPaintedInPartsReadsAsOnePaintedAlone)
     for (const int page : {1, pages / 2, pages / 2 + 1, pages}) {
         SCOPED_TRACE(page);
         EXPECT_TRUE(PdfTools::render(parts, 50, page) == PdfTools::render(alone, 50, page));
+    }
+}
+
+namespace {
+
+// A part of a longer document with a page for each of `numbers`, in the order given.
+std::shared_ptr<FinishedPart> pdfKitNumberedPart(const std::vector<int> &numbers, bool backToFront)
+{
+    if (numbers.empty())
+        return nullptr;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&buffer);
+    pdf.setResolution(72);
+    pdf.setPageSize(QPageSize(QSizeF(200, 100), QPageSize::Point));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&pdf);
+    std::vector<QSizeF> sizes;
+    for (const int number : numbers) {
+        if (!sizes.empty())
+            pdf.newPage();
+        painter.drawText(QPointF(20, 50), QStringLiteral("Page %1").arg(number));
+        sizes.emplace_back(200, 100);
+    }
+    painter.end();
+    return finishPart(buffer.data(), sizes, {}, backToFront);
+}
+
+} // namespace
+
+// Parts are joined in page order whichever way round each was written, the first one too, and
+// a part given no page is left out.
+TEST_F(PdfKitTest, PartsJoinInPageOrderWhicheverWayRoundEachWasWritten)
+{
+    struct Part
+    {
+        std::vector<int> numbers;
+        bool backToFront;
+    };
+    const std::vector<std::vector<Part>> cases = {
+        {{{1, 2}, false}, {{5, 4, 3}, true}},
+        {{{3, 2, 1}, true}, {{4, 5}, false}},
+        {{{}, false}, {{2, 1}, true}, {{3}, false}, {{5, 4}, true}},
+        {{{1, 2, 3}, false}, {{}, true}},
+    };
+    for (const std::vector<Part> &parts : cases) {
+        std::vector<std::shared_ptr<FinishedPart>> finished;
+        int pages = 0;
+        for (const Part &part : parts) {
+            finished.push_back(pdfKitNumberedPart(part.numbers, part.backToFront));
+            pages += int(part.numbers.size());
+        }
+        const QByteArray joined = joinParts(std::move(finished));
+        ASSERT_EQ(PdfTools::pageCount(joined), pages);
+        for (int page = 1; page <= pages; ++page)
+            EXPECT_EQ(PdfTools::text(joined, page).trimmed(), QStringLiteral("Page %1").arg(page)) << "page " << page;
     }
 }
 
