@@ -13,6 +13,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QGraphicsEffect>
@@ -689,6 +690,10 @@ QImage shownPicture(QWidget *window)
 
 int stalePixels(QWidget *window, QImage *before, QImage *after)
 {
+    // A change that has asked for its paint is not stale: what waits in the queue to be painted
+    // (the sync status turning to its spinner as a sync starts under the check) is painted
+    // first. Where no paint was asked for, the window stays as it was shown.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     const QImage shown = shownPicture(window);
     // Afresh means without what any graphics effect kept of an earlier paint: the resize that
     // a person would make clears those too.
