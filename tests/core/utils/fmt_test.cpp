@@ -130,7 +130,7 @@ TEST_F(FmtDates, DateTimeKeepsItsOwnZone)
     EXPECT_EQ(Fmt::dateTime(utc), u8("5 Jan 2024 - 11:30 PM"));
 }
 
-// TZ for the life of one case; the zone as it was is put back (unset when it was).
+// TZ set while it lives; the zone as it was is put back after (unset when it was).
 class ZoneForTest
 {
 public:
@@ -156,8 +156,8 @@ private:
     std::optional<std::string> m_was;
 };
 
-// A text is shown as the local time `parse` gives for it reads, whichever zone the machine is
-// in: around both ends of summer time, with offsets, and without a zone.
+// A text shows the local time `parse` reads it as, whichever zone the machine is in: around
+// both ends of summer time, with offsets, without a zone, and unreadable.
 TEST_F(FmtDates, ATextShowsTheLocalTimeItIsRead)
 {
     Fmt::setDateLocale(u8("en"));
