@@ -55,9 +55,8 @@ def scenario(run):
     run.shot("05_sign_in_filled")
     run.x("key", "Return")
     location, sections, widgets = program.report_at(lambda path: path not in ("/login", "/splash", "/language"))
+    sections, widgets = program.in_shell(location, sections, widgets)
     run.shot("06_shell")
-    if sections is None:
-        raise Failure(f"signed in to {location} outside the window shell")
     # The seeded cashier sells, views sales, products and contacts, records attendance and
     # runs shifts; Home and Settings are open to everyone. No purchases, stock, reports,
     # staff or assistant.

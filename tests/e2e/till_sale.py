@@ -171,7 +171,8 @@ def usb_sale(run, service, program, data_home, db_path):
     again = run.start_program(api=service.origin, env={
         "HOME": program.home, "XDG_DATA_HOME": data_home, "XDG_CONFIG_HOME": os.path.join(program.home, ".config"),
         **printers.env})
-    location, _, widgets = again.report_at(lambda path: path not in ("/splash",))
+    location, sections, widgets = again.report_at(lambda path: path not in ("/splash",))
+    _, widgets = again.in_shell(location, sections, widgets)
     if location.split("?")[0] != "/pos":
         run.click(widgets, "nav:POS")
         again.report_at(lambda path: path == "/pos")

@@ -540,6 +540,19 @@ class Program:
             return widgets
         return self.next_with(path, wanted, what, timeout)
 
+    def in_shell(self, location, sections, widgets):
+        """(sections, widgets) of a landing in the window shell once its bars are told. The first
+        report of a landing can come while the bars are still being built (a loaded machine):
+        it names no section, and the next report of the place holds them."""
+        if sections is None:
+            raise Failure(f"signed in to {location} outside the window shell")
+        def told(seen):
+            return any(name.startswith("nav:") for name in seen)
+        if sections and told(widgets):
+            return sections, widgets
+        widgets = self.next_with(location.split("?")[0], told, "the window shell's sections")
+        return self.last[1], widgets
+
     def settled(self, path, quiet=1.5, widgets=None):
         """The last report of `path` once the program has told nothing new for `quiet` seconds
         (a language applied or a layout that moved reports again; only the last positions hold)."""
@@ -692,8 +705,7 @@ class Run:
             if failed_shot:
                 self.shot(failed_shot)
             raise
-        if sections is None:
-            raise Failure(f"signed in to {location} outside the window shell")
+        sections, widgets = program.in_shell(location, sections, widgets)
         return location, sections, widgets
 
     def sign_out(self, program, widgets):
