@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -100,8 +101,7 @@ public:
         const char *tz = std::getenv("TZ");
         const auto now = std::chrono::steady_clock::now();
         const bool sameTz = tz ? m_tzSet && m_tz == tz : !m_tzSet;
-        if (!m_checked || !sameTz || now - m_checkedAt >= std::chrono::seconds(1)) {
-            m_checked = true;
+        if (!m_checkedAt || !sameTz || now - *m_checkedAt >= std::chrono::seconds(1)) {
             m_checkedAt = now;
             m_tzSet = tz != nullptr;
             m_tz = tz ? tz : "";
@@ -124,8 +124,7 @@ private:
         return true;
     }
 
-    bool m_checked = false;
-    std::chrono::steady_clock::time_point m_checkedAt;
+    std::optional<std::chrono::steady_clock::time_point> m_checkedAt;
     bool m_tzSet = false;
     std::string m_tz;
     QTimeZone m_zone;
@@ -134,10 +133,12 @@ private:
 
 thread_local ShownZone t_shownZone;
 
+// "yyyy-MM-dd": an ISO text's date, ahead of any time or zone.
+constexpr qsizetype kDateLength = 10;
+
 // Whether an ISO text ends in a zone: "Z" or an offset after the time.
 bool writtenWithZone(const QString &text)
 {
-    constexpr qsizetype kDateLength = 10;
     if (text.endsWith(u'Z') || text.endsWith(u'z'))
         return true;
     for (qsizetype i = kDateLength; i < text.size(); ++i)
@@ -157,7 +158,6 @@ std::optional<QDateTime> shownTime(const std::optional<QString> &text)
     if (trimmed.isEmpty())
         return std::nullopt;
     if (!writtenWithZone(trimmed)) {
-        constexpr qsizetype kDateLength = 10;
         const QDateTime written =
             trimmed.size() == kDateLength
                 ? QDateTime(QDate::fromString(trimmed, Qt::ISODate), QTime(0, 0), Qt::UTC)
