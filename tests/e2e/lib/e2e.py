@@ -550,7 +550,7 @@ class Program:
             return any(name.startswith("nav:") for name in seen)
         if sections and told(widgets):
             return sections, widgets
-        widgets = self.next_with(location.split("?")[0], told, "the window shell's sections")
+        widgets = self.next_with(location.split("?")[0], told, "section of the window shell")
         return self.last[1], widgets
 
     def settled(self, path, quiet=1.5, widgets=None):
