@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -100,11 +101,10 @@ public:
     {
         const char *tz = std::getenv("TZ");
         const auto now = std::chrono::steady_clock::now();
-        const bool sameTz = tz ? m_tzSet && m_tz == tz : !m_tzSet;
+        const bool sameTz = tz ? m_tz == std::string_view(tz) : !m_tz;
         if (!m_checkedAt || !sameTz || now - *m_checkedAt >= std::chrono::seconds(1)) {
             m_checkedAt = now;
-            m_tzSet = tz != nullptr;
-            m_tz = tz ? tz : "";
+            m_tz = tz ? std::optional<std::string>(tz) : std::nullopt;
             m_zone = QTimeZone::systemTimeZone();
             m_usable = m_zone.isValid() && agreesWithLocalTime();
         }
@@ -125,8 +125,7 @@ private:
     }
 
     std::optional<std::chrono::steady_clock::time_point> m_checkedAt;
-    bool m_tzSet = false;
-    std::string m_tz;
+    std::optional<std::string> m_tz; // TZ as last looked at, none when unset
     QTimeZone m_zone;
     bool m_usable = false;
 };
