@@ -6,6 +6,8 @@
 #include "core/printing/raw_spooler.h"
 
 #include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +147,31 @@ public:
         documents << pdf;
         co_return;
     }
+};
+
+// A receipt printer on loopback's raw port: keeps every byte that arrives, over any number of
+// connections, for the decoder to read back.
+class LoopbackPrinter
+{
+public:
+    LoopbackPrinter()
+    {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            QTcpSocket *peer = m_server.nextPendingConnection();
+            ++connections;
+            QObject::connect(peer, &QIODevice::readyRead, [this, peer] { received += peer->readAll(); });
+        });
+    }
+
+    // "127.0.0.1:" and the port, as the printing page stores it.
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
+
+    QByteArray received;
+    int connections = 0;
+
+private:
+    QTcpServer m_server;
 };
 
 // The kind of the AppException that `run` throws; a test failure when it throws none.

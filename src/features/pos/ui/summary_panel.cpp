@@ -134,11 +134,18 @@ SummaryPanel::SummaryPanel(CartCubit &cart, Params params, QWidget *parent)
     watch(&m_cart, this, [this](const CartState &) { render(); });
     // A cashier switch at the till changes who may give a discount.
     followHolder<SessionCubit>(this, &AppScope::sessionCubit, [this](SessionCubit *) { render(); });
-    // The print settings are the device's: read once the panel knows its services.
-    followScope(this, [this, asked = false](AppScope *scope) mutable {
-        if (asked || !scope || !scope->services() || !scope->services()->printer)
+    // The print settings are the device's: read once the panel knows its services, and heard
+    // again whenever they are saved, so a printer set up while the till is open prints the next
+    // sale without a restart.
+    followScope(this, [this, following = false](AppScope *scope) mutable {
+        if (following || supplierSide() || !scope || !scope->services() || !scope->services()->printer)
             return;
-        asked = true;
+        following = true;
+        watch(&scope->services()->printer->settingsNotifier(), this,
+              [this](const std::shared_ptr<const PrintSettings> &settings) {
+                  if (settings)
+                      followPrintSettings(*settings);
+              });
         loadPrintSettings();
     });
 }
@@ -289,11 +296,29 @@ QCoro::Task<> SummaryPanel::loadPrintSettings()
     if (!scope || !scope->services() || !scope->services()->printer)
         co_return;
     QPointer<SummaryPanel> self(this);
-    QCoro::Task<PrintSettings> reading = scope->services()->printer->settings();
-    const PrintSettings settings = co_await std::move(reading);
-    if (!self)
+    std::optional<PrintSettings> settings;
+    try {
+        QCoro::Task<PrintSettings> reading = scope->services()->printer->settings();
+        settings = co_await std::move(reading);
+    } catch (...) {
+        // Settings that cannot be read leave the box as it is: the receipt that needs them
+        // reports the failure when it prints, and the till's toolbar when it reads them.
         co_return;
-    m_printAfterSale = settings.printsAfterSale();
+    }
+    if (self)
+        followPrintSettings(*settings);
+}
+
+void SummaryPanel::followPrintSettings(const PrintSettings &settings)
+{
+    // The box takes what the settings say whenever that changes (a printer set up, automatic
+    // printing switched); a save that leaves it as it was, or the till shown again, keeps
+    // the cashier's own F9 for the sales at hand.
+    const bool says = settings.printsAfterSale();
+    if (supplierSide() || m_settingsPrint == says)
+        return;
+    m_settingsPrint = says;
+    m_printAfterSale = says;
     render();
 }
 
@@ -307,6 +332,9 @@ bool SummaryPanel::eventFilter(QObject *watched, QEvent *event)
 void SummaryPanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Coming back to the till checks the box against the settings as they stand now; an F9
+    // pressed for the sales at hand stays unless they changed.
+    loadPrintSettings();
     if (window() != m_window) {
         if (m_window)
             m_window->removeEventFilter(this);

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+struct PrintSettings;
+
 class AppField;
 class AsyncButton;
 class CartCubit;
@@ -77,10 +79,13 @@ private:
     QCoro::Task<> pickClient();
     QCoro::Task<> discount();
     QCoro::Task<> loadPrintSettings();
+    void followPrintSettings(const PrintSettings &settings);
 
     CartCubit &m_cart;
     Params m_params;
     bool m_printAfterSale = false;
+    // What the device's settings last said about printing after a sale; none until read.
+    std::optional<bool> m_settingsPrint;
     bool m_busy = false;
     QPointer<QWidget> m_window;
     QScrollArea *m_scroll = nullptr;

@@ -374,6 +374,50 @@ TEST_F(Checkout, PrintToggleAndItsKey)
     EXPECT_TRUE(panel->printAfterSale());
 }
 
+// The box follows the device's settings when what they say about printing after a sale
+// changes; the cashier's F9 for the sales at hand stands through the till shown again and
+// through saves that leave that as it was. The purchase side never follows them.
+TEST_F(Checkout, TheCashiersF9StandsUntilTheSettingsSayOtherwise)
+{
+    signIn();
+    printSettings(R"({"mode":"system","printer_name":"Counter","auto_print":true})");
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->printAfterSale(); }, 2000));
+    const auto save = [&](void (*change)(PrintSettings &)) {
+        PrintSettings next = TestSupport::await(services.printer->settings());
+        change(next);
+        TestSupport::await(services.printer->saveSettings(next));
+        settle();
+    };
+
+    key(Qt::Key_F9);
+    ASSERT_FALSE(panel->printAfterSale());
+    panel->hide();
+    settle();
+    panel->show();
+    settle();
+    EXPECT_FALSE(panel->printAfterSale()) << "shown again";
+    save([](PrintSettings &s) { s.copies = 2; });
+    EXPECT_FALSE(panel->printAfterSale()) << "more copies say nothing new";
+    save([](PrintSettings &s) { s.printerName = QStringLiteral("Back office"); });
+    EXPECT_FALSE(panel->printAfterSale()) << "another printer, still printing after a sale";
+
+    key(Qt::Key_F9);
+    ASSERT_TRUE(panel->printAfterSale());
+    save([](PrintSettings &s) { s.autoPrint = false; });
+    EXPECT_FALSE(panel->printAfterSale()) << "the settings now say no";
+    EXPECT_FALSE(panel->printToggle()->box()->isChecked());
+    save([](PrintSettings &s) { s.autoPrint = true; });
+    EXPECT_TRUE(panel->printAfterSale());
+
+    // A purchase's box is for stickers: the receipt settings leave it alone.
+    window.reset();
+    settle();
+    open(true);
+    save([](PrintSettings &s) { s.printerName = QStringLiteral("Counter"); });
+    EXPECT_FALSE(panel->printAfterSale());
+}
+
 TEST_F(Checkout, PrintBoxStartsUntickedWithoutAPrinter)
 {
     signIn();

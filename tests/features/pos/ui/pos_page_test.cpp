@@ -15,6 +15,7 @@
 #include "features/pos/ui/products_pane.h"
 #include "features/pos/ui/summary_payment.h"
 #include "invoice_routes.h"
+#include "support/escpos_decoder.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -212,6 +213,45 @@ TEST_F(PosPageTest, PrintingAfterTheSalePrintsAtOnceWithoutAnAction)
     ASSERT_TRUE(until([&] { return !printed.isEmpty(); }));
     EXPECT_FALSE(toastAction(QStringLiteral("Print")));
     EXPECT_FALSE(printed.contains(kPosKick)) << "the drawer setting is off";
+}
+
+// A receipt printer set up while the till is open prints the next sale: the box follows the
+// saved settings, and the receipt reaches the printer's raw port whole.
+TEST_F(PosPageTest, APrinterSetUpWhileTheTillIsOpenPrintsTheNextSale)
+{
+    signIn();
+    printSettings("{}");
+    PrinterService::Transports network;
+    network.network = PrinterService::platformTransports().network;
+    network.networkPieces = PrinterService::platformTransports().networkPieces;
+    network.documentsFolder = documents.path();
+    services.printer = std::make_unique<PrinterService>(*services.db, network);
+    open();
+    SummaryPanel *panel = view()->summary();
+    ASSERT_FALSE(panel->printAfterSale()) << "no printer yet";
+
+    TestPrinters::LoopbackPrinter printer;
+    PrintSettings settings;
+    settings.mode = PrinterMode::network;
+    settings.address = printer.address();
+    await(services.printer->saveSettings(settings));
+    settle();
+    EXPECT_TRUE(panel->printAfterSale());
+    EXPECT_TRUE(panel->printToggle()->box()->isChecked());
+
+    cart().add(product(kPepsiCans), 1);
+    settle();
+    finish();
+    const QByteArray cut = QByteArray::fromHex("1d5630");
+    ASSERT_TRUE(until([&] { return printer.received.endsWith(cut); }));
+    EXPECT_EQ(printer.connections, 1);
+    const EscPosDecoder::Print receipt = EscPosDecoder::decode(printer.received);
+    ASSERT_FALSE(receipt.commands.isEmpty());
+    EXPECT_EQ(receipt.commands.first(), QStringLiteral("init"));
+    EXPECT_EQ(receipt.commands.last(), QStringLiteral("cut 48"));
+    ASSERT_FALSE(receipt.rasters.isEmpty());
+    EXPECT_EQ(receipt.rasters.first().width(), 576) << "the 80 mm roll's width";
+    EXPECT_FALSE(toastAction(QStringLiteral("Print"))) << "printed at once, no action offered";
 }
 
 // At the counter the receipt comes out first, then the drawer opens for the change.

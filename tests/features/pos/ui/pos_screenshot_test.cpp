@@ -1,5 +1,6 @@
 // Saves the till under build/screenshots/till as pos_*: the whole sale screen with lines and a
-// held cart, a refused product without a readable price (its toast over a held cart), and the shift sheet, in
+// held cart, the empty till before and after printing after each sale is switched on, a refused
+// product without a readable price (its toast over a held cart), and the shift sheet, in
 // English and both Arabics at the small and large window sizes.
 
 #include "pos_page_fixture.h"
@@ -59,6 +60,16 @@ TEST_F(PosPageTest, Screenshots)
 
             cart().clear();
             save("pos_empty");
+
+            // Printing after each sale switched on while the till is open ticks "Print receipt".
+            PrintSettings printing = await(services.printer->settings());
+            printing.autoPrint = true;
+            await(services.printer->saveSettings(printing));
+            // The box stands under the notes: scrolled into view on the small window.
+            QScrollBar *column = view()->summary()->findChild<QAbstractScrollArea *>()->verticalScrollBar();
+            column->setValue(column->maximum());
+            save("pos_print_after_setup");
+            column->setValue(0);
 
             // A product synced with a price the till cannot read is refused by name.
             const json::object priced = product(kShotPepsi).json();
