@@ -86,6 +86,42 @@ TEST(OnboardingPrinterPick, TheStepChangesOnlyModePaperAndPrinter)
     EXPECT_EQ(narrower.printerName, std::nullopt);
     EXPECT_EQ(narrower.copies, 3);
     EXPECT_EQ(narrower.leftMm, 6);
+
+    // Keeping the device's own printer changes the paper alone.
+    const PrintSettings kept = withStepChoice(stored, PaperSize::mm58, QStringLiteral("XP-80"), true);
+    EXPECT_EQ(kept.mode, PrinterMode::network);
+    EXPECT_EQ(kept.printerName, stored.printerName);
+    EXPECT_EQ(kept.address, stored.address);
+    EXPECT_EQ(kept.paper, PaperSize::mm58);
+    EXPECT_EQ(kept.contentMm, std::nullopt);
+    EXPECT_EQ(kept.copies, 3);
+}
+
+TEST(OnboardingPrinterPick, OnlyASetUpRawPrinterIsTheDevicesOwn)
+{
+    struct Case
+    {
+        const char *what;
+        PrinterMode mode;
+        std::optional<QString> name;
+        std::optional<QString> address;
+        bool own;
+    };
+    const Case cases[] = {
+        {"a printer of the system", PrinterMode::system, QStringLiteral("Office"), std::nullopt, false},
+        {"a USB receipt printer", PrinterMode::usb, QStringLiteral("XP-80C"), std::nullopt, true},
+        {"USB without a name", PrinterMode::usb, std::nullopt, QStringLiteral("10.0.0.7"), false},
+        {"a network printer", PrinterMode::network, std::nullopt, QStringLiteral("10.0.0.7:9100"), true},
+        {"network with an emptied address", PrinterMode::network, QStringLiteral("Office"), QString(), false},
+        {"Bluetooth without an address", PrinterMode::bluetooth, std::nullopt, std::nullopt, false},
+    };
+    for (const Case &c : cases) {
+        PrintSettings settings;
+        settings.mode = c.mode;
+        settings.printerName = c.name;
+        settings.address = c.address;
+        EXPECT_EQ(hasOwnReceiptPrinter(settings), c.own) << c.what;
+    }
 }
 
 TEST(OnboardingSuggestions, ExistingNamesLeftOutRepeatsKept)

@@ -1,6 +1,7 @@
 // The later set-up steps as a reviewer looks at them, each alone in a window, in English and
 // Egyptian Arabic, at the smallest supported window and a large one; saved under
 // build/screenshots/onboarding, each inspected as the screen inspection checks a screen.
+#include "core/printing/print_settings.h"
 #include "core/printing/printer_service.h"
 #include "features/finance/ui/finance_fixture.h"
 #include "features/onboarding/ui/branches_step.h"
@@ -78,4 +79,14 @@ TEST_F(OnboardingStepScreenshots, ProductsPrinterBranchesAndStaff)
           [](QWidget *step) { return static_cast<BranchesStep *>(step)->branches().has_value(); });
     shoot("staff", [] { return new StaffStep; },
           [](QWidget *step) { return !static_cast<StaffStep *>(step)->roles().isEmpty(); });
+}
+
+// The wizard run again on a device that prints through a network printer: the step shows that
+// printer chosen, its address reading left to right in Arabic too.
+TEST_F(OnboardingStepScreenshots, PrinterKeepingTheDevicesNetworkPrinter)
+{
+    services->db->setMeta(PrintSettings::kMetaKey,
+                          Json::parse(QByteArray(R"({"mode":"network","address":"192.168.1.50:9100"})")));
+    shoot("printer_network", [] { return new PrinterStep; },
+          [](QWidget *step) { return static_cast<PrinterStep *>(step)->printerNames().has_value(); });
 }

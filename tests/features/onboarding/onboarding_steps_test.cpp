@@ -175,28 +175,82 @@ TEST_F(OnboardingStepsTest, PrinterPickedFromTheSystemList)
     }
 }
 
-TEST_F(OnboardingStepsTest, PrinterNextKeepsTheDevicesOtherChoicesAndStoresTheDesign)
+// The wizard run again on a device that prints through a network printer: "Next" leaves the
+// printer and every other choice of the printing page as they were.
+TEST_F(OnboardingStepsTest, PrinterNextKeepsTheDevicesPrinterAndChoicesAndStoresTheDesign)
 {
-    services->db->setMeta(PrintSettings::kMetaKey,
-                          Json::parse(QByteArray(R"({"mode":"network","paper":"mm80","address":"192.168.1.50:9100",
-                              "copies":3,"cash_drawer":true,"drawer_pin":1,"left_mm":6,"content_mm":70,"auto_print":false})")));
+    const QByteArray device = R"({"mode":"network","paper":"mm80","printer_name":null,"address":"192.168.1.50:9100",
+        "auto_print":false,"copies":3,"cash_drawer":true,"drawer_pin":1,"content_mm":70,"left_mm":6})";
+    services->db->setMeta(PrintSettings::kMetaKey, Json::parse(device));
     services->printer = std::make_unique<PrinterService>(*services->db, transports);
+    const json::object before = storedPrint();
     printing->list = {{QStringLiteral("Microsoft Print to PDF"), true}, {QStringLiteral("XP-80C"), false}};
     PrinterStep *step = open<PrinterStep>([](PrinterStep *s) { return s->printerNames().has_value(); });
+    EXPECT_TRUE(step->keepsOwnPrinter());
+    const auto *choice = named<AppDropdown>(step, "printerChoice");
+    ASSERT_EQ(choice->items().size(), 4);
+    EXPECT_EQ(choice->value(), choice->items()[1].value) << "the network printer, after \"this device\"";
+    EXPECT_TRUE(choice->items()[1].text.contains(QStringLiteral("192.168.1.50:9100")));
+
     press(named<AsyncButton>(step, "printerNext"));
     EXPECT_EQ(nexts, 1);
-    const json::object stored = storedPrint();
-    EXPECT_EQ(Json::text(stored, "mode"), QStringLiteral("system"));
-    EXPECT_EQ(Json::text(stored, "printer_name"), QStringLiteral("XP-80C"));
-    EXPECT_EQ(Json::text(stored, "address"), QStringLiteral("192.168.1.50:9100"));
-    EXPECT_EQ(Json::intOpt(stored, "copies"), 3);
-    EXPECT_TRUE(Json::flag(stored, "cash_drawer"));
-    EXPECT_EQ(Json::intOpt(stored, "left_mm"), 6);
-    EXPECT_EQ(Json::intOpt(stored, "content_mm"), 70);
+    EXPECT_EQ(Json::write(storedPrint()), Json::write(before));
     const QList<FakeApi::Request> saves = server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings"));
     ASSERT_EQ(saves.size(), 1);
     EXPECT_TRUE(saves[0].body.contains("receipt_template"));
     EXPECT_TRUE(saves[0].body.contains("receipt_blocks"));
+}
+
+// Where the step starts on a device set up before, and what "Next" stores from there: the
+// device's own printer and paper unless the owner picks another entry; a printer that Windows
+// no longer lists gives way to the step's own pick.
+TEST_F(OnboardingStepsTest, PrinterStepStartsFromTheDevicesSettings)
+{
+    struct Case
+    {
+        const char *what;
+        const char *device;
+        QList<SystemPrinter> printers;
+        std::optional<qint64> picked; // an entry the owner picks; none leaves the step's start
+        const char *mode;
+        std::optional<QString> name;
+        std::optional<QString> address;
+        const char *paper;
+    };
+    const QList<SystemPrinter> office{{QStringLiteral("Office"), true}, {QStringLiteral("POS-58"), false}};
+    const Case cases[] = {
+        {"a network printer stays, its paper too", R"({"mode":"network","address":"10.0.0.7:9100","paper":"a4"})",
+         office, std::nullopt, "network", std::nullopt, QStringLiteral("10.0.0.7:9100"), "a4"},
+        {"a Bluetooth printer stays", R"({"mode":"bluetooth","address":"66:22:B1:04:3C:9E"})", office, std::nullopt,
+         "bluetooth", std::nullopt, QStringLiteral("66:22:B1:04:3C:9E"), "mm80"},
+        {"a USB printer that Windows lists stays", R"({"mode":"usb","printer_name":"POS-58","paper":"mm80"})", office,
+         std::nullopt, "usb", QStringLiteral("POS-58"), std::nullopt, "mm80"},
+        {"a USB printer that Windows lost gives way", R"({"mode":"usb","printer_name":"Gone","paper":"mm80"})", office,
+         std::nullopt, "system", QStringLiteral("POS-58"), std::nullopt, "mm58"},
+        {"a printer of the system stays over the receipt-like pick", R"({"mode":"system","printer_name":"Office"})",
+         office, std::nullopt, "system", QStringLiteral("Office"), std::nullopt, "mm80"},
+        {"a printer of the system picked in place of the network one",
+         R"({"mode":"network","address":"10.0.0.7:9100","copies":2})", office, 1, "system", QStringLiteral("Office"),
+         QStringLiteral("10.0.0.7:9100"), "mm80"},
+        {"no printer picked in place of the Bluetooth one", R"({"mode":"bluetooth","address":"66:22:B1:04:3C:9E"})",
+         office, 0, "system", std::nullopt, QStringLiteral("66:22:B1:04:3C:9E"), "mm80"},
+    };
+    for (const Case &c : cases) {
+        services->db->setMeta(PrintSettings::kMetaKey, Json::parse(QByteArray(c.device)));
+        services->printer = std::make_unique<PrinterService>(*services->db, transports);
+        printing->list = c.printers;
+        PrinterStep *step = open<PrinterStep>([](PrinterStep *s) { return s->printerNames().has_value(); });
+        if (c.picked)
+            pick(named<AppDropdown>(step, "printerChoice"), c.picked);
+        press(named<AsyncButton>(step, "printerNext"));
+        const json::object stored = storedPrint();
+        EXPECT_EQ(Json::text(stored, "mode"), QString::fromLatin1(c.mode)) << c.what;
+        EXPECT_EQ(Json::textOpt(stored, "printer_name"), c.name) << c.what;
+        EXPECT_EQ(Json::textOpt(stored, "address"), c.address) << c.what;
+        EXPECT_EQ(Json::text(stored, "paper"), QString::fromLatin1(c.paper)) << c.what;
+        delete step;
+        TestUi::settle();
+    }
 }
 
 TEST_F(OnboardingStepsTest, PrinterWithoutPrintersStoresSystemModeWithoutAName)

@@ -53,14 +53,22 @@ PrinterPick pickPrinter(const QList<SystemPrinter> &printers)
     return {picked->name, picked->name.contains(QStringLiteral("58"))};
 }
 
-PrintSettings withStepChoice(const PrintSettings &current, PaperSize paper, const std::optional<QString> &printerName)
+bool hasOwnReceiptPrinter(const PrintSettings &settings)
+{
+    return settings.mode != PrinterMode::system && settings.hasPrinter();
+}
+
+PrintSettings withStepChoice(const PrintSettings &current, PaperSize paper, const std::optional<QString> &printerName,
+                             bool keepOwnPrinter)
 {
     PrintSettingsChange change;
-    change.mode = PrinterMode::system;
+    if (!keepOwnPrinter)
+        change.mode = PrinterMode::system;
     if (paper != current.paper)
         change.paper = paper;
     PrintSettings next = PrintSettingsEdit::merge(current, change);
-    next.printerName = printerName;
+    if (!keepOwnPrinter)
+        next.printerName = printerName;
     return next;
 }
 

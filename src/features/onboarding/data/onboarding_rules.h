@@ -31,11 +31,17 @@ bool looksLikeReceiptPrinter(const QString &name);
 // The first receipt-like printer in list order, else the first default, else none.
 PrinterPick pickPrinter(const QList<SystemPrinter> &printers);
 
-// The device's settings with only what the step chooses changed: the step prints through the
-// system, and every other choice made on the printing page (a network or Bluetooth address,
-// copies, the drawer, margins) stays for when the owner goes back there. The paper's own
-// width is taken again only when the paper changes.
-PrintSettings withStepChoice(const PrintSettings &current, PaperSize paper, const std::optional<QString> &printerName);
+// Whether the device already prints through a receipt printer of its own that the printing
+// page set up (USB, Bluetooth or network, with its name or address): the step offers to keep it.
+bool hasOwnReceiptPrinter(const PrintSettings &settings);
+
+// The device's settings with only what the step chooses changed. Choosing a printer of the
+// system (or none) puts the device on the system path; keeping the device's own printer leaves
+// its mode, name and address as they are. Every other choice made on the printing page (an
+// address, copies, the drawer, margins) stays for when the owner goes back there. The paper's
+// own width is taken again only when the paper changes.
+PrintSettings withStepChoice(const PrintSettings &current, PaperSize paper, const std::optional<QString> &printerName,
+                             bool keepOwnPrinter = false);
 
 // The starter names offered for creation: every `category` of the reply (as text) that no
 // existing category already carries, in reply order; repeats are kept as the server sent them.

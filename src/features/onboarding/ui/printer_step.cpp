@@ -3,6 +3,7 @@
 #include "core/auth/session_cubit.h"
 #include "core/errors/uncaught.h"
 #include "core/l10n/arabic_check.h"
+#include "core/l10n/bidi.h"
 #include "core/network/api_client.h"
 #include "core/platform/printing.h"
 #include "core/printing/invoice_print_data.h"
@@ -23,6 +24,8 @@
 #include "features/onboarding/ui/step_parts.h"
 #include "features/settings/data/receipt_settings.h"
 #include "features/settings/data/settings_saver.h"
+#include "features/settings/ui/print/print_page_parts.h"
+#include "features/settings/ui/print/texts.h"
 #include "features/settings/ui/receipt_designer.h"
 
 #include <QEvent>
@@ -52,6 +55,28 @@ PaperSize printerPaperOf(const QString &key)
     return PaperSize::mm80;
 }
 
+// The drop-down's value for the device's own receipt printer; 0 is none, the printers of the
+// system count from 1.
+constexpr qint64 kOwnPrinter = -1;
+
+// The device's own receipt printer as the printing page names its kind, then its name or
+// address, which keeps its own direction in an Arabic line.
+AppDropdown::Item ownPrinterItem(const PrintSettings &settings, const SettingsPrintTexts &texts)
+{
+    QString kind = texts.modeUsb();
+    std::optional<QString> where = settings.printerName;
+    char16_t icon = AppIcons::print;
+    if (settings.mode == PrinterMode::bluetooth) {
+        kind = texts.modeBluetooth();
+        where = settings.address;
+        icon = PrintPageIcons::bluetooth;
+    } else if (settings.mode == PrinterMode::network) {
+        kind = texts.modeNetwork();
+        where = settings.address;
+    }
+    return {kind + QStringLiteral(" \u2022 ") + Bidi::isolated(where.value_or(QString()).trimmed()), kOwnPrinter, icon};
+}
+
 } // namespace
 
 PrinterStep::PrinterStep(QWidget *parent)
@@ -70,7 +95,7 @@ void PrinterStep::attach(AppScope *scope)
     if (const std::optional<Session> session = scope->sessionCubit()->session())
         m_receipt = ReceiptOptions::of(*session);
     build();
-    Uncaught::detach(discover());
+    Uncaught::detach(start());
 }
 
 void PrinterStep::changeEvent(QEvent *event)
@@ -105,6 +130,7 @@ void PrinterStep::build()
     choice.label = texts.printerChoose();
     choice.onChanged = [this](const AppDropdown::Value &value) {
         const qint64 index = value.value_or(0);
+        m_keepOwnPrinter = index == kOwnPrinter && m_ownPrinter;
         m_printerName = index > 0 && m_printerNames && index <= m_printerNames->size()
                             ? std::optional<QString>(m_printerNames->at(index - 1))
                             : std::nullopt;
@@ -157,10 +183,15 @@ void PrinterStep::showChoices()
     m_paperChoice->setValue(printerPaperKey(m_paper));
     QList<AppDropdown::Item> items{{texts.printerThisDevice(), 0, AppIcons::print}};
     qint64 chosen = 0;
+    if (m_ownPrinter) {
+        items.append(ownPrinterItem(*m_ownPrinter, SettingsPrintTexts(l10nOf(this))));
+        if (m_keepOwnPrinter)
+            chosen = kOwnPrinter;
+    }
     if (m_printerNames)
         for (qsizetype i = 0; i < m_printerNames->size(); ++i) {
             items.append({m_printerNames->at(i), qint64(i + 1), AppIcons::print});
-            if (m_printerName == m_printerNames->at(i))
+            if (!m_keepOwnPrinter && m_printerName == m_printerNames->at(i))
                 chosen = i + 1;
         }
     m_printers->setItems(items);
@@ -168,33 +199,67 @@ void PrinterStep::showChoices()
     m_warning->setVisible(m_printerNames && m_printerNames->isEmpty());
 }
 
+QCoro::Task<> PrinterStep::start()
+{
+    QPointer<QWidget> self(this);
+    std::optional<PrintSettings> device;
+    try {
+        QCoro::Task<PrintSettings> reading = m_scope->services()->printer->settings();
+        device = co_await std::move(reading);
+    } catch (...) {
+        // Settings that cannot be read: the step starts as on a new device, and "Next", which
+        // reads them again, says why it cannot store.
+    }
+    if (!StepParts::shown(self))
+        co_return;
+    if (device)
+        startFrom(*device);
+    co_await discover();
+}
+
+void PrinterStep::startFrom(const PrintSettings &device)
+{
+    // The wizard run again from the settings finds a device that may print already: its paper
+    // and printer are the step's start, not a new device's, so pressing on through the
+    // wizard does not switch a working receipt printer off.
+    m_paper = device.paper;
+    if (OnboardingRules::hasOwnReceiptPrinter(device)) {
+        m_ownPrinter = device;
+        m_keepOwnPrinter = true;
+    } else {
+        m_printerName = device.printerName;
+    }
+    showChoices();
+}
+
 QCoro::Task<> PrinterStep::discover()
 {
     QPointer<QWidget> self(this);
     QList<SystemPrinter> printers;
-    bool failed = false;
     try {
         QCoro::Task<QList<SystemPrinter>> asking = m_scope->services()->printer->systemPrinters();
         printers = co_await std::move(asking);
     } catch (...) {
-        failed = true;
+        // Taken as no printers at all: the warning says where to finish.
     }
     if (!StepParts::shown(self))
         co_return;
-    if (failed) {
-        m_printerNames = QStringList();
-        showChoices();
-        co_return;
-    }
     const OnboardingRules::PrinterPick pick = OnboardingRules::pickPrinter(printers);
     QStringList names;
     for (const SystemPrinter &printer : printers)
         names.append(printer.name);
     m_printerNames = names;
-    if (!m_printerName)
+    // A printer of the system that Windows does not list (any more) is no choice: the step
+    // picks one as on a new device. A USB receipt printer is one of Windows' printers too.
+    if (m_ownPrinter && m_ownPrinter->mode == PrinterMode::usb && !names.contains(m_ownPrinter->printerName.value_or(QString()))) {
+        m_ownPrinter.reset();
+        m_keepOwnPrinter = false;
+    }
+    if (!m_keepOwnPrinter && !(m_printerName && names.contains(*m_printerName))) {
         m_printerName = pick.name;
-    if (pick.narrowPaper)
-        m_paper = PaperSize::mm58;
+        if (pick.narrowPaper)
+            m_paper = PaperSize::mm58;
+    }
     showChoices();
 }
 
@@ -207,7 +272,8 @@ QCoro::Task<bool> PrinterStep::save()
     SessionCubit *sessions = m_scope->sessionCubit();
     QCoro::Task<PrintSettings> reading = services.printer->settings();
     const PrintSettings current = co_await std::move(reading);
-    QCoro::Task<void> storing = services.printer->saveSettings(OnboardingRules::withStepChoice(current, m_paper, m_printerName));
+    QCoro::Task<void> storing =
+        services.printer->saveSettings(OnboardingRules::withStepChoice(current, m_paper, m_printerName, m_keepOwnPrinter));
     co_await std::move(storing);
     if (!StepParts::shown(self))
         co_return false;
