@@ -3,6 +3,7 @@
 #include "core/platform/printing.h"
 #include "core/printing/print_settings.h"
 #include "core/printing/printer_service.h"
+#include "core/widgets/layers.h"
 #include "core/widgets/error_state.h"
 #include "core/widgets/lists/choice_chip.h"
 #include "core/widgets/status_chip.h"
@@ -251,6 +252,27 @@ TEST_F(OnboardingStepsTest, PrinterStepStartsFromTheDevicesSettings)
         delete step;
         TestUi::settle();
     }
+}
+
+// A step closed while "Next" reads the device's settings (their listeners run meanwhile) stores
+// nothing: what it chose went with it.
+TEST_F(OnboardingStepsTest, PrinterStepClosedWhileSavingStoresNothing)
+{
+    printing->list = {{QStringLiteral("Office"), true}};
+    PrinterStep *step = open<PrinterStep>([](PrinterStep *s) { return s->printerNames().has_value(); });
+    ASSERT_EQ(step->printerName(), QStringLiteral("Office"));
+    const json::object before = storedPrint();
+    PrinterService::SettingsHolder &notifier = services->printer->settingsNotifier();
+    notifier.set(nullptr);
+    QObject::connect(&notifier, &ObservableBase::changed, step, [step, &notifier] {
+        if (notifier.value())
+            Layers::markClosed(step);
+    });
+
+    press(named<AsyncButton>(step, "printerNext"));
+    EXPECT_EQ(Json::write(storedPrint()), Json::write(before));
+    EXPECT_TRUE(server->requestsTo(QStringLiteral("POST"), QStringLiteral("/settings")).isEmpty());
+    EXPECT_EQ(nexts, 0);
 }
 
 TEST_F(OnboardingStepsTest, PrinterWithoutPrintersStoresSystemModeWithoutAName)

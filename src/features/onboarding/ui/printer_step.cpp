@@ -272,6 +272,9 @@ QCoro::Task<bool> PrinterStep::save()
     SessionCubit *sessions = m_scope->sessionCubit();
     QCoro::Task<PrintSettings> reading = services.printer->settings();
     const PrintSettings current = co_await std::move(reading);
+    // What the step chose went with it if it closed meanwhile.
+    if (!StepParts::shown(self))
+        co_return false;
     QCoro::Task<void> storing =
         services.printer->saveSettings(OnboardingRules::withStepChoice(current, m_paper, m_printerName, m_keepOwnPrinter));
     co_await std::move(storing);
