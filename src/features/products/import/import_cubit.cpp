@@ -129,7 +129,7 @@ ImportRow::ImportRow(QStringList required, Values values, int source, QStringLis
 {
     for (auto &[key, text] : m_values)
         if (isDigitField(key))
-            text = importLatinDigits(text, key != QLatin1String("barcode"));
+            text = importLatinDigits(text, isNumberField(key));
 }
 
 bool ImportRow::isMoneyField(const QString &field)
@@ -137,10 +137,14 @@ bool ImportRow::isMoneyField(const QString &field)
     return field.endsWith(QLatin1String("_price")) || field == QLatin1String("opening_balance");
 }
 
+bool ImportRow::isNumberField(const QString &field)
+{
+    return isMoneyField(field) || field == QLatin1String("quantity") || field == QLatin1String("reorder_level");
+}
+
 bool ImportRow::isDigitField(const QString &field)
 {
-    return isMoneyField(field) || field == QLatin1String("quantity") || field == QLatin1String("reorder_level")
-           || field == QLatin1String("barcode");
+    return isNumberField(field) || field == QLatin1String("barcode");
 }
 
 bool ImportRow::decimalComma(const QString &amount)
@@ -179,7 +183,7 @@ void ImportRow::setValue(const QString &field, const QString &text)
     m_valid.reset();
     m_lacking.reset();
     m_formulas.removeAll(field);
-    const QString kept = isDigitField(field) ? importLatinDigits(text, field != QLatin1String("barcode")) : text;
+    const QString kept = isDigitField(field) ? importLatinDigits(text, isNumberField(field)) : text;
     for (auto &[key, old] : m_values) {
         if (key == field) {
             old = kept;
@@ -204,7 +208,7 @@ std::optional<ImportProblem> ImportRow::problem(const QString &field) const
             return ImportProblem::Missing;
         }
     }
-    if (isMoneyField(field) && decimalComma(text))
+    if (isNumberField(field) && decimalComma(text))
         return ImportProblem::DecimalComma;
     if (field == QLatin1String("barcode") && m_duplicateBarcode && !text.isEmpty())
         return ImportProblem::DuplicateBarcode;

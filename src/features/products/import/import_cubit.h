@@ -22,8 +22,8 @@
 enum class ImportProblem {
     // A required field that is empty, or a required price that is not a number.
     Missing,
-    // An amount written with a decimal comma ("12,50", "3,5"): the service takes every comma
-    // for a thousands separator and would store 1250 and 35.
+    // An amount or a count written with a decimal comma ("12,50", "3,5"): the service takes
+    // every comma for a thousands separator and would store 1250 and 35.
     DecimalComma,
     // The same barcode on another row of the file.
     DuplicateBarcode,
@@ -58,6 +58,8 @@ public:
     void setDuplicateBarcode(bool duplicate);
 
     static bool isMoneyField(const QString &field);
+    // Amounts and counts: fields the service reads as numbers.
+    static bool isNumberField(const QString &field);
     // Fields read as numbers or codes, whose digits may be typed in any script.
     static bool isDigitField(const QString &field);
     // "12,50" and "3,5": a comma no thousands are grouped by. "1,250" and "1,250,000" are

@@ -372,7 +372,7 @@ ws.append(['Name', 'Barcode', 'Price', 'Cost', 'Qty'])
 ws.append(['Decimal comma', '111', '12,50', '5', '1'])
 ws.append(['Thousands', '222', '1,250', '5', '1'])
 ws.append(['Grouped', '333', '1,250,000', '5', '1'])
-ws.append(['Cost comma', '444', '12.5', '3,5', '1'])
+ws.append(['Cost comma', '444', '12.5', '3,5', '1,5'])
 ws.append(['Arabic digits', '٦٢٢١٢٣٤', '١٢٫٥', '٧', '٠٫٢٥٠'])
 ws.append(['Persian digits', '555', '۱۵', '7', '۲'])
 ws.append(['Twin A', '777', '10', '5', '1'])
@@ -392,6 +392,7 @@ save(book)
     const QList<std::pair<int, Expect>> expected = {
         {0, {"sell_price", ImportProblem::DecimalComma}}, {1, {"sell_price", std::nullopt}},
         {2, {"sell_price", std::nullopt}},                {3, {"cost_price", ImportProblem::DecimalComma}},
+        {3, {"quantity", ImportProblem::DecimalComma}},
         {4, {"sell_price", std::nullopt}},                {5, {"sell_price", std::nullopt}},
         {6, {"barcode", ImportProblem::DuplicateBarcode}}, {7, {"barcode", ImportProblem::DuplicateBarcode}},
         {8, {"sell_price", ImportProblem::FormulaWithoutResult}}, {9, {"sell_price", ImportProblem::Missing}},
