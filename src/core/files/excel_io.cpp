@@ -192,9 +192,6 @@ public:
             font(f, 9, kGrey, false);
             fill(f, kCreamLight);
             format_set_align(f, m_textAlign);
-            // A period and a branch name are one line: smaller type rather than a second line
-            // the band's height would cut.
-            format_set_shrink(f);
         });
     }
     lxw_format *header()
@@ -336,7 +333,6 @@ void writeWorkbook(const ExcelSheet &sheet, const QString &path, const QString &
             band(sheet.subtitle, 20, styles.subtitleBand());
         worksheet_set_row(ws, row++, 8, nullptr);
 
-        const lxw_row_t headerRow = row;
         worksheet_set_row(ws, row, 30, nullptr);
         for (int c = 0; c < int(sheet.headers.size()); ++c)
             check(worksheet_write_string(ws, row, lxw_col_t(c), utf8(sheet.headers.at(c)).c_str(), styles.header()),
@@ -378,11 +374,6 @@ void writeWorkbook(const ExcelSheet &sheet, const QString &path, const QString &
             striped = !striped;
             ++row;
         }
-        // The table reads like a list in a spreadsheet program: its head stays in view while the
-        // rows scroll and can filter them; the totals stay outside the filter so they are not
-        // sorted in among the rows.
-        worksheet_freeze_panes(ws, headerRow + 1, 0);
-        check(worksheet_autofilter(ws, headerRow, 0, std::max(headerRow, row - 1), lxw_col_t(count - 1)), "filter");
         if (sheet.totals) {
             worksheet_set_row(ws, row, 26, nullptr);
             for (int c = 0; c < count; ++c) {
@@ -404,8 +395,6 @@ void writeWorkbook(const ExcelSheet &sheet, const QString &path, const QString &
         band(QStringLiteral("Tavlino"), 18, styles.footerBand());
         for (int c = 0; c < count; ++c)
             worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), columns[std::size_t(c)].width, nullptr);
-        // Printed, every column is on the page; the rows run onto as many pages as they need.
-        worksheet_fit_to_pages(ws, 1, 0);
     } catch (...) {
         closeOnce();
         throw;

@@ -226,39 +226,28 @@ TEST(ExcelIO, MoneyAndQuantitiesAreStoredAsShown)
     EXPECT_GE(qtyWidth, 14.8);
 }
 
-// Read as a list: the head stays while the rows scroll, the filter covers the head and the
-// rows but not the totals, and a printout is one page wide; the subtitle stays on one line.
-TEST(ExcelIO, TheTableReadsAsAListAndPrintsOnePageWide)
+// The sheet holds the bands, the table and the footer and nothing the spreadsheet program
+// would do on its own: no frozen head, no filter, the printer's own scaling, and the subtitle
+// in its band's type as it stands.
+TEST(ExcelIO, TheSheetHoldsNoViewOrPrintSettingsOfItsOwn)
 {
-    struct Case
-    {
-        const char *name;
-        ExcelSheet sheet;
-        const char *freeze;
-        const char *filter;
-    };
     ExcelSheet untitled = salesSheet();
     untitled.subtitle.clear();
     untitled.totals.reset();
     ExcelSheet empty = salesSheet();
     empty.rows.clear();
-    const Case cases[] = {
-        {"bands, three rows, totals", salesSheet(), "A6", "A5:D8"},
-        {"no subtitle, no totals", untitled, "A5", "A4:D7"},
-        {"no rows", empty, "A6", "A5:D5"},
-    };
-    for (const Case &c : cases) {
-        const QJsonObject book = XlsxTools::read(ExcelIO::build(c.sheet));
-        ASSERT_FALSE(book.isEmpty()) << c.name;
-        EXPECT_EQ(book[QStringLiteral("freeze")].toString(), QLatin1String(c.freeze)) << c.name;
-        EXPECT_EQ(book[QStringLiteral("autoFilter")].toString(), QLatin1String(c.filter)) << c.name;
-        EXPECT_TRUE(book[QStringLiteral("fitToPage")].toBool()) << c.name;
-        EXPECT_EQ(book[QStringLiteral("fitToWidth")].toInt(), 1) << c.name;
-        EXPECT_EQ(book[QStringLiteral("fitToHeight")].toInt(), 0) << c.name;
+    const std::pair<const char *, ExcelSheet> cases[] = {
+        {"bands, three rows, totals", salesSheet()}, {"no subtitle, no totals", untitled}, {"no rows", empty}};
+    for (const auto &[name, sheet] : cases) {
+        const QJsonObject book = XlsxTools::read(ExcelIO::build(sheet));
+        ASSERT_FALSE(book.isEmpty()) << name;
+        EXPECT_TRUE(book[QStringLiteral("freeze")].isNull()) << name;
+        EXPECT_TRUE(book[QStringLiteral("autoFilter")].isNull()) << name;
+        EXPECT_FALSE(book[QStringLiteral("fitToPage")].toBool()) << name;
     }
     const QJsonObject subtitle = cellOf(XlsxTools::read(ExcelIO::build(salesSheet())), "A3");
     EXPECT_FALSE(subtitle[QStringLiteral("wrap")].toBool());
-    EXPECT_TRUE(subtitle[QStringLiteral("shrink")].toBool());
+    EXPECT_FALSE(subtitle[QStringLiteral("shrink")].toBool());
 }
 
 // A spreadsheet program finds the same cells.

@@ -145,6 +145,32 @@ TEST(ReportCatalog, CellsFollowTheirColumn)
     }
 }
 
+// A key that one report fills with money another fills with stock: the movements' in, out and
+// net are weighed or counted, the cash boxes' are cash.
+TEST(ReportCatalog, NumbersOfAColumnAreQuantitiesWhereItsReportCountsThem)
+{
+    const struct
+    {
+        const char *report, *key, *value;
+        QString text;
+    } cases[] = {
+        {"movements", "in", "0.375", QStringLiteral("0.375")},
+        {"movements", "out", "1246.125", QStringLiteral("1,246.125")},
+        {"movements", "net", "-0.125", QString(Fmt::kLeftToRightMark) + QStringLiteral("-0.125")},
+        {"attendance", "leave_days", "0.125", QStringLiteral("0.125")},
+        {"stock_value", "quantity", "2.375", QStringLiteral("2.375")},
+        {"cash", "in", "0.375", QStringLiteral("0.38")},
+        {"sales", "net", "12.456", QStringLiteral("12.46")},
+        {"movements", "cost_value", "12.456", QStringLiteral("12.46")},
+    };
+    for (const auto &c : cases) {
+        const ReportDef *report = reportByKey(QString::fromLatin1(c.report));
+        ASSERT_TRUE(report) << c.report;
+        EXPECT_EQ(reportCell(QString::fromLatin1(c.key), Json::parse(std::string_view(c.value)), reportsEnglish(), report), c.text)
+            << c.report << " " << c.key;
+    }
+}
+
 TEST(ReportCatalog, HubGroupsFollowPermissions)
 {
     auto shown = [](const QStringList &held) {
@@ -290,10 +316,12 @@ TEST(ReportViewModelTest, DerivesTextsExportAndTotals)
                                  R"([{"id":7,"label":"Bread","count":3,"total":1234.5,"type":"asset"},
                                      {"label":"Milk","count":1,"total":"12.50"}])"))
                      .as_array();
-    state.summary = json::object{{"count", 4}, {"tax", 2}};
+    // The service counts invoices: five of them, though the rows' counts add up to four.
+    state.summary = json::object{{"count", 5}, {"tax", 2}};
     state.filters = json::object{{"per_page", 10}, {"from", "2026-03-01"}, {"to", "2026-03-02"}};
 
-    const ReportViewModel model = ReportViewModel::of(state, reportsEnglish());
+    const ReportDef &sales = *reportByKey(QStringLiteral("sales"));
+    const ReportViewModel model = ReportViewModel::of(sales, state, reportsEnglish());
     EXPECT_EQ(model.headers, (QStringList{"Name", "Count", "Total", "Type"}));
     EXPECT_EQ(model.textRows[0], (QStringList{"Bread", "3", "1,234.5", "Assets"}));
     EXPECT_EQ(model.textRows[1], (QStringList{"Milk", "1", "12.50", ""}));
@@ -304,15 +332,15 @@ TEST(ReportViewModelTest, DerivesTextsExportAndTotals)
     EXPECT_EQ(model.summaryTexts[1], std::make_pair(QStringLiteral("Tax"), QStringLiteral("2")));
     ASSERT_TRUE(model.totalsRow);
     EXPECT_EQ(std::get<QString>(model.totalsRow->at(0)), QStringLiteral("Total"));
-    EXPECT_EQ(std::get<ExcelQuantity>(model.totalsRow->at(1)), ExcelQuantity{4});
+    EXPECT_EQ(std::get<ExcelQuantity>(model.totalsRow->at(1)), ExcelQuantity{5}) << "the period's own count";
     EXPECT_EQ(std::get<QString>(model.totalsRow->at(2)), QString());
     EXPECT_EQ(model.period, QStringLiteral("2026-03-01 → 2026-03-02"));
 
     state.summary = json::object{{"label", "All"}};
-    EXPECT_EQ(std::get<QString>(ReportViewModel::of(state, reportsEnglish()).totalsRow->at(0)), QStringLiteral("All"));
+    EXPECT_EQ(std::get<QString>(ReportViewModel::of(sales, state, reportsEnglish()).totalsRow->at(0)), QStringLiteral("All"));
     state.summary = {};
     state.filters = {};
-    const ReportViewModel bare = ReportViewModel::of(state, reportsEnglish());
+    const ReportViewModel bare = ReportViewModel::of(sales, state, reportsEnglish());
     EXPECT_FALSE(bare.totalsRow);
     EXPECT_TRUE(bare.period.isEmpty());
 }

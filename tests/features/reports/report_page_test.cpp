@@ -1,4 +1,5 @@
 #include "core/errors/uncaught.h"
+#include "core/l10n/app_localizations.h"
 #include "core/l10n/locale_cubit.h"
 #include "core/utils/fmt.h"
 #include "core/printing/printer_service.h"
@@ -11,6 +12,7 @@
 #include "core/widgets/segmented_choice.h"
 #include "features/reports/data/report_catalog.h"
 #include "features/reports/data/report_cubit.h"
+#include "features/reports/texts.h"
 #include "features/reports/ui/report_page.h"
 #include "features/reports/ui/report_table.h"
 #include "features/reports/ui/reports_hub_page.h"
@@ -232,13 +234,21 @@ std::pair<QString, int> reportCellAt(const QString &reference)
 }
 
 // Every report's file holds every row of its filters, whichever page the screen shows, and
-// its totals row is the sum of those rows as the reader finds them; the printout holds them
-// too.
-TEST_F(ReportPageTest, EveryReportsFileHoldsEveryRowAndItsTotalsAddThemUp)
+// its totals row holds, as the reader finds it, the summary's figure under each column the
+// summary names; the printout holds every row too.
+TEST_F(ReportPageTest, EveryReportsFileHoldsEveryRowUnderTheSummarysTotals)
 {
-    // Prices whose sums a double cannot hold exactly, and more products than a page of five.
+    // More products than a page of five, two of them on one invoice: the service's count of
+    // invoices is not what the product rows' counts add up to.
     for (int i = 0; i < 12; ++i)
         sell(1 + i, 1 + i % 3, 10.125 + i * 3.1);
+    await(client->post(QStringLiteral("/invoices"),
+                       json::value(json::object{{"uuid", Json::jstr(QUuid::createUuid().toString(QUuid::WithoutBraces))},
+                                                {"type", "sale"},
+                                                {"warehouse_id", 1},
+                                                {"items", json::array{json::object{{"product_id", 30}, {"quantity", 1}, {"unit_price", 15}},
+                                                                      json::object{{"product_id", 31}, {"quantity", 2}, {"unit_price", 25}}}},
+                                                {"payments", json::array{json::object{{"method", "cash"}, {"amount", 65}}}}})));
     int exported = 0;
     int paged = 0;
     int totalledReports = 0;
@@ -253,6 +263,8 @@ TEST_F(ReportPageTest, EveryReportsFileHoldsEveryRowAndItsTotalsAddThemUp)
             delete page;
             continue;
         }
+        // The columns as the first page has them (a second page may hold no row).
+        const QStringList columns = page->cubit()->state().columns();
         // Small pages, the second on screen: the file must not follow the screen's page.
         if (page->cubit()->state().meta) {
             Uncaught::detach(page->cubit()->load(json::object{{"per_page", 5}, {"page", 2}}));
@@ -270,31 +282,45 @@ TEST_F(ReportPageTest, EveryReportsFileHoldsEveryRowAndItsTotalsAddThemUp)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QJsonObject book = XlsxTools::read(file.readAll());
         ++exported;
-        // The rows are those under the frozen head, down to the filter's end.
-        const int firstRow = reportCellAt(book[QStringLiteral("freeze")].toString()).second;
-        const int lastRow = reportCellAt(book[QStringLiteral("autoFilter")].toString().section(u':', 1)).second;
-        EXPECT_EQ(lastRow - firstRow + 1, wholeCount);
-        if (shown.summary.empty())
-            continue;
         const QJsonObject cells = book[QStringLiteral("cells")].toObject();
-        QMap<QString, double> sums;
-        int totalled = 0;
-        for (auto it = cells.begin(); it != cells.end(); ++it) {
-            const auto [column, row] = reportCellAt(it.key());
-            const QJsonValue value = it.value().toObject()[QStringLiteral("value")];
-            if (row >= firstRow && row <= lastRow && value.isDouble())
-                sums[column] += value.toDouble();
+        // The rows follow the row of headings (the first column's heading in column A) and end
+        // where the footer's blank row begins, or the totals row when there is one.
+        ASSERT_FALSE(columns.isEmpty());
+        const QString firstHeading = columnTitle(ReportsTexts(AppLocalizations::forLocale(TestUi::english())), columns.first());
+        int headerRow = 0;
+        for (int row = 1; row < 10 && headerRow == 0; ++row)
+            if (cells[QStringLiteral("A%1").arg(row)].toObject()[QStringLiteral("value")].toString() == firstHeading)
+                headerRow = row;
+        ASSERT_GT(headerRow, 0);
+        const int firstRow = headerRow + 1;
+        const int lastRow = firstRow + int(wholeCount) - 1;
+        for (int row = firstRow; row <= lastRow; ++row)
+            EXPECT_TRUE(cells.contains(QStringLiteral("A%1").arg(row)) || cells.contains(QStringLiteral("B%1").arg(row))) << row;
+        if (shown.summary.empty()) {
+            EXPECT_FALSE(cells.contains(QStringLiteral("A%1").arg(lastRow + 1))) << "no totals row";
+            continue;
         }
-        for (auto it = cells.begin(); it != cells.end(); ++it) {
-            const auto [column, row] = reportCellAt(it.key());
-            const QJsonValue value = it.value().toObject()[QStringLiteral("value")];
-            if (row != lastRow + 1 || !value.isDouble())
-                continue;
-            ++totalled;
-            EXPECT_NEAR(value.toDouble(), sums.value(column), 1e-6) << it.key().toStdString();
+        int totalled = 0;
+        for (int c = 0; c < columns.size(); ++c) {
+            const QString reference = QString(QChar(u'A' + c)) + QString::number(lastRow + 1);
+            const QJsonValue value = cells[reference].toObject()[QStringLiteral("value")];
+            const json::string key = Json::jstr(columns.at(c));
+            const json::value *figure = Json::find(shown.summary, Json::sv(key));
+            if (figure && figure->is_number()) {
+                ++totalled;
+                EXPECT_NEAR(value.toDouble(), Json::num(*figure), 1e-9) << reference.toStdString();
+            } else if (!figure) {
+                EXPECT_EQ(value.toString(), c == 0 ? QStringLiteral("Total") : QString()) << reference.toStdString();
+            }
         }
         if (totalled > 0)
             ++totalledReports;
+        if (def.key == u"sales") {
+            const int countColumn = int(columns.indexOf(QStringLiteral("count")));
+            ASSERT_GE(countColumn, 0);
+            const QString reference = QString(QChar(u'A' + countColumn)) + QString::number(lastRow + 1);
+            EXPECT_EQ(cells[reference].toObject()[QStringLiteral("value")].toDouble(), 13) << "invoices, not product lines";
+        }
 
         // The printout lists every row as well: each row's first cell is in its text.
         if (def.key == u"sales") {
@@ -317,6 +343,74 @@ TEST_F(ReportPageTest, EveryReportsFileHoldsEveryRowAndItsTotalsAddThemUp)
     // row of its label alone.
     EXPECT_GE(totalledReports, 5);
     EXPECT_GE(paged, 1) << "at least one report ran over more than one page";
+}
+
+// Weighed goods move by the gram: the movement summary's in, out and net are quantities in the
+// file and on paper, never cents, and its totals row is the service's own.
+TEST_F(ReportPageTest, StockMovementsKeepWeighedQuantitiesInTheFileAndThePrintout)
+{
+    const QList<std::pair<qint64, double>> sold = {{14, 0.375}, {16, 0.375}, {18, 0.125}}; // weighed
+    for (const auto &[product, quantity] : sold)
+        sell(product, quantity, 20);
+    ReportPage *page = open("movements");
+    const ReportState &shown = page->cubit()->state();
+    ASSERT_EQ(shown.rows.size(), 3u);
+    ASSERT_DOUBLE_EQ(Fmt::toDouble(Json::find(shown.summary, "out")), 0.875);
+
+    const QString chosen = home.filePath(QStringLiteral("movements.xlsx"));
+    files->answers = {chosen};
+    QCoro::Task<> exporting = page->exportSheet();
+    // While the file's pages are fetched both actions stay as they were.
+    EXPECT_TRUE(page->exportButton()->isEnabled());
+    EXPECT_TRUE(page->printButton()->isEnabled());
+    await(std::move(exporting));
+    QFile file(chosen);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject cells = XlsxTools::read(file.readAll())[QStringLiteral("cells")].toObject();
+    const auto cell = [&cells](const QString &column, int row) {
+        return cells[column + QString::number(row)].toObject();
+    };
+    // Where the heading "Out" stands, and the rows under it by their names.
+    QString outColumn, nameColumn;
+    int headerRow = 0, totalsRow = 0;
+    QMap<QString, int> rowOf;
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        const auto [column, row] = reportCellAt(it.key());
+        const QString text = it.value().toObject()[QStringLiteral("value")].toString();
+        if (text == u"Out") {
+            outColumn = column;
+            headerRow = row;
+        } else if (text == u"Name") {
+            nameColumn = column;
+        } else if (text == u"Total") {
+            totalsRow = row;
+        }
+    }
+    ASSERT_FALSE(outColumn.isEmpty());
+    for (int row = headerRow + 1; row < totalsRow; ++row)
+        rowOf[cell(nameColumn, row)[QStringLiteral("value")].toString()] = row;
+    const QMap<QString, double> expected = {{"Potatoes", 0.375}, {"Onions", 0.375}, {"Apples", 0.125}};
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        ASSERT_TRUE(rowOf.contains(it.key()));
+        const QJsonObject out = cell(outColumn, rowOf.value(it.key()));
+        EXPECT_DOUBLE_EQ(out[QStringLiteral("value")].toDouble(), it.value());
+        EXPECT_EQ(out[QStringLiteral("format")].toString(), QStringLiteral("#,##0.000;[Red]-#,##0.000"));
+    }
+    ASSERT_GT(totalsRow, headerRow);
+    const QJsonObject outTotal = cell(outColumn, totalsRow);
+    EXPECT_DOUBLE_EQ(outTotal[QStringLiteral("value")].toDouble(), 0.875) << "the service's total, not the cents added up";
+    EXPECT_EQ(outTotal[QStringLiteral("format")].toString(), QStringLiteral("#,##0.000;[Red]-#,##0.000"));
+
+    await(page->print());
+    QFile pdf(home.filePath(QStringLiteral("Documents/Tavlino/Stock movement summary.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QString printed = PdfTools::text(pdf.readAll());
+    EXPECT_TRUE(printed.contains(QStringLiteral("0.375"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("0.125")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("0.875"))) << "the summary's out";
+    EXPECT_FALSE(printed.contains(QStringLiteral("0.38")));
+    EXPECT_FALSE(printed.contains(QStringLiteral("0.13")));
 }
 
 TEST_F(ReportPageTest, BalancesSendsOnlyThePageSizeAndSwitchesSides)

@@ -147,6 +147,17 @@ json::value inFlightId(const std::optional<qint64> &id)
 
 namespace StockInFlight {
 
+bool unanswered(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &error) {
+        return error.outcomeUnknown();
+    } catch (...) {
+        return false;
+    }
+}
+
 // Answers that say the service looked at the document and turned it down. A lapsed sign-in,
 // a time-out, too many requests or the service's own failure say nothing about it.
 bool refusal(const std::exception_ptr &failure)

@@ -97,6 +97,7 @@ private:
 // A stock document handed to the service whose answer has not come back, kept on the disk with
 // its uuid. A program stopped meanwhile would otherwise start with no trace of it, and the
 // user, not knowing the service had booked it, would enter it again and move the stock twice.
+// Nothing else is kept: a document the service never got is not sent later.
 namespace StockInFlight {
 
 inline constexpr auto kMetaKey = "stock_document_in_flight";
@@ -106,6 +107,9 @@ inline constexpr auto kPath = "/stock/documents";
 void keep(LocalDb &db, const Session &session, const json::object &body);
 // Once the service's answer is known; a record kept for another uuid stays.
 void forget(LocalDb &db, const QString &uuid);
+// Whether a failed post went out whole and no answer came: the service may hold it. A post
+// that never left (no network, the connection refused) or that was answered is known.
+bool unanswered(const std::exception_ptr &failure);
 // Whether a failed post was the service turning the document down: its answer is known.
 bool refusal(const std::exception_ptr &failure);
 // The body kept, if any.

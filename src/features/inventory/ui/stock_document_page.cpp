@@ -465,11 +465,14 @@ QCoro::Task<> StockDocumentPage::save()
         failure = std::current_exception();
     }
     if (failure) {
-        if (db && StockInFlight::refusal(failure))
+        // Only a post the service may hold outlives this press; one that never left or was
+        // answered is the user's to send again, as the message says.
+        const bool unanswered = StockInFlight::unanswered(failure);
+        if (db && !unanswered)
             StockInFlight::forget(*db, uuid);
         if (self) {
             m_posting.clear();
-            m_unsure = StockInFlight::refusal(failure) ? QString() : uuid;
+            m_unsure = unanswered ? uuid : QString();
         }
         std::rethrow_exception(failure);
     }

@@ -60,15 +60,21 @@ ImportUpload importRefusal(const XlsxReader::LimitError &refusal)
     return {ImportCubit::kUnreadable, 0};
 }
 
-// Digits of any script as Latin ones; the same text, shared and not copied, when it has none
-// other (nearly always: a sheet of 100,000 rows would otherwise be copied cell by cell).
-QString importLatinDigits(const QString &text)
+// Digits of any script as Latin ones, and in a number the Arabic decimal separator a point; the
+// same text, shared and not copied, when it has none of them (nearly always: a sheet of 100,000
+// rows would otherwise be copied cell by cell).
+QString importLatinDigits(const QString &text, bool number)
 {
-    const bool other = std::any_of(text.begin(), text.end(), [](QChar c) {
+    const bool other = std::any_of(text.begin(), text.end(), [number](QChar c) {
         const char16_t u = c.unicode();
-        return (u >= 0x0660 && u <= 0x0669) || (u >= 0x06F0 && u <= 0x06F9);
+        return (u >= 0x0660 && u <= 0x0669) || (u >= 0x06F0 && u <= 0x06F9) || (number && u == 0x066B);
     });
-    return other ? Fmt::latinDigits(text) : text;
+    if (!other)
+        return text;
+    QString latin = Fmt::latinDigits(text);
+    if (number)
+        latin.replace(QChar(u'\u066B'), QLatin1Char('.'));
+    return latin;
 }
 
 // Two rows of one file with the same barcode would both land on one product: both are
@@ -123,7 +129,7 @@ ImportRow::ImportRow(QStringList required, Values values, int source, QStringLis
 {
     for (auto &[key, text] : m_values)
         if (isDigitField(key))
-            text = importLatinDigits(text);
+            text = importLatinDigits(text, isNumberField(key));
 }
 
 bool ImportRow::isMoneyField(const QString &field)
@@ -131,14 +137,20 @@ bool ImportRow::isMoneyField(const QString &field)
     return field.endsWith(QLatin1String("_price")) || field == QLatin1String("opening_balance");
 }
 
-bool ImportRow::isDigitField(const QString &field)
+bool ImportRow::isNumberField(const QString &field)
 {
-    return isMoneyField(field) || field == QLatin1String("quantity") || field == QLatin1String("reorder_level")
-           || field == QLatin1String("barcode");
+    return isMoneyField(field) || field == QLatin1String("quantity") || field == QLatin1String("reorder_level");
 }
 
-bool ImportRow::doubtfulComma(const QString &amount)
+bool ImportRow::isDigitField(const QString &field)
 {
+    return isNumberField(field) || field == QLatin1String("barcode");
+}
+
+bool ImportRow::decimalComma(const QString &amount)
+{
+    // One or two digits after the last comma, with no digit or comma further on.
+    static const QRegularExpression decimal(QStringLiteral(",\\d{1,2}(?![\\d,])"));
     const QString text = amount.trimmed();
     if (!text.contains(QLatin1Char(',')))
         return false;
@@ -147,9 +159,7 @@ bool ImportRow::doubtfulComma(const QString &amount)
     // Not a number with commas at all: that is for the other checks to say.
     if (!ImportGuess::isNumber(bare))
         return false;
-    static const QRegularExpression grouped(QStringLiteral("^[+-]?\\d{1,3}(,\\d{3})+(\\.\\d*)?$"));
-    static const QRegularExpression oneGroup(QStringLiteral("^[+-]?\\d{1,3},\\d{3}$"));
-    return !grouped.match(text).hasMatch() || oneGroup.match(text).hasMatch();
+    return decimal.match(text).hasMatch();
 }
 
 QString ImportRow::value(const QString &field) const
@@ -173,7 +183,7 @@ void ImportRow::setValue(const QString &field, const QString &text)
     m_valid.reset();
     m_lacking.reset();
     m_formulas.removeAll(field);
-    const QString kept = isDigitField(field) ? importLatinDigits(text) : text;
+    const QString kept = isDigitField(field) ? importLatinDigits(text, isNumberField(field)) : text;
     for (auto &[key, old] : m_values) {
         if (key == field) {
             old = kept;
@@ -198,8 +208,8 @@ std::optional<ImportProblem> ImportRow::problem(const QString &field) const
             return ImportProblem::Missing;
         }
     }
-    if (isMoneyField(field) && doubtfulComma(text))
-        return ImportProblem::DoubtfulComma;
+    if (isNumberField(field) && decimalComma(text))
+        return ImportProblem::DecimalComma;
     if (field == QLatin1String("barcode") && m_duplicateBarcode && !text.isEmpty())
         return ImportProblem::DuplicateBarcode;
     return std::nullopt;

@@ -22,9 +22,9 @@
 enum class ImportProblem {
     // A required field that is empty, or a required price that is not a number.
     Missing,
-    // An amount whose comma may be a decimal comma ("12,50", "1,250"): the service would read
-    // it as thousands.
-    DoubtfulComma,
+    // An amount or a count written with a decimal comma ("12,50", "3,5"): the service takes
+    // every comma for a thousands separator and would store 1250 and 35.
+    DecimalComma,
     // The same barcode on another row of the file.
     DuplicateBarcode,
     // A formula the file holds without its result.
@@ -37,7 +37,8 @@ class ImportRow
 public:
     using Values = QList<std::pair<QString, QString>>;
 
-    // Amounts, counts and codes have their Arabic-Indic and Persian digits made Latin.
+    // Amounts, counts and codes have their Arabic-Indic and Persian digits made Latin, and
+    // amounts and counts their Arabic decimal separator a point.
     // `formulas` are the fields whose cell held a formula without its result.
     ImportRow(QStringList required, Values values, int source, QStringList formulas = {});
 
@@ -57,10 +58,13 @@ public:
     void setDuplicateBarcode(bool duplicate);
 
     static bool isMoneyField(const QString &field);
+    // Amounts and counts: fields the service reads as numbers.
+    static bool isNumberField(const QString &field);
     // Fields read as numbers or codes, whose digits may be typed in any script.
     static bool isDigitField(const QString &field);
-    // "12,50", "12,5", "1,25,000": no thousands separator; "1,250": maybe one, maybe not.
-    static bool doubtfulComma(const QString &amount);
+    // "12,50" and "3,5": a comma no thousands are grouped by. "1,250" and "1,250,000" are
+    // grouped thousands, as the service reads them.
+    static bool decimalComma(const QString &amount);
 
 private:
     QStringList m_required;

@@ -33,9 +33,9 @@ std::vector<ReportDef> makeReportCatalog()
     const QStringList groups = reportGroupKeys();
     auto def = [](const char *key, const char *permission, char16_t icon,
                   QString (*title)(const ReportsTexts &), QStringList groupKeys, bool dated,
-                  bool chart) {
+                  bool chart, QStringList quantityColumns = {}) {
         return ReportDef{QString::fromLatin1(key), QString::fromLatin1(permission), icon, title,
-                         std::move(groupKeys), dated, chart};
+                         std::move(groupKeys), dated, chart, std::move(quantityColumns)};
     };
     return {
         def("sales", "reports.sales", kGlyphTrendingUp,
@@ -59,9 +59,11 @@ std::vector<ReportDef> makeReportCatalog()
         def("dead_stock", "reports.inventory", kGlyphHourglass,
             [](const ReportsTexts &t) { return t.reportDeadStock(); }, {}, true, false),
         def("movements", "reports.inventory", kGlyphSwapVert,
-            [](const ReportsTexts &t) { return t.reportMovements(); }, {}, true, false),
+            [](const ReportsTexts &t) { return t.reportMovements(); }, {}, true, false,
+            {QStringLiteral("in"), QStringLiteral("out"), QStringLiteral("net")}),
         def("attendance", "reports.hr", kGlyphFactCheck,
-            [](const ReportsTexts &t) { return t.reportAttendance(); }, {}, true, false),
+            [](const ReportsTexts &t) { return t.reportAttendance(); }, {}, true, false,
+            {QStringLiteral("leave_days")}),
         def("payroll", "reports.hr", kGlyphPayments,
             [](const ReportsTexts &t) { return t.reportPayroll(); }, {}, true, false),
     };
@@ -118,7 +120,7 @@ const QHash<QString, ColumnTitle> &columnTitles()
 
 } // namespace
 
-bool isQuantityColumn(const QString &key)
+bool isQuantityColumn(const QString &key, const ReportDef *report)
 {
     static const QStringList keys = {
         QStringLiteral("quantity"),     QStringLiteral("expected"),     QStringLiteral("counted"),
@@ -126,7 +128,7 @@ bool isQuantityColumn(const QString &key)
         QStringLiteral("returns_count"), QStringLiteral("present"),     QStringLiteral("late"),
         QStringLiteral("absent"),       QStringLiteral("late_minutes"), QStringLiteral("days_present"),
         QStringLiteral("days_absent"),  QStringLiteral("reorder_level")};
-    return keys.contains(key);
+    return keys.contains(key) || (report && report->quantityColumns.contains(key));
 }
 
 const std::vector<ReportDef> &reportCatalog()
@@ -149,12 +151,12 @@ QString columnTitle(const ReportsTexts &texts, const QString &key)
     return found == columnTitles().cend() ? key : (texts.*(found.value()))();
 }
 
-QString reportCell(const QString &key, const json::value *value, const ReportsTexts &texts)
+QString reportCell(const QString &key, const json::value *value, const ReportsTexts &texts, const ReportDef *report)
 {
     if (!value)
         return {};
     if (value->is_number())
-        return isQuantityColumn(key) ? Fmt::qty(Json::num(*value)) : Fmt::money(Json::num(*value));
+        return isQuantityColumn(key, report) ? Fmt::qty(Json::num(*value)) : Fmt::money(Json::num(*value));
     const QString text = Json::text(*value);
     if (key == u"type") {
         if (text == u"asset")
@@ -171,9 +173,9 @@ QString reportCell(const QString &key, const json::value *value, const ReportsTe
     return text;
 }
 
-QString reportCell(const QString &key, const json::value &value, const ReportsTexts &texts)
+QString reportCell(const QString &key, const json::value &value, const ReportsTexts &texts, const ReportDef *report)
 {
-    return reportCell(key, &value, texts);
+    return reportCell(key, &value, texts, report);
 }
 
 QString groupLabel(const ReportsTexts &texts, const QString &group)

@@ -20,6 +20,9 @@ struct ReportDef
     QStringList groups; // empty: neither a group nor a sort menu
     bool dated = false;
     bool chart = false;
+    // Columns this report counts in (weights, pieces, days) under keys that other reports use
+    // for money: the movements' "in" and "out" are stock, the cash boxes' are cash.
+    QStringList quantityColumns{};
 };
 
 // The thirteen reports, in the order the hub shows them.
@@ -29,12 +32,15 @@ const ReportDef *reportByKey(const QString &key);
 
 // A column key's heading; an unknown key is its own heading.
 QString columnTitle(const ReportsTexts &texts, const QString &key);
+// Whether a column holds quantities (weights, counts, days) rather than money: the keys every
+// report counts in, and those `report` counts in of its own when it is given.
+bool isQuantityColumn(const QString &key, const ReportDef *report = nullptr);
 // A value as its cell text: numbers in the quantity or money pattern by the column, account
 // types in a type column by their titles, anything else as sent.
-QString reportCell(const QString &key, const json::value *value, const ReportsTexts &texts);
-// Whether a column counts things (quantities, counts, days) rather than money.
-bool isQuantityColumn(const QString &key);
-QString reportCell(const QString &key, const json::value &value, const ReportsTexts &texts);
+QString reportCell(const QString &key, const json::value *value, const ReportsTexts &texts,
+                   const ReportDef *report = nullptr);
+QString reportCell(const QString &key, const json::value &value, const ReportsTexts &texts,
+                   const ReportDef *report = nullptr);
 
 // A group key's menu label; a key without one shows itself.
 QString groupLabel(const ReportsTexts &texts, const QString &group);

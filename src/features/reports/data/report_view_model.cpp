@@ -2,41 +2,24 @@
 
 #include "core/charts/chart_model.h"
 #include "core/utils/fmt.h"
-#include "core/utils/money.h"
 #include "features/reports/data/report_catalog.h"
 #include "features/reports/texts.h"
 
-#include <cmath>
-
 namespace {
 
-ExcelValue reportExportNumber(const QString &key, double number)
+ExcelValue reportExportCell(const ReportDef &def, const QString &key, const json::value *value,
+                            const ReportsTexts &texts)
 {
-    if (isQuantityColumn(key))
-        return ExcelQuantity{number};
-    return ExcelMoney{number};
-}
-
-ExcelValue reportExportCell(const QString &key, const json::value *value, const ReportsTexts &texts)
-{
-    if (value && value->is_number())
-        return reportExportNumber(key, Json::num(*value));
-    return reportCell(key, value, texts);
-}
-
-// What a cell of the sheet holds once written: money to the cent, counts to the thousandth.
-double reportWrittenNumber(const ExcelValue &cell)
-{
-    if (const ExcelMoney *money = std::get_if<ExcelMoney>(&cell))
-        return roundCents(money->amount);
-    if (const ExcelQuantity *quantity = std::get_if<ExcelQuantity>(&cell))
-        return std::round(quantity->amount * 1000) / 1000;
-    return 0;
+    if (!value || !value->is_number())
+        return reportCell(key, value, texts, &def);
+    if (isQuantityColumn(key, &def))
+        return ExcelQuantity{Json::num(*value)};
+    return ExcelMoney{Json::num(*value)};
 }
 
 } // namespace
 
-ReportViewModel ReportViewModel::of(const ReportState &state, const ReportsTexts &texts)
+ReportViewModel ReportViewModel::of(const ReportDef &def, const ReportState &state, const ReportsTexts &texts)
 {
     ReportViewModel model;
     model.columns = state.columns();
@@ -50,8 +33,8 @@ ReportViewModel ReportViewModel::of(const ReportState &state, const ReportsTexts
         for (const QString &key : model.columns) {
             const json::string name = Json::jstr(key);
             const json::value *cell = Json::find(row, Json::sv(name));
-            text << reportCell(key, cell, texts);
-            cells.push_back(reportExportCell(key, cell, texts));
+            text << reportCell(key, cell, texts, &def);
+            cells.push_back(reportExportCell(def, key, cell, texts));
         }
         model.textRows.push_back(std::move(text));
         model.exportRows.push_back(std::move(cells));
@@ -59,7 +42,7 @@ ReportViewModel ReportViewModel::of(const ReportState &state, const ReportsTexts
 
     for (const auto &entry : state.summary) {
         const QString key = Json::qstr(entry.key());
-        model.summaryTexts.emplace_back(columnTitle(texts, key), reportCell(key, entry.value(), texts));
+        model.summaryTexts.emplace_back(columnTitle(texts, key), reportCell(key, entry.value(), texts, &def));
     }
 
     if (!state.summary.empty()) {
@@ -67,17 +50,10 @@ ReportViewModel ReportViewModel::of(const ReportState &state, const ReportsTexts
         for (int i = 0; i < model.columns.size(); ++i) {
             const QString &key = model.columns.at(i);
             const json::string name = Json::jstr(key);
-            const json::value *value = Json::find(state.summary, Json::sv(name));
-            if (value && value->is_number()) {
-                // A totals row under a table is read as the sum of the rows above it. The server's
-                // figure is the period's, counted its own way (invoices, not the lines of a
-                // product), so the row adds up what the sheet holds instead.
-                double sum = 0;
-                for (const ExcelRow &row : model.exportRows)
-                    sum += reportWrittenNumber(row[std::size_t(i)]);
-                totals.push_back(reportExportNumber(key, sum));
-            } else if (value)
-                totals.push_back(reportExportCell(key, value, texts));
+            // The period's own figure, as the summary cards show it: the rows of a product or a
+            // day do not add up to it where the service counts invoices.
+            if (const json::value *value = Json::find(state.summary, Json::sv(name)))
+                totals.push_back(reportExportCell(def, key, value, texts));
             else
                 totals.push_back(i == 0 ? texts.totalRow() : QString());
         }

@@ -21,7 +21,8 @@ struct ReportViewModel
     QStringList columns;
     QStringList headers;
     std::vector<QStringList> textRows;
-    // Numbers stay numbers (a double) so the workbook can sum them; anything else its text.
+    // Numbers stay numbers, money or quantities by their column, so the workbook can sum them;
+    // anything else its text.
     std::vector<ExcelRow> exportRows;
     std::vector<std::pair<QString, QString>> summaryTexts;
     // None without a summary.
@@ -29,7 +30,7 @@ struct ReportViewModel
     // "from → to"; empty without a period.
     QString period;
 
-    static ReportViewModel of(const ReportState &state, const ReportsTexts &texts);
+    static ReportViewModel of(const ReportDef &def, const ReportState &state, const ReportsTexts &texts);
 };
 
 // The bars a report may chart: the first twelve rows' labels and values in the first of the

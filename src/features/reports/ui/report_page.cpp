@@ -241,8 +241,7 @@ void ReportPage::render(bool rebuildFilters)
     m_allBranches->setText(texts.allBranches());
     m_allBranches->setChecked(Json::flag(state.filters, "all_branches"));
     m_export->setToolTip(texts.exportAction());
-    m_export->setEnabled(!state.rows.empty() && !m_fetchingAll);
-    m_print->setEnabled(!m_fetchingAll);
+    m_export->setEnabled(!state.rows.empty());
     m_print->setToolTip(texts.printAction());
 
     // The menus name the filters; the period bar keeps its own choice.
@@ -279,13 +278,13 @@ void ReportPage::render(bool rebuildFilters)
         m_filters->setProperty("menus", menuState);
     }
 
-    m_progress->setVisible(state.loading || m_fetchingAll);
+    m_progress->setVisible(state.loading || m_fetchingAll > 0);
 
     // A load under way leaves the rows on screen (the progress line says it runs); the
     // answer replaces them once.
     const bool keepRows = state.loading && !rebuildFilters && table() && !state.rows.empty();
     if (!keepRows) {
-        const ReportViewModel model = ReportViewModel::of(state, texts);
+        const ReportViewModel model = ReportViewModel::of(m_def, state, texts);
         QWidget *next = nullptr;
         if (state.error && state.rows.empty())
             next = new ErrorState(state.error, [this] { Uncaught::detach(m_cubit->load()); });
@@ -316,12 +315,9 @@ void ReportPage::render(bool rebuildFilters)
 QCoro::Task<std::optional<ReportViewModel>> ReportPage::wholePeriod()
 {
     QPointer<ReportPage> self(this);
-    // The progress line runs and the two actions rest while the pages arrive; a second press
-    // would only fetch them again.
-    m_fetchingAll = true;
+    // The progress line runs while the pages arrive, for each press until its pages are in.
+    ++m_fetchingAll;
     m_progress->setVisible(true);
-    m_export->setEnabled(false);
-    m_print->setEnabled(false);
     std::optional<ReportViewModel> model;
     std::exception_ptr failure;
     try {
@@ -330,14 +326,14 @@ QCoro::Task<std::optional<ReportViewModel>> ReportPage::wholePeriod()
         if (self) {
             ReportState whole = m_cubit->state();
             whole.rows = std::move(rows);
-            model = ReportViewModel::of(whole, ReportsTexts(l10nOf(this)));
+            model = ReportViewModel::of(m_def, whole, ReportsTexts(l10nOf(this)));
         }
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return std::nullopt;
-    m_fetchingAll = false;
+    --m_fetchingAll;
     render(false);
     if (failure)
         std::rethrow_exception(failure);

@@ -38,8 +38,8 @@ public:
     // The filters the screen opens with, for `today`.
     static json::object openingPatch(const ReportDef &def, const QDate &today);
 
-    // Both hold every row of the filters shown, not only the page on screen, so the file's
-    // totals are the sum of its rows. Failures show as an error.
+    // Both hold every row of the filters shown, not only the page on screen: the period's
+    // totals stand under the period's rows. Failures show as an error.
     QCoro::Task<> exportSheet();
     QCoro::Task<> print();
 
@@ -65,5 +65,6 @@ private:
     QWidget *m_area = nullptr;
     QWidget *m_body = nullptr;
     QWidget *m_pager = nullptr;
-    bool m_fetchingAll = false;
+    // Presses of Export and Print whose pages are still being fetched.
+    int m_fetchingAll = 0;
 };

@@ -19,9 +19,11 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <utility>
 
 using TestSupport::await;
 
@@ -266,6 +268,8 @@ TEST_F(StockDocumentPageTest, ASaveWhoseReplyWasLostIsRetriedUnderTheSameUuid)
     server->releaseHeld();
 }
 
+// A post that never left (the connection refused) is known not to have reached the service:
+// nothing is kept for later, neither in the outbox nor for the next start to send.
 TEST_F(StockDocumentPageTest, SavedWithoutAConnectionItQueuesNothing)
 {
     signIn();
@@ -273,16 +277,26 @@ TEST_F(StockDocumentPageTest, SavedWithoutAConnectionItQueuesNothing)
     document->add(product(kDocPepsiCans), 2);
     const double before = serverStock(kDocPepsiCans, 1);
     const double cached = product(kDocPepsiCans).stockIn(1);
-    // The connection closes before any answer: the client reads it as being offline.
-    server->inject("POST", "/stock/documents", FakeApi::Fault::drop().times(1));
+    server->clearRequests();
+    // Nothing listens where the page posts: the connection is refused before a byte leaves.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+    std::unique_ptr<ApiClient> reachable = std::exchange(services.api, std::make_unique<ApiClient>(nowhere));
     document->saveButton()->click();
     confirm();
     ASSERT_TRUE(document);
     EXPECT_FALSE(toastTexts().contains(QStringLiteral("Saved")));
     EXPECT_EQ(services.db->count(LocalDb::outbox), 0);
+    EXPECT_FALSE(StockInFlight::kept(*services.db).has_value()) << "nothing for the next start to send";
     EXPECT_EQ(document->document().lines().size(), 1) << "the lines stay for another press";
+    services.api = std::move(reachable);
+    EXPECT_TRUE(posted().isEmpty());
     EXPECT_DOUBLE_EQ(serverStock(kDocPepsiCans, 1), before);
     EXPECT_DOUBLE_EQ(product(kDocPepsiCans).stockIn(1), cached) << "no stock moved on the device either";
+    EXPECT_FALSE(await(StockInFlight::settle(*services.api, *services.db, *cubit->session())).has_value());
+    EXPECT_TRUE(posted().isEmpty());
 }
 
 TEST_F(StockDocumentPageTest, AtTheNextStartTheUserLearnsWhatTheServerHoldsOfADocumentCutOff)

@@ -359,6 +359,9 @@ TEST_F(ImportCubitTest, ANewMappingAfterAFailedBatchSendsEveryRowAgain)
     EXPECT_EQ(as<ImportDone>(*c).created, 1234);
 }
 
+// Only what the service would plainly misread or lose is held back: a decimal comma (it takes
+// every comma for thousands), two rows of one barcode, a formula without its result. Grouped
+// thousands go as written, and digits and decimal separators of any script read as numbers.
 TEST_F(ImportCubitTest, ReviewFlagsValuesTheServiceWouldMisreadAndReadsEveryDigit)
 {
     auto c = cubit();
@@ -367,40 +370,44 @@ book = openpyxl.Workbook()
 ws = book.active
 ws.append(['Name', 'Barcode', 'Price', 'Cost', 'Qty'])
 ws.append(['Decimal comma', '111', '12,50', '5', '1'])
-ws.append(['Maybe thousands', '222', '1,250', '5', '1'])
+ws.append(['Thousands', '222', '1,250', '5', '1'])
 ws.append(['Grouped', '333', '1,250,000', '5', '1'])
-ws.append(['Cost comma', '444', '12.5', '3,5', '1'])
-ws.append(['Arabic digits', '٦٢٢١٢٣٤', '١٢٫٥', '٧', '٣'])
+ws.append(['Cost comma', '444', '12.5', '3,5', '1,5'])
+ws.append(['Arabic digits', '٦٢٢١٢٣٤', '١٢٫٥', '٧', '٠٫٢٥٠'])
 ws.append(['Persian digits', '555', '۱۵', '7', '۲'])
 ws.append(['Twin A', '777', '10', '5', '1'])
 ws.append(['Twin B', '777', '11', '5', '1'])
 ws.append(['Formula', '888', '=C2*2', '5', '1'])
+ws.append(['No price', '999', 'soon', '5', '1'])
 save(book)
 )"))));
     c->toReview();
     const QList<ImportRowPtr> rows = as<ImportReview>(*c).rows;
-    ASSERT_EQ(rows.size(), 9);
+    ASSERT_EQ(rows.size(), 10);
     struct Expect
     {
         const char *field;
         std::optional<ImportProblem> problem;
     };
     const QList<std::pair<int, Expect>> expected = {
-        {0, {"sell_price", ImportProblem::DoubtfulComma}}, {1, {"sell_price", ImportProblem::DoubtfulComma}},
-        {2, {"sell_price", std::nullopt}},                 {3, {"cost_price", ImportProblem::DoubtfulComma}},
-        {4, {"sell_price", ImportProblem::Missing}},       {5, {"sell_price", std::nullopt}},
+        {0, {"sell_price", ImportProblem::DecimalComma}}, {1, {"sell_price", std::nullopt}},
+        {2, {"sell_price", std::nullopt}},                {3, {"cost_price", ImportProblem::DecimalComma}},
+        {3, {"quantity", ImportProblem::DecimalComma}},
+        {4, {"sell_price", std::nullopt}},                {5, {"sell_price", std::nullopt}},
         {6, {"barcode", ImportProblem::DuplicateBarcode}}, {7, {"barcode", ImportProblem::DuplicateBarcode}},
-        {8, {"sell_price", ImportProblem::FormulaWithoutResult}},
+        {8, {"sell_price", ImportProblem::FormulaWithoutResult}}, {9, {"sell_price", ImportProblem::Missing}},
     };
     for (const auto &[at, expect] : expected)
         EXPECT_EQ(rows[at]->problem(QLatin1String(expect.field)), expect.problem) << at << " " << expect.field;
-    // Digits of any script read as digits; the Arabic decimal separator is not a point.
+    // Digits of any script read as digits, the Arabic decimal separator as a point.
     EXPECT_EQ(rows[4]->value(QStringLiteral("barcode")), QStringLiteral("6221234"));
+    EXPECT_EQ(rows[4]->value(QStringLiteral("sell_price")), QStringLiteral("12.5"));
     EXPECT_EQ(rows[4]->value(QStringLiteral("cost_price")), QStringLiteral("7"));
+    EXPECT_EQ(rows[4]->value(QStringLiteral("quantity")), QStringLiteral("0.250"));
     EXPECT_EQ(rows[5]->value(QStringLiteral("sell_price")), QStringLiteral("15"));
     EXPECT_EQ(rows[5]->value(QStringLiteral("quantity")), QStringLiteral("2"));
     EXPECT_EQ(rows[8]->value(QStringLiteral("sell_price")), QStringLiteral("=C2*2"));
-    EXPECT_EQ(as<ImportReview>(*c).validCount(), 2);
+    EXPECT_EQ(as<ImportReview>(*c).validCount(), 4);
     EXPECT_EQ(as<ImportReview>(*c).lackingCount(), 1);
 
     // Fixing one twin's barcode clears both; a typed value replaces the formula's.
@@ -419,12 +426,28 @@ save(book)
     await(c->save());
     const QList<json::array> batches = batchesSent();
     ASSERT_EQ(batches.size(), 1);
-    QStringList names;
+    QMap<QString, QString> prices;
     for (const json::value &row : batches[0])
-        names << Json::text(row.as_object(), "name");
-    // Flagged rows are not sent; the Persian-digit row goes with Latin digits.
-    EXPECT_EQ(names, (QStringList{"Grouped", "Persian digits", "Twin A", "Formula"}));
-    EXPECT_EQ(Json::text(batches[0][3].as_object(), "sell_price"), QStringLiteral("20"));
+        prices[Json::text(row.as_object(), "name")] = Json::text(row.as_object(), "sell_price");
+    // Flagged rows are not sent; the others go with their prices as the review holds them.
+    const QMap<QString, QString> sent = {{"Thousands", "1,250"}, {"Grouped", "1,250,000"}, {"Arabic digits", "12.5"},
+                                         {"Persian digits", "15"}, {"Twin A", "10"}, {"Formula", "20"}};
+    EXPECT_EQ(prices, sent);
+}
+
+// The comma the service would misread: one or two digits after it, nothing grouped by it.
+TEST(ImportRowTest, ADecimalCommaIsOneNoThousandsAreGroupedBy)
+{
+    const struct
+    {
+        const char *amount;
+        bool decimal;
+    } cases[] = {
+        {"12,50", true},  {"3,5", true},       {"-12,50", true},    {"1.234,50", true}, {"1,250", false},
+        {"1,250,000", false}, {"1,250.75", false}, {"1,25,000", false}, {"12.50", false}, {"1,2a", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ImportRow::decimalComma(QString::fromLatin1(c.amount)), c.decimal) << c.amount;
 }
 
 TEST_F(ImportCubitTest, AFileRefusedAtALimitSaysWhichLimit)

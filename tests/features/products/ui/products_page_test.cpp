@@ -384,8 +384,6 @@ TEST_F(ProductsPageTest, TheExportFetchesEveryPageAndWritesNumbers)
     EXPECT_EQ(cell("J", 3).value("value").toDouble(), 67.363);
     EXPECT_EQ(cell("J", 3).value("format").toString(), "#,##0.000;[Red]-#,##0.000");
     EXPECT_EQ(cell("I", 3).value("value").toDouble(), 1.5);
-    EXPECT_EQ(sheet.value("freeze").toString(), QStringLiteral("A%1").arg(header + 1));
-    EXPECT_EQ(sheet.value("autoFilter").toString(), QStringLiteral("A%1:J%2").arg(header).arg(header + 250));
 }
 
 // The template as the menu saves it, read back the way an import reads a file: its header row is

@@ -62,7 +62,7 @@ QString reviewProblemText(const AppLocalizations &l10n, std::optional<ImportProb
 {
     const ProductsImportTexts words(l10n);
     switch (problem.value_or(ImportProblem::Missing)) {
-    case ImportProblem::DoubtfulComma:
+    case ImportProblem::DecimalComma:
         return words.problemComma();
     case ImportProblem::DuplicateBarcode:
         return words.problemDuplicate();
