@@ -361,8 +361,8 @@ private:
             root = front;
         for (const Finding &finding : ScreenInspection::inspect(window.get(), root, app->router().currentPage(), m_texts, m_lang.language))
             record(route, finding, opened);
-        // The inspection checks what a toast stands over as it checks any other widget; the
-        // report names the screens that had one, so a clean run says where that was tried.
+        // The inspection checks each toast's place; the report names the screens that had one,
+        // so a clean run says where that was tried.
         for (ToastCard *card : Toaster::shown())
             if (card->isVisible())
                 m_toasted << QStringLiteral("%1%2: \"%3\"").arg(tag(route), opened.isEmpty() ? QString() : QStringLiteral(" > ") + opened, card->message());

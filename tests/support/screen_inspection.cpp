@@ -3,10 +3,10 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/overlay_route.h"
 #include "core/widgets/fit_label.h"
-#include "core/widgets/icon_tile.h"
 #include "core/widgets/segmented_choice.h"
 #include "core/widgets/status_chip.h"
 #include "core/widgets/toast_card.h"
+#include "core/widgets/toaster.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -174,13 +174,14 @@ public:
         for (ToastCard *card : m_window->findChildren<ToastCard *>(Qt::FindDirectChildrenOnly))
             if (card->isVisible())
                 m_toasts << card;
+        for (ToastCard *card : std::as_const(m_toasts))
+            checkToastPlace(card);
         QList<QWidget *> shown;
         collect(root, shown);
         for (QWidget *widget : shown) {
             checkTexts(widget);
             checkFits(widget);
             checkPlace(widget);
-            checkUnderToasts(widget);
             checkScrolling(widget, shown);
             checkTheme(widget);
         }
@@ -360,8 +361,8 @@ private:
         const QRect seen = clippedRect(widget, m_window);
         if (seen.width() < 4 || seen.height() < 4)
             return;
-        // A click on the middle of what shows of it must reach it (a toast anywhere over it is
-        // checkUnderToasts's).
+        // A click on the middle of what shows of it must reach it, unless a toast lies over it:
+        // the stack keeps its corner whatever the screen puts there, and goes by itself.
         QWidget *hit = m_window->childAt(seen.center());
         if (hit && hit != widget && !widget->isAncestorOf(hit) && !hit->isAncestorOf(widget) && !inToast(hit))
             add('c', widget, firstText(widget), QStringLiteral("covered by %1").arg(pathOf(hit, m_window)));
@@ -375,41 +376,23 @@ private:
         return false;
     }
 
-    // A toast must leave in sight every control of the screen in front, not only its middle,
-    // and every text and icon tile that stays put (outside a list's rows), unless the user can
-    // scroll it from under the toast.
-    void checkUnderToasts(QWidget *widget)
+    // A toast that stands still has one place in every language and window size: 360 px wide,
+    // 16 px from the window's left edge, its top 64 px down and 84 px lower for each newer toast; and
+    // nothing but another toast lies over it.
+    void checkToastPlace(ToastCard *card)
     {
-        if (m_toasts.isEmpty() || widget == m_window || inToast(widget))
+        const int index = Toaster::indexOf(card);
+        if (index < 0 || !card->atRest())
             return;
-        QRect seen = clippedRect(widget, m_window);
-        if (!isInteractive(widget)) {
-            if (scrollAreaOf(widget))
-                return;
-            const auto *label = qobject_cast<const QLabel *>(widget);
-            if (!label && !qobject_cast<const IconTile *>(widget) && !qobject_cast<const FitLabel *>(widget))
-                return;
-            const QString text = label ? label->text() : QString();
-            if (label && text.isEmpty() && label->pixmap().isNull())
-                return;
-            if (label && label->pixmap().isNull() && !label->wordWrap() && !text.contains(u'\n') && !Qt::mightBeRichText(text)) {
-                // The words, not the room they stand in.
-                const QRect room = label->contentsRect();
-                const QSize words(label->fontMetrics().horizontalAdvance(text), label->fontMetrics().height());
-                seen &= QStyle::alignedRect(label->layoutDirection(), label->alignment(), words.boundedTo(room.size()), room)
-                            .translated(widget->mapTo(m_window, QPoint(0, 0)));
-            }
-        }
-        if (seen.isEmpty())
-            return;
-        for (QAbstractScrollArea *area = scrollAreaOf(widget); area; area = scrollAreaOf(area))
-            if (scrollsUpright(area) && area->verticalScrollBar()->maximum() > 0)
-                return;
-        for (const QWidget *card : m_toasts)
-            if (card->geometry().intersects(seen)) {
-                add('c', widget, firstText(widget), QStringLiteral("covered by %1").arg(pathOf(card, m_window)));
-                return;
-            }
+        const QRect at = card->geometry();
+        const QPoint place(16, 64 + 84 * index);
+        if (at.topLeft() != place || at.width() != 360)
+            add('c', card, card->message(),
+                QStringLiteral("toast %1 at %2,%3 %4 wide, not at %5,%6 360 wide")
+                    .arg(index).arg(at.x()).arg(at.y()).arg(at.width()).arg(place.x()).arg(place.y()));
+        QWidget *hit = m_window->childAt(at.center());
+        if (hit && !inToast(hit))
+            add('c', card, card->message(), QStringLiteral("toast covered by %1").arg(pathOf(hit, m_window)));
     }
 
     void checkScrolling(QWidget *widget, const QList<QWidget *> &shown)
@@ -495,7 +478,7 @@ private:
     }
 
     QWidget *m_window;
-    QList<QWidget *> m_toasts;
+    QList<ToastCard *> m_toasts;
     QWidget *m_page;
     const TextTables &m_texts;
     AppLocalizations::Language m_language;

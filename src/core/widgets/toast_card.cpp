@@ -144,7 +144,7 @@ ToastCard::ToastCard(QWidget *window, const QString &message, ToastKind kind, co
     m_glide = new Motion(glideMs, this);
     m_glide->setCurve(QEasingCurve(QEasingCurve::OutCubic));
     connect(m_glide, &Motion::changed, this, [this](qreal value) {
-        m_offset = m_glideFrom + (m_targetOffset - m_glideFrom) * value;
+        m_top = m_glideFrom + (m_targetTop - m_glideFrom) * value;
         place();
     });
     connect(m_glide, &Motion::finished, this, &ToastCard::holdWhilePointerRests);
@@ -162,17 +162,8 @@ ToastCard::ToastCard(QWidget *window, const QString &message, ToastKind kind, co
         m_life->resume();
     });
 
-    // The stack finds its spot again as the window is resized.
-    window->installEventFilter(this);
     m_enter->forward();
     m_life->forward();
-}
-
-bool ToastCard::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize && m_offset >= 0)
-        Toaster::relayoutAll();
-    return QWidget::eventFilter(watched, event);
 }
 
 QString ToastCard::message() const
@@ -199,18 +190,23 @@ void ToastCard::dismiss()
     m_enter->reverse();
 }
 
+bool ToastCard::atRest() const
+{
+    return !m_leaving && !m_enter->isRunning() && m_enter->progress() >= 1.0 && !m_glide->isRunning();
+}
+
 void ToastCard::relayout()
 {
     const int index = Toaster::indexOf(this);
     if (index < 0)
         return;
-    const int target = Toaster::step * index;
-    if (m_offset < 0) {
-        m_offset = target;
-        m_targetOffset = target;
-    } else if (target != m_targetOffset) {
-        m_glideFrom = m_offset;
-        m_targetOffset = target;
+    const int target = Toaster::top + Toaster::step * index;
+    if (m_top < 0) {
+        m_top = target;
+        m_targetTop = target;
+    } else if (target != m_targetTop) {
+        m_glideFrom = m_top;
+        m_targetTop = target;
         m_glide->stop();
         m_glide->jumpTo(0);
         m_glide->forward();
@@ -218,21 +214,15 @@ void ToastCard::relayout()
     place();
 }
 
-int ToastCard::naturalHeight() const
-{
-    QLayout *grid = layout();
-    return grid->hasHeightForWidth() ? grid->totalHeightForWidth(Toaster::width) : grid->totalSizeHint().height();
-}
-
 void ToastCard::place()
 {
-    const int height = naturalHeight();
-    // The same place in every language: it slides in from the left either way.
-    const int slide = int(std::round((1.0 - m_entrance) * 0.15 * Toaster::width));
-    const int offset = int(std::round(m_offset));
-    const Toaster::Spot spot = Toaster::spotIn(parentWidget());
-    const int y = spot.upward ? spot.edge - height - offset : spot.edge + offset;
-    setGeometry(spot.left - slide, y, Toaster::width, height);
+    QLayout *grid = layout();
+    const int height = grid->hasHeightForWidth() ? grid->totalHeightForWidth(Toaster::width)
+                                                 : grid->totalSizeHint().height();
+    // Absolute left, not start: the stack stays at the top-left in every language, and slides
+    // in from the left either way.
+    const int x = Toaster::left - int(std::round((1.0 - m_entrance) * 0.15 * Toaster::width));
+    setGeometry(x, int(std::round(m_top)), Toaster::width, height);
 }
 
 void ToastCard::paintEvent(QPaintEvent *)

@@ -28,9 +28,8 @@ public:
     // Share of the life already spent, 0..1; the bar at the bottom shows the rest.
     qreal lifeProgress() const;
     bool isLeaving() const { return m_leaving; }
-    // How far along the stack, from its first place, this card is gliding to (its final place
-    // for the present index).
-    int targetOffset() const { return m_targetOffset; }
+    // Whether it stands still in its place: fully in, not gliding, not leaving.
+    bool atRest() const;
 
     // Runs the leaving motion, then closes. Safe to call twice.
     void dismiss();
@@ -39,14 +38,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend class Toaster;
     void relayout();
     void place();
-    // The card's height at its fixed width.
-    int naturalHeight() const;
     QColor accent() const;
     bool pointerRests() const;
     void holdWhilePointerRests();
@@ -60,10 +56,9 @@ private:
     Motion *m_glide = nullptr;
     qreal m_glideFrom = 0;
     qreal m_entrance = 0;
-    // Along the stack from its first place: down from the window's top, or up from an area's
-    // foot.
-    qreal m_offset = -1;
-    int m_targetOffset = -1;
+    // The card's top in the window, and the top it glides to; none until first placed.
+    qreal m_top = -1;
+    int m_targetTop = -1;
     bool m_leaving = false;
     // Between the pointer's enter and leave events.
     bool m_hovered = false;

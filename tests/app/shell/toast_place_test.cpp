@@ -1,6 +1,6 @@
 // Where toasts stand in the real program: over a tabbed page, a list page with its search field
-// at the top, and the till, in English and Egyptian Arabic at the small and a large size. Saves
-// the pictures under build/screenshots/toasts.
+// at the top, and the till, in the three languages at the small and a large size. Saves the
+// pictures under build/screenshots/toasts.
 
 #include "app/router/app_router.h"
 #include "app/shell/app_shell.h"
@@ -19,9 +19,6 @@
 #include "support/widget_helpers.h"
 
 #include <QDir>
-#include <QLineEdit>
-#include <QTabBar>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -43,16 +40,7 @@ protected:
     MotionClock motions;
 };
 
-// What a card over `widget` would hide, in the window's coordinates.
-QRect toastPlaceSeen(const QWidget *widget, const QWidget *window)
-{
-    QRect seen(widget->mapTo(window, QPoint(0, 0)), widget->size());
-    for (const QWidget *p = widget->parentWidget(); p && p != window; p = p->parentWidget())
-        seen &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
-    return seen;
-}
-
-TEST_F(ToastPlaceTest, AToastHidesNoTabSearchFieldControlTitleOrIconOfTheScreenItStandsOn)
+TEST_F(ToastPlaceTest, ToastsStandAtTheWindowsTopLeftCornerOverEveryScreenInEveryLanguage)
 {
     const QString dir = QStringLiteral(TAVLINO_BINARY_DIR "/screenshots/toasts");
     QDir().mkpath(dir);
@@ -62,7 +50,7 @@ TEST_F(ToastPlaceTest, AToastHidesNoTabSearchFieldControlTitleOrIconOfTheScreenI
         const char *name;
         const char *location;
     } screens[] = {{"inventory", Paths::kInventory}, {"contacts", Paths::kContacts}, {"till", Paths::kPos}};
-    for (const char *code : {"en", "ar"}) {
+    for (const char *code : {"en", "ar", "ar_SA"}) {
         await(app->localeCubit().set(QString::fromLatin1(code)));
         settle();
         for (const QSize size : {QSize(1024, 768), QSize(1600, 900)}) {
@@ -87,25 +75,17 @@ TEST_F(ToastPlaceTest, AToastHidesNoTabSearchFieldControlTitleOrIconOfTheScreenI
                 ASSERT_EQ(Toaster::shown().size(), 2);
                 EXPECT_TRUE(window->grab().save(QStringLiteral("%1/%2.png").arg(dir, tag)));
 
-                const QList<QWidget *> tabsAndFields = [&] {
-                    QList<QWidget *> out;
-                    for (QTabBar *tabs : window->findChildren<QTabBar *>())
-                        out << tabs;
-                    for (QLineEdit *field : window->findChildren<QLineEdit *>())
-                        out << field;
-                    return out;
-                }();
-                for (ToastCard *card : Toaster::shown()) {
-                    for (QWidget *under : tabsAndFields) {
-                        if (under->isVisible() && !card->isAncestorOf(under)) {
-                            EXPECT_FALSE(card->geometry().intersects(toastPlaceSeen(under, window.get())))
-                                << card->message().toStdString() << " over " << ScreenInspection::pathOf(under, window.get()).toStdString();
-                        }
-                    }
+                const QList<ToastCard *> cards = Toaster::shown();
+                for (int i = 0; i < cards.size(); ++i) {
+                    EXPECT_EQ(cards[i]->geometry().topLeft(), QPoint(16, 64 + 84 * i)) << cards[i]->message().toStdString();
+                    EXPECT_EQ(cards[i]->width(), 360);
                 }
-                // Nothing else the user needs either: no control, title or icon tile.
+                // What lies under the cards there is theirs to cover: the inspection reports
+                // nothing of the place (the cards' English words in Arabic are this test's).
                 for (const QString &finding : ScreenInspection::findingsShown(window.get(), page))
-                    EXPECT_FALSE(finding.contains(QStringLiteral("covered by ToastCard"))) << finding.toStdString();
+                    EXPECT_FALSE(finding.startsWith(QStringLiteral("check c"))
+                                 && (finding.contains(QStringLiteral("ToastCard")) || finding.contains(QStringLiteral("| toast "))))
+                        << finding.toStdString();
 
                 TestToasts::hideAll();
                 motions.advance(Toaster::longLifeMs + ToastCard::enterMs);
@@ -113,6 +93,41 @@ TEST_F(ToastPlaceTest, AToastHidesNoTabSearchFieldControlTitleOrIconOfTheScreenI
             }
         }
     }
+}
+
+// The inspection's own toast check: a card away from its corner, or under something, is told.
+TEST_F(ToastPlaceTest, TheInspectionTellsAToastOutOfItsPlaceOrUnderAWidget)
+{
+    start();
+    app->router().go(QString::fromLatin1(Paths::kContacts));
+    settle();
+    QWidget *page = app->router().currentPage();
+    ASSERT_TRUE(page);
+    Toaster::show(page, QStringLiteral("Saved"));
+    TestUi::settle();
+    motions.advance(ToastCard::enterMs);
+    TestUi::settle();
+    ToastCard *card = Toaster::shown().value(0);
+    ASSERT_TRUE(card);
+    const auto toastFindings = [&] {
+        QStringList out;
+        for (const QString &finding : ScreenInspection::findingsShown(window.get(), page))
+            if (finding.contains(QStringLiteral("| toast ")))
+                out << finding;
+        return out;
+    };
+    EXPECT_TRUE(toastFindings().isEmpty()) << toastFindings().join(u'\n').toStdString();
+
+    card->move(window->width() - 16 - 360, 64);
+    EXPECT_EQ(toastFindings().size(), 1) << toastFindings().join(u'\n').toStdString();
+
+    card->move(16, 64);
+    auto *cover = new QWidget(window.get());
+    cover->setGeometry(card->geometry());
+    cover->show();
+    EXPECT_EQ(toastFindings().size(), 1) << toastFindings().join(u'\n').toStdString();
+    delete cover;
+    TestToasts::hideAll();
 }
 
 } // namespace

@@ -110,8 +110,8 @@ void render(const Sample &s)
     const QImage shot = window->grab().toImage();
     ASSERT_TRUE(shot.save(dir + QLatin1Char('/') + QString::fromLatin1(s.file)));
     ScreenInspection::expectClean(window.get(), QString::fromLatin1(s.file));
-    // The newest toast sits over the barrier in the middle of the top: white, not dimmed.
-    EXPECT_EQ(shot.pixelColor(Toaster::leftIn(shot.width()) + 300, 64 + 30), AppColors::white);
+    // The newest toast sits over the barrier at the top-left corner: white, not dimmed.
+    EXPECT_EQ(shot.pixelColor(16 + 300, 64 + 30), AppColors::white);
     window.reset();
     TestUi::settle();
 }

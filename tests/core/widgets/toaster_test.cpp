@@ -5,6 +5,7 @@
 #include "core/widgets/toast_card.h"
 #include "core/widgets/toaster.h"
 #include "support/motion_clock.h"
+#include "support/toasts.h"
 #include "support/widget_helpers.h"
 
 #include <QEnterEvent>
@@ -14,7 +15,6 @@
 #include <QCursor>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -66,8 +66,7 @@ TEST_F(Toasts, FifthPushesTheOldestOutAtOnceAndTheRestMoveDown)
     const QList<ToastCard *> cards = Toaster::shown();
     for (int i = 0; i < cards.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(cards[i]->y(), 64 + 84 * i);
-        EXPECT_EQ(cards[i]->x(), (window->width() - 360) / 2) << "the middle of the window";
+        EXPECT_EQ(cards[i]->geometry().topLeft(), QPoint(16, 64 + 84 * i));
         EXPECT_EQ(cards[i]->width(), 360);
     }
     EXPECT_EQ(second->y(), 64 + 84 * 3);
@@ -143,7 +142,7 @@ TEST_F(Toasts, HoverHoldsTheCountdownAndLeavingLetsItRunOn)
 // The pointer rests near the card's far end, which the card reaches only as it slides in.
 TEST_F(Toasts, APointerTheCardSlidUnderHoldsItUntilThePointerHasGone)
 {
-    const QPoint restingAt = window->mapToGlobal(QPoint((window->width() - 360) / 2 + 350, 64 + 20));
+    const QPoint restingAt = window->mapToGlobal(QPoint(16 + 350, 64 + 20));
     QCursor::setPos(restingAt);
     Toaster::show(window.get(), QStringLiteral("Saved"));
     const QPointer<ToastCard> card = Toaster::shown().value(0);
@@ -197,9 +196,17 @@ TEST_F(Toasts, ClosingTheMiddleOneMovesTheOlderUp)
     ToastCard *older = Toaster::shown().at(2);
     EXPECT_EQ(older->y(), 64 + 84 * 2);
     Toaster::shown().at(1)->findChild<QToolButton *>(QStringLiteral("toastClose"))->click();
-    clock.advance(ToastCard::enterMs + ToastCard::glideMs + 20);
+    clock.advance(ToastCard::enterMs);
     EXPECT_EQ(messages(), (QStringList{"new", "old"}));
-    EXPECT_EQ(older->y(), 64 + 84);
+    EXPECT_EQ(older->y(), 64 + 84 * 2) << "it waits for the middle one to leave";
+
+    // Then glides up over 180 ms, fast at first and slowing down (ease-out cubic): half-way
+    // through the time it is on its way and past the middle of it.
+    clock.advance(ToastCard::glideMs / 2);
+    EXPECT_GT(older->y(), 64 + 84);
+    EXPECT_LT(older->y(), 64 + 84 + 84 / 2);
+    clock.advance(ToastCard::glideMs / 2 + 20);
+    EXPECT_EQ(older->geometry().topLeft(), QPoint(16, 64 + 84));
 }
 
 TEST_F(Toasts, AScreenThatWentOrClosedSaysNothing)
@@ -228,104 +235,62 @@ TEST_F(Toasts, AScreenThatWentOrClosedSaysNothing)
     EXPECT_EQ(Toaster::shown().size(), 1) << "the window itself still speaks";
 }
 
-TEST_F(Toasts, StackStaysInTheMiddleOfTheTopInEveryLanguageAsTheWindowResizes)
+TEST_F(Toasts, StackStaysAtTheTopLeftInEveryLanguageAndWindowSize)
 {
-    applyLanguage(window.get(), TestUi::egyptian());
-    window->resize(1024, 768);
-    Toaster::show(window.get(), QStringLiteral("تم الحفظ"));
-    Toaster::show(window.get(), QStringLiteral("تم"));
-    clock.advance(300);
-    const QList<ToastCard *> cards = Toaster::shown();
-    ASSERT_EQ(cards.size(), 2);
-    EXPECT_EQ(cards[0]->layoutDirection(), Qt::RightToLeft);
-    EXPECT_EQ(cards[0]->geometry().topLeft(), QPoint(332, 64));
-    EXPECT_EQ(cards[1]->geometry().topLeft(), QPoint(332, 148));
-    // Content runs from the start side: the icon sits at the right.
-    auto *icon = cards[0]->findChild<QLabel *>();
-    ASSERT_TRUE(icon);
-    EXPECT_GT(icon->x(), cards[0]->width() / 2);
-
     const struct
     {
-        int windowWidth;
-        int left;
-    } sizes[] = {{1600, 620}, {380, 16}};
-    for (const auto &size : sizes) {
-        window->resize(size.windowWidth, 768);
+        const char *name;
+        QLocale locale;
+        Qt::LayoutDirection direction;
+    } languages[] = {{"English", TestUi::english(), Qt::LeftToRight},
+                     {"Egyptian Arabic", TestUi::egyptian(), Qt::RightToLeft},
+                     {"standard Arabic", TestUi::standardArabic(), Qt::RightToLeft}};
+    for (const auto &language : languages) {
+        SCOPED_TRACE(language.name);
+        applyLanguage(window.get(), language.locale);
+        window->resize(1024, 768);
+        Toaster::show(window.get(), QStringLiteral("older"));
+        Toaster::show(window.get(), QStringLiteral("newer"));
+        clock.advance(300);
+        const QList<ToastCard *> cards = Toaster::shown();
+        ASSERT_EQ(cards.size(), 2);
+        EXPECT_EQ(cards[0]->layoutDirection(), language.direction);
+        // Content runs from the start side: in Arabic the icon sits at the right.
+        auto *icon = cards[0]->findChild<QLabel *>();
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->x() > cards[0]->width() / 2, language.direction == Qt::RightToLeft);
+        for (const QSize size : {QSize(1024, 768), QSize(1600, 900), QSize(960, 680)}) {
+            window->resize(size);
+            TestUi::settle();
+            EXPECT_EQ(cards[0]->geometry(), QRect(16, 64, 360, cards[0]->height())) << size.width();
+            EXPECT_EQ(cards[1]->geometry().topLeft(), QPoint(16, 148)) << size.width();
+        }
+        TestToasts::hideAll();
+        clock.advance(Toaster::longLifeMs + ToastCard::enterMs);
         TestUi::settle();
-        EXPECT_EQ(cards[0]->x(), size.left) << size.windowWidth;
-        EXPECT_EQ(cards[1]->x(), size.left) << size.windowWidth;
+        ASSERT_TRUE(Toaster::shown().isEmpty());
     }
 }
 
-TEST_F(Toasts, AScreenThatNamesAFootHasTheStackThereWhileItShows)
-{
-    window->resize(1024, 768);
-    auto *area = new QWidget(window.get());
-    area->setGeometry(300, 120, 400, 500);
-    area->show();
-    Toaster::standAtFootOf(area);
-    Toaster::show(window.get(), QStringLiteral("old"));
-    Toaster::show(window.get(), QStringLiteral("new"));
-    clock.advance(300);
-    const QList<ToastCard *> cards = Toaster::shown();
-    ASSERT_EQ(cards.size(), 2);
-    // Centred over the area; the newest lowest, 16 px above the area's foot, the older 84 px up.
-    EXPECT_EQ(cards[0]->x(), 300 + (400 - 360) / 2);
-    EXPECT_EQ(cards[0]->geometry().bottom() + 1, 620 - 16);
-    EXPECT_EQ(cards[1]->geometry().bottom() + 1, 620 - 16 - 84);
-    EXPECT_EQ(cards[1]->x(), cards[0]->x());
-
-    // The area moves with the window's layout: the cards follow it.
-    area->move(100, 120);
-    TestUi::settle();
-    EXPECT_EQ(cards[0]->x(), 100 + 20);
-
-    // Another screen in front: the window's top again, as everywhere else.
-    area->hide();
-    TestUi::settle();
-    EXPECT_EQ(cards[0]->geometry().topLeft(), QPoint((1024 - 360) / 2, 64));
-    EXPECT_EQ(cards[1]->geometry().topLeft(), QPoint((1024 - 360) / 2, 64 + 84));
-
-    // An area in another window does not move this window's cards.
-    auto other = TestUi::window();
-    auto *elsewhere = new QWidget(other.get());
-    elsewhere->setGeometry(0, 0, 300, 300);
-    elsewhere->show();
-    Toaster::standAtFootOf(elsewhere);
-    Toaster::show(window.get(), QStringLiteral("newest"));
-    clock.advance(300);
-    EXPECT_EQ(Toaster::shown().value(0)->geometry().topLeft(), QPoint((1024 - 360) / 2, 64));
-}
-
 // A list screen laid out by hand in a 1024 x 768 window: a title at the start, tabs across the
-// top, a search field under them, a list that scrolls with a button on every row, and a foot
-// with a count at the start and a pager's sizes at the end.
+// top, a search field under them and a foot with a pager's sizes.
 QWidget *toastListScreen(QWidget *window)
 {
     auto *screen = new QWidget(window);
     screen->setGeometry(window->rect());
-    auto *title = new QLabel(QStringLiteral("Inventory"), screen);
-    title->setGeometry(72, 8, 900, 40);  // far wider than its word
     auto *tabs = new QTabBar(screen);
     tabs->addTab(QStringLiteral("Stock levels"));
     tabs->addTab(QStringLiteral("Stock movements"));
     tabs->setGeometry(0, 56, 1024, 44);
     (new QLineEdit(screen))->setGeometry(12, 112, 840, 40);
-    auto *list = new QScrollArea(screen);
-    list->setGeometry(12, 164, 1000, 520);
-    auto *rows = new QWidget;
-    rows->resize(980, 2000);
-    for (int y = 0; y < 2000; y += 60)
-        (new QPushButton(QStringLiteral("Open"), rows))->setGeometry(400, y + 10, 200, 40);
-    list->setWidget(rows);
-    (new QLabel(QStringLiteral("492 items"), screen))->setGeometry(12, 712, 690, 30);  // its word at the start
     (new QComboBox(screen))->setGeometry(712, 712, 120, 30);
     screen->show();
     return screen;
 }
 
-TEST_F(Toasts, TheStackStandsWhereItHidesNoControlTitleOrIconOfTheScreenInFront)
+// The corner is the stack's whatever the screen in front puts there, and a card lies over it:
+// nothing moves the stack as screens, controls and dialogs come and go under it.
+TEST_F(Toasts, TheStackKeepsItsCornerOverWhatTheScreenShowsThere)
 {
     window->resize(1024, 768);
     QWidget *screen = toastListScreen(window.get());
@@ -335,46 +300,33 @@ TEST_F(Toasts, TheStackStandsWhereItHidesNoControlTitleOrIconOfTheScreenInFront)
     clock.advance(300);
     const QList<ToastCard *> cards = Toaster::shown();
     ASSERT_EQ(cards.size(), 2);
-    const auto clearOfTheScreen = [&] {
-        for (ToastCard *card : cards)
-            for (QWidget *widget : screen->findChildren<QWidget *>())
-                if (widget->isVisible() && !qobject_cast<QPushButton *>(widget) && widget->parentWidget() == screen
-                    && !qobject_cast<QScrollArea *>(widget) && !qobject_cast<QLabel *>(widget)) {
-                    EXPECT_FALSE(card->geometry().intersects(widget->geometry())) << widget->metaObject()->className();
-                }
+    const auto atTheCorner = [&](const char *when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(cards[0]->geometry().topLeft(), QPoint(16, 64));
+        EXPECT_EQ(cards[1]->geometry().topLeft(), QPoint(16, 148));
+        for (ToastCard *card : cards) {
+            QWidget *top = window->childAt(card->geometry().center());
+            EXPECT_TRUE(top == card || card->isAncestorOf(top)) << "above what lies under it";
+        }
     };
-    // The tabs lie under the top: the window's foot, where only the list's rows are, which
-    // the user scrolls from under it, and the foot's count and sizes stand aside.
-    EXPECT_EQ(cards[0]->x(), (1024 - 360) / 2);
-    EXPECT_EQ(cards[0]->geometry().bottom() + 1, 768 - 16);
-    EXPECT_EQ(cards[1]->geometry().bottom() + 1, 768 - 16 - 84);
-    clearOfTheScreen();
+    atTheCorner("over the tabs and the search field");
 
-    // A control in the middle of the foot, shown while the cards are up: the stack stands
-    // clear above it.
     auto *more = new QPushButton(QStringLiteral("Load more"), screen);
-    more->setGeometry(437, 700, 150, 40);
+    more->setGeometry(16, 64, 150, 40);
     more->show();
     TestUi::settle();
-    EXPECT_EQ(cards[0]->geometry().bottom() + 1, 700 - 4);
-    EXPECT_FALSE(cards[1]->geometry().intersects(more->geometry()));
+    atTheCorner("a control shown under a card");
 
-    // A dialog in front: only what it shows counts, and the window's top is clear of it.
     auto pending = showAppDialog<bool>(window.get(), [](OverlayRoute &) { return new QLabel(QStringLiteral("A dialog")); });
     clock.advance(300);
     TestUi::settle();
-    EXPECT_EQ(cards[0]->geometry().topLeft(), QPoint((1024 - 360) / 2, 64));
+    atTheCorner("a dialog in front");
 
-    // Another screen in front with nothing at its top: the window's top, as the stack began.
     Layers::closeAllOverlays(window.get());
     clock.advance(300);
     screen->hide();
-    auto *empty = new QWidget(window.get());
-    empty->setGeometry(window->rect());
-    empty->show();
     TestUi::settle();
-    EXPECT_EQ(cards[0]->geometry().topLeft(), QPoint((1024 - 360) / 2, 64));
-    EXPECT_EQ(cards[1]->geometry().topLeft(), QPoint((1024 - 360) / 2, 64 + 84));
+    atTheCorner("another screen in front");
 }
 
 TEST_F(Toasts, AMessageRunsInItsOwnDirection)
@@ -430,11 +382,11 @@ TEST_F(Toasts, EntersFromTheLeftAndFadesIn)
     Toaster::show(window.get(), QStringLiteral("Saved"));
     ToastCard *card = Toaster::shown().value(0);
     clock.advance(10);
-    const int place = (window->width() - 360) / 2;
-    EXPECT_LT(card->x(), place);
-    EXPECT_GT(card->x(), place - 0.15 * 360 - 1);
+    EXPECT_LT(card->x(), 16);
+    EXPECT_GT(card->x(), 16 - 0.15 * 360 - 1);
+    EXPECT_EQ(card->y(), 64) << "sliding along, not down";
     clock.advance(200);
-    EXPECT_EQ(card->x(), place);
+    EXPECT_EQ(card->x(), 16);
 }
 
 TEST_F(Toasts, ShownAboveAnOpenDialog)

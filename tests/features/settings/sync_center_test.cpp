@@ -136,21 +136,24 @@ TEST_F(SyncCenterTest, ARefusedRecordIsRedWithDiscardAndAWaitingOneHasNeither)
     EXPECT_TRUE(page->statusSubtitle()->text().startsWith("Last sync ")) << qPrintable(page->statusSubtitle()->text());
 }
 
-// An Arabic row reads from the right like the rest of the screen and names the record's kind
-// in Arabic; the service's refusal keeps the direction of its own words.
-TEST_F(SyncCenterTest, AnArabicRowRunsInTheScreensDirection)
+// An Arabic row reads from the right like the rest of the screen, with the record's kind as
+// the outbox holds it; the service's refusal keeps the direction of its own words.
+TEST_F(SyncCenterTest, AnArabicRowRunsInTheScreensDirectionWithTheKindAsStored)
 {
     refusedSale();
-    window = TestUi::window(TestUi::egyptian(), {1024, 768});
-    (new QVBoxLayout(window.get()))->setContentsMargins(0, 0, 0, 0);
-    SyncCenterPage *page = open();
-    ASSERT_EQ(page->rowCards().size(), 1);
-    const auto *title = page->rowCards().first()->findChild<ElidedLabel *>("outboxTitle");
-    const auto *refusal = page->rowCards().first()->findChild<ElidedLabel *>("outboxError");
-    ASSERT_TRUE(title && refusal);
-    EXPECT_TRUE(title->text().startsWith(QString::fromUtf8("فاتورة"))) << "the kind in the screen's language";
-    EXPECT_EQ(title->textDirection(), Qt::RightToLeft);
-    EXPECT_EQ(refusal->textDirection(), Qt::LeftToRight);
+    for (const QLocale &locale : {TestUi::egyptian(), TestUi::standardArabic()}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        window = TestUi::window(locale, {1024, 768});
+        (new QVBoxLayout(window.get()))->setContentsMargins(0, 0, 0, 0);
+        SyncCenterPage *page = open();
+        ASSERT_EQ(page->rowCards().size(), 1);
+        const auto *title = page->rowCards().first()->findChild<ElidedLabel *>("outboxTitle");
+        const auto *refusal = page->rowCards().first()->findChild<ElidedLabel *>("outboxError");
+        ASSERT_TRUE(title && refusal);
+        EXPECT_EQ(titles(page), QStringList{"invoice \u2022 31 Oct 2024 - 11:59 PM"});
+        EXPECT_EQ(title->textDirection(), Qt::RightToLeft);
+        EXPECT_EQ(refusal->textDirection(), Qt::LeftToRight);
+    }
 }
 
 TEST_F(SyncCenterTest, DiscardingARefusedSaleTakesItsOfflineReceiptAndTheShellCountFollows)

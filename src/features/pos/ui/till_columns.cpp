@@ -2,7 +2,6 @@
 
 #include "core/services/app_services.h"
 #include "core/theme/app_colors.h"
-#include "core/widgets/toaster.h"
 #include "features/pos/ui/cart_list.h"
 #include "features/pos/ui/held_strip.h"
 #include "features/pos/ui/products_pane.h"
@@ -58,9 +57,6 @@ TillColumns TillColumns::lay(QWidget *host, QBoxLayout *row, AppServices &servic
     cartBox->addWidget(tillDivider(cartColumn, false));
     columns.list = new CartList(cart, cartColumn);
     cartBox->addWidget(columns.list, 1);
-    // Under the bar the held carts take the window's top, where toasts stand elsewhere; the
-    // newest line is at the top of the list and its oldest at the foot.
-    Toaster::standAtFootOf(columns.list);
     row->addWidget(cartColumn, kCartFlex);
     row->addWidget(tillDivider(host, true));
 

@@ -31,18 +31,6 @@
 
 namespace {
 
-// The record's kind in the screen's language; a kind this version does not know as stored.
-QString outboxKindLabel(const SettingsTexts &texts, const QString &kind)
-{
-    if (kind == QLatin1String("invoice"))
-        return texts.outboxInvoice();
-    if (kind == QLatin1String("expense"))
-        return texts.outboxExpense();
-    if (kind == QLatin1String("attendance"))
-        return texts.outboxAttendance();
-    return kind;
-}
-
 constexpr int kRowIconPx = 24;
 
 QLabel *glyphLabel(char16_t glyph, int px, const QColor &color, QWidget *parent)
@@ -185,12 +173,12 @@ QWidget *SyncCenterPage::rowCard(const QString &uuid, const json::object &record
                    0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    // The title is ours, in the screen's direction: a plain label would take it from the
-    // record's English kind and run an Arabic row's date from the wrong side.
+    // The kind is shown as stored, in English; closed with the row's direction mark, so that in
+    // an Arabic row the date after it keeps its side and its order instead of joining the word.
     QString heading = SyncCenterPageState::title(record);
     const QString kind = Json::text(record, SyncService::kEntityKey);
     if (heading.startsWith(kind))
-        heading.replace(0, kind.size(), Bidi::closed(outboxKindLabel(SettingsTexts(l10nOf(this)), kind), layoutDirection()));
+        heading.replace(0, kind.size(), Bidi::closed(kind, layoutDirection()));
     auto *title = new ElidedLabel(heading, card);
     title->setObjectName(QStringLiteral("outboxTitle"));
     title->setFont(AppText::font(14, 600));

@@ -9,9 +9,6 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/key_bindings.h"
 #include "features/pos/texts.h"
-#include "features/pos/ui/cart_list.h"
-#include "features/pos/ui/held_strip.h"
-#include "features/pos/ui/pos_toolbar.h"
 #include "features/pos/ui/products_pane.h"
 #include "features/pos/ui/summary_payment.h"
 #include "invoice_routes.h"
@@ -461,7 +458,9 @@ TEST_F(PosPageTest, TheTillsTitleIsInTheWindowsLanguageAndFollowsASwitch)
     }
 }
 
-TEST_F(PosPageTest, AToastStandsAtTheFootOfTheCartLinesClearOfTheHeldCarts)
+// The till keeps no place of its own for toasts: they stand at the window's top-left corner,
+// over whatever of the till lies there, in every language.
+TEST_F(PosPageTest, AToastStandsAtTheWindowsTopLeftCornerOverTheTill)
 {
     signIn();
     const struct
@@ -483,21 +482,9 @@ TEST_F(PosPageTest, AToastStandsAtTheFootOfTheCartLinesClearOfTheHeldCarts)
         settle();
         const QList<ToastCard *> cards = Toaster::shown();
         ASSERT_EQ(cards.size(), 1) << toastTexts().join(" | ").toStdString();
-        const auto inWindow = [this](const QWidget *widget) {
-            return QRect(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
-        };
-        const QRect card = cards[0]->geometry();
-        EXPECT_FALSE(card.intersects(inWindow(view()->heldStrip()))) << "the held carts' tabs stay in sight";
-        EXPECT_FALSE(card.intersects(inWindow(view()->toolbar())));
-        EXPECT_FALSE(card.intersects(inWindow(view()->summary())));
-        const QRect lines = inWindow(view()->cartList());
-        EXPECT_TRUE(lines.contains(card)) << "over the oldest lines, not the newest at the top";
-        EXPECT_GT(card.top(), lines.center().y()) << "the newest line is at the top";
-
-        // Away from the till the stack is back at the window's top.
-        page->hide();
-        settle();
-        EXPECT_EQ(cards[0]->y(), Toaster::top);
+        EXPECT_EQ(cards[0]->geometry(), QRect(16, 64, 360, cards[0]->height()));
+        QWidget *top = window->childAt(cards[0]->geometry().center());
+        EXPECT_TRUE(top == cards[0] || cards[0]->isAncestorOf(top)) << "above the till";
         TestToasts::hideAll();
         window.reset();
         page = nullptr;
