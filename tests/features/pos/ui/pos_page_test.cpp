@@ -517,21 +517,27 @@ TEST_F(PosPageTest, AToastStandsAtTheFootOfTheCartLinesClearOfTheHeldCarts)
 
 TEST_F(PosPageTest, AProductWhosePriceCannotBeReadIsRefusedByName)
 {
-    signIn();
-    {
-        // Synced with a price the till cannot read: sold at 0 it would be given away.
-        json::object pepsi = product(kPepsiCans).json();
-        pepsi["name"] = "Pepsi can";
-        pepsi["sell_price"] = "abc";
-        services.db->putRow(LocalDb::products, pepsi);
+    // Synced with a price the till cannot read, or one that comes to 0.00: sold, it would be
+    // given away.
+    for (const json::value &price : {json::value("abc"), json::value(1e-7)}) {
+        SCOPED_TRACE(Json::writeStd(price));
+        TearDown();
+        SetUp();
+        signIn();
+        {
+            json::object pepsi = product(kPepsiCans).json();
+            pepsi["name"] = "Pepsi can";
+            pepsi["sell_price"] = price;
+            services.db->putRow(LocalDb::products, pepsi);
+        }
+        open();
+        await(view()->code(QStringLiteral("6224567010102")));
+        settle();
+        EXPECT_TRUE(cart().state().lines().isEmpty());
+        EXPECT_TRUE(toastTexts().contains(
+            QStringLiteral("No valid price for \"Pepsi can\": it cannot be sold. Set its price first.")))
+            << toastTexts().join(" | ").toStdString();
     }
-    open();
-    await(view()->code(QStringLiteral("6224567010102")));
-    settle();
-    EXPECT_TRUE(cart().state().lines().isEmpty());
-    EXPECT_TRUE(toastTexts().contains(
-        QStringLiteral("No valid price for \"Pepsi can\": it cannot be sold. Set its price first.")))
-        << toastTexts().join(" | ").toStdString();
 }
 
 TEST_F(PosPageTest, ARestoredCartWhoseSaleWasSentIsClosedAndTheCashierIsTold)
