@@ -13,6 +13,7 @@
 #include "core/platform/qt_connectivity.h"
 #include "core/platform/qt_screen_info.h"
 #include "core/services/app_services.h"
+#include "core/storage/local_db.h"
 #include "core/storage/local_db_prepare.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/context.h"
@@ -197,20 +198,26 @@ void catchEverything(std::function<QWidget *()> context)
 
 std::unique_ptr<QMessageBox> startFailureNotice(std::exception_ptr error)
 {
-    const ShellTexts texts(AppLocalizations::forLocale(QLocale::system()));
-    bool address = false;
+    const AppLocalizations &l10n = AppLocalizations::forLocale(QLocale::system());
+    const ShellTexts texts(l10n);
+    QString headline = texts.shellStartFailed();
     QString detail;
     try {
         if (error)
             std::rethrow_exception(error);
     } catch (const ApiAddressError &refused) {
-        address = true;
+        headline = texts.shellStartAddressRefused();
         detail = QString::fromStdString(refused.what());
+    } catch (const LocalDbError &database) {
+        // A folder that cannot be written, a full disk or another program holding the file:
+        // each has its own remedy, said with the folder it concerns.
+        if (database.kind() != LocalDbError::Kind::other)
+            headline = friendlyError(l10n, std::current_exception());
+        detail = errorText(std::current_exception());
     } catch (...) {
         detail = errorText(std::current_exception());
     }
-    auto notice = std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Tavlino"),
-                                                address ? texts.shellStartAddressRefused() : texts.shellStartFailed(),
+    auto notice = std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Tavlino"), headline,
                                                 QMessageBox::Close);
     notice->setInformativeText(detail);
     ScriptName::set(notice.get(), QStringLiteral("startFailure"));

@@ -9,8 +9,17 @@
 #include "support/motion_clock.h"
 #include "support/widget_helpers.h"
 
+#include "core/l10n/bidi.h"
+#include "core/storage/local_db.h"
+#include "support/child_program.h"
+
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -61,13 +70,13 @@ TEST_F(CatchEverything, BeforeThereIsAWindowOnlyTheConsoleLineRemains)
     EXPECT_TRUE(Toaster::shown().isEmpty());
 }
 
-// Started from an icon, a refused server address must be seen: the program shows why in a
-// window (and still writes the line) before it gives up.
-TEST(StartUp, ARefusedServerAddressIsToldInAWindow)
+constexpr const char *kReadOnlyBase = "TAVLINO_TEST_READ_ONLY_BASE";
+// The user a child of root becomes, for whom another user's files are what they say they are.
+constexpr uid_t kNobody = 65534;
+
+// The start-up's notice, read and closed as a user would: its headline and its detail.
+std::pair<QString, QString> startAndReadTheNotice(std::unique_ptr<AppMain::Instance> &instance)
 {
-    const QByteArray saved = qgetenv("TAVLINO_API_URL");
-    const bool hadValue = qEnvironmentVariableIsSet("TAVLINO_API_URL");
-    qputenv("TAVLINO_API_URL", "http://10.0.0.5");
     QString headline;
     QString detail;
     QTimer answer;
@@ -81,9 +90,32 @@ TEST(StartUp, ARefusedServerAddressIsToldInAWindow)
             }
     });
     answer.start(10);
+    instance = AppMain::Instance::start(QSize(1024, 768));
+    return {headline, detail};
+}
+
+// Everything in `folder`, and the folder itself, readable and no more (or writable again).
+void setWritable(const QString &folder, bool writable)
+{
+    const QFileDevice::Permissions read = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const QFileDevice::Permissions enter = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    const QFileDevice::Permissions own = writable ? QFileDevice::WriteOwner : QFileDevice::Permissions();
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        QFile::setPermissions(QDir(folder).filePath(name), read | own);
+    QFile::setPermissions(folder, read | enter | own);
+}
+
+// Started from an icon, a refused server address must be seen: the program shows why in a
+// window (and still writes the line) before it gives up.
+TEST(StartUp, ARefusedServerAddressIsToldInAWindow)
+{
+    const QByteArray saved = qgetenv("TAVLINO_API_URL");
+    const bool hadValue = qEnvironmentVariableIsSet("TAVLINO_API_URL");
+    qputenv("TAVLINO_API_URL", "http://10.0.0.5");
 
     testing::internal::CaptureStdout();
-    const std::unique_ptr<AppMain::Instance> instance = AppMain::Instance::start(QSize(1024, 768));
+    std::unique_ptr<AppMain::Instance> instance;
+    const auto [headline, detail] = startAndReadTheNotice(instance);
     const std::string console = testing::internal::GetCapturedStdout();
     if (hadValue)
         qputenv("TAVLINO_API_URL", saved);
@@ -97,3 +129,60 @@ TEST(StartUp, ARefusedServerAddressIsToldInAWindow)
 }
 
 } // namespace
+
+// The child half of the case below: the program started over a data folder it may not
+// write. Skipped when run on its own.
+TEST(ReadOnlyStartChild, StartsAndTellsWhy)
+{
+    const QString base = qEnvironmentVariable(kReadOnlyBase);
+    if (base.isEmpty())
+        GTEST_SKIP() << "runs only as the child of StartUp.ADataFolderThatCannotBeWrittenIsNamedAtStart";
+    // Root writes any file whatever its mode: the child of root goes on as nobody.
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
+        GTEST_SKIP() << "cannot leave root";
+    std::unique_ptr<AppMain::Instance> instance;
+    const auto [headline, detail] = startAndReadTheNotice(instance);
+    EXPECT_EQ(instance, nullptr);
+    const QString folder = QDir::toNativeSeparators(base + QStringLiteral("/Tavlino"));
+    EXPECT_EQ(headline, ErrorsTexts(AppLocalizations::forLocale(QLocale::system())).errorDbReadOnly(Bidi::isolatedLtr(folder)))
+        << "detail: " << detail.toStdString();
+}
+
+// A data folder made read-only after the program made its database: whether it closed its file
+// cleanly before (no journal beside it: opening fails) or still holds it open (the journal is
+// there: the file opens and reads, and only a write fails), the program says at start that it
+// cannot save there, naming the folder, and the database keeps what it held.
+TEST(StartUp, ADataFolderThatCannotBeWrittenIsNamedAtStart)
+{
+    for (const bool heldOpen : {false, true}) {
+        SCOPED_TRACE(heldOpen ? "journal beside the file" : "closed cleanly");
+        QTemporaryDir base;
+        ASSERT_TRUE(base.isValid());
+        // The child may be another user: it must reach the folder, as a shop's user reaches theirs.
+        QFile::setPermissions(base.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                               | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                               | QFileDevice::ExeOther);
+        const QString folder = base.path() + QStringLiteral("/Tavlino");
+        std::unique_ptr<LocalDb> held = LocalDb::open(folder);
+        held->put(LocalDb::outbox, QStringLiteral("sale-1"), json::object{{"entity", "invoice"}});
+        if (!heldOpen)
+            held.reset();
+        setWritable(folder, false);
+
+        QProcess child;
+        ASSERT_TRUE(ChildProgram::start(child, QStringLiteral("ReadOnlyStartChild.StartsAndTellsWhy"),
+                                        {{kReadOnlyBase, base.path()}, {"XDG_DATA_HOME", base.path()}}));
+        const bool ended = child.waitForFinished(60000);
+        const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
+        setWritable(folder, true);
+        ASSERT_TRUE(ended) << output.toStdString();
+        if (output.contains("[  SKIPPED ]"))
+            GTEST_SKIP() << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+
+        if (!held)
+            held = LocalDb::open(folder);
+        EXPECT_TRUE(held->get(LocalDb::outbox, QStringLiteral("sale-1")));
+    }
+}

@@ -16,7 +16,7 @@ class FakeApiTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        server = std::make_unique<FakeApi::Server>();
+        server = makeServer();
         server->start();
         client = std::make_unique<ApiClient>(server->origin());
     }
@@ -26,6 +26,9 @@ protected:
         client.reset();
         server.reset();
     }
+
+    // A case whose network must fail on the wire makes a FlakyServer here.
+    virtual std::unique_ptr<FakeApi::Server> makeServer() { return std::make_unique<FakeApi::Server>(); }
 
     // Signs a seeded user in on the server side and hands the token to the client.
     QString signIn(qint64 userId = 1)

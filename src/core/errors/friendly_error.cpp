@@ -6,6 +6,8 @@
 #include "core/errors/print_errors.h"
 #include "core/errors/texts.h"
 #include "core/l10n/app_localizations.h"
+#include "core/l10n/bidi.h"
+#include "core/storage/local_db.h"
 #include "core/utils/json.h"
 
 #include <filesystem>
@@ -56,6 +58,16 @@ QString classify(const AppLocalizations &l10n, std::exception_ptr error)
         return e.message();
     } catch (const AppException &e) {
         return appErrorText(l10n, e);
+    } catch (const LocalDbError &e) {
+        // The folder is a path in the computer's own direction, inside a line of either script.
+        const QString folder = Bidi::isolatedLtr(e.folder());
+        switch (e.kind()) {
+        case LocalDbError::Kind::readOnly: return texts.errorDbReadOnly(folder);
+        case LocalDbError::Kind::full: return texts.errorDbFull(folder);
+        case LocalDbError::Kind::locked: return texts.errorDbLocked(folder);
+        case LocalDbError::Kind::other: break;
+        }
+        return texts.errorGeneral();
     } catch (const PageTooLongError &) {
         return texts.errorPageTooLong();
     } catch (const WorkerError &e) {

@@ -183,7 +183,9 @@ public:
         const int closed = unzCloseCurrentFile(m_zip);
         if (beyond != 0)
             refuseArchive(QStringLiteral("part ") + name + QStringLiteral(" is larger than stated"));
-        if (closed != UNZ_OK)
+        // minizip compares the checksum only of a part read to its stated end: one that ends
+        // short was never checked.
+        if (closed != UNZ_OK || got != qint64(part.uncompressed))
             refuseArchive(QStringLiteral("damaged part ") + name);
         m_readSoFar += got;
         return out;
@@ -191,7 +193,9 @@ public:
 
     // The part piece by piece as it inflates: what asks for the next piece holds only that
     // one. The ratio to the compressed size still holds, and a fixed ceiling on how long the
-    // reading may go on. An empty piece is the end; minizip checks the part's checksum there.
+    // reading may go on. An empty piece is the end: there the part must have come to its
+    // stated size and minizip checks its checksum, kept up as it inflated. A reader done with
+    // the part before its end asks on to it (XlsxXml does), or the check never runs.
     std::function<QByteArray()> stream(const QString &name)
     {
         const auto found = m_parts.constFind(name.toLower());
@@ -205,7 +209,8 @@ public:
             refuseArchive(QStringLiteral("cannot open part ") + name);
         auto got = std::make_shared<qint64>(0);
         auto open = std::make_shared<bool>(true);
-        return [this, name, byRatio, got, open]() -> QByteArray {
+        const qint64 stated = qint64(part.uncompressed);
+        return [this, name, byRatio, stated, got, open]() -> QByteArray {
             if (!*open)
                 return {};
             constexpr int kPiece = 256 * 1024;
@@ -214,7 +219,7 @@ public:
             if (n <= 0) {
                 *open = false;
                 const int closed = unzCloseCurrentFile(m_zip);
-                if (n < 0 || closed != UNZ_OK)
+                if (n < 0 || closed != UNZ_OK || *got != stated)
                     refuseArchive(QStringLiteral("damaged part ") + name);
                 return {};
             }
@@ -267,7 +272,8 @@ public:
     {
     }
 
-    // The next start element; false at the end of the document.
+    // The next start element; false at the end of the document, once the rest of the part
+    // has inflated and passed its checksum.
     bool nextStart()
     {
         for (;;) {
@@ -278,6 +284,7 @@ public:
                 break;
         }
         check();
+        drain();
         return false;
     }
 
@@ -347,6 +354,14 @@ public:
     }
 
 private:
+    // The document can end before the part does (the reader needs no more after the root
+    // element closes): the rest is read through, under the part's limits, to its checksum.
+    void drain()
+    {
+        while (!m_drained)
+            m_drained = m_source().isEmpty();
+    }
+
     // The next token, fed more of the part while the reader runs short.
     QXmlStreamReader::TokenType next()
     {

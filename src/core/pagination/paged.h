@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/errors/api_exception.h"
 #include "core/utils/fmt.h"
 #include "core/utils/json.h"
 
@@ -28,7 +29,11 @@ struct Paged
     qint64 page = 1;   // from 1
     qint64 lastPage = 1;
 
-    // A reply without "meta" is one page holding everything it lists.
+    // A reply without "meta" is one page holding everything it lists. A reply whose rows are not
+    // a list, or whose page or last page is given but is no whole number from 1 (or whose total
+    // is given but is no whole number from 0), is no page of this list: it throws the client's
+    // unreadable-reply failure. Read as it came it would be "page 0 of 0", and every reload
+    // would then ask the service for that page again.
     static Paged fromJson(const json::object &reply, const std::function<T(const json::object &)> &convert)
     {
         static const json::object empty;
@@ -36,22 +41,27 @@ struct Paged
         const json::object &meta = metaMap ? *metaMap : empty;
 
         Paged paged;
-        if (const json::array *rows = Json::arrayAt(reply, PagedKey::data)) {
+        if (const json::value *rowsValue = Json::find(reply, PagedKey::data); rowsValue && !rowsValue->is_null()) {
+            const json::array *rows = rowsValue->if_array();
+            if (!rows)
+                throw unusable();
             paged.data.reserve(qsizetype(rows->size()));
             for (const json::value &row : *rows)
                 paged.data.append(convert(row.is_object() ? row.get_object() : empty));
         }
-        // A null figure is an absent one: read as 0 it would be a page 0 of 0 pages.
-        const auto given = [&](std::string_view key) {
+        // A null figure is an absent one; an absent figure takes the envelope's default.
+        const auto figure = [&](std::string_view key, qint64 absent, qint64 least) {
             const json::value *value = Json::find(meta, key);
-            return value && !value->is_null() ? value : nullptr;
+            if (!value || value->is_null())
+                return absent;
+            const std::optional<qint64> whole = Json::intOpt(value);
+            if (!whole || *whole < least)
+                throw unusable();
+            return *whole;
         };
-        const json::value *total = given(PagedKey::total);
-        paged.total = total ? Fmt::toInt(total) : paged.data.size();
-        const json::value *page = given(PagedKey::page);
-        paged.page = page ? Fmt::toInt(page) : 1;
-        const json::value *last = given(PagedKey::lastPage);
-        paged.lastPage = last ? Fmt::toInt(last) : 1;
+        paged.total = figure(PagedKey::total, paged.data.size(), 0);
+        paged.page = figure(PagedKey::page, 1, 1);
+        paged.lastPage = figure(PagedKey::lastPage, 1, 1);
         return paged;
     }
 
@@ -72,4 +82,9 @@ struct Paged
             paged.data = items.mid(start, end - start);
         return paged;
     }
+
+private:
+    // The client has already taken the reply as a success; only its body is wrong.
+    static ApiException unusable() { return ApiException::unreadableReply(kSuccessStatus); }
+    static constexpr int kSuccessStatus = 200;
 };

@@ -2,6 +2,7 @@
 #include "core/storage/local_db_prepare.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSqlError>
 #include <QStandardPaths>
@@ -18,6 +19,8 @@ constexpr auto kDriver = "QSQLITE";
 // A second connection to the same file (a test, a tool) may hold the write lock briefly.
 constexpr auto kConnectOptions = "QSQLITE_BUSY_TIMEOUT=5000";
 constexpr int kSchemaVersion = 1;
+// Written and rolled back at once by checkWritable; never committed.
+constexpr auto kWriteProbeKey = "write_probe";
 
 // Emptied in this order by clear: the reference stores in pull order, then the rest, meta last.
 constexpr std::array<StoreInfo, 13> kAllStores{
@@ -36,6 +39,38 @@ QString connectionName()
 QString errorText(const QSqlError &error)
 {
     return error.text().isEmpty() ? QStringLiteral("unknown database error") : error.text();
+}
+
+// SQLite's own result codes, which the driver hands on as the native code (an extended code
+// keeps its primary one in the low byte).
+constexpr int kSqlitePerm = 3;
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+constexpr int kSqliteReadOnly = 8;
+constexpr int kSqliteFull = 13;
+constexpr int kSqliteCantOpen = 14;
+
+LocalDbError::Kind kindOf(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    if (!ok)
+        return LocalDbError::Kind::other;
+    switch (code) {
+    case kSqlitePerm:
+    case kSqliteReadOnly:
+    // In a folder that exists, a file that cannot be opened or made is one that may not be.
+    case kSqliteCantOpen: return LocalDbError::Kind::readOnly;
+    case kSqliteFull: return LocalDbError::Kind::full;
+    case kSqliteBusy:
+    case kSqliteLocked: return LocalDbError::Kind::locked;
+    default: return LocalDbError::Kind::other;
+    }
+}
+
+LocalDbError errorOf(const QSqlError &error, const QString &folder, const std::string &context = {})
+{
+    return LocalDbError(context + errorText(error).toStdString(), kindOf(error), folder);
 }
 
 // Store names are fixed in code, never outside input; quoting keeps them plain identifiers.
@@ -121,10 +156,10 @@ private:
     QSqlQuery &m_query;
 };
 
-void throwIfFailed(const QSqlQuery &query)
+void throwIfFailed(const QSqlQuery &query, const QString &folder = {})
 {
     if (query.lastError().isValid())
-        throw LocalDbError(errorText(query.lastError()).toStdString());
+        throw errorOf(query.lastError(), folder);
 }
 
 } // namespace
@@ -137,10 +172,11 @@ QSqlDatabase openLocalDatabase(const QString &folder)
     if (dir.isEmpty())
         throw LocalDbError("No per-user application folder for the local database");
     if (!QDir().mkpath(dir))
-        throw LocalDbError("Cannot create the folder " + dir.toStdString());
+        throw LocalDbError("Cannot create the folder " + dir.toStdString(), LocalDbError::Kind::readOnly,
+                           QDir::toNativeSeparators(QDir(dir).absolutePath()));
 
     const QString name = connectionName();
-    QString failure;
+    std::optional<QSqlError> failure;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(kDriver), name);
         db.setDatabaseName(QDir(dir).filePath(QLatin1String(kFileName)));
@@ -150,28 +186,31 @@ QSqlDatabase openLocalDatabase(const QString &folder)
             // WAL with a full sync on every commit: a sale written to the outbox must survive
             // a power cut, and readers never wait for the writer.
             if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !pragma.next())
-                failure = errorText(pragma.lastError());
+                failure = pragma.lastError();
             else if (pragma.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
                 qCWarning(lcLocalDb) << "journal mode stays" << pragma.value(0).toString();
             pragma.finish();
-            if (failure.isEmpty() && !pragma.exec(QStringLiteral("PRAGMA synchronous=FULL")))
-                failure = errorText(pragma.lastError());
-            if (failure.isEmpty())
+            if (!failure && !pragma.exec(QStringLiteral("PRAGMA synchronous=FULL")))
+                failure = pragma.lastError();
+            if (!failure)
                 return db;
             db.close();
         } else {
-            failure = errorText(db.lastError());
+            failure = db.lastError();
         }
     }
     QSqlDatabase::removeDatabase(name);
-    throw LocalDbError("Cannot open the local database in " + dir.toStdString() + ": "
-                       + failure.toStdString());
+    throw errorOf(*failure, QDir::toNativeSeparators(QDir(dir).absolutePath()),
+                  "Cannot open the local database in " + dir.toStdString() + ": ");
 }
 
 std::unique_ptr<LocalDb> LocalDb::open(const QString &folder)
 {
     std::unique_ptr<LocalDb> db(new LocalDb(openLocalDatabase(folder)));
     db->createStores();
+    // A file or folder made read-only after the file was made still opens and reads; said
+    // now, the user learns it before a sale, a sign-in or a draft fails on it.
+    db->checkWritable();
     return db;
 }
 
@@ -207,7 +246,7 @@ void LocalDb::createStores()
     // and sync to disk, on every start.
     QSqlQuery version(m_db);
     if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next())
-        throw LocalDbError(errorText(version.lastError()).toStdString());
+        fail(version.lastError());
     const bool current = version.value(0).toInt() == kSchemaVersion;
     version.finish();
     if (!current)
@@ -243,7 +282,7 @@ QSqlQuery &LocalDb::statement(Sql sql, const StoreInfo &store) const
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     if (!query.prepare(text))
-        throw LocalDbError(errorText(query.lastError()).toStdString());
+        fail(query.lastError());
     return m_statements.emplace(key, query).first->second;
 }
 
@@ -252,7 +291,7 @@ void LocalDb::execute(QSqlQuery &query) const
     if (!query.exec()) {
         const QSqlError error = query.lastError();
         query.finish();
-        throw LocalDbError(errorText(error).toStdString());
+        fail(error);
     }
 }
 
@@ -260,7 +299,12 @@ void LocalDb::executeOnce(const QString &sql)
 {
     QSqlQuery query(m_db);
     if (!query.exec(sql))
-        throw LocalDbError(errorText(query.lastError()).toStdString());
+        fail(query.lastError());
+}
+
+void LocalDb::fail(const QSqlError &error) const
+{
+    throw errorOf(error, folder());
 }
 
 qint64 LocalDb::rowKey(const json::object &row)
@@ -296,6 +340,22 @@ QString LocalDb::filePath() const
     return m_db.databaseName();
 }
 
+QString LocalDb::folder() const
+{
+    return QDir::toNativeSeparators(QFileInfo(filePath()).absolutePath());
+}
+
+void LocalDb::checkWritable()
+{
+    // Not through writeValue: a probe is no change anyone is told of.
+    Transaction probe(*this);
+    QSqlQuery &query = statement(Sql::Put, meta.info());
+    query.bindValue(0, QLatin1String(kWriteProbeKey));
+    query.bindValue(1, QStringLiteral("null"));
+    execute(query);
+    // Left open on purpose: the destructor rolls the probe back.
+}
+
 std::optional<json::value> LocalDb::readValue(const StoreInfo &store, const QVariant &key) const
 {
     QSqlQuery &query = statement(Sql::Get, store);
@@ -303,7 +363,7 @@ std::optional<json::value> LocalDb::readValue(const StoreInfo &store, const QVar
     execute(query);
     Finish finish(query);
     if (!query.next()) {
-        throwIfFailed(query);
+        throwIfFailed(query, folder());
         return std::nullopt;
     }
     return Json::parse(query.value(0).toByteArray());
@@ -346,7 +406,7 @@ void LocalDb::readAll(const StoreInfo &store, const std::function<void(const QVa
     Finish finish(query);
     while (query.next())
         take(query.value(0), query.value(1).toByteArray());
-    throwIfFailed(query);
+    throwIfFailed(query, folder());
 }
 
 std::vector<LocalDb::RawRecord> LocalDb::findRaw(const StoreInfo &store, const FindOptions &options) const
@@ -382,7 +442,7 @@ qint64 LocalDb::countRows(const StoreInfo &store) const
     execute(query);
     Finish finish(query);
     if (!query.next())
-        throwIfFailed(query);
+        throwIfFailed(query, folder());
     return query.value(0).toLongLong();
 }
 

@@ -20,12 +20,33 @@
 #include <type_traits>
 #include <vector>
 
+class QSqlError;
+
 // A failure of the local database: the file could not be opened or a statement failed. The text
-// is the driver's own, so whoever shows it can say what went wrong.
+// is the driver's own, so whoever shows it can say what went wrong; the kind says what the user
+// can do about it, and the folder where.
 class LocalDbError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Kind {
+        other,
+        readOnly, // the file or its folder cannot be written
+        full,     // the disk holding it is full
+        locked,   // another program holds the database
+    };
+
+    explicit LocalDbError(const std::string &what, Kind kind = Kind::other, QString folder = {})
+        : std::runtime_error(what), m_kind(kind), m_folder(std::move(folder))
+    {
+    }
+
+    Kind kind() const { return m_kind; }
+    // The folder of the database file; empty when the failure did not come from the file.
+    const QString &folder() const { return m_folder; }
+
+private:
+    Kind m_kind;
+    QString m_folder;
 };
 
 // A stored value read as a type it does not hold (a meta entry written by an older build, say).
@@ -156,8 +177,8 @@ public:
     static constexpr const char *kIdKey = "id";
     static constexpr const char *kQuantityKey = "quantity";
 
-    // Opens the database file (see openLocalDatabase) and makes sure every store exists.
-    // Throws LocalDbError; start-up stops on it.
+    // Opens the database file (see openLocalDatabase), makes sure every store exists and that
+    // the file takes writes. Throws LocalDbError; start-up stops on it.
     static std::unique_ptr<LocalDb> open(const QString &folder = {});
     ~LocalDb() override;
 
@@ -245,6 +266,12 @@ public:
 
     // The file behind this database, for a LocalDbSnapshot read on another thread.
     QString filePath() const;
+    // The folder that holds it, named to the user when it cannot be written.
+    QString folder() const;
+
+    // Throws LocalDbError (kind readOnly, full or locked) when a write would fail now. What it
+    // writes is rolled back: nothing is stored and nothing is synced to the disk.
+    void checkWritable();
 
     // Empties every store, meta included (the language, bookmarks, printer settings and cart
     // drafts go with the data), in one transaction.
@@ -294,6 +321,7 @@ private:
     QSqlQuery &statement(Sql sql, const StoreInfo &store) const;
     void execute(QSqlQuery &query) const;
     void executeOnce(const QString &sql);
+    [[noreturn]] void fail(const QSqlError &error) const;
 
     std::optional<json::value> readValue(const StoreInfo &store, const QVariant &key) const;
     void writeValue(const StoreInfo &store, const QVariant &key, const json::value &value);

@@ -39,7 +39,12 @@ std::optional<double> sellablePrice(const json::value *value)
         if (ok)
             read = parsed;
     }
-    if (!read || !std::isfinite(*read) || *read < 0 || *read > kMoneyLimit)
+    if (!read || !chargeable(*read))
         return std::nullopt;
     return read;
+}
+
+bool chargeable(double amount)
+{
+    return std::isfinite(amount) && amount >= 0 && amount <= kMoneyLimit && (amount == 0 || roundCents(amount) > 0);
 }

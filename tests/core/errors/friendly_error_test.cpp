@@ -4,6 +4,7 @@
 #include "core/errors/platform_errors.h"
 #include "core/errors/print_errors.h"
 #include "core/l10n/app_localizations.h"
+#include "core/storage/local_db.h"
 #include "core/utils/json.h"
 
 #include <filesystem>
@@ -119,6 +120,29 @@ TEST(FriendlyError, EveryRuleInEveryLanguage)
          "رفض الجهاز هذه العملية. شغّل البرنامج كمسؤول أو راجع الصلاحيات."},
         {"channel other", fail(PlatformChannelError(QStringLiteral("NoBackendAvailable"), QStringLiteral("no"))),
          generalEn, generalAr, generalSa},
+        // The local database names its folder, kept whole inside either script, and the remedy.
+        {"database read-only", fail(LocalDbError("attempt to write a readonly database", LocalDbError::Kind::readOnly,
+                                                 QStringLiteral("/home/shop/Tavlino"))),
+         "The program cannot save in its data folder \u2066/home/shop/Tavlino\u2069. Nothing was lost. Allow this user "
+         "to change that folder, then try again.",
+         "البرنامج مش قادر يحفظ في فولدر البيانات بتاعه \u2066/home/shop/Tavlino\u2069. مفيش حاجة ضاعت. خلّي المستخدم ده "
+         "يقدر يعدّل في الفولدر ده وجرّب تاني.",
+         "لا يستطيع البرنامج الحفظ في مجلد بياناته \u2066/home/shop/Tavlino\u2069. لم يُفقد شيء. اسمح لهذا المستخدم "
+         "بالتعديل في هذا المجلد ثم حاول مرة أخرى."},
+        {"database full", fail(LocalDbError("database or disk is full", LocalDbError::Kind::full, QStringLiteral("D:\\Shop"))),
+         "The disk that holds the program's data folder \u2066D:\\Shop\u2069 is full. Nothing was lost. Free some space on "
+         "it, then try again.",
+         "الديسك اللي عليه فولدر بيانات البرنامج \u2066D:\\Shop\u2069 مليان. مفيش حاجة ضاعت. فضّي شوية مساحة عليه وجرّب تاني.",
+         "القرص الذي يحمل مجلد بيانات البرنامج \u2066D:\\Shop\u2069 ممتلئ. لم يُفقد شيء. أفرغ بعض المساحة عليه ثم حاول "
+         "مرة أخرى."},
+        {"database locked", fail(LocalDbError("database is locked", LocalDbError::Kind::locked, QStringLiteral("/srv/t"))),
+         "Another program is holding the program's data in \u2066/srv/t\u2069. Nothing was lost. Close it (or the other "
+         "Tavlino window), then try again.",
+         "فيه برنامج تاني ماسك بيانات البرنامج في \u2066/srv/t\u2069. مفيش حاجة ضاعت. اقفله (أو نافذة تافلينو التانية) "
+         "وجرّب تاني.",
+         "يحتجز برنامج آخر بيانات البرنامج في \u2066/srv/t\u2069. لم يُفقد شيء. أغلقه (أو نافذة تافلينو الأخرى) ثم حاول "
+         "مرة أخرى."},
+        {"database other", fail(LocalDbError("malformed")), generalEn, generalAr, generalSa},
         // 11.
         {"anything else", fail(std::runtime_error("boom")), generalEn, generalAr, generalSa},
         {"not an exception class", fail(42), generalEn, generalAr, generalSa},

@@ -1,5 +1,7 @@
 #include "core/pagination/paged.h"
 
+#include "core/errors/api_exception.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,6 +41,52 @@ TEST(PagedFromJson, WithoutMetaTheRowsAreTheWholeList)
     EXPECT_EQ(nulls.total, 2);
     EXPECT_EQ(nulls.page, 1);
     EXPECT_EQ(nulls.lastPage, 1);
+}
+
+// Paging that no list can have is no page: read as it came, a page 0 of 0 pages would send
+// every reload back to the service for page 0.
+TEST(PagedFromJson, PagingThatNoListCanHaveIsAnUnreadableReply)
+{
+    const char *garbled[] = {
+        R"({"data":[{"id":1}],"meta":{"total":1,"page":0,"last_page":1}})",
+        R"({"data":[{"id":1}],"meta":{"total":1,"page":-2,"last_page":1}})",
+        R"({"data":[{"id":1}],"meta":{"total":1,"page":"two","last_page":1}})",
+        R"({"data":[{"id":1}],"meta":{"total":1,"page":1.5,"last_page":2}})",
+        R"({"data":[{"id":1}],"meta":{"total":1,"page":1,"last_page":0}})",
+        R"({"data":[{"id":1}],"meta":{"total":1,"page":1,"last_page":"x"}})",
+        R"({"data":[{"id":1}],"meta":{"total":1,"page":1,"last_page":{}}})",
+        R"({"data":[{"id":1}],"meta":{"total":-1,"page":1,"last_page":1}})",
+        R"({"data":[{"id":1}],"meta":{"total":"many","page":1,"last_page":1}})",
+        R"({"data":{"rows":[{"id":1}]},"meta":{"total":1,"page":1,"last_page":1}})",
+        R"({"data":"garbage"})",
+    };
+    for (const char *body : garbled) {
+        try {
+            Paged<qint64>::fromJson(Json::parseObject(body), idOf);
+            ADD_FAILURE() << "taken as a page: " << body;
+        } catch (const ApiException &error) {
+            EXPECT_TRUE(error.isUnreadableReply()) << body;
+            EXPECT_NE(error.statusCode(), 0) << "it reached the server: not an offline failure";
+        }
+    }
+
+    // An empty list is a list: no rows, total 0, one page.
+    const Paged<qint64> none =
+        Paged<qint64>::fromJson(Json::parseObject(R"({"data":[],"meta":{"total":0,"page":1,"last_page":1}})"), idOf);
+    EXPECT_TRUE(none.data.isEmpty());
+    EXPECT_EQ(none.total, 0);
+    EXPECT_EQ(none.lastPage, 1);
+    // A list that shrank under a later page: the page is past the end, not garbled.
+    const Paged<qint64> past =
+        Paged<qint64>::fromJson(Json::parseObject(R"({"data":[],"meta":{"total":12,"page":3,"last_page":2}})"), idOf);
+    EXPECT_EQ(past.page, 3);
+    EXPECT_EQ(past.lastPage, 2);
+    // Whole numbers in text or as 2.0 are whole numbers.
+    const Paged<qint64> texts = Paged<qint64>::fromJson(
+        Json::parseObject(R"({"data":[{"id":1}],"meta":{"total":"30","page":2.0,"last_page":"3"}})"), idOf);
+    EXPECT_EQ(texts.page, 2);
+    EXPECT_EQ(texts.lastPage, 3);
+    EXPECT_EQ(texts.total, 30);
 }
 
 struct LocalCase

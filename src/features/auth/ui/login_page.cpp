@@ -19,9 +19,29 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+// A refused sign-in (a wrong password, an unknown address) is this screen's own failure: told
+// as the sign-in button tells it, with the failure's line and its toast, not logged as one
+// that nothing caught.
+QCoro::Task<> submitFromKeyboard(QPointer<LoginPage> page)
+{
+    std::exception_ptr failure;
+    try {
+        co_await page->submit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && page)
+        showError(page, failure);
+}
+
+} // namespace
 
 LoginPage::LoginPage(SessionCubit &session, QWidget *parent) : QWidget(parent), Retranslatable(this), m_session(session)
 {
@@ -42,8 +62,8 @@ LoginPage::LoginPage(SessionCubit &session, QWidget *parent) : QWidget(parent), 
     password.obscure = true;
     password.icon = AppIcons::lock;
     password.suffix = AppField::Suffix{AppIcons::visibility, [this] { togglePassword(); }, {}};
-    // Enter signs in without the button's spinner; a failure goes to the catch-all handler.
-    password.onSubmitted = [this](const QString &) { Uncaught::detach(submit()); };
+    // Enter signs in without the button's spinner.
+    password.onSubmitted = [this](const QString &) { Uncaught::detach(submitFromKeyboard(this)); };
     m_password = new AppField(std::move(password));
     ScriptName::set(m_password, QStringLiteral("loginPassword"));
     // One autofill group: the platform's password managers see a sign-in pair.

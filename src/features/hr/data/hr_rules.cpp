@@ -10,6 +10,8 @@ namespace {
 
 const QString kHrDot = QStringLiteral(" \u2022 ");
 const QString kHrDash = QStringLiteral("\u2014");
+// Names are not unique; one page of namesakes is more than any shop employs.
+constexpr int kEmployeeQueryPage = 100;
 
 std::optional<QDateTime> hrInstant(const std::optional<QString> &text)
 {
@@ -339,6 +341,37 @@ json::object offlinePayload(qint64 employeeId, const QDateTime &at)
     out["method"] = "qr";
     out["at"] = Json::jval(PunchRules::utcText(at));
     return out;
+}
+
+json::object employeeQuery(const QString &name)
+{
+    json::object query;
+    query["search"] = Json::jval(name);
+    query["per_page"] = kEmployeeQueryPage;
+    return query;
+}
+
+std::optional<bool> punchRecorded(const json::object &employees, qint64 employeeId, const QDateTime &scannedAt)
+{
+    const json::array *rows = Json::arrayAt(employees, "data");
+    if (!rows)
+        return std::nullopt;
+    for (const json::value &row : *rows) {
+        const json::object *employee = row.if_object();
+        if (!employee || Json::intOpt(*employee, "id") != employeeId)
+            continue;
+        const json::object *today = Json::objectAt(*employee, "today");
+        if (!today)
+            return false;
+        const QDateTime from = scannedAt.addSecs(-kClockSlackSecs);
+        for (const char *key : {"check_in", "check_out"}) {
+            const std::optional<QDateTime> at = hrInstant(Json::text(*today, key));
+            if (at && *at >= from)
+                return true;
+        }
+        return false;
+    }
+    return std::nullopt;
 }
 
 } // namespace KioskRules

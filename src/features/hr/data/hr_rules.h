@@ -122,4 +122,16 @@ namespace KioskRules {
 QString badgeUuid(const QString &badge);
 json::object offlinePayload(qint64 employeeId, const QDateTime &at);
 
+// How far the service's clock may be behind the kiosk's and a punch still count as this scan's.
+// Wide enough for clocks that drift apart, narrow beside the hours between a check-in and its
+// check-out.
+inline constexpr qint64 kClockSlackSecs = 5 * 60;
+
+// The query that lists the employee whose name this is, with today's attendance.
+json::object employeeQuery(const QString &name);
+// Whether the service holds a punch of the scan made at `scannedAt`, read from its employee
+// list: true when the employee's check-in or check-out of today is that late or later, false
+// when neither is, none when the list does not hold the employee.
+std::optional<bool> punchRecorded(const json::object &employees, qint64 employeeId, const QDateTime &scannedAt);
+
 } // namespace KioskRules

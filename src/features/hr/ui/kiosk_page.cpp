@@ -1,6 +1,7 @@
 #include "features/hr/ui/kiosk_page.h"
 
 #include "core/errors/api_exception.h"
+#include "core/errors/friendly_error.h"
 #include "core/errors/uncaught.h"
 #include "core/l10n/bidi.h"
 #include "core/network/api_client.h"
@@ -31,6 +32,30 @@ constexpr char16_t kKioskBadgeIcon = 0xEA67; // badge
 constexpr QColor kKioskTeal = AppColors::brand;
 constexpr QColor kKioskGrey = AppColors::rgb(0x475569);
 constexpr std::chrono::milliseconds kKioskKeyGap{60};
+constexpr const char *kKioskEmployeesPath = "/employees";
+
+// What the kiosk says of a scan that may or may not have punched: the words of every lost
+// answer, in red, with nothing kept.
+QString kioskNotSure(const QWidget *page)
+{
+    return friendlyError(l10nOf(page), std::make_exception_ptr(ApiException::unsure()));
+}
+
+// Reads what the service holds of an employee after a scan whose answer was lost. None when it
+// cannot be told (the read failed too, or the list does not hold the employee).
+QCoro::Task<void> kioskSettle(QPointer<KioskPage> page, ApiClient *client, qint64 employeeId, QString name,
+                              QDateTime scannedAt, std::function<void(std::optional<bool>)> done)
+{
+    std::optional<bool> recorded;
+    try {
+        const json::object reply = co_await client->get(QLatin1String(kKioskEmployeesPath), KioskRules::employeeQuery(name));
+        recorded = KioskRules::punchRecorded(reply, employeeId, scannedAt);
+    } catch (const ApiException &) {
+        // Still not known: the page says so rather than guess.
+    }
+    if (page)
+        done(recorded);
+}
 
 // Runs one scan's request; the page may close while it is out.
 QCoro::Task<void> kioskScan(QPointer<KioskPage> page, ApiClient *client, QString badge,
@@ -174,25 +199,74 @@ void KioskPage::scan(const QString &badge)
                 self->show(error.message(), false);
                 return;
             }
+            // The scan went out and no answer came: the service may have punched already, and
+            // the same punch sent again later would be a check-out in the same second.
+            if (error.outcomeUnknown()) {
+                self->settle(badge, scannedAt);
+                return;
+            }
             self->offline(badge, scannedAt);
         }));
 }
 
+std::optional<StoredRecord<qint64>> KioskPage::localEmployee(const QString &badge) const
+{
+    const QString uuid = KioskRules::badgeUuid(badge);
+    if (uuid.isEmpty())
+        return std::nullopt;
+    auto matches = m_db.find(LocalDb::employees, {.where = [&uuid](const json::object &row) {
+                                                     return Json::text(row, "uuid") == uuid;
+                                                 },
+                                                 .limit = 1});
+    if (matches.empty())
+        return std::nullopt;
+    return std::move(matches.front());
+}
+
 void KioskPage::offline(const QString &badge, const QDateTime &scannedAt)
 {
-    const HrTexts texts(l10nOf(this));
-    const QString uuid = KioskRules::badgeUuid(badge);
-    const auto matches = m_db.find(LocalDb::employees, {.where = [&uuid](const json::object &row) {
-                                                          return Json::text(row, "uuid") == uuid;
-                                                      },
-                                                      .limit = 1});
-    if (uuid.isEmpty() || matches.empty()) {
-        show(texts.somethingWrong(), false);
+    const std::optional<StoredRecord<qint64>> match = localEmployee(badge);
+    if (!match) {
+        show(HrTexts(l10nOf(this)).somethingWrong(), false);
         return;
     }
-    const StoredRecord<qint64> &match = matches.front();
-    m_sync.enqueue(QStringLiteral("attendance"), KioskRules::offlinePayload(match.key, scannedAt));
+    queue(*match, scannedAt);
+}
+
+void KioskPage::queue(const StoredRecord<qint64> &employee, const QDateTime &scannedAt)
+{
+    m_sync.enqueue(QStringLiteral("attendance"), KioskRules::offlinePayload(employee.key, scannedAt));
     if (m_syncCubit)
         m_syncCubit->refreshPending();
-    show(Json::text(match.value, "name") + QStringLiteral(" \u2705 (") + texts.offline() + QLatin1Char(')'), true);
+    show(Json::text(employee.value, "name") + QStringLiteral(" \u2705 (") + HrTexts(l10nOf(this)).offline()
+             + QLatin1Char(')'),
+         true);
+}
+
+void KioskPage::settle(const QString &badge, const QDateTime &scannedAt)
+{
+    const std::optional<StoredRecord<qint64>> match = localEmployee(badge);
+    if (!match) {
+        // Nobody to look up: whether the punch was taken cannot be learnt here.
+        show(kioskNotSure(this), false);
+        return;
+    }
+    QPointer<KioskPage> self(this);
+    const StoredRecord<qint64> employee = *match;
+    Uncaught::detach(kioskSettle(self, &m_client, employee.key, Json::text(employee.value, "name"), scannedAt,
+                                 [self, employee, scannedAt](std::optional<bool> recorded) {
+                                     if (!recorded) {
+                                         self->show(kioskNotSure(self), false);
+                                         return;
+                                     }
+                                     if (*recorded) {
+                                         self->show(Json::text(employee.value, "name") + QStringLiteral(" \u2705 ")
+                                                        + Fmt::time(self->m_clock.now()),
+                                                    true);
+                                         return;
+                                     }
+                                     // The service surely has no punch of this scan: it waits in
+                                     // the outbox like one made offline.
+                                     self->queue(employee, scannedAt);
+                                 }));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/storage/local_db.h"
+
 #include <QDateTime>
 #include <QPointer>
 #include <QWidget>
@@ -12,7 +14,6 @@ class Clock;
 class ClockTimer;
 class DeskTopBar;
 class HardwareScannerListener;
-class LocalDb;
 class QLabel;
 class QFrame;
 class SyncCubit;
@@ -20,7 +21,8 @@ class SyncService;
 
 // The attendance terminal: a badge scanned with a keyboard scanner punches the employee in or
 // out at the service; without a network the punch is matched against the synced employees and
-// kept in the outbox.
+// kept in the outbox. A scan that went out and got no answer is kept only once the service
+// shows it holds no punch of it.
 class KioskPage final : public QWidget
 {
     Q_OBJECT
@@ -41,7 +43,12 @@ private:
     void show(const QString &text, bool ok);
     void render();
     void tick();
+    // The employee the badge names among the synced employees.
+    std::optional<StoredRecord<qint64>> localEmployee(const QString &badge) const;
     void offline(const QString &badge, const QDateTime &scannedAt);
+    // A scan whose answer was lost: queued only once the service says it holds no punch of it.
+    void settle(const QString &badge, const QDateTime &scannedAt);
+    void queue(const StoredRecord<qint64> &employee, const QDateTime &scannedAt);
 
     ApiClient &m_client;
     LocalDb &m_db;

@@ -111,7 +111,7 @@ void CartCubit::add(const Product &product, double quantity, std::optional<doubl
     const std::optional<double> listed =
         price || m_purchase ? std::optional<double>(listPrice(product))
                             : sellablePrice(product.value(ProductKey::sellPrice).get());
-    const bool priced = price ? std::isfinite(*price) && *price >= 0 && *price <= kMoneyLimit : listed.has_value();
+    const bool priced = price ? chargeable(*price) : listed.has_value();
     if (!priced) {
         if (m_onUnpriced)
             m_onUnpriced(product);

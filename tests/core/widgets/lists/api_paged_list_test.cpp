@@ -252,6 +252,52 @@ TEST_F(ApiPagedListTest, AFailedReloadKeepsTheRowsAndAFailedFirstLoadOffersRetry
     EXPECT_EQ(fresh->list()->situation(), "rows");
 }
 
+// A garbled page (rows that are not a list, paging figures of 0 or in words) is a failed
+// page: the list offers "Try again" and never asks the service for page 0; the next good
+// reply brings the list back.
+TEST_F(ApiPagedListTest, AGarbledPageIsAFailedPageAndTheNextGoodReplyRestoresTheList)
+{
+    const QByteArray garbled = R"({"ok":true,"data":{"rows":"?"},"meta":{"total":"?","page":0,"last_page":"none"}})";
+    server->inject(QStringLiteral("GET"), QString::fromLatin1(kPath), FakeApi::Fault::answer(200, garbled).times(1));
+    auto window = TestUi::window(TestUi::english());
+    auto list = make();
+    list->setParent(window.get());
+    list->show();
+    TestUi::settle();
+    EXPECT_FALSE(list->cubit()->state().page.has_value());
+    EXPECT_EQ(list->list()->situation(), "error");
+    ASSERT_NE(list->list()->errorView(), nullptr);
+    QStringList shown;
+    for (const QLabel *label : list->list()->errorView()->findChildren<QLabel *>())
+        shown << label->text();
+    EXPECT_TRUE(shown.contains("The server sent a reply that could not be read. Try again in a moment."))
+        << shown.join(" | ").toStdString();
+
+    auto *retry = list->list()->errorView()->findChild<QAbstractButton *>();
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    settleLoad(*list);
+    EXPECT_EQ(queryValue(lastQuery(), "page"), "1");
+    EXPECT_EQ(list->list()->situation(), "rows");
+    EXPECT_EQ(list->list()->paginationBar()->totalText(), "23 items");
+
+    // On page 2, a garbled reload keeps page 2 on screen and the next reload asks for page 2.
+    list->cubit()->load(2);
+    settleLoad(*list);
+    server->inject(QStringLiteral("GET"), QString::fromLatin1(kPath), FakeApi::Fault::answer(200, garbled).times(1));
+    list->cubit()->refresh();
+    settleLoad(*list);
+    ASSERT_TRUE(list->cubit()->state().page.has_value());
+    EXPECT_EQ(list->cubit()->state().page->page, 2);
+    EXPECT_EQ(list->list()->situation(), "rows");
+    list->cubit()->refresh();
+    settleLoad(*list);
+    EXPECT_EQ(queryValue(lastQuery(), "page"), "2");
+    EXPECT_FALSE(list->cubit()->state().error);
+    for (const FakeApi::Request &request : server->requestsTo(QStringLiteral("GET"), QString::fromLatin1(kPath)))
+        EXPECT_NE(request.queryValue(QStringLiteral("page")).value_or(QString()), QStringLiteral("0"));
+}
+
 TEST_F(ApiPagedListTest, AnEmptyListShowsTheEmptyViewWithoutPagination)
 {
     server->state().table("expenses").clear();

@@ -90,6 +90,25 @@ TEST_F(LoginScreen, EnterInThePasswordFieldSignsIn)
     EXPECT_FALSE(page->signInButton()->isBusy()) << "the Enter path runs without the button's spinner";
 }
 
+// A wrong password sent with Enter is the screen's own failure: told in a toast and logged as
+// a sign-in error, never as a failure that nothing caught.
+TEST_F(LoginScreen, AWrongPasswordSentWithEnterIsToldAndNotLoggedAsUncaught)
+{
+    auto *page = place(new LoginPage(*cubit));
+    fill(page, SeedUsers::ownerEmail, QStringLiteral("not the password"));
+    page->passwordField()->lineEdit()->setFocus();
+    testing::internal::CaptureStdout();
+    QTest::keyClick(page->passwordField()->lineEdit(), Qt::Key_Return);
+    const bool told = eventually([&] { return !toasts(ToastKind::error).isEmpty(); });
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(told);
+    EXPECT_EQ(sentTo(kLogin), 1);
+    EXPECT_TRUE(isGuest());
+    EXPECT_EQ(console.find("Uncaught"), std::string::npos) << console;
+    EXPECT_NE(console.find("Tavlino error: ApiException(422)"), std::string::npos) << console;
+    EXPECT_EQ(console.find("not the password"), std::string::npos) << "the password never reaches the log";
+}
+
 TEST_F(LoginScreen, TheEyeButtonShowsAndHidesThePassword)
 {
     auto *page = place(new LoginPage(*cubit));

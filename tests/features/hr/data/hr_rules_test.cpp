@@ -245,3 +245,38 @@ TEST(KioskRules, TheBadgeUuidAndTheOfflinePunch)
     EXPECT_EQ(Json::write(KioskRules::offlinePayload(6, QDateTime(QDate(2026, 12, 15), QTime(9, 5, 30)))),
               R"({"employee_id":6,"method":"qr","at":"2026-12-15T07:05:30Z"})");
 }
+
+// After a scan whose answer was lost, the service's employee list says whether it punched: a
+// check-in or check-out of today from the scan on (the service's clock a few minutes behind
+// the kiosk's still counts) is the scan's; an earlier one, or none, is not.
+TEST(KioskRules, APunchIsTheScansWhenTodaysRecordReachesTheScan)
+{
+    const CairoTime cairo;
+    const QDateTime scanned(QDate(2026, 12, 15), QTime(17, 0, 0));
+    const auto listing = [](const json::value &today) {
+        return json::object{{"data", json::array{json::object{{"id", 2}, {"today", nullptr}},
+                                                 json::object{{"id", 3}, {"today", today}}}}};
+    };
+    struct Case
+    {
+        const char *what;
+        json::value today;
+        std::optional<bool> recorded;
+    };
+    const Case cases[] = {
+        {"no record today", nullptr, false},
+        {"checked in this morning, out not yet", json::object{{"check_in", "2026-12-15T07:00:00Z"}, {"check_out", nullptr}},
+         false},
+        {"checked out by this scan", json::object{{"check_in", "2026-12-15T07:00:00Z"}, {"check_out", "2026-12-15T15:00:01Z"}},
+         true},
+        {"checked in by this scan, on a clock 4 minutes behind",
+         json::object{{"check_in", "2026-12-15T14:56:00Z"}, {"check_out", nullptr}}, true},
+        {"checked in 6 minutes before the scan", json::object{{"check_in", "2026-12-15T14:54:00Z"}}, false},
+        {"times that cannot be read", json::object{{"check_in", "soon"}}, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(KioskRules::punchRecorded(listing(c.today), 3, scanned), c.recorded) << c.what;
+    EXPECT_EQ(KioskRules::punchRecorded(listing(nullptr), 4, scanned), std::nullopt) << "the list does not hold him";
+    EXPECT_EQ(KioskRules::punchRecorded(json::object{{"data", "?"}}, 3, scanned), std::nullopt);
+    EXPECT_EQ(Json::write(KioskRules::employeeQuery(QStringLiteral("Karim"))), R"({"search":"Karim","per_page":100})");
+}

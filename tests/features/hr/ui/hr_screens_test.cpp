@@ -18,8 +18,10 @@
 #include "features/hr/ui/punch_dialog.h"
 #include "hr_routes.h"
 #include "support/fake_clock.h"
+#include "support/flaky_server.h"
 
 #include <QLabel>
+#include <QTcpServer>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -53,9 +55,10 @@ protected:
         HardwareKeyboard::instance().dispatch(enter);
     }
 
-    KioskPage *kiosk()
+    // Over the services' client, or over `client` (one that reaches no server, say).
+    KioskPage *kiosk(ApiClient *client = nullptr)
     {
-        auto *page = new KioskPage(*services->api, *services->db, *services->sync, sync.get(), clock);
+        auto *page = new KioskPage(client ? *client : *services->api, *services->db, *services->sync, sync.get(), clock);
         layout->addWidget(page);
         TestUi::settle();
         return page;
@@ -115,13 +118,19 @@ TEST_F(HrScreensTest, AnOfflineScanIsQueuedAtTheInstantItWasRead)
 {
     json::object karim{{"id", 3}, {"uuid", "8ab77947-9c96-47ad-a0ad-f12229c6d546"}, {"name", "Karim"}};
     services->db->putRow(LocalDb::employees, karim);
-    services->api->setDefaultTimeout(std::chrono::milliseconds(300));
-    server->inject(QStringLiteral("POST"), QStringLiteral("/attendance/scan"), FakeApi::Fault::stall());
+    // No server listens where this client calls: the scan surely never left.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    ApiClient unreachable(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    unreachable.setToken(services->api->token());
     clock.setNow(QDateTime(QDate(2026, 12, 15), QTime(9, 5, 0)));
-    KioskPage *page = kiosk();
+    KioskPage *page = kiosk(&unreachable);
     const qint64 pendingBefore = sync->state().pending;
     page->scan(QString::fromLatin1(kKarimBadge));
-    // The time-out takes its time; the kiosk's clock moves on meanwhile.
+    // The failure comes later (after a time-out, on a real network); the kiosk's clock moves on
+    // meanwhile.
     clock.setNow(QDateTime(QDate(2026, 12, 15), QTime(9, 5, 25)));
     ASSERT_TRUE(waitMessage(page));
     EXPECT_TRUE(page->ok());
@@ -138,6 +147,117 @@ TEST_F(HrScreensTest, AnOfflineScanIsQueuedAtTheInstantItWasRead)
     ASSERT_TRUE(QTest::qWaitFor([page] { return !page->ok(); }, 8000));
     EXPECT_EQ(*page->message(), "Something went wrong, try again");
     EXPECT_EQ(services->sync->pending().size(), 1u);
+}
+
+namespace {
+
+constexpr qint64 kKarimId = 3;
+
+// The kiosk over a service whose answers can be lost on the wire, with the employees synced
+// down and Karim's day still empty.
+class KioskLostReplyTest : public HrScreensTest
+{
+protected:
+    std::unique_ptr<FakeApi::Server> makeServer() override { return std::make_unique<FlakyServer>(); }
+
+    void SetUp() override
+    {
+        HrScreensTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        json::array &days = server->state().table("attendance");
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        days.erase(std::remove_if(days.begin(), days.end(),
+                                  [&](const json::value &row) {
+                                      return Json::integer(row.as_object(), "employee_id") == kKarimId
+                                             && Json::text(row.as_object(), "date").left(10) == today;
+                                  }),
+                   days.end());
+        TestSupport::await(sync->syncNow());
+        ASSERT_TRUE(services->db->get(LocalDb::employees, kKarimId)) << "the employees were synced down";
+        // The service stamps punches with its own clock: the kiosk's reads the same time.
+        clock.setNow(QDateTime::currentDateTime());
+    }
+
+    FlakyServer &flaky() { return static_cast<FlakyServer &>(*server); }
+
+    void failScans(FlakyServer::Failure failure)
+    {
+        flaky().failWhen([](const QHttpServerRequest &request, int) {
+            return request.url().path().endsWith(QLatin1String("/attendance/scan"));
+        }, failure);
+    }
+
+    // Karim's day at the service: whether he is checked in and whether checked out.
+    std::pair<bool, bool> karimsDay()
+    {
+        const json::object *day = FakeApi::AttendanceControl::recordOf(server->state(), kKarimId, QDate::currentDate());
+        if (!day)
+            return {false, false};
+        return {!Json::text(*day, "check_in").isEmpty(), !Json::text(*day, "check_out").isEmpty()};
+    }
+
+    QString karim() const
+    {
+        return Json::text(*services->db->get(LocalDb::employees, kKarimId), "name");
+    }
+};
+
+} // namespace
+
+// The service took the scan and the answer was lost: the kiosk learns that the punch is there
+// and queues nothing, so the sync after it does not punch Karim out in the same second.
+TEST_F(KioskLostReplyTest, APunchTakenBeforeItsAnswerWasLostIsRecordedOnce)
+{
+    KioskPage *page = kiosk();
+    failScans(FlakyServer::Failure::LoseReply);
+    page->scan(QString::fromLatin1(kKarimBadge));
+    ASSERT_TRUE(waitMessage(page));
+    ASSERT_TRUE(flaky().fired());
+    EXPECT_TRUE(page->ok()) << page->message()->toStdString();
+    EXPECT_TRUE(page->message()->startsWith(karim() + QStringLiteral(" \u2705 "))) << page->message()->toStdString();
+    EXPECT_FALSE(page->message()->contains(QStringLiteral("Offline"))) << page->message()->toStdString();
+    EXPECT_EQ(services->sync->pendingCount(), 0);
+
+    flaky().heal();
+    TestSupport::await(sync->syncNow());
+    EXPECT_EQ(karimsDay(), std::make_pair(true, false)) << "one punch: a check-in and no check-out";
+    EXPECT_EQ(services->sync->pendingCount(), 0);
+}
+
+// The scan went out but the service never took it (the connection closed first): the
+// service's day shows no punch, so the kiosk keeps it and the sync records it once.
+TEST_F(KioskLostReplyTest, APunchTheServiceNeverTookIsQueuedAndSyncedOnce)
+{
+    KioskPage *page = kiosk();
+    failScans(FlakyServer::Failure::Drop);
+    page->scan(QString::fromLatin1(kKarimBadge));
+    ASSERT_TRUE(waitMessage(page));
+    EXPECT_TRUE(page->ok()) << page->message()->toStdString();
+    EXPECT_EQ(*page->message(), karim() + QStringLiteral(" \u2705 (Offline)"));
+    EXPECT_EQ(karimsDay(), std::make_pair(false, false));
+    ASSERT_EQ(services->sync->pendingCount(), 1);
+
+    flaky().heal();
+    TestSupport::await(sync->syncNow());
+    EXPECT_EQ(karimsDay(), std::make_pair(true, false));
+    EXPECT_EQ(services->sync->pendingCount(), 0);
+}
+
+// When the service cannot be asked either, the kiosk says it is not sure and keeps nothing:
+// a punch sent again blind could be the one the service already has.
+TEST_F(KioskLostReplyTest, WhenTheServiceCannotBeAskedTheKioskSaysItIsNotSure)
+{
+    KioskPage *page = kiosk();
+    flaky().failWhen([](const QHttpServerRequest &request, int) {
+        const QString path = request.url().path();
+        return path.endsWith(QLatin1String("/attendance/scan")) || path.endsWith(QLatin1String("/employees"));
+    }, FlakyServer::Failure::LoseReply);
+    page->scan(QString::fromLatin1(kKarimBadge));
+    ASSERT_TRUE(waitMessage(page));
+    EXPECT_FALSE(page->ok());
+    EXPECT_EQ(*page->message(), "Not sure it was saved: check before trying again.");
+    EXPECT_EQ(services->sync->pendingCount(), 0);
 }
 
 TEST_F(HrScreensTest, TheOwnerSeesEveryTabAndRowActions)

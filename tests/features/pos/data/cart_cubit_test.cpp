@@ -178,6 +178,8 @@ TEST_F(CartCubitTest, APriceThatCannotBeReadIsNeverSold)
     const std::pair<const char *, json::value> refused[] = {
         {"text", json::value("abc")},   {"null", json::value(nullptr)}, {"negative", json::value(-5)},
         {"too large", json::value(1e308)}, {"negative text", json::value("-5")}, {"a map", json::object{}},
+        // Above 0 but short of half a cent: every line and receipt would charge 0.00 for it.
+        {"a ten-millionth", json::value(1e-7)}, {"under half a cent in text", json::value("0.0049")},
     };
     qint64 id = 100;
     for (const auto &[name, price] : refused) {
@@ -194,6 +196,9 @@ TEST_F(CartCubitTest, APriceThatCannotBeReadIsNeverSold)
     cart->add(item(201, 10, 50), 2, -4);
     EXPECT_TRUE(state().lines().isEmpty());
     EXPECT_EQ(unpriced.back(), 201);
+    cart->add(item(202, 10, 50), 2, 0.001);
+    EXPECT_TRUE(state().lines().isEmpty());
+    EXPECT_EQ(unpriced.back(), 202);
 
     // Readable prices sell, free goods and prices in text (as some servers send them) too.
     unpriced.clear();
@@ -205,6 +210,9 @@ TEST_F(CartCubitTest, APriceThatCannotBeReadIsNeverSold)
     EXPECT_EQ(state().lines()[0].unitPrice(), 12);
     EXPECT_EQ(state().lines()[1].unitPrice(), 12.5);
     EXPECT_EQ(state().lines()[2].unitPrice(), 0);
+    cart->add(item(303, 0, 50, json::object{{"sell_price", 0.005}}), 1);
+    EXPECT_TRUE(unpriced.empty()) << "half a cent is charged as a cent";
+    EXPECT_EQ(state().lines()[0].total(), 0.01);
 
     // Purchases are priced by the cost price the buyer types at the line: no refusal there.
     cart = make(true);

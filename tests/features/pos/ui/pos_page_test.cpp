@@ -4,6 +4,8 @@
 #include "pos_page_fixture.h"
 
 #include "app/router/page_stack.h"
+#include "core/errors/texts.h"
+#include "core/l10n/bidi.h"
 #include "core/widgets/context.h"
 #include "core/widgets/desk/desk_top_bar.h"
 #include "core/widgets/empty_state.h"
@@ -13,6 +15,7 @@
 #include "features/pos/ui/summary_payment.h"
 #include "invoice_routes.h"
 #include "support/escpos_decoder.h"
+#include "support/local_db_conditions.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -296,6 +299,53 @@ TEST_F(PosPageTest, AServerThatFailsOrStallsKeepsTheSaleOffline)
     }
 }
 
+// The disk fills up between two sales: the cashier reads what is wrong and where, nothing is
+// sent, the sale stays in the cart under its checkout id and the sale kept offline before it
+// stays in the outbox. With room again the same sale goes through, once.
+TEST_F(PosPageTest, AFullDiskIsToldPlainlyAndKeepsTheSaleAndTheOutbox)
+{
+    signIn();
+    open();
+    server->inject("POST", "/invoices", FakeApi::Fault::answer(503, R"({"message":"Down"})").times(1));
+    cart().add(product(kPepsiCans), 1);
+    settle();
+    finish();
+    ASSERT_TRUE(until([&] { return toastTexts().contains(QStringLiteral("Saved offline, will upload when online")); }));
+    const auto queued = services.sync->pending();
+    ASSERT_EQ(queued.size(), 1u);
+    clearToasts();
+
+    // Lines enough that what the sale keeps before it leaves needs pages of its own.
+    const qint64 goods[] = {30, 32, 33, 35, 36, 37, 38, 41, 43, 44, 45, 46};
+    for (const qint64 id : goods)
+        cart().add(product(id), 1);
+    settle();
+    LocalDbConditions::fill(*services.db);
+    const int postedBefore = invoicesPosted();
+    finish();
+    const QString told = ErrorsTexts(l10nOf(window.get())).errorDbFull(Bidi::isolatedLtr(services.db->folder()));
+    ASSERT_TRUE(until([&] { return toastTexts().contains(told); })) << toastTexts().join(" | ").toStdString();
+    EXPECT_TRUE(told.contains(services.db->folder()));
+    EXPECT_EQ(invoicesPosted(), postedBefore) << "nothing leaves that could not be kept";
+    EXPECT_EQ(cart().state().lines().size(), qsizetype(std::size(goods)));
+    ASSERT_TRUE(cart().state().checkoutId());
+    const QString uuid = *cart().state().checkoutId();
+    const auto stillQueued = services.sync->pending();
+    ASSERT_EQ(stillQueued.size(), 1u);
+    EXPECT_EQ(stillQueued[0].key, queued[0].key);
+    EXPECT_EQ(stillQueued[0].value, queued[0].value);
+
+    LocalDbConditions::unfill(*services.db);
+    clearToasts();
+    finish();
+    ASSERT_TRUE(until([&] { return cart().state().lines().isEmpty(); }));
+    EXPECT_TRUE(toastTexts().contains(QStringLiteral("Sale completed")));
+    const QList<FakeApi::Request> posts = server->requestsTo("POST", "/invoices");
+    ASSERT_EQ(posts.size(), postedBefore + 1);
+    EXPECT_EQ(Json::text(posts.last().jsonObject(), "uuid"), uuid);
+    EXPECT_EQ(services.sync->pendingCount(), 1);
+}
+
 TEST_F(PosPageTest, ARefusedSaleKeepsTheCartAndItsIdForTheNextTry)
 {
     signIn();
@@ -494,21 +544,27 @@ TEST_F(PosPageTest, AToastStandsAtTheWindowsTopLeftCornerOverTheTill)
 
 TEST_F(PosPageTest, AProductWhosePriceCannotBeReadIsRefusedByName)
 {
-    signIn();
-    {
-        // Synced with a price the till cannot read: sold at 0 it would be given away.
-        json::object pepsi = product(kPepsiCans).json();
-        pepsi["name"] = "Pepsi can";
-        pepsi["sell_price"] = "abc";
-        services.db->putRow(LocalDb::products, pepsi);
+    // Synced with a price the till cannot read, or one that comes to 0.00: sold, it would be
+    // given away.
+    for (const json::value &price : {json::value("abc"), json::value(1e-7)}) {
+        SCOPED_TRACE(Json::writeStd(price));
+        TearDown();
+        SetUp();
+        signIn();
+        {
+            json::object pepsi = product(kPepsiCans).json();
+            pepsi["name"] = "Pepsi can";
+            pepsi["sell_price"] = price;
+            services.db->putRow(LocalDb::products, pepsi);
+        }
+        open();
+        await(view()->code(QStringLiteral("6224567010102")));
+        settle();
+        EXPECT_TRUE(cart().state().lines().isEmpty());
+        EXPECT_TRUE(toastTexts().contains(
+            QStringLiteral("No valid price for \"Pepsi can\": it cannot be sold. Set its price first.")))
+            << toastTexts().join(" | ").toStdString();
     }
-    open();
-    await(view()->code(QStringLiteral("6224567010102")));
-    settle();
-    EXPECT_TRUE(cart().state().lines().isEmpty());
-    EXPECT_TRUE(toastTexts().contains(
-        QStringLiteral("No valid price for \"Pepsi can\": it cannot be sold. Set its price first.")))
-        << toastTexts().join(" | ").toStdString();
 }
 
 TEST_F(PosPageTest, ARestoredCartWhoseSaleWasSentIsClosedAndTheCashierIsTold)

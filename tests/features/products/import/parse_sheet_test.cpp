@@ -153,6 +153,44 @@ TEST(ParseSheet, RefusesWhatIsNotAReadableWorkbook)
         EXPECT_THROW(parseSheet(c.bytes), DataFormatError) << c.name;
 }
 
+// A part whose bytes no longer match its checksum is damaged: refused, not read as good,
+// even when the reader needs nothing after the end of the sheet's markup. The parts are
+// stored uncompressed, so one digit can change with the markup still whole.
+TEST(ParseSheet, RefusesAPartThatFailsItsChecksum)
+{
+    const QByteArray book = XlsxTools::make(QStringLiteral(R"py(
+SHEET = '<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><v>12.5</v></c></row></sheetData></worksheet>'
+parts = [
+ ('_rels/.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>'),
+ ('xl/workbook.xml', '<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>'),
+ ('xl/_rels/workbook.xml.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>'),
+ ('xl/sharedStrings.xml', '<sst><si><t>Red Tea</t></si></sst>'),
+ ('xl/worksheets/sheet1.xml', SHEET)]
+out = zipfile.ZipFile(path, 'w', zipfile.ZIP_STORED)
+for name, data in parts:
+    out.writestr(name, data)
+out.close()
+)py"));
+    ASSERT_FALSE(book.isEmpty());
+    EXPECT_EQ(parseSheet(book), (SheetRows{{"Red Tea", "12.5"}}));
+
+    const std::pair<const char *, const char *> changes[] = {
+        {"<v>12.5</v>", "<v>92.5</v>"},  // the sheet: a price that was never in the file
+        {"<t>Red Tea</t>", "<t>Rod Tea</t>"}, // the shared texts
+    };
+    for (const auto &[from, to] : changes) {
+        QByteArray damaged = book;
+        ASSERT_EQ(damaged.count(from), 1) << from;
+        damaged.replace(from, to);
+        try {
+            const SheetRows rows = parseSheet(damaged);
+            ADD_FAILURE() << "read as good: " << to << " " << rows.value(0).join(QLatin1Char(',')).toStdString();
+        } catch (const ArchiveFormatError &refused) {
+            EXPECT_NE(std::string(refused.what()).find("damaged part"), std::string::npos) << refused.what();
+        }
+    }
+}
+
 TEST(ParseSheet, RefusesZipBombsAndGiantSheetsWithoutReadingThemWhole)
 {
     // 64 MB of one repeated row inflating from a few hundred KB: far past the ratio a

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/storage/local_db.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+// A device's database put, through SQLite itself, in a state a shop's computer can be in, so
+// that its writes fail with the codes the real conditions give: "query_only" answers every
+// write as a read-only file does (SQLITE_READONLY); a page count capped at the pages the file
+// has, with none free, answers as a full disk does (SQLITE_FULL). Root ignores file modes and
+// no test may make a small file system, but these hold for every user.
+namespace LocalDbConditions {
+
+// The database's own connection: the pragmas below hold for it alone.
+inline QSqlDatabase connectionOf(const LocalDb &db)
+{
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        QSqlDatabase connection = QSqlDatabase::database(name, false);
+        if (connection.isOpen() && connection.databaseName() == db.filePath())
+            return connection;
+    }
+    ADD_FAILURE() << "no connection to " << db.filePath().toStdString();
+    return {};
+}
+
+inline qint64 pragma(const LocalDb &db, const QString &statement)
+{
+    QSqlQuery query(connectionOf(db));
+    EXPECT_TRUE(query.exec(statement)) << statement.toStdString();
+    const qint64 value = query.next() ? query.value(0).toLongLong() : 0;
+    query.finish();
+    return value;
+}
+
+inline void readOnly(const LocalDb &db, bool on)
+{
+    pragma(db, on ? QStringLiteral("PRAGMA query_only=1") : QStringLiteral("PRAGMA query_only=0"));
+}
+
+// No page more for the file and none left free in it: the next write that needs a page fails.
+inline void fill(LocalDb &db)
+{
+    pragma(db, QStringLiteral("PRAGMA max_page_count=%1").arg(pragma(db, QStringLiteral("PRAGMA page_count"))));
+    const QString filler(3000, QLatin1Char('x'));
+    for (int i = 0; i < 10000 && pragma(db, QStringLiteral("PRAGMA freelist_count")) > 0; ++i) {
+        try {
+            db.setMeta(QStringLiteral("filler:%1").arg(i), Json::jval(filler));
+        } catch (const LocalDbError &) {
+            break;
+        }
+    }
+    ASSERT_EQ(pragma(db, QStringLiteral("PRAGMA freelist_count")), 0);
+}
+
+// Room again, as when the shop frees space on its disk.
+inline void unfill(const LocalDb &db)
+{
+    pragma(db, QStringLiteral("PRAGMA max_page_count=1073741823"));
+}
+
+} // namespace LocalDbConditions
