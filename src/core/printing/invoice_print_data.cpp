@@ -49,16 +49,6 @@ double amountOf(const json::object &map, std::string_view key) { return Fmt::toD
 
 } // namespace
 
-double InvoicePrintLine::shownUnitPrice() const
-{
-    const double price = amountOf(*m_map, "unit_price");
-    const double quantity = amountOf(*m_map, "quantity");
-    const json::value *total = Json::find(*m_map, "total");
-    if (!(amountOf(*m_map, "tax_amount") > 0) || quantity == 0 || !total || total->is_null())
-        return price;
-    return roundCents((Fmt::toDouble(total) + amountOf(*m_map, "discount")) / quantity);
-}
-
 double InvoiceReturn::refunded() const { return amountOf(*m_map, "refunded"); }
 
 std::vector<InvoicePrintLine> InvoiceReturn::items() const
@@ -176,23 +166,6 @@ std::vector<std::pair<QString, double>> InvoicePrintData::paidByMethod() const
         entry->second = roundCents(entry->second + (out ? -amount : amount));
     }
     std::erase_if(sums, [](const auto &sum) { return sum.second == 0; });
-    return sums;
-}
-
-std::vector<std::pair<QString, double>> InvoicePrintData::tenderedByMethod() const
-{
-    std::vector<std::pair<QString, double>> sums = paidByMethod();
-    const double given = change();
-    if (!(given > 0))
-        return sums;
-    // Change only ever comes out of cash; cash handed over that all went back as change has
-    // no payment of its own.
-    const QString cash = QStringLiteral("cash");
-    auto entry = std::find_if(sums.begin(), sums.end(), [&](const auto &sum) { return sum.first == cash; });
-    if (entry == sums.end())
-        sums.emplace_back(cash, roundCents(given));
-    else
-        entry->second = roundCents(entry->second + given);
     return sums;
 }
 

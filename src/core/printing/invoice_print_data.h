@@ -19,11 +19,6 @@ class InvoicePrintLine
 public:
     explicit InvoicePrintLine(const json::object &map) : m_map(&map) {}
     const json::object &map() const { return *m_map; }
-    // The unit price printed beside the line total. A taxed line's total carries its tax, so
-    // the price carries its share too: quantity × price less the line's discount is the total
-    // printed beside it. An untaxed line, or one without a quantity or total, prints its
-    // `unit_price`.
-    double shownUnitPrice() const;
 
 private:
     const json::object *m_map;
@@ -92,9 +87,6 @@ public:
 
     // Net money per payment method in order of first payment; methods that net to zero go.
     std::vector<std::pair<QString, double>> paidByMethod() const;
-    // What the customer handed over per method: `paidByMethod` with the change given back
-    // added to cash, so that a receipt reads "Cash 300 / Change 74.5" for a bill of 225.5.
-    std::vector<std::pair<QString, double>> tenderedByMethod() const;
     // Tax per rate in order of first appearance, brought into line with the invoice's tax
     // total when the lines disagree with it by more than a cent.
     std::vector<std::pair<double, double>> vatByRate() const;

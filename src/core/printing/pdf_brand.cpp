@@ -120,12 +120,6 @@ bool isPictograph(char32_t c)
     return (c >= 0x1F000 && c <= 0x1FAFF) || c == 0xFE0F || c == 0x2B50 || c == 0x2728 || c == 0x200D;
 }
 
-// Letters whose tails reach into the following space: ر ز آ ل and the tanween mark.
-bool overhangs(char32_t c)
-{
-    return c == 0x0631 || c == 0x0632 || c == 0x0622 || c == 0x0644 || c == 0x064B;
-}
-
 bool isWhite(char32_t c)
 {
     return QChar::isSpace(c);
@@ -257,9 +251,7 @@ QString pdfText(const QString &text)
     bool plain = !text.isEmpty() && !isWhite(text.back().unicode());
     for (qsizetype i = 0; plain && i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
-        plain = !QChar::isSurrogate(c) && !isBidiOrZeroWidth(c) && !isPictograph(c)
-                && !(c == u' ' && i > 0 && overhangs(text.at(i - 1).unicode()) && i + 1 < text.size()
-                     && !isWhite(text.at(i + 1).unicode()));
+        plain = !QChar::isSurrogate(c) && !isBidiOrZeroWidth(c) && !isPictograph(c);
     }
     if (plain)
         return text;
@@ -269,16 +261,7 @@ QString pdfText(const QString &text)
     for (const char32_t c : text.toStdU32String())
         if (!isBidiOrZeroWidth(c) && !isPictograph(c))
             kept.push_back(c);
-
-    std::u32string widened;
-    widened.reserve(kept.size() + 8);
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        widened.push_back(kept[i]);
-        const bool single = kept[i] == U' ' && i > 0 && overhangs(kept[i - 1]) && i + 1 < kept.size() && !isWhite(kept[i + 1]);
-        if (single)
-            widened.push_back(U' ');
-    }
-    while (!widened.empty() && isWhite(widened.back()))
-        widened.pop_back();
-    return QString::fromStdU32String(widened);
+    while (!kept.empty() && isWhite(kept.back()))
+        kept.pop_back();
+    return QString::fromStdU32String(kept);
 }

@@ -94,8 +94,10 @@ private:
 };
 
 // The text every template draws, cleaned of what the document fonts cannot draw: bidi and
-// zero-width marks and pictographs go, the space after letters whose tails overhang it is
-// doubled so Arabic words do not run together, and trailing blanks go (leading ones stay).
+// zero-width marks and pictographs go, and trailing blanks go (leading ones stay). Spaces stay
+// as typed, after ر and ز too: the tails of the document fonts' letters reach only part of
+// the way into the space, so words never touch, while a second space would show as a gap
+// twice as wide and stay in the text a search or a copy of the document finds.
 QString pdfText(const QString &text);
 
 // A logo is only what decodes as a common raster image from its own bytes; none otherwise.

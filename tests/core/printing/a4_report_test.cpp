@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QDir>
 #include <QPdfWriter>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -346,8 +345,7 @@ TEST(A4ReportPdf, LeftToRightFactsReadAsTypedInAnArabicDocument)
         EXPECT_TRUE(poppler.contains(phrase)) << phrase.toStdString() << " in\n" << poppler.toStdString();
     if (!PdfTools::hasMupdf())
         GTEST_SKIP() << "mutool is not installed (scripts/setup installs mupdf-tools)";
-    // The cleaning before drawing doubles a space after a letter whose tail overhangs it.
-    const QString drawn = PdfTools::mupdfText(pdf).replace(QRegularExpression(QStringLiteral(" {2,}")), QStringLiteral(" "));
+    const QString drawn = PdfTools::mupdfText(pdf);
     for (const QString &phrase : typed)
         EXPECT_TRUE(drawn.contains(phrase)) << phrase.toStdString() << " in\n" << drawn.toStdString();
     for (const char16_t *arabicWord : {u"الرقم الضريبي", u"السجل التجاري", u"فاتورة بيع", u"للاستفسار", u"مرتجع"})

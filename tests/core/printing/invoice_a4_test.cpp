@@ -84,6 +84,9 @@ TEST(InvoiceA4, TotalsBoxOfEachInvoice)
     const Case cases[] = {
         {"paid cash sale", "{}",
          {"Subtotal = 1,450", "*Total = 1,450 EGP", "Paid = 1,450", "  Cash = 1,450"}},
+        // The change handed back is no money of the invoice: cash is what the shop kept.
+        {"paid with change", R"({"change":50})",
+         {"Subtotal = 1,450", "*Total = 1,450 EGP", "Paid = 1,450", "  Cash = 1,450"}},
         {"half paid", R"({"paid":725,"payments":[{"method":"cash","amount":725}]})",
          {"Subtotal = 1,450", "Total = 1,450 EGP", "Paid = 725", "  Cash = 725", "*Due = 725"}},
         {"returned and settled",

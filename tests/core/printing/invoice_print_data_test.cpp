@@ -97,47 +97,6 @@ TEST(InvoicePrintData, PaidByMethod)
     EXPECT_EQ(InvoicePrintData(map).paidByMethod(), expected);
 }
 
-// The change goes back on top of cash; with no cash payment left (all of it went back) cash
-// comes last with what was handed over.
-TEST(InvoicePrintData, TenderedByMethodAddsTheChangeToCash)
-{
-    struct Case
-    {
-        const char *json;
-        Methods expected;
-    };
-    const Case cases[] = {
-        {R"({"change":74.5,"payments":[{"method":"card","amount":25},{"method":"cash","amount":200.5}]})",
-         {{QStringLiteral("card"), 25}, {QStringLiteral("cash"), 275}}},
-        {R"({"change":20,"payments":[{"method":"card","amount":80}]})",
-         {{QStringLiteral("card"), 80}, {QStringLiteral("cash"), 20}}},
-        {R"({"payments":[{"method":"cash","amount":10}]})", {{QStringLiteral("cash"), 10}}},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(InvoicePrintData(parsed(c.json)).tenderedByMethod(), c.expected) << c.json;
-}
-
-TEST(InvoicePrintData, ATaxedLinesPriceCarriesItsTaxLikeItsTotal)
-{
-    struct Case
-    {
-        const char *json;
-        double shown;
-    };
-    const Case cases[] = {
-        {R"({"quantity":2,"unit_price":100,"tax_amount":28,"total":228})", 114},
-        // Less the discount, quantity × price still gives the total: 2 × 113.3 - 10 = 216.6.
-        {R"({"quantity":2,"unit_price":100,"discount":10,"tax_amount":26.6,"total":216.6})", 113.3},
-        {R"({"quantity":2,"unit_price":100,"total":200})", 100},
-        {R"({"quantity":0,"unit_price":100,"tax_amount":14,"total":0})", 100},
-        {R"({"quantity":1,"unit_price":100,"tax_amount":14})", 100},
-    };
-    for (const Case &c : cases) {
-        const json::object item = parsed(c.json);
-        EXPECT_DOUBLE_EQ(InvoicePrintLine(item).shownUnitPrice(), c.shown) << c.json;
-    }
-}
-
 TEST(InvoicePrintData, DueAndCredit)
 {
     struct Case

@@ -8,8 +8,10 @@
 #include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/pdf_tools.h"
+#include "support/test_pdf.h"
 #include "support/widget_helpers.h"
 
+#include <QPainter>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -30,7 +32,7 @@ PdfBrand textLayerBrand(bool arabic)
 
 json::object textLayerInvoice(bool arabic)
 {
-    const QString items = arabic ? QStringLiteral(R"([{"name":"قميص أزرق","quantity":1,"unit_price":750,"total":750},
+    const QString items = arabic ? QStringLiteral(R"([{"name":"قميص جينز أزرق","quantity":1,"unit_price":750,"total":750},
                                                      {"name":"لبن زبادي","quantity":2,"unit_price":35,"total":70}])")
                                  : QStringLiteral(R"([{"name":"Office coffee filter","quantity":1,"unit_price":750,"total":750},
                                                      {"name":"Affinity flask","quantity":2,"unit_price":35,"total":70}])");
@@ -68,10 +70,12 @@ std::vector<TextLayerCase> textLayerCases()
     englishStatement.rows = {{QStringLiteral("3 Feb 2026"), QStringLiteral("Sale invoice S-1024"), QStringLiteral("820")}};
     englishStatement.totals = {{QStringLiteral("Closing balance"), QStringLiteral("820 EGP"), 0, true}};
     A4Section arabicStatement;
-    arabicStatement.meta = {{QStringLiteral("الاسم"), QStringLiteral("كريم منصور")}};
+    arabicStatement.meta = {{QStringLiteral("الاسم"), QStringLiteral("كريم منصور")},
+                            {QStringLiteral("الفترة"), QStringLiteral("يناير وفبراير")}};
     arabicStatement.headers = {QStringLiteral("التاريخ"), QStringLiteral("الوصف"), QStringLiteral("الرصيد")};
     arabicStatement.rows = {{QStringLiteral("3 فبراير 2026"), QStringLiteral("فاتورة بيع S-1024"), QStringLiteral("820")},
-                            {QStringLiteral("4 فبراير 2026"), QStringLiteral("دفعة نقدية (كاش)"), QStringLiteral("-50")}};
+                            {QStringLiteral("4 فبراير 2026"), QStringLiteral("دفعة نقدية (كاش)"), QStringLiteral("-50")},
+                            {QStringLiteral("5 فبراير 2026"), QStringLiteral("تحويل بنكي للمورد"), QStringLiteral("-20")}};
     arabicStatement.totals = {{QStringLiteral("رصيد آخر الفترة"), QStringLiteral("770 ج.م"), 0, true}};
 
     const QStringList englishFacts{"Office Supplies Mart", "12 Tahrir St, first floor", "Karim Mansour"};
@@ -82,31 +86,29 @@ std::vector<TextLayerCase> textLayerCases()
         {"English receipt", buildReceiptPdf(englishBrand, englishData, english, 72, {.options = &options}),
          englishFacts + QStringList{"Office coffee filter", "Affinity flask"}},
         {"Arabic receipt", buildReceiptPdf(arabicBrand, arabicData, arabic, 72, {.options = &options}),
-         arabicFacts + QStringList{"قميص أزرق", "لبن زبادي", "الإجمالي"}},
+         arabicFacts + QStringList{"قميص جينز أزرق", "لبن زبادي", "الإجمالي"}},
         {"English A4 invoice", buildInvoiceA4(englishBrand, englishData, english),
          englishFacts + QStringList{"Office coffee filter", "Affinity flask", "Tax number: 123-456-789"}},
         {"Arabic A4 invoice", buildInvoiceA4(arabicBrand, arabicData, arabic),
-         arabicFacts + QStringList{"قميص أزرق", "لبن زبادي", "الرقم الضريبي", "123-456-789"}},
+         arabicFacts + QStringList{"قميص جينز أزرق", "لبن زبادي", "الرقم الضريبي", "123-456-789"}},
         {"English statement", buildA4Pdf(englishBrand, english, englishStatement, QStringLiteral("Account statement")),
          {"Office Supplies Mart", "Account statement", "Name: Karim Mansour", "Sale invoice S-1024", "Closing balance"}},
         {"Arabic statement", buildA4Pdf(arabicBrand, arabic, arabicStatement, QStringLiteral("كشف حساب")),
          {"سوبر ماركت النور", "الفرع الرئيسي", "شارع التحرير", "كشف حساب", "كريم منصور", "فاتورة بيع", "دفعة نقدية",
-          "(كاش)", "رصيد آخر الفترة", "ج.م"}},
+          "(كاش)", "رصيد آخر الفترة", "ج.م", "يناير وفبراير", "تحويل بنكي للمورد"}},
     };
 }
 
-// A reader's text holds every phrase drawn, letter for letter as typed, and nothing a reader
-// gives for a glyph it cannot name: no presentation forms, ligature or replacement
-// characters.
+// A reader's text holds every phrase drawn, letter for letter and space for space as typed
+// (one space after a word ending in ر, ز, ل or د too: "سوبر ماركت" is found by a search), and
+// nothing a reader gives for a glyph it cannot name: no presentation forms, ligature or
+// replacement characters.
 void expectReadAsDrawn(const QStringList &phrases, const QString &raw)
 {
     ASSERT_FALSE(raw.isEmpty());
-    // pdftotext wraps each run of one direction in embedding marks; they are not text. The
-    // cleaning before drawing doubles a space after a letter whose tail overhangs it (ر in
-    // "سوبر ماركت"): a reader of the glyphs reads both.
+    // pdftotext wraps each run of one direction in embedding marks; they are not text.
     QString text = raw;
     text.remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}]")));
-    text.replace(QRegularExpression(QStringLiteral(" {2,}")), QStringLiteral(" "));
     for (const QString &phrase : phrases)
         EXPECT_TRUE(text.contains(phrase)) << phrase.toStdString() << " in\n" << text.toStdString();
     for (const QChar ch : raw) {
@@ -139,5 +141,118 @@ TEST(PdfTextLayer, AReaderOfTheGlyphMapsAloneReadsEachDocumentAsItWasDrawn)
     for (const TextLayerCase &c : textLayerCases()) {
         SCOPED_TRACE(c.name);
         expectReadAsDrawn(c.phrases, PdfTools::mupdfText(c.pdf));
+    }
+}
+
+namespace {
+
+constexpr double kGapDpi = 288; // four pixels a point
+
+bool gapInk(QRgb pixel) { return qGray(pixel) < 160; }
+
+// The blanks between the words of the line of ink that starts first from the top within
+// columns [left, right), in points, from the right: runs of columns without ink at least
+// 2.5 points wide (the room a letter that does not join the next leaves inside a word is
+// under a point).
+QList<double> wordGaps(const QImage &page, int left, int right)
+{
+    const auto rowInk = [&](int y) {
+        for (int x = left; x < right; ++x)
+            if (gapInk(page.pixel(x, y)))
+                return true;
+        return false;
+    };
+    int top = 0;
+    while (top < page.height() && !rowInk(top))
+        ++top;
+    // The line ends where three points of rows pass without ink (dots under a letter stay in).
+    int bottom = top;
+    for (int blank = 0, y = top; y < page.height() && blank < 3 * kGapDpi / 72; ++y) {
+        blank = rowInk(y) ? 0 : blank + 1;
+        if (blank == 0)
+            bottom = y;
+    }
+    std::vector<bool> inked;
+    for (int x = left; x < right; ++x) {
+        bool any = false;
+        for (int y = top; y <= bottom && !any; ++y)
+            any = gapInk(page.pixel(x, y));
+        inked.push_back(any);
+    }
+    QList<double> gaps;
+    int x = int(inked.size()) - 1;
+    while (x >= 0 && !inked[std::size_t(x)])
+        --x;
+    while (x >= 0) {
+        int run = 0;
+        while (x >= 0 && inked[std::size_t(x)])
+            --x;
+        while (x >= 0 && !inked[std::size_t(x)]) {
+            ++run;
+            --x;
+        }
+        if (x >= 0 && run >= 2.5 * kGapDpi / 72)
+            gaps << run * 72 / kGapDpi;
+    }
+    return gaps;
+}
+
+// Qt alone drawing `text` right to left in the documents' bold font, as the documents set it
+// (their word spacing included), on a page of its own.
+QByteArray qtDrawing(const PdfBrand &brand, const QString &text, double size)
+{
+    return TestPdf::make({{QSizeF(500, 60), [&](QPainter &painter, const QRectF &page) {
+                               QFont font;
+                               font.setFamilies(brand.theme().families);
+                               font.setPointSizeF(size);
+                               font.setBold(true);
+                               font.setWordSpacing(brand.theme().wordSpacing);
+                               font.setHintingPreference(QFont::PreferNoHinting);
+                               painter.setFont(QFont(font, painter.device()));
+                               painter.setLayoutDirection(Qt::RightToLeft);
+                               painter.drawText(page.adjusted(10, 10, -10, -10), Qt::AlignRight | Qt::AlignVCenter, text);
+                           }}});
+}
+
+} // namespace
+
+// A word ending in a letter that does not join the next (ر, ز, ل, د) is followed by the
+// blank Qt sets after it, no wider: the store name at the head of an A4 document and of a
+// receipt has the gaps of Qt's own drawing of the same name, and its words still stand apart.
+TEST(PdfTextLayer, ArabicWordsStandAsFarApartAsQtSetsThem)
+{
+    static FakeClock clock;
+    const AppLocalizations &arabic = AppLocalizations::forLocale(TestUi::egyptian());
+    const ReceiptOptions options;
+    A4Section section;
+    section.meta = {{QStringLiteral("الاسم"), QStringLiteral("كريم منصور")}};
+    const json::object sale = textLayerInvoice(true);
+    const InvoicePrintData data(sale, &clock);
+    for (const QString &name : {QStringLiteral("سوبر ماركت النيل"), QStringLiteral("مخبز الورد الجميل بالعاشر")}) {
+        const Session session(json::object{{"tenant", json::object{{"name", Json::jstr(name)}}}});
+        const PdfBrand brand = TestSupport::await(PdfBrandCache().brandFor(session));
+        struct Document
+        {
+            const char *name;
+            QByteArray pdf;
+            double size;
+            bool besideTitle; // the A4 header's title stands at the left, the name in the right half
+        };
+        // The A4 header draws the name at 18 points; a 72 mm classic receipt at 9 + 4.
+        const Document documents[] = {
+            {"A4 report", buildA4Pdf(brand, arabic, section, QStringLiteral("كشف")), 18, true},
+            {"receipt", buildReceiptPdf(brand, data, arabic, 72, {.options = &options}), 13, false},
+        };
+        for (const Document &document : documents) {
+            SCOPED_TRACE(std::string(document.name) + " " + name.toStdString());
+            const QImage page = PdfTools::render(document.pdf, kGapDpi);
+            const QList<double> drawn = wordGaps(page, document.besideTitle ? page.width() / 2 : 0, page.width());
+            const QImage alone = PdfTools::render(qtDrawing(brand, name, document.size), kGapDpi);
+            const QList<double> expected = wordGaps(alone, 0, alone.width());
+            ASSERT_EQ(expected.size(), name.count(QLatin1Char(' ')));
+            ASSERT_EQ(drawn.size(), expected.size());
+            for (qsizetype i = 0; i < drawn.size(); ++i)
+                EXPECT_NEAR(drawn[i], expected[i], 0.5) << "gap " << i;
+        }
     }
 }

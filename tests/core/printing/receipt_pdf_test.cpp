@@ -208,6 +208,7 @@ TEST(ReceiptPdf, WhatEachInvoicePrints)
     const PdfBrand untaxed = receiptBrandOf({}, std::nullopt, false);
     const ReceiptOptions classic = design(ReceiptTemplate::classic);
     const ReceiptOptions elegant = design(ReceiptTemplate::elegant);
+    const ReceiptOptions compact = design(ReceiptTemplate::compact);
     struct Case
     {
         const char *name;
@@ -238,17 +239,37 @@ TEST(ReceiptPdf, WhatEachInvoicePrints)
          R"({"tax_total":20,"items":[{"name":"A","quantity":1,"unit_price":1,"total":1,"tax_rate":14,"tax_amount":14},
                                      {"name":"B","quantity":1,"unit_price":1,"total":1,"tax_rate":5,"tax_amount":5}]})",
          {u"VAT 14% 14.74", u"VAT 5% 5.26"}, {u"VAT 0%"}},
-        // The cash row says what was handed over, so that it and the change add up.
+        // The method rows are the money the shop kept, as the payments hold it; what went back
+        // is the change row's. A 150 bill paid with a 200 note, and 37.5 paid with a 50 chip.
         {"change given", &brand, &classic,
-         R"({"subtotal":225.5,"total":225.5,"paid":225.5,"change":74.5,"payments":[{"method":"cash","amount":225.5}]})",
-         {u"Paid 225.5", u"Cash 300", u"Change 74.5"}, {u"Cash 225.5"}},
+         R"({"subtotal":150,"total":150,"paid":150,"change":50,"payments":[{"method":"cash","amount":150}]})",
+         {u"Paid 150", u"Cash 150", u"Change 50"}, {u"Cash 200", u"Due", u"Credit balance"}},
+        {"change given, compact", &brand, &compact,
+         R"({"subtotal":37.5,"total":37.5,"paid":37.5,"change":12.5,"payments":[{"method":"cash","amount":37.5}]})",
+         {u"Paid 37.5", u"Cash 37.5", u"Change 12.5"}, {u"Cash 50"}},
         {"change given, elegant", &brand, &elegant,
-         R"({"subtotal":225.5,"total":225.5,"paid":225.5,"change":74.5,"payments":[{"method":"cash","amount":225.5}]})",
-         {u"Cash 300", u"Change 74.5"}, {u"Cash 225.5"}},
-        // A taxed line's price carries its tax like the total beside it: 2 × 114 = 228.
+         R"({"subtotal":150,"total":150,"paid":150,"change":50,"payments":[{"method":"cash","amount":150}]})",
+         {u"Payment method", u"Cash 150", u"Change 50"}, {u"Cash 200", u"Paid"}},
+        // Card paid with change: the change is no cash payment of its own.
+        {"card and change", &brand, &classic,
+         R"({"subtotal":150,"total":150,"paid":150,"change":10,"payments":[{"method":"card","amount":150}]})",
+         {u"Card 150", u"Change 10"}, {u"\nCash "}},
+        // Money paid back nets out of its method; a method that nets to nothing has no row.
+        {"cash in and out", &brand, &classic,
+         R"({"subtotal":50,"total":50,"paid":50,"payments":[{"method":"cash","amount":100},
+                                                            {"method":"cash","amount":100,"direction":"out"},
+                                                            {"method":"card","amount":50}]})",
+         {u"Card 50"}, {u"\nCash "}},
+        // Each line prints its own unit price, whatever the tax in its total.
         {"taxed line price", &brand, &classic,
          R"({"tax_total":28,"items":[{"name":"A","quantity":2,"unit_price":100,"tax_rate":14,"tax_amount":28,"total":228}]})",
-         {u"2 × 114 228"}, {u"2 × 100"}},
+         {u"2 × 100 228", u"VAT 14% 28"}, {u"114"}},
+        {"taxed line price, compact", &brand, &compact,
+         R"({"tax_total":28,"items":[{"name":"A","quantity":2,"unit_price":100,"tax_rate":14,"tax_amount":28,"total":228}]})",
+         {u"2×100 228"}, {u"114"}},
+        {"taxed line price, elegant", &brand, &elegant,
+         R"({"tax_total":28,"items":[{"name":"A","quantity":2,"unit_price":100,"tax_rate":14,"tax_amount":28,"total":228}]})",
+         {u"2 100 228"}, {u"114"}},
     };
     for (const Case &c : cases) {
         const json::object map = invoice(c.extra);
@@ -263,6 +284,26 @@ TEST(ReceiptPdf, WhatEachInvoicePrints)
             EXPECT_EQ(text.count(QStringLiteral("VOID — not valid")), 2);
         }
     }
+}
+
+// The designer's sample sale, on the receipt and on A4 alike: each item's own price, and the
+// money per method as its payments hold it.
+TEST(ReceiptPdf, TheSampleSalePrintsItsOwnFiguresOnBothPapers)
+{
+    const PdfBrand brand = receiptBrandOf();
+    const json::object sample = sampleInvoice(brand.session(), false, QDateTime(QDate(2026, 2, 3), QTime(18, 5)));
+    FakeClock clock;
+    const InvoicePrintData data(sample, &clock);
+    const QString onReceipt = seenLines(receipt(brand, sample, design(ReceiptTemplate::classic)));
+    const QString onA4 = seenLines(buildInvoiceA4(brand, data, english()));
+    const QStringList both{"Total 1,450 EGP", "Paid 1,450", "Cash 450", "InstaPay 1,000"};
+    for (const QString &wanted : both + QStringList{"1 × 750 750", "2 × 350 700", "Subtotal 1,450"})
+        EXPECT_TRUE(onReceipt.contains(wanted)) << wanted.toStdString() << "\n" << onReceipt.toStdString();
+    for (const QString &wanted : both + QStringList{"1 Denim shirt 1 750 0 0 750", "2 Cotton T-shirt 2 350 0 0 700"})
+        EXPECT_TRUE(onA4.contains(wanted)) << wanted.toStdString() << "\n" << onA4.toStdString();
+    for (const QString &text : {onReceipt, onA4})
+        for (const char *unwanted : {"Change", "Due", "Credit balance"})
+            EXPECT_FALSE(text.contains(QLatin1String(unwanted))) << unwanted << "\n" << text.toStdString();
 }
 
 // The elegant item titles sit over fixed shares of the width; a title wider than its share

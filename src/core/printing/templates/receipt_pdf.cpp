@@ -228,7 +228,7 @@ private:
             const json::object &map = item.map();
             const QString name = Json::text(map, "name");
             const double quantity = Fmt::toDouble(Json::find(map, "quantity"));
-            const double price = item.shownUnitPrice();
+            const double price = Fmt::toDouble(Json::find(map, "unit_price"));
             const double total = Fmt::toDouble(Json::find(map, "total"));
             switch (m_template) {
             case ReceiptTemplate::classic:
@@ -298,7 +298,7 @@ private:
         if (!(m_elegant && m_data.paid() == m_data.total()))
             m_lines.push_back(row(m_words.receiptPaid(), money(m_data.paid())));
         if (!m_elegant && on("method"))
-            for (const auto &[method, amount] : m_data.tenderedByMethod())
+            for (const auto &[method, amount] : m_data.paidByMethod())
                 m_lines.push_back(row(QStringLiteral("  ") + methodLabel(method), money(amount)));
         if (const double refunded = m_data.refunded(); refunded > 0)
             m_lines.push_back(row(m_words.receiptRefunded(), money(-refunded)));
@@ -314,7 +314,7 @@ private:
     {
         if (!m_elegant || !on("method"))
             return;
-        const std::vector<std::pair<QString, double>> methods = m_data.tenderedByMethod();
+        const std::vector<std::pair<QString, double>> methods = m_data.paidByMethod();
         if (methods.empty())
             return;
         std::vector<NodePtr> inside{line(m_words.receiptPaymentMethod(), {.size = m_small, .bold = true}, Align::start)};
