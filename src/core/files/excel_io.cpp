@@ -192,9 +192,6 @@ public:
             font(f, 9, kGrey, false);
             fill(f, kCreamLight);
             format_set_align(f, m_textAlign);
-            // A period and a branch name are one line: smaller type rather than a second line
-            // the band's height would cut.
-            format_set_shrink(f);
         });
     }
     lxw_format *header()

@@ -91,6 +91,8 @@ TEST(ExcelIO, WorkbookReadsBack)
         EXPECT_EQ(cell[QStringLiteral("horizontal")].toString(), QLatin1String(look.horizontal)) << look.cell;
         EXPECT_EQ(cell[QStringLiteral("vertical")].toString(), QStringLiteral("center")) << look.cell;
         EXPECT_EQ(cell[QStringLiteral("format")].toString(), QLatin1String(look.format)) << look.cell;
+        // No text is made smaller to fit its cell: each keeps the size of its style.
+        EXPECT_FALSE(cell[QStringLiteral("shrink")].toBool()) << look.cell;
     }
     EXPECT_TRUE(cellOf(book, "A11")[QStringLiteral("italic")].toBool());
     EXPECT_TRUE(cellOf(book, "A5")[QStringLiteral("wrap")].toBool());
@@ -227,7 +229,7 @@ TEST(ExcelIO, MoneyAndQuantitiesAreStoredAsShown)
 }
 
 // Read as a list: the head stays while the rows scroll, the filter covers the head and the
-// rows but not the totals, and a printout is one page wide; the subtitle stays on one line.
+// rows but not the totals, and a printout is one page wide.
 TEST(ExcelIO, TheTableReadsAsAListAndPrintsOnePageWide)
 {
     struct Case
@@ -256,9 +258,6 @@ TEST(ExcelIO, TheTableReadsAsAListAndPrintsOnePageWide)
         EXPECT_EQ(book[QStringLiteral("fitToWidth")].toInt(), 1) << c.name;
         EXPECT_EQ(book[QStringLiteral("fitToHeight")].toInt(), 0) << c.name;
     }
-    const QJsonObject subtitle = cellOf(XlsxTools::read(ExcelIO::build(salesSheet())), "A3");
-    EXPECT_FALSE(subtitle[QStringLiteral("wrap")].toBool());
-    EXPECT_TRUE(subtitle[QStringLiteral("shrink")].toBool());
 }
 
 // A spreadsheet program finds the same cells.
