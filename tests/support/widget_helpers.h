@@ -7,6 +7,11 @@
 #include <QLocale>
 #include <QWidget>
 
+#include <QImage>
+#include <QList>
+#include <QRect>
+
+#include <functional>
 #include <memory>
 
 namespace TestUi {
@@ -31,6 +36,13 @@ std::unique_ptr<QWidget> window(const QLocale &locale = english(), QSize size = 
 
 // Types `text` into `widget` one key at a time, any script (QTest::keyClicks takes ASCII only).
 void typeText(QWidget *widget, const QString &text);
+
+// Which of `glyphs` (icon-font code points) is drawn in `area` of `shot`: the ink there (the
+// pixels `isInk` picks) against each glyph drawn alone at the area's size, so that no step
+// between the chosen glyph and the pixels can hide a wrong or turned icon. -1 without ink or
+// when two glyphs match alike.
+int drawnGlyph(const QImage &shot, const QRect &area, const std::function<bool(QRgb)> &isInk,
+               const QList<char16_t> &glyphs);
 
 // Lets queued work (deferred deletes, coroutine resumptions) run.
 inline void settle()

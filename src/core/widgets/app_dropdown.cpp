@@ -11,8 +11,12 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int kDropdownHeight = 44;
+// An entry that adds a record ("New branch") leads with a larger icon than a picker's 16 px.
+constexpr int kAddEntryIconPx = 18;
 } // namespace
 
 AppDropdown::AppDropdown(Params params, QWidget *parent) : QWidget(parent), m_params(std::move(params))
@@ -25,6 +29,7 @@ AppDropdown::AppDropdown(Params params, QWidget *parent) : QWidget(parent), m_pa
         column->addWidget(m_label);
     }
     m_combo = new QComboBox(this);
+    m_defaultIconSize = m_combo->iconSize();
     m_combo->setFont(AppText::font(14));
     m_combo->setMinimumHeight(kDropdownHeight);
     column->addWidget(m_combo);
@@ -69,6 +74,10 @@ void AppDropdown::setItems(const QList<Item> &items)
     // A store's names come in either script; a mark of the interface's direction keeps each
     // entry reading from the start edge.
     const QChar mark = QGuiApplication::isRightToLeft() ? QChar(0x200F) : QChar(0x200E);
+    // A combo draws all its icons at one size: a picker that offers to add a record draws them
+    // at the add entry's size.
+    const bool adds = std::any_of(items.begin(), items.end(), [](const Item &item) { return item.adds; });
+    m_combo->setIconSize(adds ? QSize(kAddEntryIconPx, kAddEntryIconPx) : m_defaultIconSize);
     for (const Item &item : items) {
         const QColor tone = item.adds ? AppColors::brand : AppColors::slate;
         if (item.icon)

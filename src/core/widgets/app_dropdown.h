@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -60,6 +61,7 @@ private:
     Params m_params;
     QLabel *m_label = nullptr;
     QComboBox *m_combo = nullptr;
+    QSize m_defaultIconSize;
     ElidedLabel *m_note = nullptr;
     std::optional<QString> m_error;
 };

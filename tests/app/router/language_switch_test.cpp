@@ -189,27 +189,9 @@ QStringList switchShellLocations()
     return out;
 }
 
-// Which way an arrow or a chevron drawn at `area` of `shot` points: its ink (the pixels near
-// `ink`) against the font's glyphs for either way, drawn alone at the same size. Read from the
-// picture on the screen, so that no step between the chosen glyph and the pixels can hide a
-// turned arrow.
+// Which way an arrow or a chevron drawn at `area` of `shot` points, read from the picture on
+// the screen.
 enum class Points { left, right, unknown };
-
-QImage switchInkMask(const QImage &image, const std::function<bool(QRgb)> &isInk)
-{
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (isInk(image.pixel(x, y)))
-                box |= QRect(x, y, 1, 1);
-    if (box.isEmpty())
-        return {};
-    QImage mask(box.size(), QImage::Format_Grayscale8);
-    for (int y = 0; y < box.height(); ++y)
-        for (int x = 0; x < box.width(); ++x)
-            mask.setPixel(x, y, isInk(image.pixel(box.x() + x, box.y() + y)) ? 0xFFFFFF : 0);
-    return mask.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
 
 Points switchPointing(const QImage &shot, const QRect &area, const QColor &ink, char16_t left, char16_t right)
 {
@@ -217,23 +199,11 @@ Points switchPointing(const QImage &shot, const QRect &area, const QColor &ink, 
         return std::abs(qRed(pixel) - ink.red()) + std::abs(qGreen(pixel) - ink.green()) +
                    std::abs(qBlue(pixel) - ink.blue()) < 90;
     };
-    const QImage seen = switchInkMask(shot.copy(area), near);
-    const auto drawn = [&](char16_t glyph) {
-        const QImage alone = AppIcons::pixmap(glyph, std::min(area.width(), area.height()), Qt::black).toImage();
-        return switchInkMask(alone, [](QRgb pixel) { return qAlpha(pixel) > 128; });
-    };
-    const auto distance = [&seen](const QImage &other) {
-        int sum = 0;
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x)
-                sum += std::abs(qGray(seen.pixel(x, y)) - qGray(other.pixel(x, y)));
-        return sum;
-    };
-    if (seen.isNull())
-        return Points::unknown;
-    const int toLeft = distance(drawn(left));
-    const int toRight = distance(drawn(right));
-    return toLeft == toRight ? Points::unknown : toLeft < toRight ? Points::left : Points::right;
+    switch (TestUi::drawnGlyph(shot, area, near, {left, right})) {
+    case 0: return Points::left;
+    case 1: return Points::right;
+    default: return Points::unknown;
+    }
 }
 
 const char *switchPointsName(Points points)

@@ -17,12 +17,13 @@
 
 namespace {
 
-// The chevron points toward the end edge: where the tile leads.
+// One glyph in every language, drawn as it is: the left-pointing chevron.
 class Chevron final : public QWidget
 {
 public:
     explicit Chevron(QWidget *parent) : QWidget(parent)
     {
+        setObjectName(QStringLiteral("chevron"));
         setFixedSize(20, 20);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -31,12 +32,11 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        // Glyphs as drawn, never mirrored: the caller picks the one for the direction.
+        // The glyph as drawn, never mirrored by the text direction.
         p.setLayoutDirection(Qt::LeftToRight);
         p.setFont(AppIcons::font(20));
         p.setPen(AppColors::faint);
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        p.drawText(rect(), Qt::AlignCenter, QString(QChar(rtl ? AppIcons::chevronLeft : AppIcons::chevronRight)));
+        p.drawText(rect(), Qt::AlignCenter, QString(QChar(AppIcons::chevronLeft)));
     }
 };
 

@@ -23,6 +23,7 @@
 
 namespace {
 
+constexpr char16_t kPunchNowIcon = 0xEA0B;   // bolt
 constexpr char16_t kPunchClockIcon = 0xE8B5; // schedule
 constexpr int kPunchDialogWidth = 380;
 const QString kPunchNow = QStringLiteral("now");
@@ -47,7 +48,10 @@ PunchDialog::PunchDialog(Params params, Clock &clock, OverlayRoute &route, QWidg
     auto *question = new QLabel(texts.whenDidItHappen());
     question->setFont(AppText::font(14, 600));
     column->addWidget(question);
-    m_mode = new SegmentedChoice({{kPunchNow, texts.now()}, {kPunchOther, texts.anotherTime()}}, kPunchNow);
+    m_mode = new SegmentedChoice(
+        {{kPunchNow, texts.now(), kPunchNowIcon}, {kPunchOther, texts.anotherTime(), kPunchClockIcon}}, kPunchNow);
+    // Each way keeps its own glyph when chosen: the tint alone marks the choice.
+    m_mode->setCheckMark(false);
     ScriptName::set(m_mode, QStringLiteral("punchMode"));
     connect(m_mode, &SegmentedChoice::chosen, this, [this](const QString &value) { setAnotherTime(value == kPunchOther); });
     column->addWidget(m_mode);

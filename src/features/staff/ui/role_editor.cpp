@@ -13,6 +13,7 @@
 #include "core/widgets/scroll_bars.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/field_row.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/navigation.h"
 #include "core/widgets/page_scaffold.h"
 #include "core/widgets/surface_card.h"
@@ -20,7 +21,6 @@
 
 #include <QCheckBox>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -106,28 +106,29 @@ void RoleEditor::build()
         line->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::withOpacity(AppColors::muted, 0.25).name(QColor::HexArgb)));
         cardColumn->addWidget(line);
         auto *items = new QWidget;
-        auto *flow = new QGridLayout(items);
+        // On a wide screen the boxes wrap at one width, so a group's lines read as columns;
+        // on a narrow one each takes the card's width.
+        QLayout *flow = nullptr;
+        if (wide) {
+            flow = new FlowLayout(items, 4, 2);
+        } else {
+            flow = new QVBoxLayout(items);
+            flow->setSpacing(2);
+        }
         flow->setContentsMargins(0, 0, 0, 0);
-        flow->setHorizontalSpacing(4);
-        flow->setVerticalSpacing(2);
-        // Three boxes of 280 px fill the page's 900 px; a narrow window stacks them.
-        const int perRow = wide ? 3 : 1;
-        int placed = 0;
         for (const RoleRules::Permission &item : group.items) {
             auto *box = new QCheckBox(item.label);
             box->setObjectName(QStringLiteral("perm:") + item.key);
             box->setProperty("permissionKey", item.key);
             if (wide)
-                box->setMaximumWidth(kRoleItemWidth);
+                box->setFixedWidth(kRoleItemWidth);
             connect(box, &QCheckBox::clicked, this, [this, key = item.key](bool on) {
                 m_perms.set(key, on);
                 renderTicks();
             });
-            flow->addWidget(box, placed / perRow, placed % perRow, Qt::AlignLeading);
-            ++placed;
+            flow->addWidget(box);
             m_itemBoxes.append(box);
         }
-        flow->setColumnStretch(perRow, 1);
         cardColumn->addWidget(items);
         column->addWidget(card);
     }

@@ -240,6 +240,27 @@ TEST(DetailPanel, ValuesEndAtTheTrailingEdgeWhateverTheirScript)
     }
 }
 
+TEST(DeskTile, ItsTrailingChevronIsTheLeftPointingGlyphInEitherDirection)
+{
+    for (const QLocale &locale : {TestUi::english(), TestUi::egyptian()}) {
+        const bool rtl = locale.textDirection() == Qt::RightToLeft;
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        auto window = TestUi::window(locale, {600, 200});
+        auto *box = new QVBoxLayout(window.get());
+        auto *tile = new DeskTile({AppIcons::receipt, QStringLiteral("Sales"), std::nullopt, AppColors::Tone::blue, [] {}});
+        box->addWidget(tile);
+        box->addStretch(1);
+        QApplication::processEvents();
+        auto *chevron = tile->findChild<QWidget *>(QStringLiteral("chevron"));
+        ASSERT_NE(chevron, nullptr);
+        EXPECT_EQ(chevron->geometry().center().x() > tile->width() / 2, !rtl) << "at the tile's trailing end";
+        const QImage shot = chevron->grab().toImage();
+        EXPECT_EQ(TestUi::drawnGlyph(shot, shot.rect(), [](QRgb pixel) { return qGray(pixel) < 200; },
+                                     {AppIcons::chevronLeft, AppIcons::chevronRight}),
+                  0);
+    }
+}
+
 TEST(DeskTileGroup, TakesNoRoomWithoutTilesAndFitsColumnsToTheWidth)
 {
     auto window = TestUi::window();

@@ -1,8 +1,11 @@
+#include "core/theme/app_colors.h"
+#include "core/widgets/app_dropdown.h"
 #include "core/widgets/app_switch.h"
 #include "core/widgets/lists/choice_chip.h"
 #include "features/finance/ui/finance_fixture.h"
 #include "features/hr/ui/employee_form_page.h"
 
+#include <QComboBox>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -161,6 +164,27 @@ TEST_F(EmployeeFormTest, AFailedSaveKeepsThePageAndWhatWasTyped)
     EXPECT_EQ(child<AppField>(page, "employee_name")->text(), QStringLiteral("Twin"));
     EXPECT_EQ(child<AppField>(page, "employeeEmail")->text(), QStringLiteral("cashier@tavlino.test"));
     EXPECT_EQ(server->state().rows("employees").size(), 6u) << "nothing saved";
+}
+
+TEST_F(EmployeeFormTest, EachPickersAddEntryIsTealAndSemiBoldAfterAnIconOf18Px)
+{
+    EmployeeFormPage *page = open({});
+    ASSERT_TRUE(rolesLoaded(page));
+    QTest::mouseClick(child<SwitchRow>(page, "employeeLogin")->toggle(), Qt::LeftButton);
+    TestUi::settle();
+    for (const char *name : {"employeeBranch", "employeeRole"}) {
+        SCOPED_TRACE(name);
+        AppDropdown *picker = child<AppDropdown>(page, name);
+        ASSERT_NE(picker, nullptr);
+        QComboBox *combo = picker->combo();
+        const int last = combo->count() - 1;
+        ASSERT_GT(last, 0);
+        EXPECT_EQ(picker->items().at(last).value, -1) << "the add entry comes last";
+        EXPECT_EQ(combo->itemData(last, Qt::ForegroundRole).value<QBrush>().color(), AppColors::brand);
+        EXPECT_EQ(combo->itemData(last, Qt::FontRole).value<QFont>().weight(), QFont::DemiBold);
+        EXPECT_FALSE(combo->itemIcon(last).isNull());
+        EXPECT_EQ(combo->iconSize(), QSize(18, 18));
+    }
 }
 
 TEST_F(EmployeeFormTest, ANewBranchMadeFromThePickerIsChosen)

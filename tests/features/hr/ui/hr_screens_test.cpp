@@ -379,6 +379,40 @@ TEST_F(HrScreensTest, AnotherTimeIsSentInUtc)
     EXPECT_EQ(chosen->at->date(), QDate::currentDate());
 }
 
+TEST_F(HrScreensTest, ThePunchDialogsTwoWaysLeadWithTheirIconsAndNoTick)
+{
+    bool done = false;
+    Uncaught::detach([](QWidget *host, bool *finished) -> QCoro::Task<void> {
+        co_await showPunchDialog(host, std::nullopt, true, QStringLiteral("Sara"), std::nullopt);
+        *finished = true;
+    }(host, &done));
+    OverlayRoute *dialog = top();
+    ASSERT_TRUE(dialog);
+    auto *punch = dialog->findChild<PunchDialog *>();
+    ASSERT_TRUE(punch);
+    SegmentedChoice *mode = punch->modeChoice();
+    // Lightning, clock, and the check a chosen segment would otherwise show.
+    const QList<char16_t> glyphs{0xEA0B, 0xE8B5, 0xE5CA};
+    // The glyph standing before a segment's centred label, read from the bar's picture.
+    const auto glyphOf = [mode, &glyphs](int index) {
+        constexpr int kGlyph = 18;
+        const QRect box = mode->segmentRect(index);
+        const int text = mode->fontMetrics().horizontalAdvance(mode->segments().at(index).label);
+        const int start = box.left() + (box.width() - (text + kGlyph + 6)) / 2;
+        const int x = mode->layoutDirection() == Qt::RightToLeft ? start + text + 6 : start;
+        return TestUi::drawnGlyph(mode->grab().toImage(), QRect(x, (mode->height() - kGlyph) / 2, kGlyph, kGlyph),
+                                  [](QRgb pixel) { return qGray(pixel) < 170; }, glyphs);
+    };
+    for (const QString &chosen : {QStringLiteral("now"), QStringLiteral("other")}) {
+        SCOPED_TRACE(chosen.toStdString());
+        mode->setValue(chosen);
+        EXPECT_EQ(glyphOf(0), 0) << "lightning before \"Now\", chosen or not";
+        EXPECT_EQ(glyphOf(1), 1) << "clock before \"Another time\", chosen or not";
+    }
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&done] { return done; }, 5000));
+}
+
 TEST_F(HrScreensTest, TheEditorGuardsTimesAndSendsWhatTheStatusAllows)
 {
     const json::object record = Json::parseObject(R"({"id": 77, "date": "2026-12-01", "status": "present",

@@ -112,6 +112,37 @@ TEST_F(StaffScreensTest, TheEditorTicksGroupsAndSendsKeysInTheirOrder)
     EXPECT_FALSE(sent.contains("sales.create"));
 }
 
+TEST_F(StaffScreensTest, TickBoxesWrapAt280PxOnAWideScreenAndSpanTheCardOnANarrowOne)
+{
+    const json::object reply = rolesReply();
+    struct Case
+    {
+        int width;
+        bool wide;
+    };
+    for (const Case c : {Case{1280, true}, Case{760, true}, Case{640, false}}) {
+        SCOPED_TRACE(c.width);
+        show(TestUi::english(), {c.width, 768});
+        auto *editor = new RoleEditor(*services->api, {std::nullopt, RoleRules::catalogue(reply)});
+        layout->addWidget(editor);
+        TestUi::settle();
+        QCheckBox *first = editor->itemBox(QStringLiteral("sales.view"));
+        ASSERT_TRUE(first);
+        QWidget *items = first->parentWidget();
+        const QList<QCheckBox *> boxes = items->findChildren<QCheckBox *>(Qt::FindDirectChildrenOnly);
+        ASSERT_GT(boxes.size(), 2);
+        int onFirstLine = 0;
+        for (QCheckBox *box : boxes) {
+            EXPECT_EQ(box->width(), c.wide ? 280 : items->width()) << box->objectName().toStdString();
+            EXPECT_TRUE(items->rect().contains(box->geometry())) << box->objectName().toStdString() << " inside its card";
+            onFirstLine += box->y() == boxes.first()->y();
+        }
+        if (c.wide) {
+            EXPECT_EQ(onFirstLine, std::min(int(boxes.size()), (items->width() + 4) / (280 + 4))) << "as many as fit on a line";
+        }
+    }
+}
+
 TEST_F(StaffScreensTest, AnEmptyNameStopsTheSave)
 {
     auto *editor = new RoleEditor(*services->api, {std::nullopt, RoleRules::catalogue(rolesReply())});
