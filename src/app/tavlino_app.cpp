@@ -104,8 +104,14 @@ TavlinoApp::~TavlinoApp()
 void TavlinoApp::onSession()
 {
     // No filter: every activation (sign-in, refresh, branch or cashier switch, the end of
-    // onboarding) syncs at once; a sync already running makes the new one return at once.
+    // onboarding) syncs at once; a sync already running makes the new one return at once,
+    // unless it was begun for another user or store (an older generation): that one is dropped
+    // and the new session syncs at once.
     if (const auto *active = std::get_if<SessionActive>(&m_session->state())) {
+        const quint64 generation = m_session->generation();
+        if (m_syncGeneration != generation)
+            m_sync->stop();
+        m_syncGeneration = generation;
         m_sync->start();
         // A stock document whose answer a stop cut off: the user learns what the service holds
         // before entering it again. One settling at a time; a later activation tries again when
@@ -123,6 +129,7 @@ void TavlinoApp::onSession()
             }(this, active->session));
         }
     } else {
+        m_syncGeneration.reset();
         m_sync->stop();
     }
 }

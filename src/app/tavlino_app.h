@@ -55,4 +55,6 @@ private:
     std::optional<QLocale> m_stockTextsLocale;
     std::optional<bool> m_english;
     bool m_settlingStock = false;
+    // The session generation the sync runs for, none while nobody is signed in.
+    std::optional<quint64> m_syncGeneration;
 };

@@ -12,6 +12,8 @@
 #include "core/sync/sync_service.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/placeholder_page.h"
+#include "features/products/data/catalog_store.h"
+#include "store_access.h"
 #include "support/app_root_fixture.h"
 #include "support/await_task.h"
 #include "support/fake_api_fixture.h"
@@ -281,6 +283,86 @@ TEST_F(TavlinoAppTest, QtsOwnTextsAreReadOnceForEachLanguage)
     TestUi::settle();
     EXPECT_EQ(changes.count, 0);
     EXPECT_NE(cancel(), QStringLiteral("Cancel"));
+}
+
+// A service that keeps each store's reference data apart: one product per store, nothing else.
+void serveEachStoreItsOwnCatalogue(FakeApi::Server &server)
+{
+    server.route("GET", SyncService::kPullPath, [](const FakeApi::Request &request, FakeApi::State &state) {
+        const bool first = request.userId && FakeApi::StoreAccess::isSeeded(state, *request.userId);
+        json::array rows;
+        if (request.queryValue("entity") == QStringLiteral("products"))
+            rows.push_back(json::object{{"id", first ? 10 : 20},
+                                        {"name", first ? "Tea" : "Syrup"},
+                                        {"barcodes", json::array{json::object{{"barcode", first ? "6221000000010" : "6222000000020"}}}},
+                                        {"sell_price", 25},
+                                        {"is_active", true}});
+        json::object envelope{{"ok", true},
+                              {"server_time", "2026-01-01T10:00:00.000Z"},
+                              {"data", json::object{{"rows", std::move(rows)}, {"last_page", 1}}}};
+        return FakeApi::Response::json(envelope);
+    });
+}
+
+// Sync work belongs to the session that started it. A page of the first user's sync is held
+// while another user takes the till; the new session syncs at once, and when the held page
+// finally arrives nothing of it is written: the device holds the signed-in store's records only.
+class TavlinoAppHandOverTest : public TavlinoAppTest
+{
+protected:
+    enum class Then { AnotherStore, AnotherCashier };
+
+    void handOverMidSync(Then then)
+    {
+        services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), "en");
+        serveEachStoreItsOwnCatalogue(*server);
+        run();
+        ASSERT_TRUE(reaches("/login"));
+        // The seventh request of the first sync is its page of products.
+        server->inject("GET", SyncService::kPullPath, FakeApi::Fault::hold().after(6).times(1));
+        signIn();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->heldCount() == 1; }, 5000));
+
+        const bool anotherStore = then == Then::AnotherStore;
+        if (anotherStore) {
+            await(app->sessionCubit().logout());
+            await(app->sessionCubit().login(SeedUsers::otherStoreEmail, SeedUsers::otherStorePassword));
+        } else {
+            await(app->sessionCubit().switchUser(SeedUsers::cashierId, SeedUsers::cashierPin));
+        }
+        const QString ours = anotherStore ? QStringLiteral("6222000000020") : QStringLiteral("6221000000010");
+        const qint64 ourProduct = anotherStore ? 20 : 10;
+        // The new session's first sync does not wait for the old one.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->syncCubit().state().lastSync.has_value(); }, 5000));
+        EXPECT_FALSE(app->syncCubit().state().syncing);
+        EXPECT_EQ(server->heldCount(), 1) << "the old page is still on its way";
+        const std::optional<CodeMatch> found = await(services->catalog->findByCode(ours));
+        ASSERT_TRUE(found.has_value()) << "the till knows the store's products at once";
+        EXPECT_EQ(found->product.id(), ourProduct);
+
+        ASSERT_TRUE(TestSupport::releaseHeldAndRead(*server, *services->api));
+        TestUi::settle();
+
+        std::vector<qint64> products;
+        for (const StoredRecord<qint64> &row : services->db->find(LocalDb::products))
+            products.push_back(row.key);
+        EXPECT_EQ(products, std::vector<qint64>{ourProduct});
+        if (anotherStore) {
+            EXPECT_FALSE(await(services->catalog->findByCode(QStringLiteral("6221000000010"))).has_value());
+            EXPECT_EQ(services->db->getMeta<qint64>(QString::fromLatin1(SessionCubit::kDataTenantKey)), 2);
+        }
+        EXPECT_FALSE(app->syncCubit().state().syncing);
+    }
+};
+
+TEST_F(TavlinoAppHandOverTest, AnotherStoreMidSync)
+{
+    handOverMidSync(Then::AnotherStore);
+}
+
+TEST_F(TavlinoAppHandOverTest, AnotherCashierMidSync)
+{
+    handOverMidSync(Then::AnotherCashier);
 }
 
 TEST_F(TavlinoAppTest, AnExpiredSessionMovesTheUserToSignIn)

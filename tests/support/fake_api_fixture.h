@@ -5,10 +5,36 @@
 #include "fake_server.h"
 #include "support/await_task.h"
 
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
+
+namespace TestSupport {
+
+// Lets the server's held answers through and waits until `client` has read them: a late answer
+// has then arrived, and whatever it set off without waiting for more has run.
+inline testing::AssertionResult releaseHeldAndRead(FakeApi::Server &server, ApiClient &client)
+{
+    int read = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        client.findChild<QNetworkAccessManager *>(), &QNetworkAccessManager::finished, [&read] { ++read; });
+    const int held = server.releaseHeld();
+    const bool arrived = QTest::qWaitFor([&] { return read >= held; }, 5000);
+    QObject::disconnect(counting);
+    QCoreApplication::processEvents();
+    if (held == 0)
+        return testing::AssertionFailure() << "no answer was held";
+    if (!arrived)
+        return testing::AssertionFailure() << "the held answers did not arrive";
+    return testing::AssertionSuccess();
+}
+
+} // namespace TestSupport
 
 // A fake service on a free loopback port and a client pointed at it.
 class FakeApiTest : public ::testing::Test

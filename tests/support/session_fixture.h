@@ -75,6 +75,29 @@ protected:
                     json::object{{"entity", "invoice"}, {"payload", json::object{}}, {"created_at", "2024-01-01T10:00:00.000"}});
     }
 
+    // What a late answer must leave as it was.
+    struct Standing
+    {
+        SessionState state;
+        std::size_t published;
+        std::optional<json::object> stored;
+        std::optional<QString> token;
+        std::optional<qint64> dataTenant;
+    };
+    Standing standing()
+    {
+        return {cubit->state(), published.size(), storedSession(), client->token(),
+                db->getMeta<qint64>(QString::fromLatin1(SessionCubit::kDataTenantKey))};
+    }
+    void expectStanding(const Standing &before)
+    {
+        EXPECT_EQ(cubit->state(), before.state);
+        EXPECT_EQ(published.size(), before.published);
+        EXPECT_EQ(storedSession(), before.stored);
+        EXPECT_EQ(client->token(), before.token);
+        EXPECT_EQ(db->getMeta<qint64>(QString::fromLatin1(SessionCubit::kDataTenantKey)), before.dataTenant);
+    }
+
     // Waits for a condition that an answer from the fake service brings about.
     template<typename Predicate>
     static bool eventually(Predicate predicate)

@@ -1,6 +1,8 @@
 #include "core/auth/session.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 json::object asMap(const json::value *value)
 {
@@ -16,10 +18,26 @@ json::object asMap(const json::value &value)
 
 std::optional<qint64> Session::idOf(const json::value *value)
 {
-    const auto number = Json::numOpt(value);
-    if (!number)
+    if (!value)
         return std::nullopt;
-    return static_cast<qint64>(std::trunc(*number));
+    // Whole numbers are taken as sent: through a double the large ones would come back rounded.
+    if (value->is_int64())
+        return value->get_int64();
+    if (value->is_uint64()) {
+        if (value->get_uint64() > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return static_cast<qint64>(value->get_uint64());
+    }
+    const std::optional<double> number = Json::numOpt(value);
+    if (!number || !std::isfinite(*number))
+        return std::nullopt;
+    // An id beyond the 64-bit range names nothing this device can hold: unreadable, not
+    // squeezed into some other id.
+    constexpr double kBeyond = 9223372036854775808.0; // 2^63
+    const double whole = std::trunc(*number);
+    if (whole < -kBeyond || whole >= kBeyond)
+        return std::nullopt;
+    return static_cast<qint64>(whole);
 }
 
 namespace {

@@ -62,7 +62,8 @@ public:
 
     bool operator==(const Session &other) const { return m_data == other.m_data; }
 
-    // Ids and branch numbers are JSON numbers read as integers, fractions truncated.
+    // Ids and branch numbers are JSON numbers read as integers, fractions truncated; none for
+    // a number beyond the 64-bit range.
     static std::optional<qint64> idOf(const json::value *value);
 
     // The JSON keys of the session map.

@@ -49,15 +49,21 @@ std::optional<qint64> SessionCubit::dataTenant() const
     return value ? Session::idOf(&*value) : std::nullopt;
 }
 
+void SessionCubit::newGeneration()
+{
+    ++m_generation;
+    ++m_revision;
+}
+
 QCoro::Task<bool> SessionCubit::activate(Session session)
 {
     QPointer<SessionCubit> self(this);
-    const quint64 mine = ++m_generation;
+    const quint64 mine = ++m_revision;
     m_api.setToken(session.token());
     m_api.setBranchId(session.branchId());
     co_await m_secureStore.writeSession(session.data());
     // A sign-out or another session that came in while this one was being stored wins.
-    if (!self || m_generation != mine)
+    if (!self || m_revision != mine)
         co_return false;
     if (const std::optional<qint64> tenant = Session::idOf(Json::find(session.tenant(), Session::kId)))
         m_db.setMeta(QString::fromLatin1(kDataTenantKey), *tenant);
@@ -65,11 +71,12 @@ QCoro::Task<bool> SessionCubit::activate(Session session)
     co_return true;
 }
 
-QCoro::Task<void> SessionCubit::startSession(json::object payload)
+QCoro::Task<void> SessionCubit::startSession(json::object payload, quint64 generation)
 {
     QPointer<SessionCubit> self(this);
     const std::optional<json::object> stored = co_await m_secureStore.readSession();
-    if (!self)
+    // Signed out, expired or taken over while the device was read: this answer is too late.
+    if (!self || m_generation != generation)
         co_return;
     std::optional<qint64> storedTenant;
     if (stored)
@@ -98,6 +105,9 @@ QCoro::Task<void> SessionCubit::startSession(json::object payload)
         }
     }
 
+    // From here on the new session is the one in hand: whatever began under the previous one
+    // gives up when it resumes, the sync begun for it included.
+    newGeneration();
     if (!co_await activate(session))
         co_return;
     if (!self)
@@ -108,9 +118,11 @@ QCoro::Task<void> SessionCubit::startSession(json::object payload)
 QCoro::Task<void> SessionCubit::restore()
 {
     QPointer<SessionCubit> self(this);
+    const quint64 generation = m_generation;
     try {
         const std::optional<json::object> stored = co_await m_secureStore.readSession();
-        if (!self)
+        // A sign-in or sign-out that got in first has the newer word.
+        if (!self || m_generation != generation)
             co_return;
         const json::value *token = stored ? Json::find(*stored, Session::kToken) : nullptr;
         if (token && !token->is_null()) {
@@ -123,7 +135,7 @@ QCoro::Task<void> SessionCubit::restore()
         // signs in again. The stored entry itself is left alone.
         logFailure("session: the stored session cannot be used: ", std::current_exception());
     }
-    if (self)
+    if (self && m_generation == generation)
         emit(SessionGuest{});
 }
 
@@ -133,7 +145,7 @@ QCoro::Task<void> SessionCubit::refresh()
     if (!current)
         co_return;
     QPointer<SessionCubit> self(this);
-    const quint64 started = m_generation;
+    const quint64 started = m_revision;
     json::object data;
     try {
         data = co_await m_repository.bootstrap();
@@ -144,8 +156,8 @@ QCoro::Task<void> SessionCubit::refresh()
             logFailure("bootstrap: ", std::current_exception());
         co_return;
     }
-    // A late answer: the session it belongs to was switched or ended meanwhile.
-    if (!self || m_generation != started)
+    // A late answer: the session it belongs to was switched, changed or ended meanwhile.
+    if (!self || m_revision != started)
         co_return;
     co_await activate(current->merge(data));
 }
@@ -162,31 +174,37 @@ QCoro::Task<void> SessionCubit::refreshInBackground()
 QCoro::Task<void> SessionCubit::login(QString email, QString password)
 {
     QPointer<SessionCubit> self(this);
+    const quint64 generation = m_generation;
     json::object data = co_await m_repository.login(email, password, QString::fromLatin1(kDeviceName));
-    if (!self)
+    // The session it began under has ended or been replaced: a late answer signs nobody in.
+    if (!self || m_generation != generation)
         co_return;
-    co_await startSession(std::move(data));
+    co_await startSession(std::move(data), generation);
 }
 
 QCoro::Task<void> SessionCubit::register_(json::object fields)
 {
     QPointer<SessionCubit> self(this);
+    const quint64 generation = m_generation;
     fields[AuthRepository::kDeviceNameKey] = kDeviceName;
     json::object data = co_await m_repository.register_(std::move(fields));
-    if (!self)
+    // Someone signed in meanwhile: the new store stays on the service, this device keeps theirs.
+    if (!self || m_generation != generation)
         co_return;
     // A new store always goes through onboarding, whatever the server says.
     data[Session::kNeedsOnboarding] = true;
-    co_await startSession(std::move(data));
+    co_await startSession(std::move(data), generation);
 }
 
 QCoro::Task<void> SessionCubit::switchUser(qint64 userId, QString pin)
 {
     QPointer<SessionCubit> self(this);
+    const quint64 generation = m_generation;
     json::object data = co_await m_repository.switchUser(userId, pin);
-    if (!self)
+    // The session it began under has ended or been replaced: a late answer signs nobody in.
+    if (!self || m_generation != generation)
         co_return;
-    co_await startSession(std::move(data));
+    co_await startSession(std::move(data), generation);
 }
 
 QCoro::Task<void> SessionCubit::switchBranch(qint64 branchId)
@@ -215,7 +233,7 @@ QCoro::Task<void> SessionCubit::finishOnboarding()
 QCoro::Task<void> SessionCubit::logout()
 {
     QPointer<SessionCubit> self(this);
-    ++m_generation;
+    newGeneration();
     try {
         co_await m_repository.logout();
     } catch (...) {
@@ -224,7 +242,7 @@ QCoro::Task<void> SessionCubit::logout()
     if (!self)
         co_return;
     // Whatever was activated while the server was asked is overtaken too.
-    ++m_generation;
+    newGeneration();
     std::exception_ptr storageFailure;
     try {
         co_await m_secureStore.deleteSession();
@@ -245,7 +263,7 @@ void SessionCubit::expire()
     // A 401 on the sign-in screens changes nothing.
     if (!std::holds_alternative<SessionActive>(state()))
         return;
-    ++m_generation;
+    newGeneration();
     forgetStoredSession();
     // The client keeps its token; the next sign-in replaces it.
     emit(SessionGuest{QString::fromLatin1(kExpiredReason)});

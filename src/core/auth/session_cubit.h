@@ -39,9 +39,12 @@ using SessionState = std::variant<SessionUnknown, SessionGuest, SessionActive>;
 // The one holder of the signed-in session: restores it at start-up, signs users in and out,
 // switches cashier and branch, and ends the session on an unauthorised reply.
 //
-// Every change of hands (a session activated, a sign-out, an expiry) starts a new generation.
-// An asynchronous step that finds a newer generation when it resumes gives up, so a /bootstrap
-// answer that arrives after a sign-out or a switch changes nothing.
+// Every change of hands (a sign-in, registration or cashier switch taking over, a sign-out, an
+// expiry) starts a new generation. A step that begins under one generation and finds a newer
+// one when it resumes gives up, so the late answer of a switch or sign-in whose session has
+// ended or been replaced signs nobody in. Refreshes and branch switches change the session in
+// place without a new generation; each activation is numbered as well, so that a /bootstrap
+// answer or a save overtaken by any later change is dropped.
 class SessionCubit final : public Cubit<SessionState>
 {
 public:
@@ -59,6 +62,9 @@ public:
 
     // The active session, else none.
     std::optional<Session> session() const;
+    // The current generation (see above): work begun under an older one belongs to a session
+    // that has ended or changed hands.
+    quint64 generation() const { return m_generation; }
 
     QCoro::Task<void> restore();
     QCoro::Task<void> refresh();
@@ -72,10 +78,13 @@ public:
 
 
 private:
-    QCoro::Task<void> startSession(json::object payload);
-    // Sets the client up, stores the session and publishes it; false when a newer change
-    // of hands overtook it while it was being stored.
+    // `generation` is the one the sign-in step began under.
+    QCoro::Task<void> startSession(json::object payload, quint64 generation);
+    // Sets the client up, stores the session and publishes it; false when a sign-out or a later
+    // activation overtook it while it was being stored.
     QCoro::Task<bool> activate(Session session);
+    // The session in hand has ended or another takes its place.
+    void newGeneration();
     QCoro::Task<void> refreshInBackground();
     void expire();
     QCoro::Task<void> forgetStoredSession();
@@ -86,4 +95,6 @@ private:
     SecureStore &m_secureStore;
     LocalDb &m_db;
     quint64 m_generation = 0;
+    // Advanced by every activation and every new generation.
+    quint64 m_revision = 0;
 };

@@ -454,6 +454,8 @@ void LocalDb::clear()
         removeAll(store);
         step.commit();
     }
+    // Before the commit tells the listeners: whatever they start belongs to the new generation.
+    ++m_generation;
     tx.commit();
 }
 

@@ -276,6 +276,10 @@ public:
     // Empties every store, meta included (the language, bookmarks, printer settings and cart
     // drafts go with the data), in one transaction.
     void clear();
+    // Advanced by every clear. Work that fetched data for the store the device held when it
+    // began (a pulled page on its way) compares it before writing: after a clear the device
+    // holds another store's data, and the old store's records must not land in it.
+    quint64 generation() const { return m_generation; }
 
     // Groups writes: all of them or none. Rolls back on scope exit unless committed, so an
     // exception half way through a pulled page leaves the stores as they were. Transactions
@@ -387,6 +391,7 @@ private:
 
     // One entry per open transaction level: what it changed, told after the outer commit.
     std::vector<Changes> m_levels;
+    quint64 m_generation = 0;
 };
 
 // The committed stores as they stood at one moment, read on a thread other than the database's

@@ -25,7 +25,7 @@ SyncCubit::SyncCubit(SyncService &service, Connectivity &connectivity, Clock &cl
 
 SyncCubit::~SyncCubit()
 {
-    stop();
+    stopListening();
 }
 
 void SyncCubit::start()
@@ -42,7 +42,7 @@ void SyncCubit::start()
     launch();
 }
 
-void SyncCubit::stop()
+void SyncCubit::stopListening()
 {
     if (m_subscription) {
         disconnect(m_subscription);
@@ -51,9 +51,24 @@ void SyncCubit::stop()
     m_timer.reset();
 }
 
+void SyncCubit::stop()
+{
+    stopListening();
+    if (!m_busy)
+        return;
+    // Sign-out or another user: the attempt in flight was the previous session's. It must not
+    // write into a database that may be cleared for the next store, nor hold the next session's
+    // first sync back.
+    ++m_run;
+    m_busy = false;
+    m_service.cancel();
+    publish({.syncing = false});
+}
+
 void SyncCubit::close()
 {
-    stop();
+    // Not stop(): at the program's end a sync in flight is left to finish its work unseen.
+    stopListening();
     Cubit<SyncStatus>::close();
 }
 
@@ -84,6 +99,7 @@ QCoro::Task<> SyncCubit::syncNow()
     if (m_busy)
         co_return;
     m_busy = true;
+    const quint64 run = m_run;
     publish({.syncing = true});
 
     QPointer<SyncCubit> self(this);
@@ -97,7 +113,8 @@ QCoro::Task<> SyncCubit::syncNow()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    // Dropped by a stop: the flag and the status belong to the attempt after it.
+    if (!self || m_run != run)
         co_return;
 
     // No await from here on, so the flag is cleared on every way out.

@@ -53,7 +53,9 @@ public:
     // Listens to connectivity and starts the periodic timer unless they already run, then
     // starts a sync without waiting for it.
     void start();
-    // Stops listening and drops the timer; a later start makes them afresh.
+    // Stops listening and drops the timer; a later start makes them afresh. A sync in flight
+    // belongs to the session that started it and is dropped: it writes nothing more of what it
+    // fetches, publishes nothing, and the next start syncs at once.
     void stop();
     // Completes when the attempt is over, at once when one is already running. Sync failures
     // become status and never reach the caller; only a failure to count the outbox does.
@@ -62,6 +64,7 @@ public:
     void refreshPending();
     // Any call to the server tells whether it was reachable; a change becomes `online`.
     void noteReachable(bool reached);
+    // Stops listening and closes; a sync still running completes without publishing.
     void close() override;
 
 private:
@@ -75,6 +78,7 @@ private:
     };
 
     void publish(const Update &update);
+    void stopListening();
     void onConnectivity(const QList<ConnectionKind> &kinds);
     // Starts a sync that nobody awaits (timer, connectivity, start).
     void launch();
@@ -85,6 +89,8 @@ private:
     Clock &m_clock;
     Options m_options;
     bool m_busy = false;
+    // Advanced by every stop that dropped a sync in flight: that attempt gives up when it resumes.
+    quint64 m_run = 0;
     QMetaObject::Connection m_subscription;
     std::unique_ptr<ClockTimer> m_timer; // goes with the holder, and its ticks with it
 };

@@ -98,8 +98,32 @@ void SyncService::discard(const QString &uuid)
     tx.commit();
 }
 
+void SyncService::cancel()
+{
+    ++m_cancels;
+}
+
+SyncService::Run SyncService::begin() const
+{
+    return {m_cancels, m_db.generation()};
+}
+
+void SyncService::checkSameData(const Run &run) const
+{
+    if (m_db.generation() != run.data)
+        throw SyncCancelled("The local database was cleared for another store while the sync was on its way");
+}
+
+void SyncService::checkStands(const Run &run) const
+{
+    checkSameData(run);
+    if (m_cancels != run.cancels)
+        throw SyncCancelled("The sync was cancelled");
+}
+
 QCoro::Task<qint64> SyncService::push()
 {
+    const Run run = begin();
     // A snapshot: operations queued while a batch is on its way go with the next push.
     const std::vector<StoredRecord<QString>> records = pending();
     qint64 rejected = 0;
@@ -119,6 +143,10 @@ QCoro::Task<qint64> SyncService::push()
         body[kOperationsKey] = std::move(operations);
 
         const json::object reply = co_await m_client.post(QString::fromLatin1(kPushPath), json::value(std::move(body)));
+        // The service's verdict is a fact about this device's outbox and is kept even when the
+        // push was cancelled meanwhile: dropping it would only send accepted sales again. A
+        // database cleared for another store has no use for it.
+        checkSameData(run);
         const json::array *results = Json::arrayAt(reply, kDataKey);
         if (!results)
             throw SyncReplyError("The push reply holds no list of results");
@@ -144,6 +172,8 @@ QCoro::Task<qint64> SyncService::push()
                 m_db.put(LocalDb::outbox, uuid, *record);
             }
         }
+        // Cancelled: the rest waits for the push of whoever syncs next.
+        checkStands(run);
     }
     co_return rejected;
 }
@@ -159,12 +189,15 @@ QStringList SyncService::pullOrder()
 
 QCoro::Task<> SyncService::pull()
 {
-    for (const QString &entity : pullOrder())
-        co_await pullEntity(entity);
+    const Run run = begin();
+    for (const QString &entity : pullOrder()) {
+        co_await pullEntity(entity, run);
+        checkStands(run);
+    }
     m_db.setMeta(QLatin1String(kLastSyncKey), Json::jval(localTimestamp(m_clock.now())));
 }
 
-QCoro::Task<> SyncService::pullEntity(QString entity)
+QCoro::Task<> SyncService::pullEntity(QString entity, Run run)
 {
     const QString bookmark = bookmarkKey(entity);
     const QString pageBookmark = QLatin1String(kPagePrefix) + entity;
@@ -192,6 +225,9 @@ QCoro::Task<> SyncService::pullEntity(QString entity)
         query[kSinceParam] = sinceValue;
         query[kPageParam] = page;
         const json::object reply = co_await m_client.get(QString::fromLatin1(kPullPath), std::move(query));
+        // A page for a session that has ended, or for a store whose data the device no longer
+        // holds, is not written, nor is its bookmark.
+        checkStands(run);
 
         if (!serverTime) {
             const json::value *time = Json::find(reply, kServerTimeKey);

@@ -24,13 +24,25 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A push or pull that was cancelled, or whose store left the device, ends with this as soon as
+// it resumes: what it fetched is not written and nothing more is asked for.
+class SyncCancelled : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Keeps the device and the server in step: work made offline waits in the outbox until `push`
 // hands it over, and `pull` brings the reference data and stock down, entity by entity, from
 // where each entity's last complete pull ended.
 //
-// It keeps no state of its own: the outbox and the bookmarks live in the database, so an
-// interrupted push or pull picks up at the next run. Only one push-and-pull may run at a time;
-// the sync state holder guarantees that.
+// It keeps no state of its own beyond a cancellation count: the outbox and the bookmarks live in
+// the database, so an interrupted push or pull picks up at the next run. Only one push-and-pull
+// may run at a time; the sync state holder guarantees that.
+//
+// A push or pull belongs to the session and store it began under: cancelled (the session ended
+// or changed hands) it writes nothing more of what it fetches and asks for nothing more, and
+// once the database was cleared for another store it writes nothing at all.
 class SyncService final
 {
 public:
@@ -79,6 +91,9 @@ public:
     // ends the pull with its error; what was applied stays, the failing entity keeps its old
     // bookmark and later entities wait for the next run.
     QCoro::Task<> pull();
+    // Ends the push and pull in flight with SyncCancelled when they resume. Those begun
+    // afterwards run as usual.
+    void cancel();
 
     // The entities of a pull, in order.
     static QStringList pullOrder();
@@ -91,11 +106,23 @@ public:
     static QString localTimestamp(const QDateTime &time);
 
 private:
-    QCoro::Task<> pullEntity(QString entity);
+    // What a push or pull began under: the cancellations and the database's generation.
+    struct Run
+    {
+        quint64 cancels;
+        quint64 data;
+    };
+    Run begin() const;
+    // Throws SyncCancelled when the run was cancelled or its store left the device.
+    void checkStands(const Run &run) const;
+    void checkSameData(const Run &run) const;
+
+    QCoro::Task<> pullEntity(QString entity, Run run);
     qint64 applyStockRows(const json::array &rows);
     qint64 applyRows(const LocalDb::RowStore &store, const json::array &rows);
 
     ApiClient &m_client;
     LocalDb &m_db;
     Clock &m_clock;
+    quint64 m_cancels = 0;
 };

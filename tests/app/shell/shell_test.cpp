@@ -467,6 +467,45 @@ TEST_F(ShellTest, CashierSwitchKeepsItsStateOnAWrongPinAndSwitchesOnTheRightOne)
     await(std::move(opened));
 }
 
+// At the till a cashier switch is confirmed and its answer held; the dialog is dismissed and the
+// user signs out before the answer comes. A late answer of an ended attempt signs nobody in.
+TEST_F(ShellTest, ACashierSwitchAnsweredAfterTheSignOutSignsNobodyIn)
+{
+    start({1300, 860});
+    app->router().go("/pos");
+    TestUi::settle();
+    server->inject("POST", "/auth/switch", FakeApi::Fault::hold().times(1));
+    auto opened = showSwitchUserDialog(shell());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Layers::openOn(window.get()).isEmpty(); }, 5000));
+    clock.advance(200);
+    auto *dialog = Layers::openOn(window.get()).last()->findChild<SwitchDialog *>();
+    ASSERT_TRUE(dialog);
+    for (QAbstractButton *chip : dialog->chips())
+        if (chip->text() == QString::fromUtf8("كريم الكاشير"))
+            QTest::mouseClick(chip, Qt::LeftButton);
+    ASSERT_EQ(dialog->chosenUserId(), SeedUsers::cashierId);
+    dialog->pinField()->setText(SeedUsers::cashierPin);
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->heldCount() == 1; }, 5000));
+
+    QTest::keyClick(Layers::openOn(window.get()).last(), Qt::Key_Escape);
+    clock.advance(300);
+    await(std::move(opened));
+    await(app->sessionCubit().logout());
+    ASSERT_TRUE(reaches("/login"));
+
+    ASSERT_TRUE(TestSupport::releaseHeldAndRead(*server, *services->api));
+    TestUi::settle();
+    clock.advance(300);
+    TestUi::settle();
+
+    EXPECT_EQ(location(), "/login");
+    EXPECT_TRUE(std::holds_alternative<SessionGuest>(app->sessionCubit().state()));
+    EXPECT_FALSE(keyring->entries.contains(QStringLiteral("session"))) << "nothing stored in the keychain";
+    EXPECT_EQ(services->api->token(), std::nullopt) << "nor held by the client";
+    EXPECT_EQ(connectivity.listeners(), 0) << "nobody syncs";
+}
+
 // Each case runs in English and in Arabic at the three widths where the shell changes: compact
 // (1024), side navigation (1280) and the product name (1450).
 class ShellGeometry : public ShellTest

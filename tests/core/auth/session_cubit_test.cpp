@@ -255,18 +255,78 @@ TEST_F(SessionTest, LateBootstrapAnswersChangeNothing)
             break;
         case Then::SwitchCashier: TestSupport::await(cubit->switchUser(SeedUsers::cashierId, SeedUsers::cashierPin)); break;
         }
-        const SessionState settled = cubit->state();
-        const std::optional<json::object> storedNow = storedSession();
-        const std::optional<QString> tokenNow = client->token();
-        const std::size_t count = published.size();
+        const Standing before = standing();
 
         server->releaseHeld();
         TestSupport::await(std::move(refreshing));
-        EXPECT_EQ(cubit->state(), settled);
-        EXPECT_EQ(published.size(), count);
-        EXPECT_EQ(storedSession(), storedNow);
-        EXPECT_EQ(client->token(), tokenNow);
+        expectStanding(before);
     }
+}
+
+// A step that starts a session finds, when its answer comes, that the session it began under
+// was ended or replaced meanwhile: the late answer signs nobody in and touches neither the
+// client, the stored session nor the local data.
+TEST_F(SessionTest, LateAnswersOfAnEndedSignInChangeNothing)
+{
+    enum class Step { SwitchCashier, Register };
+    enum class Then { SignOut, Expire, SignIn };
+    struct Case { const char *what; Step step; Then then; };
+    const Case cases[] = {
+        {"cashier switch, then sign-out", Step::SwitchCashier, Then::SignOut},
+        {"cashier switch, then expiry", Step::SwitchCashier, Then::Expire},
+        {"registration, then a sign-in to an existing store", Step::Register, Then::SignIn},
+    };
+    const json::object fields{{"store_name", "Late"}, {"name", "Hany"}, {"phone", "01001234567"},
+                              {"email", "late@example.com"}, {"password", "secret123"}, {"business_type", "retail"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        db->clear();
+        keyring->entries.clear();
+        server->clearFaults();
+        restart();
+        if (c.step == Step::SwitchCashier)
+            TestSupport::await(cubit->login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
+        const bool switching = c.step == Step::SwitchCashier;
+        server->inject(QStringLiteral("POST"), switching ? QStringLiteral("/auth/switch") : QStringLiteral("/auth/register"),
+                       Fault::hold().times(1));
+        QCoro::Task<void> late = switching ? cubit->switchUser(SeedUsers::cashierId, SeedUsers::cashierPin)
+                                           : cubit->register_(fields);
+        ASSERT_TRUE(eventually([&] { return server->heldCount() == 1; }));
+
+        switch (c.then) {
+        case Then::SignOut: TestSupport::await(cubit->logout()); break;
+        case Then::Expire:
+            server->inject(QStringLiteral("GET"), QStringLiteral("/health"), Fault::answer(401, "{}").times(1));
+            EXPECT_THROW(TestSupport::await(client->get(QStringLiteral("/health"))), ApiException);
+            ASSERT_TRUE(isGuest(QStringLiteral("expired")));
+            break;
+        case Then::SignIn: TestSupport::await(cubit->login(SeedUsers::ownerEmail, SeedUsers::ownerPassword)); break;
+        }
+        db->putRow(LocalDb::products, json::object{{"id", 5}, {"name", "Tea"}});
+        const Standing before = standing();
+
+        server->releaseHeld();
+        TestSupport::await(std::move(late));
+        expectStanding(before);
+        EXPECT_EQ(db->count(LocalDb::products), 1) << "the device's data stays";
+    }
+}
+
+// Refreshing the session does not end it: a cashier switch whose answer comes after a refresh
+// landed still hands the till over.
+TEST_F(SessionTest, ACashierSwitchOutlivesARefreshThatLandsMeanwhile)
+{
+    TestSupport::await(cubit->login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
+    server->inject(QStringLiteral("POST"), QStringLiteral("/auth/switch"), Fault::hold().times(1));
+    QCoro::Task<void> switching = cubit->switchUser(SeedUsers::cashierId, SeedUsers::cashierPin);
+    ASSERT_TRUE(eventually([&] { return server->heldCount() == 1; }));
+    TestSupport::await(cubit->refresh());
+    ASSERT_EQ(activeUserId(), 1);
+
+    server->releaseHeld();
+    TestSupport::await(std::move(switching));
+    EXPECT_EQ(activeUserId(), SeedUsers::cashierId);
+    EXPECT_EQ(Json::integer(*Json::objectAt(*storedSession(), "user"), "id"), SeedUsers::cashierId);
 }
 
 TEST_F(SessionTest, SessionStillBeingSavedWhenTheUserSignsOutIsNeverPublished)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 Session sessionOf(const char *text)
@@ -95,4 +97,34 @@ TEST(Session, MissingMembers)
     EXPECT_TRUE(empty.branches().isEmpty());
     EXPECT_EQ(empty.branch(), std::nullopt);
     EXPECT_TRUE(sessionOf(R"({"tenant":[1,2],"user":"x"})").tenant().empty());
+}
+
+// Ids come as the service writes them; one beyond the 64-bit range names nothing and must not be
+// squeezed into some other id (or into the store id that decides whose data the device keeps).
+TEST(Session, IdsAreReadWholeAndRefusedBeyondTheRange)
+{
+    struct Case { const char *json; std::optional<qint64> id; };
+    const Case cases[] = {
+        {"7", 7},
+        {"7.9", 7},
+        {"-3.5", -3},
+        {"\"12\"", 12},
+        {"9007199254740993", 9007199254740993},
+        {"9223372036854775807", std::numeric_limits<qint64>::max()},
+        {"-9223372036854775808", std::numeric_limits<qint64>::min()},
+        {"9223372036854775808", std::nullopt},
+        {"18446744073709551615", std::nullopt},
+        {"1e19", std::nullopt},
+        {"-1e19", std::nullopt},
+        {"9.3e18", std::nullopt},
+        {"\"1e30\"", std::nullopt},
+        {"\"x\"", std::nullopt},
+        {"null", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const json::value value = Json::parse(QByteArray(c.json));
+        EXPECT_EQ(Session::idOf(&value), c.id) << c.json;
+    }
+    EXPECT_EQ(Session::idOf(nullptr), std::nullopt);
+    EXPECT_THROW(sessionOf(R"({"tenant":{"id":1e19}})").tenantId(), Session::MissingMember);
 }

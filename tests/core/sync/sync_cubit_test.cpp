@@ -2,6 +2,7 @@
 
 #include "core/errors/api_exception.h"
 #include "support/await_task.h"
+#include "support/fake_api_fixture.h"
 #include "support/fake_connectivity.h"
 #include "support/sync_fixture.h"
 
@@ -195,6 +196,48 @@ TEST_F(SyncCubitTest, AfterCloseARunningSyncCompletesWithoutPublishing)
     EXPECT_EQ(connectivity.listeners(), 0);
     cubit->start();
     EXPECT_EQ(connectivity.listeners(), 0) << "a closed holder does not start again";
+}
+
+// Sync work belongs to the session that started it: a stop (a sign-out, another user) drops the
+// attempt in flight, and the next start syncs at once instead of finding the old one busy.
+TEST_F(SyncCubitTest, StopDropsThePullInFlightAndTheNextStartSyncsAtOnce)
+{
+    // The seventh request of a sync is its page of products.
+    server->inject("GET", SyncService::kPullPath, FakeApi::Fault::hold().after(6).times(1));
+    cubit->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->heldCount() == 1; }, 5000));
+    cubit->stop();
+    EXPECT_FALSE(cubit->state().syncing);
+
+    // What the service holds by the time the next session syncs.
+    serverState().table("products") = json::array{json::object{{"id", 12}, {"name", "Cocoa"}}};
+    cubit->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cubit->state().lastSync.has_value(); }, 5000));
+    const qsizetype asked = pullRequests().size();
+
+    ASSERT_TRUE(TestSupport::releaseHeldAndRead(*server, *client));
+    EXPECT_EQ(db->count(LocalDb::products), 1) << "the dropped page wrote nothing";
+    EXPECT_TRUE(db->get(LocalDb::products, 12));
+    EXPECT_EQ(pullRequests().size(), asked) << "and the dropped attempt asks for nothing more";
+    EXPECT_FALSE(cubit->state().syncing);
+}
+
+// A push answered after the stop still settles the outbox, since the service has the sales and
+// keeps its word on the others, but the stopped attempt goes no further.
+TEST_F(SyncCubitTest, APushAnsweredAfterTheStopSettlesTheOutboxAndGoesNoFurther)
+{
+    const std::vector<QString> keys = enqueueSales(3);
+    FakeApi::SyncControl::reject(serverState(), keys[1], "rejected", "Closed shift");
+    server->inject("POST", SyncService::kPushPath, FakeApi::Fault::hold().times(1));
+    cubit->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->heldCount() == 1; }, 5000));
+    cubit->stop();
+
+    ASSERT_TRUE(TestSupport::releaseHeldAndRead(*server, *client));
+    EXPECT_EQ(service->pendingCount(), 1) << "no sale lost, none sent twice";
+    EXPECT_EQ(Json::text(*db->get(LocalDb::outbox, keys[1]), "status"), "rejected");
+    EXPECT_TRUE(pullRequests().isEmpty());
+    EXPECT_FALSE(cubit->state().syncing);
 }
 
 // The two-minute period runs on the clock: the test moves it instead of waiting.

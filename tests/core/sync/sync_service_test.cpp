@@ -3,6 +3,7 @@
 #include "support/sync_fixture.h"
 
 #include <QRegularExpression>
+#include <QTest>
 #include <QUrlQuery>
 
 using FakeApi::SyncControl::accepted;
@@ -380,3 +381,24 @@ INSTANTIATE_TEST_SUITE_P(
                       OddPage{"NoLastPage", json::object{{"rows", json::array{}}}},
                       OddPage{"LastPageNotANumber", json::object{{"rows", json::array{}}, {"last_page", "many"}}}),
     [](const ::testing::TestParamInfo<OddPage> &info) { return std::string(info.param.name); });
+
+// ---- work that outlived its store ----
+
+// The device is handed to another store (its database cleared) while a page of the previous
+// store's pull is on its way: nothing of it is written after the clear, no bookmark either, and
+// the pull asks for nothing more.
+TEST_F(SyncServiceTest, APageThatArrivesAfterTheDatabaseWasClearedWritesNothing)
+{
+    // The seventh request of a pull is its page of products.
+    server->inject("GET", SyncService::kPullPath, FakeApi::Fault::hold().after(6).times(1));
+    QCoro::Task<> pulling = service->pull();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->heldCount() == 1; }, 5000));
+    db->clear();
+
+    server->releaseHeld();
+    EXPECT_THROW(await(std::move(pulling)), std::exception);
+    EXPECT_EQ(db->count(LocalDb::products), 0);
+    EXPECT_EQ(db->count(LocalDb::meta), 0) << "no bookmark, page mark or last sync";
+    EXPECT_EQ(pullRequests().size(), 7);
+}
+
