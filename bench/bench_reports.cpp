@@ -50,7 +50,7 @@ void paintReport(benchmark::State &bench, const json::object &reply, const char 
         state.loading = false;
         state.rows = std::move(parsed.rows);
         state.summary = std::move(parsed.summary);
-        const ReportViewModel model = ReportViewModel::of(def, state, texts);
+        const ReportViewModel model = ReportViewModel::of(def, state, texts, window.layoutDirection());
         auto *table = new ReportTable(def, state, model, &window);
         layout->addWidget(table);
         QApplication::processEvents();

@@ -1,17 +1,25 @@
 // Every screen the router knows, as the owner sees it over the demo data, in each of the three
 // languages at the smallest supported window and a large one: checked widget by widget
 // (support/screen_inspection.h) and saved under build/screenshots/inspection for review.
-// Each language is one signed-in program that walks every route at both sizes.
+// Each language is one signed-in program that walks every route at both sizes: every tab of a
+// tabbed page, the lists with their first row opened (its side panel, the row opened in place
+// or the page it leads to), and each section once under the offline strip.
 #include "app/router/app_router.h"
 #include "app/router/feature_routes.h"
 #include "app/router/section_stack.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/nav_pill.h"
+#include "app/shell/side_nav.h"
 #include "app/tavlino_app.h"
 #include "core/auth/session_cubit.h"
 #include "core/l10n/locale_cubit.h"
 #include "core/routing/paths.h"
+#include "core/sync/sync_cubit.h"
+#include "core/sync/sync_service.h"
 #include "core/widgets/desk/desk_page.h"
 #include "core/widgets/desk/desk_table.h"
+#include "core/widgets/desk/desk_tabs_page.h"
+#include "core/widgets/expandable_tile.h"
 #include "core/widgets/layers.h"
 #include "core/widgets/overlay_route.h"
 #include "core/widgets/toast_card.h"
@@ -37,6 +45,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QTabBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -67,6 +76,7 @@ const KnownFinding kKnownFindings[] = {
     {'a', "/onboarding", "*CatalogStep*ChoiceChip", "demo data: the category \"Services\" shares its name with a catalogue text"},
     {'a', "/products/lookups", "*LookupList*ElidedLabel", "demo data: the category \"Services\" shares its name with a catalogue text"},
     {'a', "/hr", "*EmployeesTable*ElidedLabel", "demo data: the role \"Cashier\" shares its name with a catalogue text"},
+    {'a', "/hr", "*PersonProfilePage*identityCard/StatusChip", "demo data: the role \"Cashier\" shares its name with a catalogue text"},
     // Scroll areas.
     {'d', "*", "*ReceiptDesigner*",
      "the receipt designer is a fixed-height row whose settings column and preview scroll on their own, on a page "
@@ -283,6 +293,7 @@ protected:
             for (const QString &pattern : patterns)
                 for (const Visit &visit : visitsFor(pattern))
                     visitAndInspect(visit);
+            inspectOffline();
             inspectOnboardingSteps();
             inspectRepaints(patterns);
         }
@@ -319,6 +330,93 @@ private:
         for (const InspectionOpener &opener : kInspectionOpeners)
             if (visit.route == QLatin1String(opener.route))
                 openAndInspect(visit, opener);
+        inspectTabs(visit);
+    }
+
+    // Every tab of a tabbed page is a screen of its own, and so is its list with the first row
+    // opened: a row that opens in place, or the page a row leads to.
+    void inspectTabs(const Visit &visit)
+    {
+        QWidget *page = app->router().currentPage();
+        DeskTabsPage *tabs = nullptr;
+        for (DeskTabsPage *candidate : page ? page->findChildren<DeskTabsPage *>() : QList<DeskTabsPage *>())
+            if (candidate->isVisible())
+                tabs = candidate;
+        if (!tabs)
+            return;
+        const int count = tabs->tabBar()->count();
+        for (int index = 0; index < count; ++index) {
+            const QString name = QStringLiteral("tab %1").arg(index + 1);
+            if (index > 0) {
+                tabs->tabBar()->setCurrentIndex(index);
+                settle();
+                inspectHere(visit.route, visit.location + u' ' + name, name);
+            }
+            openFirstRow(visit, tabs->currentBody(), name);
+        }
+        tabs->tabBar()->setCurrentIndex(0);
+        settle();
+    }
+
+    // Opens the first row of the list `body` shows, inspects what it opened and closes it.
+    void openFirstRow(const Visit &visit, QWidget *body, const QString &tab)
+    {
+        if (!body)
+            return;
+        const QString name = tab + QStringLiteral(" first row");
+        for (ExpandableTile *tile : body->findChildren<ExpandableTile *>()) {
+            if (!tile->isVisible() || !tile->body())
+                continue;
+            tile->setExpanded(true);
+            settle();
+            inspectHere(visit.route, visit.location + u' ' + name, name);
+            tile->setExpanded(false);
+            settle();
+            return;
+        }
+        DeskTableView *table = inspectionTable(body);
+        if (!table)
+            return;
+        const QString before = location();
+        table->moveTo(0);
+        settle();
+        if (frontOverlay()) {
+            inspectHere(visit.route, visit.location + u' ' + name, name);
+            OverlayRoute::dismissAllIn(window.get());
+        } else if (location() != before) {
+            inspectHere(visit.route, visit.location + u' ' + name, name);
+            app->router().pop();
+        } else {
+            return;
+        }
+        settle();
+    }
+
+    // The sync strip takes its height from every section: each is shown once under the offline
+    // strip, with work waiting in the outbox that the service cannot be reached for.
+    void inspectOffline()
+    {
+        const QString waiting = services->sync->enqueue(QStringLiteral("expense"), json::object{{"amount", 1}});
+        server->inject(QStringLiteral("POST"), QStringLiteral("/sync/push"), FakeApi::Fault::drop());
+        for (const RouteDef &section : FeatureRoutes::sections()) {
+            app->router().go(section.path);
+            settle();
+            if (location() != section.path)
+                continue;
+            // What the section loaded told the strip the service answers; the push it sends next
+            // finds it gone.
+            TestSupport::await(app->syncCubit().syncNow());
+            TestUi::settle();
+            if (app->syncCubit().state().online) {
+                m_unknown << QStringLiteral("%1: the offline strip did not show").arg(tag(section.path));
+                continue;
+            }
+            inspectHere(section.path, section.path + QStringLiteral(" offline"), QStringLiteral("offline"));
+        }
+        services->sync->discard(waiting);
+        server->clearFaults();
+        TestSupport::await(app->syncCubit().syncNow());
+        settle();
     }
 
     // The dialog or sheet in front, wherever it opened (dialogs on the window, sheets on a
@@ -356,6 +454,7 @@ private:
 
     void inspectHere(const QString &route, const QString &shotName, const QString &opened = QString())
     {
+        checkSideNav(route, opened);
         QWidget *root = window.get();
         if (OverlayRoute *front = frontOverlay())
             root = front;
@@ -367,6 +466,35 @@ private:
             if (card->isVisible())
                 m_toasted << QStringLiteral("%1%2: \"%3\"").arg(tag(route), opened.isEmpty() ? QString() : QStringLiteral(" > ") + opened, card->message());
         savePicture(shotName);
+    }
+
+    // The side navigation shows every section it offers whole and at once: an item scrolled
+    // out of sight under the fixed system group is one nobody finds.
+    void checkSideNav(const QString &route, const QString &opened)
+    {
+        SideNav *nav = nullptr;
+        for (SideNav *candidate : window->findChildren<SideNav *>())
+            if (candidate->isVisible())
+                nav = candidate;
+        if (!nav)
+            return;
+        QScrollArea *list = nav->list();
+        if (const int hidden = list->verticalScrollBar()->maximum(); hidden > 0)
+            record(route,
+                   {'d', ScreenInspection::pathOf(list, window.get()), QString(),
+                    QStringLiteral("the side navigation scrolls: %1 px of it out of sight").arg(hidden)},
+                   opened);
+        const QRect viewport(list->viewport()->mapTo(window.get(), QPoint()), list->viewport()->size());
+        for (NavPill *pill : nav->pills()) {
+            const QRect whole(pill->mapTo(window.get(), QPoint()), pill->size());
+            const QRect seen = list->isAncestorOf(pill) ? whole & viewport : whole & window->rect();
+            if (seen != whole)
+                record(route,
+                       {'c', ScreenInspection::pathOf(pill, window.get()), pill->label(),
+                        QStringLiteral("a navigation item shows y %1..%2 of %3..%4")
+                            .arg(seen.top()).arg(seen.bottom()).arg(whole.top()).arg(whole.bottom())},
+                       opened);
+        }
     }
 
     // `opened`: the sheet, dialog or panel the page's button opened, if any.

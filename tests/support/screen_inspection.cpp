@@ -257,6 +257,7 @@ private:
 
     void checkFits(const QWidget *widget)
     {
+        checkHeight(widget);
         if (elidesOnPurpose(widget))
             return;
         const QFontMetrics metrics = widget->fontMetrics();
@@ -320,6 +321,30 @@ private:
             if (chip->sizeHint().width() > chip->width() + 1)
                 add('b', widget, chip->label(), QStringLiteral("chip needs %1 px, has %2").arg(chip->sizeHint().width()).arg(chip->width()));
         }
+    }
+
+    // A control laid out far lower than it says it needs, or a line of text lower than its
+    // letters, is cut at its top or foot: a layout that was not given the room it asked for
+    // squeezes its rows into the old height. (The font's line box is taller than its letters,
+    // and fields pad their text generously: a few pixels short of either cut nothing.)
+    void checkHeight(const QWidget *widget)
+    {
+        if (qobject_cast<const QLineEdit *>(widget->parentWidget()))
+            return; // the field's own clear and icon buttons
+        if (const auto *label = qobject_cast<const QLabel *>(widget)) {
+            const QString text = label->text();
+            if (label->wordWrap() || text.isEmpty() || text.contains(u'\n') || Qt::mightBeRichText(text) || !label->pixmap().isNull())
+                return;
+            const int letters = label->fontMetrics().tightBoundingRect(text).height();
+            if (label->contentsRect().height() + 1 < letters)
+                add('b', widget, text, QStringLiteral("laid out %1 px high, its letters need %2").arg(label->contentsRect().height()).arg(letters));
+            return;
+        }
+        if (!isInteractive(widget) || qobject_cast<const QAbstractScrollArea *>(widget) || widget->hasHeightForWidth())
+            return;
+        const int needed = widget->minimumSizeHint().height();
+        if (needed > 0 && widget->height() * 4 < needed * 3)
+            add('b', widget, firstText(widget), QStringLiteral("laid out %1 px high, needs %2").arg(widget->height()).arg(needed));
     }
 
     void checkPlace(QWidget *widget)

@@ -12,9 +12,10 @@
 class QWidget;
 
 // What a person sees on a screen, checked widget by widget: texts of another language, texts
-// cut at the edge of their room, widgets outside the window or under another widget, scroll
-// areas in scroll areas and bars away from the page's edge, controls the platform draws rather
-// than the application's theme, and a window left half-painted.
+// cut at the edge of their room and controls squeezed below their height, widgets outside the
+// window or under another widget, scroll areas in scroll areas and bars away from the page's
+// edge, controls the platform draws rather than the application's theme, and a window left
+// half-painted.
 namespace ScreenInspection {
 
 struct Finding

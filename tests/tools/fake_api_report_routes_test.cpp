@@ -222,8 +222,8 @@ TEST_F(FakeReportRoutesTest, MoneyReportsReadTheTreasurysBooks)
     EXPECT_GE(bank, 48250.5);
 }
 
-// Home, the treasury, the product list and the low-stock report show one figure each for the
-// same rows: a box's money after a cash sale, and how many products run low.
+// Home, the treasury, the branches, the product list and the low-stock report show one figure
+// each for the same rows: a box's money after a cash sale, and how many products run low.
 TEST_F(FakeReportRoutesTest, DashboardAgreesWithTheListsOfTheSameRows)
 {
     record("sale", 1, 2, 100, 200);
@@ -243,6 +243,27 @@ TEST_F(FakeReportRoutesTest, DashboardAgreesWithTheListsOfTheSameRows)
         ++compared;
     }
     EXPECT_EQ(compared, held.size());
+
+    // Each branch's cash box, as the branches settings and the set-up list it.
+    QHash<qint64, QString> boxOfBranch;
+    for (const json::value &row : accounts.as_array())
+        if (Json::text(row.as_object(), "system_key") == QLatin1String("cash"))
+            boxOfBranch.insert(Json::integer(row.as_object(), "branch_id"), Json::text(row.as_object(), "name"));
+    const json::array branches = await(client->get(QStringLiteral("/branches"))).at("data").as_array();
+    ASSERT_FALSE(branches.empty());
+    for (const json::value &row : branches) {
+        const json::object &branch = row.as_object();
+        const QString box = boxOfBranch.value(Json::integer(branch, "id"));
+        ASSERT_TRUE(held.contains(box)) << Json::text(branch, "name").toStdString();
+        EXPECT_EQ(Json::num(branch, "cash_balance"), held.value(box)) << box.toStdString();
+    }
+    // The till's takings moved the main box: its amount is no longer the opening one to set again.
+    const qint64 mainBranch = Json::integer(branches.front().as_object(), "id");
+    EXPECT_EQ(statusOf([&] {
+                  await(client->put(QStringLiteral("/branches/%1/opening-cash").arg(mainBranch),
+                                    json::value(json::object{{"amount", 13000}})));
+              }),
+              422);
 
     const qint64 listed = Json::integer(
         await(client->get(QStringLiteral("/products"), {{"low_stock", true}, {"per_page", 1}})).at("meta").as_object(), "total");

@@ -4,6 +4,8 @@
 #include "routes.h"
 #include "store_access.h"
 
+#include <cmath>
+
 namespace FakeApi {
 
 namespace {
@@ -17,6 +19,8 @@ constexpr std::string_view kBranchCashBoxes = "cash_accounts";
 constexpr std::string_view kChartTable = "accounts";
 constexpr std::string_view kBranchRef = "branch_id";
 constexpr std::string_view kOpeningBalance = "opening_balance";
+// Money figures closer than this are the same amount.
+constexpr double kCashSlack = 0.005;
 
 const Index &stockByWarehouse()
 {
@@ -82,7 +86,22 @@ json::object *cashBoxOf(State &state, qint64 userId, qint64 branchId)
     return nullptr;
 }
 
-json::object presentBranch(State &state, qint64 userId, const json::object &branch, std::optional<qint64> mainId)
+// What each of the store's cash boxes holds by its id: in the seeded store's chart, the figure
+// Home and the treasury show (its booked balance with the till's takings on top); a store that
+// lists its boxes has nothing on top of their balances.
+QHash<qint64, double> heldByBox(State &state, qint64 userId)
+{
+    return usesChart(state, userId) ? FinanceControl::heldInBoxes(state) : QHash<qint64, double>{};
+}
+
+double heldIn(const json::object &box, const QHash<qint64, double> &held)
+{
+    const double booked = numberOf(box.if_contains("balance")).value_or(0);
+    return held.value(branchIdOf(box.if_contains("id")), booked);
+}
+
+json::object presentBranch(State &state, qint64 userId, const json::object &branch, std::optional<qint64> mainId,
+                           const QHash<qint64, double> &held)
 {
     json::object out = branch;
     const qint64 id = branchIdOf(branch.if_contains("id"));
@@ -90,7 +109,7 @@ json::object presentBranch(State &state, qint64 userId, const json::object &bran
     if (!out.contains("is_active"))
         out["is_active"] = true;
     const json::object *box = cashBoxOf(state, userId, id);
-    out["cash_balance"] = box ? numberOf(box->if_contains("balance")).value_or(0) : 0.0;
+    out["cash_balance"] = box ? heldIn(*box, held) : 0.0;
     json::array warehouses;
     for (const json::value &row : StoreAccess::rows(state, userId, kBranchWarehouses))
         if (row.is_object() && branchIdOf(row.get_object().if_contains(jkey(kBranchRef))) == id)
@@ -165,10 +184,11 @@ Response listBranches(const Request &request, State &state)
     const qint64 userId = *request.userId;
     const json::array branches = StoreAccess::rows(state, userId, kBranchesTable);
     const std::optional<qint64> mainId = mainBranchId(branches);
+    const QHash<qint64, double> held = heldByBox(state, userId);
     json::array out;
     for (const json::value &row : branches)
         if (row.is_object())
-            out.push_back(presentBranch(state, userId, row.get_object(), mainId));
+            out.push_back(presentBranch(state, userId, row.get_object(), mainId, held));
     return Response::ok(std::move(out));
 }
 
@@ -192,7 +212,8 @@ Response createBranch(const Request &request, State &state)
                         {"is_active", true}};
     branches.push_back(branch);
     openCashBox(state, userId, id, name, numberOf(body.if_contains("opening_cash")).value_or(0));
-    return Response::ok(presentBranch(state, userId, branch, mainBranchId(StoreAccess::rows(state, userId, kBranchesTable))),
+    return Response::ok(presentBranch(state, userId, branch, mainBranchId(StoreAccess::rows(state, userId, kBranchesTable)),
+                                      heldByBox(state, userId)),
                         QStringLiteral("Saved."));
 }
 
@@ -216,10 +237,12 @@ Response updateBranch(const Request &request, State &state)
     if (const json::value *active = body.if_contains("is_active"); active && active->is_bool())
         (*branch)["is_active"] = isMain || active->get_bool(); // the main branch never stops
     const json::object saved = *branch;
-    return Response::ok(presentBranch(state, userId, saved, mainBranchId(branches)), QStringLiteral("Saved."));
+    return Response::ok(presentBranch(state, userId, saved, mainBranchId(branches), heldByBox(state, userId)),
+                        QStringLiteral("Saved."));
 }
 
-// The cash box's amount may be set again only while nothing else has moved it.
+// The cash box's amount may be set again only while nothing else has moved it: no expense or
+// transfer booked against it, and no takings of the till on top of it.
 Response setOpeningCash(const Request &request, State &state)
 {
     const qint64 userId = *request.userId;
@@ -239,14 +262,16 @@ Response setOpeningCash(const Request &request, State &state)
     if (!box) {
         openCashBox(state, userId, id, QString::number(id), amount);
     } else {
+        const double booked = numberOf(box->if_contains("balance")).value_or(0);
         const std::optional<double> opening = numberOf(box->if_contains(jkey(kOpeningBalance)));
-        if (opening && *opening != numberOf(box->if_contains("balance")).value_or(0))
+        if ((opening && *opening != booked) || std::abs(heldIn(*box, heldByBox(state, userId)) - booked) > kCashSlack)
             return invalid("amount", QStringLiteral("Money has already moved in this cash box."));
         (*box)["balance"] = amount;
         (*box)[jkey(kOpeningBalance)] = amount;
     }
     const json::object *branch = branchById(StoreAccess::rows(state, userId, kBranchesTable), id);
-    return Response::ok(presentBranch(state, userId, *branch, mainBranchId(StoreAccess::rows(state, userId, kBranchesTable))),
+    return Response::ok(presentBranch(state, userId, *branch, mainBranchId(StoreAccess::rows(state, userId, kBranchesTable)),
+                                      heldByBox(state, userId)),
                         QStringLiteral("Saved."));
 }
 

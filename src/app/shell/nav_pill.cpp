@@ -62,8 +62,18 @@ QString NavPill::tooltipFor(const QString &label, bool iconOnly, const std::opti
 QMargins NavPill::padding() const
 {
     const int x = m_iconOnly ? 10 : 12;
-    const int y = m_rail ? 10 : 8;
+    const int y = m_rail ? m_railPadding : 8;
     return {x, y, x, y};
+}
+
+void NavPill::setRailPadding(int padding)
+{
+    padding = std::clamp(padding, kLeastRailPadding, kRailPadding);
+    if (padding == m_railPadding)
+        return;
+    m_railPadding = padding;
+    updateGeometry();
+    update();
 }
 
 QSize NavPill::sizeHint() const

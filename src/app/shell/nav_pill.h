@@ -37,6 +37,13 @@ public:
     qreal focusLook() const;
     qreal scale() const;
 
+    // The rail style's room above and below the icon and label: kRailPadding, less where the
+    // side navigation is short of height.
+    static constexpr int kRailPadding = 10;
+    static constexpr int kLeastRailPadding = 4;
+    void setRailPadding(int padding);
+    int railPadding() const { return m_railPadding; }
+
     // What the pill's tooltip says.
     static QString tooltipFor(const QString &label, bool iconOnly, const std::optional<QString> &shortcut);
 
@@ -76,6 +83,7 @@ private:
     std::optional<QString> m_shortcut;
     std::function<void()> m_onTap;
     bool m_hovered = false;
+    int m_railPadding = kRailPadding;
     Tween *m_bar;
     Tween *m_slide;
     Tween *m_hover;

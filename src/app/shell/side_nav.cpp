@@ -16,6 +16,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 struct NavGroup
@@ -65,6 +67,7 @@ SideNav::SideNav(const Session &session, const QString &location, QWidget *paren
         heading->setContentsMargins(12, 12, 12, 4);
         column->addWidget(heading);
         m_headings.append(title);
+        m_headingLabels.append(heading);
     };
 
     auto *layout = new QVBoxLayout(this);
@@ -109,7 +112,7 @@ SideNav::SideNav(const Session &session, const QString &location, QWidget *paren
     }
 
     auto *divider = new QWidget;
-    divider->setFixedHeight(8);
+    divider->setFixedHeight(kDividerHeight);
     divider->setObjectName(QStringLiteral("sideNavDivider"));
     divider->setStyleSheet(QStringLiteral("QWidget#sideNavDivider { background: transparent; border-top: 1px solid %1; margin-top: 4px; }")
                                .arg(AppColors::css(AppColors::line)));
@@ -125,4 +128,32 @@ SideNav::SideNav(const Session &session, const QString &location, QWidget *paren
         for (const NavItem *item : std::as_const(system))
             addPill(layout, item);
     }
+}
+
+void SideNav::resizeEvent(QResizeEvent *event)
+{
+    SurfaceCard::resizeEvent(event);
+    fitPills();
+}
+
+// Every section the user may open shows at once where the window leaves the height for it: a
+// window of 900 px with the sync strip over it had the last of the main groups scrolled out of
+// sight under the fixed system group. The pills give up some of their room above and below
+// before the list scrolls; on a lower window still, the list scrolls with the least room.
+void SideNav::fitPills()
+{
+    if (m_pills.isEmpty())
+        return;
+    const QMargins margins = layout()->contentsMargins();
+    int fixed = margins.top() + margins.bottom() + kDividerHeight;
+    for (const QWidget *heading : std::as_const(m_headingLabels))
+        fixed += heading->sizeHint().height();
+    const int padding = m_pills.first()->railPadding();
+    // A pill's height less its room above and below.
+    const int bare = m_pills.first()->sizeHint().height() - 2 * padding;
+    const int room = height() - fixed - int(m_pills.size()) * bare;
+    const int fits = room / (2 * int(m_pills.size()));
+    const int chosen = std::clamp(fits, NavPill::kLeastRailPadding, NavPill::kRailPadding);
+    for (NavPill *pill : std::as_const(m_pills))
+        pill->setRailPadding(chosen);
 }

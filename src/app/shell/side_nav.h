@@ -16,6 +16,7 @@ class SideNav final : public SurfaceCard
     Q_OBJECT
 public:
     static constexpr int kWidth = 216;
+    static constexpr int kDividerHeight = 8;
 
     SideNav(const Session &session, const QString &location, QWidget *parent = nullptr);
 
@@ -25,8 +26,15 @@ public:
     // The scrolling list of the main groups (the system group stays fixed under it).
     QScrollArea *list() const { return m_list; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // The pills' room above and below, as much as lets every pill show at this height.
+    void fitPills();
+
     QScrollArea *m_list = nullptr;
     QList<NavPill *> m_pills;
     QStringList m_headings;
+    QList<QWidget *> m_headingLabels;
 };

@@ -1,5 +1,7 @@
 #include "core/l10n/bidi.h"
 
+#include "core/l10n/app_localizations.h"
+
 namespace Bidi {
 
 QString closed(const QString &part, Qt::LayoutDirection direction)
@@ -24,6 +26,21 @@ QString joinedIsolated(const QStringList &parts, const QString &separator)
     for (const QString &part : parts)
         each << isolated(part);
     return each.join(separator);
+}
+
+Qt::LayoutDirection directionOf(const AppLocalizations &l10n)
+{
+    return l10n.language() == AppLocalizations::Language::English ? Qt::LeftToRight : Qt::RightToLeft;
+}
+
+QString spanArrow(Qt::LayoutDirection direction)
+{
+    return direction == Qt::RightToLeft ? QStringLiteral("\u2190") : QStringLiteral("\u2192");
+}
+
+QString span(const QString &from, const QString &to, Qt::LayoutDirection direction)
+{
+    return isolated(from) + u' ' + spanArrow(direction) + u' ' + isolated(to);
 }
 
 } // namespace Bidi

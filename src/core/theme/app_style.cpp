@@ -171,3 +171,17 @@ int AppStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const 
     }
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
+
+void AppStyle::drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &pal, bool enabled,
+                            const QString &text, QPalette::ColorRole textRole) const
+{
+    // A widget drawn inside a card's off-screen copy paints with the copy's painter, which
+    // knows no direction: a start or end alignment would then be read left to right, and a
+    // wide button's label in Arabic ran to the far left while its icon stayed in the middle.
+    // The widget being painted knows which way its lines read.
+    if (painter->layoutDirection() == Qt::LayoutDirectionAuto && painter->device()
+        && painter->device()->devType() == QInternal::Widget)
+        flags = int(QStyle::visualAlignment(static_cast<QWidget *>(painter->device())->layoutDirection(), Qt::Alignment(flags)))
+                | (flags & ~int(Qt::AlignHorizontal_Mask | Qt::AlignAbsolute));
+    QProxyStyle::drawItemText(painter, rect, flags, pal, enabled, text, textRole);
+}

@@ -32,8 +32,9 @@ FieldOutline fieldOutline(const FieldState &state);
 void paintFieldBox(QWidget *widget, const FieldState &state);
 
 // The parts of the look a style sheet cannot draw exactly: text fields (fractional
-// outlines by state, rounded), check boxes, and the tooltip delay. Everything else comes
-// from Fusion and the application's style sheet.
+// outlines by state, rounded), check boxes, the tooltip delay, and the side a label is
+// aligned to when its painter knows no direction. Everything else comes from Fusion and the
+// application's style sheet.
 class AppStyle final : public QProxyStyle
 {
     Q_OBJECT
@@ -58,6 +59,8 @@ public:
                            const QWidget *widget) const override;
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
                   QStyleHintReturn *returnData = nullptr) const override;
+    void drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &pal, bool enabled,
+                      const QString &text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
     int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
                     const QWidget *widget = nullptr) const override;
 };

@@ -2,36 +2,40 @@
 
 #include <QWidget>
 
-FlowLayout::FlowLayout(QWidget *parent, int spacing, int lineSpacing)
-    : QLayout(parent), m_spacing(spacing), m_lineSpacing(lineSpacing)
+ItemListLayout::ItemListLayout(QWidget *parent) : QLayout(parent)
 {
     setContentsMargins(0, 0, 0, 0);
 }
 
-FlowLayout::~FlowLayout()
+ItemListLayout::~ItemListLayout()
 {
     while (QLayoutItem *item = takeAt(0))
         delete item;
 }
 
-void FlowLayout::addItem(QLayoutItem *item)
+void ItemListLayout::addItem(QLayoutItem *item)
 {
     m_items.append(item);
 }
 
-int FlowLayout::count() const
+int ItemListLayout::count() const
 {
     return int(m_items.size());
 }
 
-QLayoutItem *FlowLayout::itemAt(int index) const
+QLayoutItem *ItemListLayout::itemAt(int index) const
 {
     return m_items.value(index);
 }
 
-QLayoutItem *FlowLayout::takeAt(int index)
+QLayoutItem *ItemListLayout::takeAt(int index)
 {
     return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+}
+
+FlowLayout::FlowLayout(QWidget *parent, int spacing, int lineSpacing)
+    : ItemListLayout(parent), m_spacing(spacing), m_lineSpacing(lineSpacing)
+{
 }
 
 Qt::Orientations FlowLayout::expandingDirections() const

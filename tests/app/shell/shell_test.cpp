@@ -337,6 +337,46 @@ TEST_F(ShellTest, SideNavGroupsHintsAndTabOrder)
     EXPECT_TRUE(reaches("/products"));
 }
 
+// Under the sync strip a window 900 px high still shows every section of the side navigation
+// whole; only a lower window scrolls the list, with the pills at their least room.
+TEST_F(ShellTest, SideNavShowsEverySectionUnderTheSyncStrip)
+{
+    struct Case
+    {
+        const char *code;
+        QLocale locale;
+    };
+    for (const Case &c : {Case{"en", TestUi::english()}, Case{"ar", TestUi::egyptian()}}) {
+        SCOPED_TRACE(c.code);
+        start({1600, 900}, c.locale, c.code);
+        auto *strip = shell()->findChild<SyncBanner *>();
+        ASSERT_TRUE(strip);
+        strip->setStatus({false, false, 1, 0, {}});
+        TestUi::settle();
+        ASSERT_TRUE(strip->isVisible());
+        SideNav *nav = shell()->sideNav();
+        ASSERT_TRUE(nav);
+        QScrollArea *list = nav->list();
+        EXPECT_EQ(list->verticalScrollBar()->maximum(), 0) << "the list does not scroll";
+        const QRect viewport(list->viewport()->mapTo(window.get(), QPoint()), list->viewport()->size());
+        for (NavPill *pill : nav->pills()) {
+            const QRect whole(pill->mapTo(window.get(), QPoint()), pill->size());
+            EXPECT_TRUE(window->rect().contains(whole)) << pill->label().toStdString();
+            if (list->isAncestorOf(pill)) {
+                EXPECT_TRUE(viewport.contains(whole)) << pill->label().toStdString() << " shows whole";
+            }
+        }
+
+        window->resize(1600, 700);
+        TestUi::settle();
+        EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "too low for all of them";
+        EXPECT_EQ(nav->pills().first()->railPadding(), NavPill::kLeastRailPadding);
+        delete app;
+        window.reset();
+        TestUi::settle();
+    }
+}
+
 TEST_F(ShellTest, SectionsStayAliveHiddenAndFadeIn)
 {
     start({1300, 860});

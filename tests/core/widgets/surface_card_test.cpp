@@ -1,8 +1,12 @@
+#include "core/theme/app_buttons.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
 #include "core/widgets/hover_lift.h"
 #include "core/widgets/surface_card.h"
 #include "support/widget_helpers.h"
 
 #include <QPalette>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -65,3 +69,47 @@ TEST(SurfaceCardNesting, ACardInsideAnotherCardsScrolledViewDrawsItsContentInPla
         EXPECT_NE(shot.pixelColor(QPoint(where.center().x(), where.top() - 20) * shot.devicePixelRatio()), QColor(Qt::red));
     }
 }
+
+// A button as wide as its card (the printing page's "Test print"), inside a card in the
+// shell's card: its icon and label stay one group in its middle, in Arabic as in English.
+TEST(SurfaceCardNesting, AWideButtonsIconAndLabelStayTogetherInItsMiddle)
+{
+    for (const QLocale &locale : {TestUi::english(), TestUi::egyptian()}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        auto window = TestUi::window(locale, {640, 240});
+        auto *outer = new SurfaceCard(nullptr, true);
+        auto *outerLayout = new QVBoxLayout(outer);
+        auto *inner = new SurfaceCard;
+        auto *innerLayout = new QVBoxLayout(inner);
+        auto *button = new QPushButton(AppIcons::icon(AppIcons::print, AppColors::white), QStringLiteral("طباعة تجربة"));
+        AppButtons::confirm(button);
+        innerLayout->addWidget(button);
+        outerLayout->addWidget(inner);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->addWidget(outer);
+        TestUi::settle();
+        ASSERT_GT(button->width(), button->sizeHint().width() + 200);
+
+        const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
+        const QRect where(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+        // The white of the icon and the letters on the teal, column by column.
+        QList<bool> ink;
+        for (int x = where.left() + 8; x < where.right() - 8; ++x) {
+            bool white = false;
+            for (int y = where.top() + 8; y < where.bottom() - 8 && !white; ++y)
+                white = qGray(shot.pixel(x * shot.devicePixelRatio(), y * shot.devicePixelRatio())) > 200;
+            ink.append(white);
+        }
+        const qsizetype first = ink.indexOf(true);
+        const qsizetype last = ink.lastIndexOf(true);
+        ASSERT_GE(first, 0);
+        int widest = 0;
+        for (qsizetype x = first, run = 0; x <= last; ++x) {
+            run = ink[x] ? 0 : run + 1;
+            widest = std::max(widest, int(run));
+        }
+        EXPECT_LE(widest, 12) << "the label stands beside its icon";
+        EXPECT_NEAR(first, ink.size() - 1 - last, 8) << "the two stand in the middle of the button";
+    }
+}
+

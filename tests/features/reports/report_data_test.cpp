@@ -321,7 +321,7 @@ TEST(ReportViewModelTest, DerivesTextsExportAndTotals)
     state.filters = json::object{{"per_page", 10}, {"from", "2026-03-01"}, {"to", "2026-03-02"}};
 
     const ReportDef &sales = *reportByKey(QStringLiteral("sales"));
-    const ReportViewModel model = ReportViewModel::of(sales, state, reportsEnglish());
+    const ReportViewModel model = ReportViewModel::of(sales, state, reportsEnglish(), Qt::LeftToRight);
     EXPECT_EQ(model.headers, (QStringList{"Name", "Count", "Total", "Type"}));
     EXPECT_EQ(model.textRows[0], (QStringList{"Bread", "3", "1,234.5", "Assets"}));
     EXPECT_EQ(model.textRows[1], (QStringList{"Milk", "1", "12.50", ""}));
@@ -335,12 +335,14 @@ TEST(ReportViewModelTest, DerivesTextsExportAndTotals)
     EXPECT_EQ(std::get<ExcelQuantity>(model.totalsRow->at(1)), ExcelQuantity{5}) << "the period's own count";
     EXPECT_EQ(std::get<QString>(model.totalsRow->at(2)), QString());
     EXPECT_EQ(model.period, QStringLiteral("2026-03-01 → 2026-03-02"));
+    // An Arabic page, print or workbook reads the period from the right: its arrow points left.
+    EXPECT_EQ(ReportViewModel::of(sales, state, reportsEnglish(), Qt::RightToLeft).period, QStringLiteral("2026-03-01 ← 2026-03-02"));
 
     state.summary = json::object{{"label", "All"}};
-    EXPECT_EQ(std::get<QString>(ReportViewModel::of(sales, state, reportsEnglish()).totalsRow->at(0)), QStringLiteral("All"));
+    EXPECT_EQ(std::get<QString>(ReportViewModel::of(sales, state, reportsEnglish(), Qt::LeftToRight).totalsRow->at(0)), QStringLiteral("All"));
     state.summary = {};
     state.filters = {};
-    const ReportViewModel bare = ReportViewModel::of(sales, state, reportsEnglish());
+    const ReportViewModel bare = ReportViewModel::of(sales, state, reportsEnglish(), Qt::LeftToRight);
     EXPECT_FALSE(bare.totalsRow);
     EXPECT_TRUE(bare.period.isEmpty());
 }

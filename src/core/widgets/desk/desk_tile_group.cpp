@@ -4,6 +4,7 @@
 #include "core/theme/app_text.h"
 #include "core/widgets/desk/desk_tile.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/flow_layout.h"
 
 #include <QLayout>
 #include <QVBoxLayout>
@@ -13,23 +14,11 @@
 namespace {
 
 // Columns of equal width, each at most the tile width, in rows of the tile height.
-class TileGrid final : public QLayout
+class TileGrid final : public ItemListLayout
 {
 public:
-    explicit TileGrid(QWidget *parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
-    ~TileGrid() override
-    {
-        while (QLayoutItem *item = takeAt(0))
-            delete item;
-    }
+    explicit TileGrid(QWidget *parent) : ItemListLayout(parent) {}
 
-    void addItem(QLayoutItem *item) override { m_items.append(item); }
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem *takeAt(int index) override
-    {
-        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-    }
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
@@ -65,9 +54,6 @@ public:
                                           width, DeskTile::height));
         }
     }
-
-private:
-    QList<QLayoutItem *> m_items;
 };
 
 } // namespace

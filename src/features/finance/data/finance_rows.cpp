@@ -61,8 +61,9 @@ ShiftRow shift(const AppLocalizations &l10n, const json::object &row)
     const json::value *closed = Json::find(row, "closed_at");
     out.open = !closed || closed->is_null();
     out.title = nameOf(row, "user");
-    out.period = Fmt::dateTime(Json::textOpt(row, "opened_at")) + QStringLiteral(" \u2192 ")
-                 + (out.open ? texts.openShift() : Fmt::dateTime(Json::textOpt(row, "closed_at")));
+    out.period = Bidi::span(Fmt::dateTime(Json::textOpt(row, "opened_at")),
+                            out.open ? texts.openShift() : Fmt::dateTime(Json::textOpt(row, "closed_at")),
+                            Bidi::directionOf(l10n));
     out.opening = texts.cashAtStart() + QStringLiteral(": ") + Fmt::money(Fmt::toDouble(Json::find(row, "opening_amount")));
     if (!out.open) {
         const double difference =

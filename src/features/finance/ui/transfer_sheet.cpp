@@ -2,6 +2,7 @@
 
 #include "core/auth/session.h"
 #include "core/errors/uncaught.h"
+#include "core/l10n/bidi.h"
 #include "core/network/api_client.h"
 #include "core/services/app_services.h"
 #include "core/theme/app_colors.h"
@@ -27,10 +28,11 @@ namespace {
 
 const QString kBoxSeparator = QStringLiteral("  \u2022  ");
 
-QString previewLine(const QString &label, double before, double after, const QColor &afterColor)
+// "Box: before → after", the arrow pointing the way the sheet's lines read.
+QString previewLine(const QString &label, double before, double after, const QColor &afterColor, Qt::LayoutDirection direction)
 {
-    return QStringLiteral("%1: %2 \u2192 <b style=\"color:%3\">%4</b>")
-        .arg(label.toHtmlEscaped(), Fmt::money(before), AppColors::css(afterColor), Fmt::money(after));
+    return QStringLiteral("%1: %2 %3 <b style=\"color:%4\">%5</b>")
+        .arg(label.toHtmlEscaped(), Fmt::money(before), Bidi::spanArrow(direction), AppColors::css(afterColor), Fmt::money(after));
 }
 
 std::optional<QString> boxError(const FinanceTexts &texts, TransferCheck::Box check)
@@ -161,9 +163,9 @@ void TransferSheet::rebuild()
     m_preview->setStyleSheet(QStringLiteral("QFrame#preview { border: 1px solid %1; border-radius: 10px; }")
                                  .arg(AppColors::css(figures.over ? AppColors::Tone::red : AppColors::border)));
     m_fromLine->setText(previewLine(texts.fromBox(), figures.sourceBalance, figures.sourceBalance - figures.amount,
-                                    figures.over ? AppColors::Tone::red : AppColors::Tone::green));
+                                    figures.over ? AppColors::Tone::red : AppColors::Tone::green, m_locale.textDirection()));
     m_toLine->setText(previewLine(texts.toBox(), figures.destinationBalance,
-                                  figures.destinationBalance + figures.amount, AppColors::Tone::green));
+                                  figures.destinationBalance + figures.amount, AppColors::Tone::green, m_locale.textDirection()));
     if (figures.over)
         m_save->setOnPressed({});
     else

@@ -1,6 +1,7 @@
 #include "features/inventory/ui/stock_lists.h"
 
 #include "core/auth/session.h"
+#include "core/l10n/bidi.h"
 #include "core/l10n/invoice_labels.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_text.h"
@@ -164,7 +165,7 @@ QWidget *document(QWidget *context, const json::object &row)
     const StockRows::Document texts = StockRows::document(row);
     QString where = texts.warehouse;
     if (texts.toWarehouse)
-        where += QStringLiteral(" \u2192 ") + *texts.toWarehouse;
+        where = Bidi::span(where, *texts.toWarehouse, context->layoutDirection());
     QLabel *count = stockFigure(QString::number(texts.itemsCount) + InventoryTexts(l10nOf(context)).items(),
                                 AppColors::text, 600);
     count->setObjectName(QStringLiteral("itemsCount"));

@@ -15,6 +15,7 @@
 #include "core/widgets/desk/desk_toolbar.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/layers.h"
 #include "core/widgets/lists/choice_chip.h"
 #include "core/widgets/lists/date_range_bar.h"
@@ -31,12 +32,14 @@
 #include "features/invoices/ui/invoice_icons.h"
 #include "features/invoices/ui/invoice_panel.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -69,55 +72,125 @@ QString listNameOf(const json::object &invoice, std::string_view key)
     return name && !name->is_null() ? Json::text(*name) : QString();
 }
 
-// The toolbar's row holds the type choice, the search, the sort and the credit chip while
-// they fit whole; on a narrower bar (a side panel open at 1024) the type choice takes a row of
-// its own above the others, so no type is cut.
-class InvoiceToolbarFit final : public QObject
+// The toolbar's type choice, search, sort and credit chip: on one row while they fit whole; on
+// a narrower bar (a side panel open at 1024) the type choice takes a row of its own above the
+// others, so no type is cut. Which of the two it is follows from the width the bar is given,
+// and the height the bar asks for follows from the same width in the same layout pass: moving
+// the controls between two layouts once the bar had been resized left the bar one row high
+// with both rows squeezed into it.
+class InvoiceToolbarLayout final : public ItemListLayout
 {
 public:
     static constexpr int kSearchRoom = 160;
+    static constexpr int kGap = 8;
 
-    InvoiceToolbarFit(QWidget *bar, QVBoxLayout *column, QHBoxLayout *row, QWidget *types)
-        : QObject(bar), m_bar(bar), m_column(column), m_row(row), m_types(types)
+    // The items in this order.
+    explicit InvoiceToolbarLayout(QWidget *types, QWidget *search, QWidget *sort, QWidget *credit)
     {
-        bar->installEventFilter(this);
+        for (QWidget *widget : {types, search, sort, credit})
+            addWidget(widget);
     }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+
+    QSize sizeHint() const override
     {
-        if (watched == m_bar && event->type() == QEvent::Resize)
-            place();
-        return false;
+        const Measures m = measures();
+        return {m.typesHint + kGap + std::max(kSearchRoom, m.searchHint) + m.tail, std::max(m.typesHeight, m.rowHeight)};
+    }
+
+    QSize minimumSize() const override
+    {
+        const Measures m = measures();
+        return {std::max(m.typesMin, kSearchRoom + m.tail), std::max(m.typesHeight, m.rowHeight)};
+    }
+
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
     }
 
 private:
-    void place()
+    struct Measures
     {
-        int needed = m_column->contentsMargins().left() + m_column->contentsMargins().right() + kSearchRoom;
-        for (int i = 0; i < m_row->count(); ++i) {
-            QWidget *widget = m_row->itemAt(i)->widget();
-            if (widget && widget != m_types && !widget->isHidden() && widget->objectName() != QLatin1String("search"))
-                needed += widget->sizeHint().width() + m_row->spacing();
+        int typesMin = 0;
+        int typesHint = 0;
+        int typesHeight = 0;
+        int searchHint = 0;
+        // The sort and the chip with the gaps before them.
+        int tail = 0;
+        int rowHeight = 0;
+    };
+
+    QLayoutItem *types() const { return m_items.value(0); }
+    QLayoutItem *search() const { return m_items.value(1); }
+    QList<QLayoutItem *> trailing() const { return m_items.mid(2); }
+
+    Measures measures() const
+    {
+        Measures m;
+        if (m_items.size() < 4)
+            return m;
+        m.typesMin = types()->minimumSize().width();
+        m.typesHint = std::max(m.typesMin, types()->sizeHint().width());
+        m.typesHeight = types()->sizeHint().height();
+        m.searchHint = search()->sizeHint().width();
+        m.rowHeight = search()->sizeHint().height();
+        for (QLayoutItem *item : trailing()) {
+            if (item->isEmpty())
+                continue;
+            m.tail += kGap + item->sizeHint().width();
+            m.rowHeight = std::max(m.rowHeight, item->sizeHint().height());
         }
-        needed += m_types->minimumSizeHint().width() + m_row->spacing();
-        const bool apart = m_bar->width() < needed;
-        const bool isApart = m_row->indexOf(m_types) < 0;
-        if (apart == isApart)
-            return;
-        if (apart) {
-            m_row->removeWidget(m_types);
-            m_column->insertWidget(0, m_types);
-        } else {
-            m_column->removeWidget(m_types);
-            m_row->insertWidget(0, m_types);
-        }
+        return m;
     }
 
-    QWidget *m_bar;
-    QVBoxLayout *m_column;
-    QHBoxLayout *m_row;
-    QWidget *m_types;
+    // Lays the items out in `rect` when `apply`; returns the height they take at its width.
+    int arrange(const QRect &rect, bool apply) const
+    {
+        if (m_items.size() < 4)
+            return 0;
+        const Measures m = measures();
+        const bool oneRow = rect.width() >= m.typesMin + kGap + kSearchRoom + m.tail;
+        const Qt::LayoutDirection direction = parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
+        const int height = oneRow ? std::max(m.typesHeight, m.rowHeight) : m.typesHeight + kGap + m.rowHeight;
+        if (!apply)
+            return height;
+        // From the start edge, mirrored right to left; each item in the middle of its row.
+        const auto place = [&](QLayoutItem *item, int x, int top, int width, int rowHeight) {
+            const int itemHeight = std::min(item->sizeHint().height(), rowHeight);
+            const QRect logical(rect.left() + x, rect.top() + top + (rowHeight - itemHeight) / 2, width, itemHeight);
+            item->setGeometry(QStyle::visualRect(direction, rect, logical));
+        };
+        int x = 0;
+        int rowTop = 0;
+        int rowHeight = height;
+        if (oneRow) {
+            const int typesWidth = std::clamp(m.typesHint, m.typesMin, rect.width() - kGap - kSearchRoom - m.tail);
+            place(types(), 0, 0, typesWidth, height);
+            x = typesWidth + kGap;
+        } else {
+            place(types(), 0, 0, rect.width(), m.typesHeight);
+            rowTop = m.typesHeight + kGap;
+            rowHeight = m.rowHeight;
+        }
+        const int searchWidth = std::max(0, rect.width() - x - m.tail);
+        place(search(), x, rowTop, searchWidth, rowHeight);
+        x += searchWidth;
+        for (QLayoutItem *item : trailing()) {
+            if (item->isEmpty())
+                continue;
+            x += kGap;
+            const int width = item->sizeHint().width();
+            place(item, x, rowTop, width, rowHeight);
+            x += width;
+        }
+        return height;
+    }
+
 };
 
 } // namespace
@@ -138,13 +211,11 @@ InvoicesPage::InvoicesPage(ApiClient &api, const Session &session, QWidget *pare
     },
                              json::object{{"type", Json::jstr(types.value(0, QStringLiteral("sale")))}}, this);
 
-    // Toolbar: type, search, sort and the credit chip on one row; the dates under it.
+    // Toolbar: type, search, sort and the credit chip on one row (or two); the dates under it.
     auto *tools = new QWidget;
     auto *toolsColumn = new QVBoxLayout(tools);
     toolsColumn->setContentsMargins(12, 10, 12, 10);
     toolsColumn->setSpacing(8);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(8);
     QList<SegmentedChoice::Segment> segments;
     if (InvoiceRules::offersAll(allowed))
         segments << SegmentedChoice::Segment{QStringLiteral("all"), texts.all()};
@@ -153,20 +224,18 @@ InvoicesPage::InvoicesPage(ApiClient &api, const Session &session, QWidget *pare
     m_types = new SegmentedChoice(segments, types.value(0), tools);
     m_types->setObjectName(QStringLiteral("invoiceTypes"));
     connect(m_types, &SegmentedChoice::chosen, this, [this](const QString &value) { chooseType(value); });
-    row->addWidget(m_types);
     const FilterHost host = FilterHost::of(m_list);
     auto *search = new SearchField({.onChanged = [host](const QString &text) { host.setFilter("search", Json::jstr(text.trimmed())); },
                                     .hint = texts.invoiceNo() + QStringLiteral(" / ") + texts.customer()},
                                    tools);
     search->setObjectName(QStringLiteral("search"));
     // The segments give way to their least room before the search does.
-    search->setMinimumWidth(InvoiceToolbarFit::kSearchRoom);
-    row->addWidget(search, 1);
-    row->addWidget(new SortMenu(host,
-                                {{QStringLiteral("issued_at"), texts.date(), false},
-                                 {QStringLiteral("total"), texts.total(), false},
-                                 {QStringLiteral("number"), texts.invoiceNo(), false}},
-                                tools));
+    search->setMinimumWidth(InvoiceToolbarLayout::kSearchRoom);
+    auto *sort = new SortMenu(host,
+                              {{QStringLiteral("issued_at"), texts.date(), false},
+                               {QStringLiteral("total"), texts.total(), false},
+                               {QStringLiteral("number"), texts.invoiceNo(), false}},
+                              tools);
     m_credit = new ChoiceChip(texts.onCredit(), tools);
     m_credit->setObjectName(QStringLiteral("onCredit"));
     connect(m_credit, &ChoiceChip::clicked, this, [this, host] {
@@ -174,9 +243,7 @@ InvoicesPage::InvoicesPage(ApiClient &api, const Session &session, QWidget *pare
         m_credit->setSelected(on);
         host.setFilter("payment", on ? json::value("due") : json::value(nullptr));
     });
-    row->addWidget(m_credit);
-    toolsColumn->addLayout(row);
-    new InvoiceToolbarFit(tools, toolsColumn, row, m_types);
+    toolsColumn->addLayout(new InvoiceToolbarLayout(m_types, search, sort, m_credit));
     DateRangeBar::Params dates;
     dates.onChanged = [host](std::optional<QString> from, std::optional<QString> to) {
         json::object change;

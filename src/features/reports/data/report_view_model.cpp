@@ -1,6 +1,7 @@
 #include "features/reports/data/report_view_model.h"
 
 #include "core/charts/chart_model.h"
+#include "core/l10n/bidi.h"
 #include "core/utils/fmt.h"
 #include "features/reports/data/report_catalog.h"
 #include "features/reports/texts.h"
@@ -19,7 +20,8 @@ ExcelValue reportExportCell(const ReportDef &def, const QString &key, const json
 
 } // namespace
 
-ReportViewModel ReportViewModel::of(const ReportDef &def, const ReportState &state, const ReportsTexts &texts)
+ReportViewModel ReportViewModel::of(const ReportDef &def, const ReportState &state, const ReportsTexts &texts,
+                                    Qt::LayoutDirection direction)
 {
     ReportViewModel model;
     model.columns = state.columns();
@@ -62,7 +64,9 @@ ReportViewModel ReportViewModel::of(const ReportDef &def, const ReportState &sta
 
     if (const json::value *from = Json::find(state.filters, "from")) {
         const json::value *to = Json::find(state.filters, "to");
-        model.period = Json::text(*from) + QStringLiteral(" → ") + (to ? Json::text(*to) : QString());
+        // Plain dates on both ends, also in the printed and exported copies, which keep no
+        // direction marks.
+        model.period = Json::text(*from) + u' ' + Bidi::spanArrow(direction) + u' ' + (to ? Json::text(*to) : QString());
     }
     return model;
 }

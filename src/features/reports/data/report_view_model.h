@@ -27,10 +27,12 @@ struct ReportViewModel
     std::vector<std::pair<QString, QString>> summaryTexts;
     // None without a summary.
     std::optional<ExcelRow> totalsRow;
-    // "from → to"; empty without a period.
+    // "from → to", the arrow pointing the way a line of `direction` reads; empty without a
+    // period.
     QString period;
 
-    static ReportViewModel of(const ReportDef &def, const ReportState &state, const ReportsTexts &texts);
+    static ReportViewModel of(const ReportDef &def, const ReportState &state, const ReportsTexts &texts,
+                              Qt::LayoutDirection direction);
 };
 
 // The bars a report may chart: the first twelve rows' labels and values in the first of the

@@ -284,7 +284,7 @@ void ReportPage::render(bool rebuildFilters)
     // answer replaces them once.
     const bool keepRows = state.loading && !rebuildFilters && table() && !state.rows.empty();
     if (!keepRows) {
-        const ReportViewModel model = ReportViewModel::of(m_def, state, texts);
+        const ReportViewModel model = ReportViewModel::of(m_def, state, texts, layoutDirection());
         QWidget *next = nullptr;
         if (state.error && state.rows.empty())
             next = new ErrorState(state.error, [this] { Uncaught::detach(m_cubit->load()); });
@@ -326,7 +326,7 @@ QCoro::Task<std::optional<ReportViewModel>> ReportPage::wholePeriod()
         if (self) {
             ReportState whole = m_cubit->state();
             whole.rows = std::move(rows);
-            model = ReportViewModel::of(m_def, whole, ReportsTexts(l10nOf(this)));
+            model = ReportViewModel::of(m_def, whole, ReportsTexts(l10nOf(this)), layoutDirection());
         }
     } catch (...) {
         failure = std::current_exception();

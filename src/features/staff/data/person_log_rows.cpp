@@ -1,6 +1,7 @@
 #include "features/staff/data/person_log_rows.h"
 
 #include "core/l10n/app_localizations.h"
+#include "core/l10n/bidi.h"
 #include "core/utils/fmt.h"
 #include "features/hr/data/hr_rules.h"
 #include "features/staff/profile/texts.h"
@@ -99,7 +100,7 @@ Look stockDocument(const AppLocalizations &l10n, const json::object &row)
     look.boldTitle = true;
     QString place = nameOf(row, "warehouse");
     if (const json::object *to = Json::objectAt(row, "to_warehouse"))
-        place += QStringLiteral(" → ") + Json::text(*to, "name");
+        place = Bidi::span(place, Json::text(*to, "name"), Bidi::directionOf(l10n));
     look.subtitle = place + QStringLiteral(" • ") + Fmt::dateTime(Json::textOpt(row, "created_at"));
     look.trailing = QString::number(Fmt::toInt(Json::find(row, "items_count"))) + texts.items();
     return look;

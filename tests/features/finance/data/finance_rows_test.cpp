@@ -22,6 +22,12 @@ QString financeRowParts(const QStringList &each)
     return isolated.join(QStringLiteral(" \u2022 "));
 }
 
+// A shift's span on an English row: each end isolated, the arrow pointing right.
+QString financeSpan(const QString &from, const QString &to)
+{
+    return QChar(0x2068) + from + QChar(0x2069) + QStringLiteral(" \u2192 ") + QChar(0x2068) + to + QChar(0x2069);
+}
+
 class FinanceRowsTest : public ::testing::Test
 {
 protected:
@@ -104,14 +110,55 @@ TEST_F(FinanceRowsTest, ShiftDifferencesAreRedFromOneCentAsComputed)
         EXPECT_FALSE(row.open) << c.name;
         EXPECT_EQ(row.difference, c.difference) << c.name;
         EXPECT_EQ(row.differenceTone, c.tone) << c.name;
-        EXPECT_EQ(row.period, "13 Dec 2026 - 9:00 AM \u2192 13 Dec 2026 - 5:05 PM") << c.name;
+        EXPECT_EQ(row.period, financeSpan("13 Dec 2026 - 9:00 AM", "13 Dec 2026 - 5:05 PM")) << c.name;
         EXPECT_EQ(row.opening, "Cash in drawer at start: 500") << c.name;
     }
     const FinanceRows::ShiftRow open = FinanceRows::shift(
         english, json::object{{"opened_at", "2026-12-14T09:02:00"}, {"closed_at", nullptr}, {"closing_amount", 9}});
     EXPECT_TRUE(open.open);
-    EXPECT_EQ(open.period, "14 Dec 2026 - 9:02 AM \u2192 Open");
+    EXPECT_EQ(open.period, financeSpan("14 Dec 2026 - 9:02 AM", "Open"));
     EXPECT_FALSE(open.difference);
+}
+
+// Read in its own direction, a shift's span runs from its start through the arrow to its end,
+// and the arrow points that way: to the left on an Arabic row, whose start is at the right.
+TEST_F(FinanceRowsTest, AShiftsArrowPointsFromItsStartToItsEnd)
+{
+    struct Case
+    {
+        const char *name;
+        QLocale locale;
+        Qt::LayoutDirection direction;
+    };
+    const Case cases[] = {{"English", QLocale(QLocale::English), Qt::LeftToRight},
+                          {"Egyptian", QLocale(QLocale::Arabic), Qt::RightToLeft},
+                          {"standard Arabic", QLocale(QLocale::Arabic, QLocale::SaudiArabia), Qt::RightToLeft}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const AppLocalizations &l10n = AppLocalizations::forLocale(c.locale);
+        for (const bool open : {true, false}) {
+            const FinanceRows::ShiftRow row = FinanceRows::shift(
+                l10n, json::object{{"opened_at", "2026-12-14T09:02:00"},
+                                   {"closed_at", open ? json::value(nullptr) : json::value("2026-12-14T17:30:00")}});
+            const int arrowAt = int(std::max(row.period.indexOf(QChar(0x2192)), row.period.indexOf(QChar(0x2190))));
+            ASSERT_GE(arrowAt, 0) << row.period.toStdString();
+            QTextLayout layout(row.period);
+            QTextOption option;
+            option.setTextDirection(c.direction);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const QTextLine line = layout.lineAt(0);
+            // The middle of the first and of the last character of the two ends.
+            const qreal start = (line.cursorToX(1) + line.cursorToX(2)) / 2;
+            const qreal end = (line.cursorToX(int(row.period.size()) - 3) + line.cursorToX(int(row.period.size()) - 2)) / 2;
+            const qreal arrow = (line.cursorToX(arrowAt) + line.cursorToX(arrowAt + 1)) / 2;
+            EXPECT_TRUE(std::min(start, end) < arrow && arrow < std::max(start, end)) << "the arrow stands between the ends";
+            const bool pointsLeft = row.period.at(arrowAt) == QChar(0x2190);
+            EXPECT_EQ(pointsLeft, end < start) << row.period.toStdString();
+        }
+    }
 }
 
 TEST_F(FinanceRowsTest, ExpenseAndJournalRowsReadNestedNames)

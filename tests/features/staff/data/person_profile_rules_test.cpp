@@ -167,7 +167,13 @@ TEST(StaffRowsTest, EachRowReadsWhatItMeans)
         en, json::object{{"type", "transfer"}, {"number", 7}, {"warehouse", json::object{{"name", "Main"}}},
                          {"to_warehouse", json::object{{"name", "Back"}}}, {"items_count", 3}});
     EXPECT_EQ(transfer.title, QStringLiteral("Transfer between warehouses #7"));
-    EXPECT_TRUE(transfer.subtitle.startsWith(QStringLiteral("Main → Back • ")));
+    EXPECT_TRUE(transfer.subtitle.startsWith(QStringLiteral("\u2068Main\u2069 \u2192 \u2068Back\u2069 • ")))
+        << transfer.subtitle.toStdString();
+    // On an Arabic row the way from one warehouse to the other runs to the left.
+    const StaffRows::Look arabic = StaffRows::stockDocument(
+        AppLocalizations::forLocale(QLocale(QLocale::Arabic)),
+        json::object{{"type", "transfer"}, {"warehouse", json::object{{"name", "Main"}}}, {"to_warehouse", json::object{{"name", "Back"}}}});
+    EXPECT_TRUE(arabic.subtitle.startsWith(QStringLiteral("\u2068Main\u2069 \u2190 \u2068Back\u2069 • "))) << arabic.subtitle.toStdString();
     EXPECT_EQ(transfer.trailing, QStringLiteral("3 items"));
 
     const StaffRows::Look pending = StaffRows::payroll(en, json::object{{"period", "2026-11"}, {"status", "draft"}, {"net", 4200}});
