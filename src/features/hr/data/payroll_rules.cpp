@@ -288,6 +288,47 @@ json::object payBody(const std::optional<qint64> &accountId, const std::optional
     return body;
 }
 
+QString payrollPath(qint64 payrollId)
+{
+    return QStringLiteral("/payrolls/%1").arg(payrollId);
+}
+
+QString payPath(qint64 payrollId)
+{
+    return payrollPath(payrollId) + QStringLiteral("/pay");
+}
+
+namespace {
+
+// A plain coroutine over copies: a check's look outlives the tab that made it.
+QCoro::Task<json::object> lookPayroll(ApiClient *client, qint64 payrollId)
+{
+    QCoro::Task<json::object> reading = client->get(payrollPath(payrollId));
+    co_return co_await std::move(reading);
+}
+
+} // namespace
+
+UnsureWrite::Check payCheck(ApiClient &client, qint64 payrollId, QString what)
+{
+    UnsureWrite::Check check;
+    check.what = std::move(what);
+    check.looksBefore = false;
+    check.look = [client = &client, payrollId] { return lookPayroll(client, payrollId); };
+    check.judge = [](const std::optional<json::object> &, const json::object &now) { return paidJudge(now); };
+    return check;
+}
+
+UnsureWrite::Verdict paidJudge(const json::object &now)
+{
+    const json::object *payroll = Json::objectAt(now, "data");
+    if (!payroll)
+        return UnsureWrite::Verdict::unclear();
+    if (PayrollRows::isPaid(*payroll))
+        return UnsureWrite::Verdict::landed(*payroll);
+    return UnsureWrite::Verdict::absent();
+}
+
 json::object payAllBody(const QDate &month, const std::optional<qint64> &accountId)
 {
     return {{"period", Json::jstr(Fmt::apiMonth(month))},

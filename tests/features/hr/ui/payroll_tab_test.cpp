@@ -360,3 +360,56 @@ TEST_F(PayrollTabTest, AFailedPaymentSaysWhyAndTheListIsAskedAgain)
     ASSERT_TRUE(QTest::qWaitFor([&] { return part<StatusChip>(rowOf(tab, kMona), "payrollPaid"); }, 8000));
     EXPECT_EQ(posted(QStringLiteral("/payrolls/%1/pay").arg(id)).size(), 2);
 }
+
+// A salary paid while the answer was lost, and a list that could not be reloaded after it: the
+// row still offers Pay, and the next press learns from the service that it is paid.
+TEST_F(PayrollTabTest, APaymentWhoseAnswerWasLostIsLookedUpBeforeThePayDialogOpens)
+{
+    PayrollTab *tab = open();
+    QWidget *mona = rowOf(tab, kMona);
+    ASSERT_TRUE(mona);
+    const QString path = QStringLiteral("/payrolls/%1/pay").arg(mona->objectName().section(u':', 1));
+    server->inject(QStringLiteral("POST"), QStringLiteral("/payrolls/:id/pay"), FakeApi::Fault::loseReply().times(1));
+    server->inject(QStringLiteral("GET"), QStringLiteral("/payrolls"),
+                   FakeApi::Fault::answer(FakeApi::Response::error(500, "Down.")).times(1));
+
+    QTest::mouseClick(part<QPushButton>(mona, "payrollPay"), Qt::LeftButton);
+    auto *dialog = sheet<PayDialog>();
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(dialog->payButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toasts(ToastKind::error).isEmpty() && !tab->state()->busy() && waitRows(tab); }, 8000));
+    EXPECT_EQ(toasts(ToastKind::error), QStringList{"Not sure it was saved: check before trying again."});
+    mona = rowOf(tab, kMona);
+    QPushButton *pay = part<QPushButton>(mona, "payrollPay");
+    ASSERT_TRUE(pay) << "the reload failed: the row is as it was";
+
+    QTest::mouseClick(pay, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return part<StatusChip>(rowOf(tab, kMona), "payrollPaid"); }, 8000));
+    EXPECT_EQ(top(), nullptr) << "no pay dialog for a salary already paid";
+    EXPECT_TRUE(toasts(ToastKind::success).contains("It was saved the first time: nothing was sent again."));
+    EXPECT_EQ(posted(path).size(), 1);
+}
+
+// Pay all whose answer was lost: the dialog reads the drafts afresh, finds none and will not
+// pay them again.
+TEST_F(PayrollTabTest, PayAllWhoseAnswerWasLostFindsNothingLeftToPay)
+{
+    PayrollTab *tab = open();
+    server->inject(QStringLiteral("POST"), QStringLiteral("/payrolls/pay-all"), FakeApi::Fault::loseReply().times(1));
+    QTest::mouseClick(tab->payAllButton(), Qt::LeftButton);
+    auto *dialog = sheet<PayAllDialog>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->state()->summary().has_value(); }, 8000));
+    ASSERT_TRUE(dialog->payButton()->isEnabled());
+    QTest::mouseClick(dialog->payButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toasts(ToastKind::error).isEmpty() && !tab->state()->busy() && waitRows(tab); }, 8000));
+    EXPECT_EQ(toasts(ToastKind::error), QStringList{"Not sure it was saved: check before trying again."});
+
+    QTest::mouseClick(tab->payAllButton(), Qt::LeftButton);
+    dialog = sheet<PayAllDialog>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->state()->summary().has_value(); }, 8000));
+    EXPECT_EQ(dialog->statusLabel()->text(), "No unpaid salaries this month. Calculate the payroll first.");
+    EXPECT_FALSE(dialog->payButton()->isEnabled());
+    EXPECT_EQ(posted(QStringLiteral("/payrolls/pay-all")).size(), 1);
+}
