@@ -129,6 +129,10 @@ QString payPath(qint64 payrollId);
 UnsureWrite::Check payCheck(ApiClient &client, qint64 payrollId, QString what);
 // Over a GET /payrolls/{id} reply.
 UnsureWrite::Verdict paidJudge(const json::object &now);
+// A pay-all whose answer was lost landed when the month has no draft left.
+UnsureWrite::Check payAllCheck(ApiClient &client, QDate month, QString what);
+// Over a GET /payrolls reply filtered to the month's drafts.
+UnsureWrite::Verdict allPaidJudge(const json::object &now);
 json::object payAllBody(const QDate &month, const std::optional<qint64> &accountId);
 json::object massBody(const MassAdjustment &adjustment, const std::optional<QDate> &date,
                       const std::optional<qint64> &accountId);

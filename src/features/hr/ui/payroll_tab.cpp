@@ -277,6 +277,24 @@ QCoro::Task<void> PayrollTabState::payAll(QWidget *context)
     QPointer<QWidget> alive(context);
     ApiClient &client = m_client;
     const std::optional<qint64> cashBox = sessionOf(context).defaultCashAccountId();
+    // A pay-all whose answer was lost is placed before the dialog may offer the month again.
+    const UnsureWrite unsure = m_payAllUnsure;
+    if (unsure.inDoubt()) {
+        auto settled = std::make_shared<std::optional<UnsureWrite::Settlement>>();
+        QCoro::Task<bool> learning = busyWith(self, alive, [unsure, ask = askSendAgain(context), settled] {
+            return payrollSettle(unsure, ask, settled);
+        });
+        if (!co_await std::move(learning))
+            co_return;
+        if (!*settled || (*settled)->settled != UnsureWrite::Settled::sendAgain) {
+            if (*settled && (*settled)->settled == UnsureWrite::Settled::landed && !payrollContextGone(alive))
+                toast(alive, WidgetsTexts(l10nOf(alive)).unsureAlreadySaved());
+            self->reload();
+            co_return;
+        }
+    }
+    if (payrollContextGone(alive))
+        co_return;
     // Every page of drafts: the amount confirmed must be the amount paid.
     const std::optional<QDate> chosen = co_await showPayAllDialog(
         context, m_month, [&client](QDate month) { return PayrollCalls::draftSummary(client, month); });
@@ -284,8 +302,13 @@ QCoro::Task<void> PayrollTabState::payAll(QWidget *context)
         co_return;
     self->set([](PayrollTabState &s) { s.m_busy = true; });
     try {
-        const json::object reply =
-            co_await client.post(QStringLiteral("/payrolls/pay-all"), json::value(PayrollCalls::payAllBody(*chosen, cashBox)));
+        const QString what = HrPayrollTexts(l10nOf(context)).payAllSalaries() + QStringLiteral(": ")
+                             + Fmt::month(*chosen);
+        const json::object body = PayrollCalls::payAllBody(*chosen, cashBox);
+        QCoro::Task<json::object> paying = unsure.send(
+            [client = &client, body] { return client->post(QStringLiteral("/payrolls/pay-all"), json::value(body)); },
+            PayrollCalls::payAllCheck(client, *chosen, what));
+        const json::object reply = co_await std::move(paying);
         if (!payrollGone(self) && !payrollContextGone(alive))
             toast(alive, Json::text(reply, "message"));
     } catch (...) {

@@ -79,6 +79,7 @@ private:
     bool m_closed = false;
     std::function<void()> m_refreshPage;
     QHash<qint64, UnsureWrite> m_unsure;
+    UnsureWrite m_payAllUnsure;
 };
 
 // The HR screen's payroll tab.

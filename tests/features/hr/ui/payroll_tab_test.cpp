@@ -390,26 +390,67 @@ TEST_F(PayrollTabTest, APaymentWhoseAnswerWasLostIsLookedUpBeforeThePayDialogOpe
     EXPECT_EQ(posted(path).size(), 1);
 }
 
-// Pay all whose answer was lost: the dialog reads the drafts afresh, finds none and will not
-// pay them again.
-TEST_F(PayrollTabTest, PayAllWhoseAnswerWasLostFindsNothingLeftToPay)
+// Pay all whose answer was lost: the next press reads the month's drafts first. None left, the
+// tab says the first one was saved and opens no dialog; drafts left, the dialog shows them afresh
+// and pays them. Either way each salary is paid once.
+TEST_F(PayrollTabTest, PayAllWhoseAnswerWasLostIsLookedUpBeforeItGoesAgain)
 {
-    PayrollTab *tab = open();
-    server->inject(QStringLiteral("POST"), QStringLiteral("/payrolls/pay-all"), FakeApi::Fault::loseReply().times(1));
-    QTest::mouseClick(tab->payAllButton(), Qt::LeftButton);
-    auto *dialog = sheet<PayAllDialog>();
-    ASSERT_TRUE(dialog);
-    ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->state()->summary().has_value(); }, 8000));
-    ASSERT_TRUE(dialog->payButton()->isEnabled());
-    QTest::mouseClick(dialog->payButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !toasts(ToastKind::error).isEmpty() && !tab->state()->busy() && waitRows(tab); }, 8000));
-    EXPECT_EQ(toasts(ToastKind::error), QStringList{"Not sure it was saved: check before trying again."});
+    struct Case
+    {
+        const char *name;
+        FakeApi::Fault fault;
+        bool booked;
+    };
+    const Case cases[] = {
+        {"booked, answer lost", FakeApi::Fault::loseReply(), true},
+        {"never arrived", FakeApi::Fault::drop(), false},
+    };
+    const auto withStatus = [this](const char *status) {
+        int count = 0;
+        for (const json::value &row : server->state().rows("payrolls"))
+            count += Json::text(row.as_object(), "period") == "2026-12" && Json::text(row.as_object(), "status") == status;
+        return count;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts from an unpaid month.
+        for (std::size_t i = 0; i < server->state().rows("payrolls").size(); ++i)
+            if (json::object &row = server->state().rowAt("payrolls", i); Json::text(row, "period") == "2026-12")
+                row["status"] = "draft";
+        PayrollTab *tab = open();
+        const QList<ToastCard *> earlier = Toaster::shown();
+        const int drafts = withStatus("draft");
+        const int paidBefore = withStatus("paid");
+        ASSERT_GT(drafts, 0);
+        const qsizetype posts = posted(QStringLiteral("/payrolls/pay-all")).size();
+        server->inject(QStringLiteral("POST"), QStringLiteral("/payrolls/pay-all"), c.fault.times(1));
+        QTest::mouseClick(tab->payAllButton(), Qt::LeftButton);
+        auto *dialog = sheet<PayAllDialog>();
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->state()->summary().has_value(); }, 8000));
+        QTest::mouseClick(dialog->payButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !TestToasts::since(earlier).isEmpty() && !tab->state()->busy() && waitRows(tab); }, 8000));
+        EXPECT_EQ(TestToasts::since(earlier), QStringList{"Not sure it was saved: check before trying again."});
+        EXPECT_EQ(withStatus("paid"), paidBefore + (c.booked ? drafts : 0));
 
-    QTest::mouseClick(tab->payAllButton(), Qt::LeftButton);
-    dialog = sheet<PayAllDialog>();
-    ASSERT_TRUE(dialog);
-    ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->state()->summary().has_value(); }, 8000));
-    EXPECT_EQ(dialog->statusLabel()->text(), "No unpaid salaries this month. Calculate the payroll first.");
-    EXPECT_FALSE(dialog->payButton()->isEnabled());
-    EXPECT_EQ(posted(QStringLiteral("/payrolls/pay-all")).size(), 1);
+        QTest::mouseClick(tab->payAllButton(), Qt::LeftButton);
+        if (c.booked) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return TestToasts::since(earlier).contains("It was saved the first time: nothing was sent again."); }, 8000));
+            EXPECT_EQ(top(), nullptr) << "no dialog for salaries already paid";
+        } else {
+            dialog = sheet<PayAllDialog>();
+            ASSERT_TRUE(dialog);
+            ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->state()->summary().has_value(); }, 8000));
+            ASSERT_TRUE(dialog->payButton()->isEnabled());
+            QTest::mouseClick(dialog->payButton(), Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return withStatus("paid") > paidBefore && !tab->state()->busy(); }, 8000));
+        }
+        ASSERT_TRUE(waitRows(tab));
+        EXPECT_EQ(withStatus("paid"), paidBefore + drafts) << "each salary paid once";
+        EXPECT_EQ(withStatus("draft"), 0);
+        EXPECT_EQ(posted(QStringLiteral("/payrolls/pay-all")).size(), posts + (c.booked ? 1 : 2));
+        layout->removeWidget(tab);
+        delete tab;
+        TestUi::settle();
+    }
 }
