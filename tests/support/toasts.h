@@ -28,6 +28,17 @@ inline QStringList showing()
     return out;
 }
 
+// The toasts that came after `earlier` (a list of Toaster::shown() taken before), oldest first:
+// only four stand at a time, so counting the whole list misses older ones pushed out.
+inline QStringList since(const QList<ToastCard *> &earlier)
+{
+    QStringList out;
+    for (ToastCard *card : Toaster::shown())
+        if (!earlier.contains(card))
+            out << card->message();
+    return out;
+}
+
 inline void dismissAll()
 {
     for (ToastCard *card : Toaster::shown())

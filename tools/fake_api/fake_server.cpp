@@ -173,6 +173,7 @@ bool Server::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *so
             socket->write(head + partial.body.left(partial.body.size() / 2));
             break;
         }
+        case Fault::Kind::LoseReply: // the route has run; its answer is dropped with the connection
         case Fault::Kind::Drop: {
             // Closed from the event loop: the server is still using the socket right now.
             QPointer<QTcpSocket> guard(socket);

@@ -26,7 +26,7 @@ enum class Access {
 // A failure a test orders for one route: answer something else, never answer, or hang up.
 struct Fault
 {
-    enum class Kind { Answer, Stall, Drop, StallMidBody, Hold, Delay };
+    enum class Kind { Answer, Stall, Drop, StallMidBody, Hold, Delay, LoseReply };
     Kind kind = Kind::Answer;
     Response response;
     int remaining = -1; // how many requests it still hits; -1 for all of them
@@ -46,6 +46,9 @@ struct Fault
     static Fault stall() { return Fault{Kind::Stall, {}}; }
     // Reads the request and closes the connection without a reply.
     static Fault drop() { return Fault{Kind::Drop, {}}; }
+    // Lets the route do its work, then closes the connection before the answer leaves: a write
+    // the service booked while the client hears nothing.
+    static Fault loseReply() { return Fault{Kind::LoseReply, {}, -1, true}; }
     // Sends the status, the headers and half of the body, then goes silent: a reply that
     // starts in time but never completes.
     static Fault stallMidBody(Response response) { return Fault{Kind::StallMidBody, std::move(response)}; }

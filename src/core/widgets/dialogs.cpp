@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -223,6 +224,28 @@ QCoro::Task<bool> confirmDialog(QWidget *context, QString message, ConfirmOption
     OverlayAwaiter waiting{outcome.get()};
     const std::optional<std::any> value = co_await waiting;
     co_return Dialogs::valueAs<bool>(value).value_or(false);
+}
+
+namespace {
+
+// A plain coroutine over copies: a coroutine lambda's captures live in the lambda, which its
+// holder may drop while the question is open.
+QCoro::Task<bool> askSendAgainOver(QPointer<QWidget> context, QString what)
+{
+    if (!context)
+        co_return false;
+    const WidgetsTexts texts(l10nOf(context));
+    ConfirmOptions options;
+    options.confirmLabel = texts.unsureSaveAgain();
+    QCoro::Task<bool> asking = confirmDialog(context, texts.unsureSendAgain(what), options);
+    co_return co_await std::move(asking);
+}
+
+} // namespace
+
+UnsureWrite::Ask askSendAgain(QWidget *context)
+{
+    return [guarded = QPointer<QWidget>(context)](QString what) { return askSendAgainOver(guarded, std::move(what)); };
 }
 
 QCoro::Task<std::optional<QString>> promptDialog(QWidget *context, QString title, PromptOptions options)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/unsure_write.h"
 #include "core/widgets/context.h"
 #include "core/widgets/overlay_route.h"
 
@@ -63,6 +64,10 @@ struct ConfirmOptions
 
 // True only when the confirm button was pressed; false on Cancel and on dismissal.
 QCoro::Task<bool> confirmDialog(QWidget *context, QString message, ConfirmOptions options = {});
+
+// Asks over `context` whether a write whose answer was lost, and which the service's records
+// cannot place, goes again; it names what may already be saved. False once `context` is gone.
+UnsureWrite::Ask askSendAgain(QWidget *context);
 
 struct PromptOptions
 {

@@ -19,6 +19,8 @@
 #include "core/widgets/overlay_route.h"
 #include "core/widgets/script_name.h"
 #include "core/widgets/segmented_choice.h"
+#include "core/widgets/texts.h"
+#include "features/contacts/data/contact_check.h"
 #include "features/contacts/data/contact_rules.h"
 #include "features/contacts/texts.h"
 
@@ -238,15 +240,37 @@ void ContactForm::removePhoto()
     refreshPhotoRow();
 }
 
-QCoro::Task<json::object> ContactForm::send(json::object body)
+// Plain functions around one coroutine each: this compiler mishandles a coroutine's locals that
+// live in only one of its branches.
+QCoro::Task<UnsureWrite::Result> ContactForm::send(json::object body)
 {
+    if (isNew())
+        return create(std::move(body));
     const std::optional<qint64> id = m_createdId ? m_createdId : Json::intOpt(m_contact.value_or(json::object()), "id");
-    if (isNew()) {
-        QCoro::Task<json::object> posting = m_client.post(QString::fromLatin1(ContactPaths::kContacts), json::value(body));
-        co_return co_await std::move(posting);
-    }
-    QCoro::Task<json::object> putting = m_client.put(ContactPaths::contact(id.value_or(0)), json::value(body));
-    co_return co_await std::move(putting);
+    return update(m_client, ContactPaths::contact(id.value_or(0)), std::move(body));
+}
+
+QCoro::Task<UnsureWrite::Result> ContactForm::create(json::object body)
+{
+    // Named should the user be asked whether to send it again.
+    const ContactsTexts texts(*m_l10n);
+    QString what = (m_selectedType == QLatin1String("supplier") ? texts.newSupplier() : texts.newCustomer())
+                   + QStringLiteral(": ") + Json::text(body, "name");
+    if (const QString phone = Json::text(body, "phone"); !phone.isEmpty())
+        what += QStringLiteral(" (") + phone + QLatin1Char(')');
+    ApiClient *client = &m_client;
+    QCoro::Task<UnsureWrite::Result> posting = m_unsure.sendOnce(
+        [client, body] { return client->post(QString::fromLatin1(ContactPaths::kContacts), json::value(body)); },
+        ContactCheck::created(m_client, body, what), askSendAgain(this));
+    co_return co_await std::move(posting);
+}
+
+// The same edit sent twice leaves the contact as once: nothing to look up.
+QCoro::Task<UnsureWrite::Result> ContactForm::update(ApiClient &client, QString path, json::object body)
+{
+    QCoro::Task<json::object> putting = client.put(path, json::value(body));
+    json::object reply = co_await std::move(putting);
+    co_return UnsureWrite::Result{UnsureWrite::Outcome::sent, std::move(reply)};
 }
 
 QCoro::Task<> ContactForm::save()
@@ -263,11 +287,11 @@ QCoro::Task<> ContactForm::save()
     const json::object body = ContactRules::formBody(m_selectedType, texts, isNew());
     QPointer<ContactForm> self(this);
 
-    json::object reply;
+    UnsureWrite::Result result;
     std::optional<QString> duplicate;
     try {
-        QCoro::Task<json::object> sending = send(body);
-        reply = co_await std::move(sending);
+        QCoro::Task<UnsureWrite::Result> sending = send(body);
+        result = co_await std::move(sending);
     } catch (const ApiException &error) {
         if (error.code() != QString::fromLatin1(ContactRules::kDuplicatePhone))
             throw;
@@ -281,9 +305,16 @@ QCoro::Task<> ContactForm::save()
         const bool confirmed = co_await std::move(asking);
         if (!self || !confirmed)
             co_return;
-        QCoro::Task<json::object> again = send(ContactRules::confirmedDuplicate(body));
-        reply = co_await std::move(again);
+        QCoro::Task<UnsureWrite::Result> again = send(ContactRules::confirmedDuplicate(body));
+        result = co_await std::move(again);
     }
+    if (result.outcome == UnsureWrite::Outcome::keptBack)
+        co_return;
+    // A contact the first, unanswered Save made is the saved one.
+    const json::object reply =
+        result.outcome == UnsureWrite::Outcome::alreadySaved ? json::object{{"data", result.reply}} : result.reply;
+    if (result.outcome == UnsureWrite::Outcome::alreadySaved && self)
+        toast(this, WidgetsTexts(*m_l10n).unsureAlreadySaved());
     if (!self || !m_route || !m_route->isOpen())
         co_return;
     json::object saved = asMap(Json::find(reply, "data"));

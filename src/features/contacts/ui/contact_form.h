@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/unsure_write.h"
 #include "core/utils/json.h"
 #include "features/contacts/ui/contact_avatar.h"
 
@@ -57,7 +58,11 @@ private:
     bool hasPhoto() const;
     void refreshTitle();
     void refreshPhotoRow();
-    QCoro::Task<json::object> send(json::object body);
+    // A new contact's post, or an edit's put; a new contact whose answer was lost is looked up
+    // before it may go again.
+    QCoro::Task<UnsureWrite::Result> send(json::object body);
+    QCoro::Task<UnsureWrite::Result> create(json::object body);
+    static QCoro::Task<UnsureWrite::Result> update(ApiClient &client, QString path, json::object body);
 
     ApiClient &m_client;
     std::optional<json::object> m_contact;
@@ -76,4 +81,5 @@ private:
     std::optional<PickedPhoto> m_picked;
     bool m_removePhoto = false;
     std::optional<qint64> m_createdId;
+    UnsureWrite m_unsure;
 };

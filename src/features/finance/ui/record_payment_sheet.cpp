@@ -17,6 +17,8 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/lists/choice_chip.h"
 #include "core/widgets/script_name.h"
+#include "core/widgets/texts.h"
+#include "features/finance/data/money_checks.h"
 #include "features/finance/texts.h"
 #include "features/settings/data/payment_icons.h"
 #include "features/finance/ui/account_form.h"
@@ -149,15 +151,31 @@ QCoro::Task<> RecordPaymentSheet::save()
     if (!ok)
         co_return;
     QPointer<RecordPaymentSheet> self(this);
-    const json::object body =
-        m_form.body(m_session, m_cashBox->value(), m_method, NumberInput::parse(m_amount->text()).value_or(0),
-                    m_notes->text(), m_reference ? m_reference->text() : QString());
-    QCoro::Task<json::object> posting = m_client.post(QString::fromLatin1(FinancePaths::kPayments), json::value(body));
-    const json::object reply = co_await std::move(posting);
-    const json::value *data = Json::find(reply, "data");
-    if (!data || !data->is_object())
-        throw std::runtime_error("the payment reply holds no payment");
+    const double amount = NumberInput::parse(m_amount->text()).value_or(0);
+    const json::object body = m_form.body(m_session, m_cashBox->value(), m_method, amount, m_notes->text(),
+                                          m_reference ? m_reference->text() : QString());
+    const AppLocalizations &l10n = AppLocalizations::forLocale(m_locale);
+    const FinanceTexts texts(l10n);
+    // Names the payment should the user be asked whether to send it again.
+    const QString what = (m_form.collects() ? texts.collect() : texts.pay()) + QLatin1Char(' ') + Fmt::money(amount)
+                         + QStringLiteral(" \u2022 ") + MethodLabel::methodName(l10n, m_session, m_method);
+    ApiClient *client = &m_client;
+    QCoro::Task<UnsureWrite::Result> saving = m_unsure.sendOnce(
+        [client, body] { return client->post(QString::fromLatin1(FinancePaths::kPayments), json::value(body)); },
+        MoneyChecks::payment(m_client, body, what), askSendAgain(this));
+    const UnsureWrite::Result result = co_await std::move(saving);
+    if (result.outcome == UnsureWrite::Outcome::keptBack)
+        co_return;
+    json::object payment = result.reply;
+    if (result.outcome == UnsureWrite::Outcome::sent) {
+        const json::value *data = Json::find(result.reply, "data");
+        if (!data || !data->is_object())
+            throw std::runtime_error("the payment reply holds no payment");
+        payment = data->get_object();
+    }
     if (!self || !self->m_route->isOpen())
         co_return;
-    self->m_route->pop(data->get_object());
+    if (result.outcome == UnsureWrite::Outcome::alreadySaved)
+        toast(self->m_route, WidgetsTexts(l10n).unsureAlreadySaved());
+    self->m_route->pop(payment);
 }

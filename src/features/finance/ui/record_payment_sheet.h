@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/auth/session.h"
+#include "core/network/unsure_write.h"
 #include "core/utils/json.h"
 #include "features/finance/data/finance_rules.h"
 
@@ -61,4 +62,6 @@ private:
     AppDropdown *m_cashBox;
     AppField *m_notes;
     AsyncButton *m_save;
+    // A payment whose answer was lost is looked up before Save may send it again.
+    UnsureWrite m_unsure;
 };

@@ -16,6 +16,8 @@
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/script_name.h"
+#include "core/widgets/texts.h"
+#include "features/finance/data/money_checks.h"
 #include "features/finance/texts.h"
 #include "features/finance/ui/account_form.h"
 
@@ -198,12 +200,28 @@ QCoro::Task<> TransferSheet::save()
     if (!fromOk || !toOk || !amountOk)
         co_return;
     QPointer<TransferSheet> self(this);
-    const json::object body = transferBody(*m_source, *m_destination, NumberInput::parse(m_amount->text()).value_or(0),
-                                           m_notes->text());
-    QCoro::Task<json::object> posting = m_client.post(QString::fromLatin1(FinancePaths::kTransfer), json::value(body));
-    co_await std::move(posting);
-    if (!self || !self->m_route->isOpen())
+    const double amount = NumberInput::parse(m_amount->text()).value_or(0);
+    const json::object body = transferBody(*m_source, *m_destination, amount, m_notes->text());
+    // Names the transfer should the user be asked whether to send it again.
+    const QString what = boxName(*m_source) + QStringLiteral(" \u2192 ") + boxName(*m_destination)
+                         + QStringLiteral(": ") + Fmt::money(amount);
+    ApiClient *client = &m_client;
+    QCoro::Task<UnsureWrite::Result> saving = m_unsure.sendOnce(
+        [client, body] { return client->post(QString::fromLatin1(FinancePaths::kTransfer), json::value(body)); },
+        MoneyChecks::transfer(m_client, body, what), askSendAgain(this));
+    const UnsureWrite::Result result = co_await std::move(saving);
+    if (!self || !self->m_route->isOpen() || result.outcome == UnsureWrite::Outcome::keptBack)
         co_return;
-    toast(self->m_route, FinanceTexts(AppLocalizations::forLocale(self->m_locale)).saved());
+    const AppLocalizations &l10n = AppLocalizations::forLocale(self->m_locale);
+    toast(self->m_route, result.outcome == UnsureWrite::Outcome::alreadySaved ? WidgetsTexts(l10n).unsureAlreadySaved()
+                                                                              : FinanceTexts(l10n).saved());
     self->m_route->pop(true);
+}
+
+QString TransferSheet::boxName(qint64 id) const
+{
+    for (const json::object &box : m_boxes)
+        if (Session::idOf(Json::find(box, AccountKeys::kId)) == id)
+            return Json::text(box, AccountKeys::kName);
+    return QString();
 }

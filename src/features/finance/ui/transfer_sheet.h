@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/unsure_write.h"
 #include "core/utils/json.h"
 #include "features/finance/data/finance_rules.h"
 
@@ -41,6 +42,7 @@ public:
 private:
     void rebuild();
     QCoro::Task<> save();
+    QString boxName(qint64 id) const;
 
     ApiClient &m_client;
     QList<json::object> m_boxes;
@@ -56,4 +58,6 @@ private:
     QLabel *m_toLine;
     AsyncButton *m_save;
     QLocale m_locale;
+    // A transfer whose answer was lost is looked up in the balances before Save may send it again.
+    UnsureWrite m_unsure;
 };

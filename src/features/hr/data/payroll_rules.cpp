@@ -288,6 +288,79 @@ json::object payBody(const std::optional<qint64> &accountId, const std::optional
     return body;
 }
 
+QString payrollPath(qint64 payrollId)
+{
+    return QStringLiteral("/payrolls/%1").arg(payrollId);
+}
+
+QString payPath(qint64 payrollId)
+{
+    return payrollPath(payrollId) + QStringLiteral("/pay");
+}
+
+namespace {
+
+// A plain coroutine over copies: a check's look outlives the tab that made it.
+QCoro::Task<json::object> lookPayroll(ApiClient *client, qint64 payrollId)
+{
+    QCoro::Task<json::object> reading = client->get(payrollPath(payrollId));
+    co_return co_await std::move(reading);
+}
+
+// One row is enough: the list's "meta" tells how many drafts are left.
+QCoro::Task<json::object> lookDrafts(ApiClient *client, QDate month)
+{
+    const json::object query{{"period", Json::jstr(Fmt::apiMonth(month))}, {"status", "draft"}, {"page", 1}, {"per_page", 1}};
+    QCoro::Task<json::object> reading = client->get(QStringLiteral("/payrolls"), query);
+    co_return co_await std::move(reading);
+}
+
+} // namespace
+
+UnsureWrite::Check payCheck(ApiClient &client, qint64 payrollId, QString what)
+{
+    UnsureWrite::Check check;
+    check.what = std::move(what);
+    check.looksBefore = false;
+    check.look = [client = &client, payrollId] { return lookPayroll(client, payrollId); };
+    check.judge = [](const std::optional<json::object> &, const json::object &now) { return paidJudge(now); };
+    return check;
+}
+
+UnsureWrite::Verdict paidJudge(const json::object &now)
+{
+    const json::object *payroll = Json::objectAt(now, "data");
+    if (!payroll)
+        return UnsureWrite::Verdict::unclear();
+    if (PayrollRows::isPaid(*payroll))
+        return UnsureWrite::Verdict::landed(*payroll);
+    return UnsureWrite::Verdict::absent();
+}
+
+UnsureWrite::Check payAllCheck(ApiClient &client, QDate month, QString what)
+{
+    UnsureWrite::Check check;
+    check.what = std::move(what);
+    check.looksBefore = false;
+    check.look = [client = &client, month] { return lookDrafts(client, month); };
+    check.judge = [](const std::optional<json::object> &, const json::object &now) { return allPaidJudge(now); };
+    return check;
+}
+
+UnsureWrite::Verdict allPaidJudge(const json::object &now)
+{
+    const json::array *rows = Json::arrayAt(now, "data");
+    if (!rows)
+        return UnsureWrite::Verdict::unclear();
+    const json::object *meta = Json::objectAt(now, "meta");
+    const std::optional<qint64> total = meta ? Json::intOpt(*meta, "total") : std::nullopt;
+    // Drafts left mean it did not land; the pay-all dialog then shows them afresh before
+    // anything is paid.
+    if (total.value_or(qint64(rows->size())) == 0)
+        return UnsureWrite::Verdict::landed();
+    return UnsureWrite::Verdict::absent();
+}
+
 json::object payAllBody(const QDate &month, const std::optional<qint64> &accountId)
 {
     return {{"period", Json::jstr(Fmt::apiMonth(month))},

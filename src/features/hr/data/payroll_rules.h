@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/unsure_write.h"
 #include "core/printing/templates/a4_report.h"
 #include "core/utils/json.h"
 
@@ -121,6 +122,17 @@ bool addPage(PayrollSummary &summary, qint64 &received, const json::object &repl
 QCoro::Task<PayrollSummary> draftSummary(ApiClient &client, QDate month);
 
 json::object payBody(const std::optional<qint64> &accountId, const std::optional<QDate> &date);
+// GET for one payroll's detail; POST ".../pay" pays it.
+QString payrollPath(qint64 payrollId);
+QString payPath(qint64 payrollId);
+// A salary whose payment's answer was lost is paid when the payroll reads "paid".
+UnsureWrite::Check payCheck(ApiClient &client, qint64 payrollId, QString what);
+// Over a GET /payrolls/{id} reply.
+UnsureWrite::Verdict paidJudge(const json::object &now);
+// A pay-all whose answer was lost landed when the month has no draft left.
+UnsureWrite::Check payAllCheck(ApiClient &client, QDate month, QString what);
+// Over a GET /payrolls reply filtered to the month's drafts.
+UnsureWrite::Verdict allPaidJudge(const json::object &now);
 json::object payAllBody(const QDate &month, const std::optional<qint64> &accountId);
 json::object massBody(const MassAdjustment &adjustment, const std::optional<QDate> &date,
                       const std::optional<qint64> &accountId);

@@ -10,6 +10,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/fmt.h"
 #include "core/widgets/context.h"
+#include "core/widgets/dialogs.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/layers.h"
 #include "core/widgets/lists/api_paged_list.h"
@@ -17,6 +18,7 @@
 #include "core/widgets/script_name.h"
 #include "core/widgets/spinner.h"
 #include "core/widgets/status_chip.h"
+#include "core/widgets/texts.h"
 #include "features/hr/data/payroll_rules.h"
 #include "features/hr/payroll/texts.h"
 #include "features/hr/ui/employee_actions.h"
@@ -53,6 +55,21 @@ QFrame *payrollSeparator()
     line->setFixedSize(1, 24);
     line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(AppColors::rgb(0xE2E8F0).name()));
     return line;
+}
+
+// Plain coroutines over copies: a coroutine lambda's captures live in the lambda, which its
+// caller drops while the request is out.
+QCoro::Task<> payrollSettle(UnsureWrite unsure, UnsureWrite::Ask ask,
+                            std::shared_ptr<std::optional<UnsureWrite::Settlement>> into)
+{
+    QCoro::Task<UnsureWrite::Settlement> settling = unsure.settle(std::move(ask));
+    *into = co_await std::move(settling);
+}
+
+QCoro::Task<> payrollSend(UnsureWrite unsure, UnsureWrite::Write write, UnsureWrite::Check check)
+{
+    QCoro::Task<json::object> sending = unsure.send(std::move(write), std::move(check));
+    co_await std::move(sending);
 }
 
 json::value payrollChip(const char *value)
@@ -158,23 +175,58 @@ QCoro::Task<void> PayrollTabState::pay(QWidget *context, json::object row)
     ApiClient &client = m_client;
     const HrPayrollTexts texts(l10nOf(context));
     const std::optional<qint64> cashBox = sessionOf(context).defaultCashAccountId();
+    const qint64 id = Json::integer(row, "id");
     const QString amount = Fmt::money(Fmt::toDouble(Json::find(row, "net")), texts.egp());
-    const std::optional<PayChoice> choice =
-        co_await showPayDialog(context, m_month, amount, texts.payName(PayrollRows::employeeName(row)));
+    const QString title = texts.payName(PayrollRows::employeeName(row));
+    // One per payroll, kept by the tab: a payment whose answer was lost is looked up before the
+    // row may be paid again, however the list was reloaded meanwhile.
+    if (!m_unsure.contains(id))
+        m_unsure.insert(id, UnsureWrite());
+    const UnsureWrite unsure = m_unsure.value(id);
+    if (unsure.inDoubt()) {
+        auto settled = std::make_shared<std::optional<UnsureWrite::Settlement>>();
+        QCoro::Task<bool> learning = busyWith(self, alive, [unsure, ask = askSendAgain(context), settled] {
+            return payrollSettle(unsure, ask, settled);
+        });
+        if (!co_await std::move(learning))
+            co_return;
+        if (!*settled || (*settled)->settled != UnsureWrite::Settled::sendAgain) {
+            if (*settled && (*settled)->settled == UnsureWrite::Settled::landed && !payrollContextGone(alive))
+                toast(alive, WidgetsTexts(l10nOf(alive)).unsureAlreadySaved());
+            self->refreshPage();
+            co_return;
+        }
+    }
+    if (payrollContextGone(alive))
+        co_return;
+    const std::optional<PayChoice> choice = co_await showPayDialog(context, m_month, amount, title);
     if (!choice || payrollGone(self) || self->m_busy)
         co_return;
+    const QString path = PayrollCalls::payPath(id);
+    const json::object body = PayrollCalls::payBody(cashBox, choice->date);
+    UnsureWrite::Write write = [client = &client, path, body] { return client->post(path, json::value(body)); };
+    UnsureWrite::Check check = PayrollCalls::payCheck(client, id, title + QStringLiteral(": ") + amount);
+    QCoro::Task<bool> paying =
+        busyWith(self, alive, [unsure, write, check] { return payrollSend(unsure, write, check); });
+    if (co_await std::move(paying))
+        self->refreshPage();
+}
+
+QCoro::Task<bool> PayrollTabState::busyWith(QPointer<PayrollTabState> self, QPointer<QWidget> alive,
+                                            std::function<QCoro::Task<>()> work)
+{
     self->set([](PayrollTabState &s) { s.m_busy = true; });
     try {
-        co_await client.post(QStringLiteral("/payrolls/%1/pay").arg(Json::integer(row, "id")),
-                             json::value(PayrollCalls::payBody(cashBox, choice->date)));
+        QCoro::Task<> running = work();
+        co_await std::move(running);
     } catch (...) {
         if (!payrollGone(self) && !payrollContextGone(alive))
             showError(alive, std::current_exception());
     }
     if (payrollGone(self))
-        co_return;
+        co_return false;
     self->set([](PayrollTabState &s) { s.m_busy = false; });
-    self->refreshPage();
+    co_return true;
 }
 
 QCoro::Task<void> PayrollTabState::slip(QWidget *context, json::object row)
@@ -183,7 +235,7 @@ QCoro::Task<void> PayrollTabState::slip(QWidget *context, json::object row)
     QPointer<QWidget> alive(context);
     ApiClient &client = m_client;
     try {
-        const json::object reply = co_await client.get(QStringLiteral("/payrolls/%1").arg(Json::integer(row, "id")));
+        const json::object reply = co_await client.get(PayrollCalls::payrollPath(Json::integer(row, "id")));
         if (payrollGone(self) || payrollContextGone(alive))
             co_return;
         const json::object *detail = Json::objectAt(reply, "data");
@@ -225,6 +277,24 @@ QCoro::Task<void> PayrollTabState::payAll(QWidget *context)
     QPointer<QWidget> alive(context);
     ApiClient &client = m_client;
     const std::optional<qint64> cashBox = sessionOf(context).defaultCashAccountId();
+    // A pay-all whose answer was lost is placed before the dialog may offer the month again.
+    const UnsureWrite unsure = m_payAllUnsure;
+    if (unsure.inDoubt()) {
+        auto settled = std::make_shared<std::optional<UnsureWrite::Settlement>>();
+        QCoro::Task<bool> learning = busyWith(self, alive, [unsure, ask = askSendAgain(context), settled] {
+            return payrollSettle(unsure, ask, settled);
+        });
+        if (!co_await std::move(learning))
+            co_return;
+        if (!*settled || (*settled)->settled != UnsureWrite::Settled::sendAgain) {
+            if (*settled && (*settled)->settled == UnsureWrite::Settled::landed && !payrollContextGone(alive))
+                toast(alive, WidgetsTexts(l10nOf(alive)).unsureAlreadySaved());
+            self->reload();
+            co_return;
+        }
+    }
+    if (payrollContextGone(alive))
+        co_return;
     // Every page of drafts: the amount confirmed must be the amount paid.
     const std::optional<QDate> chosen = co_await showPayAllDialog(
         context, m_month, [&client](QDate month) { return PayrollCalls::draftSummary(client, month); });
@@ -232,8 +302,13 @@ QCoro::Task<void> PayrollTabState::payAll(QWidget *context)
         co_return;
     self->set([](PayrollTabState &s) { s.m_busy = true; });
     try {
-        const json::object reply =
-            co_await client.post(QStringLiteral("/payrolls/pay-all"), json::value(PayrollCalls::payAllBody(*chosen, cashBox)));
+        const QString what = HrPayrollTexts(l10nOf(context)).payAllSalaries() + QStringLiteral(": ")
+                             + Fmt::month(*chosen);
+        const json::object body = PayrollCalls::payAllBody(*chosen, cashBox);
+        QCoro::Task<json::object> paying = unsure.send(
+            [client = &client, body] { return client->post(QStringLiteral("/payrolls/pay-all"), json::value(body)); },
+            PayrollCalls::payAllCheck(client, *chosen, what));
+        const json::object reply = co_await std::move(paying);
         if (!payrollGone(self) && !payrollContextGone(alive))
             toast(alive, Json::text(reply, "message"));
     } catch (...) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/network/unsure_write.h"
 #include "core/utils/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -64,6 +66,9 @@ Q_SIGNALS:
 private:
     void set(std::function<void(PayrollTabState &)> change);
     void refreshPage();
+    // Runs `work` with the tab busy and shows its failure; false when the tab is gone by then.
+    static QCoro::Task<bool> busyWith(QPointer<PayrollTabState> self, QPointer<QWidget> alive,
+                                      std::function<QCoro::Task<>()> work);
 
     ApiClient &m_client;
     Clock &m_clock;
@@ -73,6 +78,8 @@ private:
     int m_reloads = 0;
     bool m_closed = false;
     std::function<void()> m_refreshPage;
+    QHash<qint64, UnsureWrite> m_unsure;
+    UnsureWrite m_payAllUnsure;
 };
 
 // The HR screen's payroll tab.

@@ -22,8 +22,10 @@
 #include "core/widgets/dialogs.h"
 #include "core/widgets/overlay_route.h"
 #include "core/widgets/print/print_actions.h"
+#include "core/widgets/texts.h"
 #include "features/auth/ui/switch_user_dialog.h"
 #include "features/pos/data/cart_cubit.h"
+#include "features/pos/data/shift_calls.h"
 #include "features/pos/texts.h"
 
 #include <QEvent>
@@ -57,9 +59,12 @@ QToolButton *toolButton(QWidget *parent, char16_t glyph, const char *name)
 
 // Opens or closes the shift with the counted amount; the sheet closes once the server agreed.
 // Everything it needs is in its own frame: the sheet may be dismissed while the post runs.
-QCoro::Task<> shiftPost(ApiClient *api, bool open, std::optional<qint64> cashAccount, double amount,
+// `shift` is the open shift being closed, none when opening one.
+QCoro::Task<> shiftPost(ApiClient *api, std::optional<json::object> shift, std::optional<qint64> cashAccount,
+                        double amount, UnsureWrite unsure, UnsureWrite::Ask ask, QString what,
                         QPointer<OverlayRoute> route)
 {
+    const bool open = shift.has_value();
     json::object body;
     if (open) {
         body["closing_amount"] = amount;
@@ -67,11 +72,16 @@ QCoro::Task<> shiftPost(ApiClient *api, bool open, std::optional<qint64> cashAcc
         body["account_id"] = cashAccount ? json::value(*cashAccount) : json::value(nullptr);
         body["opening_amount"] = amount;
     }
-    QCoro::Task<json::object> posting =
-        api->post(open ? QStringLiteral("/shifts/close") : QStringLiteral("/shifts/open"), json::value(std::move(body)));
-    co_await std::move(posting);
-    if (route)
-        route->pop(true);
+    const QString path = QString::fromLatin1(open ? ShiftCalls::kClosePath : ShiftCalls::kOpenPath);
+    QCoro::Task<UnsureWrite::Result> posting =
+        unsure.sendOnce([api, path, body] { return api->post(path, json::value(body)); },
+                        ShiftCalls::check(*api, std::move(shift), std::move(what)), std::move(ask));
+    const UnsureWrite::Result result = co_await std::move(posting);
+    if (!route || result.outcome == UnsureWrite::Outcome::keptBack)
+        co_return;
+    if (result.outcome == UnsureWrite::Outcome::alreadySaved)
+        toast(route, WidgetsTexts(l10nOf(route)).unsureAlreadySaved());
+    route->pop(true);
 }
 
 // The sheet's content: it rebuilds its expected and difference lines on every edit.
@@ -127,12 +137,16 @@ public:
         QPointer<ShiftSheet> self(this);
         QPointer<OverlayRoute> closing(route);
         ApiClient *api = &client;
-        const bool open = m_open;
-        m_button = new AsyncButton({.label = m_open ? t.shiftClose() : t.shiftOpen(),
-                                    .onPressed = [self, api, open, cashAccount, closing]() -> QCoro::Task<> {
+        const QString action = m_open ? t.shiftClose() : t.shiftOpen();
+        m_button = new AsyncButton({.label = action,
+                                    .onPressed = [self, api, shift, cashAccount, closing, action]() -> QCoro::Task<> {
                                         const double amount =
                                             self ? NumberInput::parse(self->m_amount->text()).value_or(0) : 0;
-                                        return shiftPost(api, open, cashAccount, amount, closing);
+                                        // Named should the user be asked whether to send it again.
+                                        const QString what = action + QStringLiteral(": ") + Fmt::money(amount);
+                                        return shiftPost(api, shift, cashAccount, amount,
+                                                         self ? self->m_unsure : UnsureWrite(), askSendAgain(self),
+                                                         what, closing);
                                     },
                                     .color = m_open ? std::optional<QColor>(AppColors::red) : std::nullopt},
                                    this);
@@ -164,6 +178,8 @@ private:
     AppField *m_amount = nullptr;
     QLabel *m_difference = nullptr;
     AsyncButton *m_button = nullptr;
+    // An opening or closing whose answer was lost is looked up before it may go again.
+    UnsureWrite m_unsure;
 };
 
 } // namespace
@@ -294,7 +310,7 @@ QCoro::Task<> showShiftDialog(QWidget *context)
     ApiClient &client = *scope->services()->api;
     std::optional<json::object> shift;
     try {
-        QCoro::Task<json::object> reading = client.get(QStringLiteral("/shifts/current"));
+        QCoro::Task<json::object> reading = client.get(QString::fromLatin1(ShiftCalls::kCurrentPath));
         const json::object reply = co_await std::move(reading);
         if (const json::value *data = reply.if_contains("data"); data && data->is_object())
             shift = data->as_object();

@@ -252,6 +252,12 @@ ImportCubit::ImportCubit(ImportSpec spec, Upload upload, QObject *parent)
 {
 }
 
+ImportCubit::ImportCubit(ImportSpec spec, Upload upload, Count count, QObject *parent)
+    : ImportCubit(std::move(spec), std::move(upload), parent)
+{
+    m_count = std::move(count);
+}
+
 QCoro::Task<> ImportCubit::load(QByteArray bytes)
 {
     if (!std::holds_alternative<ImportUpload>(state()))
@@ -415,45 +421,140 @@ void ImportCubit::removeInvalid()
     emitReview(std::move(rows));
 }
 
-QCoro::Task<> ImportCubit::save()
+json::object ImportCubit::rowMap(const ImportRow &row) const
+{
+    json::object map;
+    for (const auto &[field, text] : row.values()) {
+        const QString trimmed = text.trimmed();
+        if (!trimmed.isEmpty())
+            map[field.toStdString()] = trimmed.toStdString();
+    }
+    return map;
+}
+
+UnsureWrite::Verdict ImportCubit::judgeBatch(qsizetype rows, qsizetype keyless, const std::optional<json::object> &before,
+                                            const json::object &now)
+{
+    if (keyless == 0)
+        return UnsureWrite::Verdict::absent();
+    const json::object *was = before ? Json::objectAt(*before, "meta") : nullptr;
+    const json::object *is = Json::objectAt(now, "meta");
+    const std::optional<qint64> totalBefore = was ? Json::intOpt(*was, "total") : std::nullopt;
+    const std::optional<qint64> totalNow = is ? Json::intOpt(*is, "total") : std::nullopt;
+    if (!totalBefore || !totalNow)
+        return UnsureWrite::Verdict::unclear();
+    const qint64 added = *totalNow - *totalBefore;
+    if (added == 0)
+        return UnsureWrite::Verdict::absent();
+    // Each keyless row adds a record, each keyed one at most one.
+    if (added >= keyless && added <= rows)
+        return UnsureWrite::Verdict::landed(json::object{{"created", added}});
+    // Someone else added or removed records meanwhile.
+    return UnsureWrite::Verdict::unclear();
+}
+
+namespace {
+
+// A batch's look when the holder was given no count: it places nothing.
+QCoro::Task<json::object> importCountNothing()
+{
+    co_return json::object{};
+}
+
+} // namespace
+
+UnsureWrite::Check ImportCubit::batchCheck(const json::array &maps) const
+{
+    // The service finds an earlier copy of a product by its barcode and updates it; a contact's
+    // key is the service's own business, so every contact counts as keyless.
+    qsizetype keyless = 0;
+    for (const json::value &map : maps)
+        if (!m_spec.isProducts() || !map.as_object().contains("barcode"))
+            ++keyless;
+    const auto nameAt = [&maps](std::size_t i) { return Json::text(maps[i].as_object(), "name"); };
+    UnsureWrite::Check check;
+    check.what = maps.size() == 1 ? nameAt(0)
+                                  : nameAt(0) + QStringLiteral(" \u2026 ") + nameAt(maps.size() - 1)
+                                        + QStringLiteral(" (%1)").arg(maps.size());
+    check.looksBefore = keyless > 0 && bool(m_count);
+    check.look = m_count ? m_count : Count(importCountNothing);
+    check.judge = [rows = qsizetype(maps.size()), keyless](const std::optional<json::object> &before,
+                                                            const json::object &now) {
+        return judgeBatch(rows, keyless, before, now);
+    };
+    return check;
+}
+
+QCoro::Task<> ImportCubit::save(UnsureWrite::Ask ask)
 {
     const ImportReview *current = review();
     if (!current)
         co_return;
     const QList<ImportRowPtr> all = current->rows;
+    emitReview(all, true);
+    QPointer<ImportCubit> self(this);
+    const UnsureWrite unsure = m_unsure;
+
+    // A batch whose answer was lost is placed before anything goes again.
+    if (unsure.inDoubt()) {
+        UnsureWrite::Settlement settled;
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<UnsureWrite::Settlement> settling = unsure.settle(std::move(ask));
+            settled = co_await std::move(settling);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || isClosed())
+            co_return;
+        if (failure) {
+            emitReview(all, false);
+            std::rethrow_exception(failure);
+        }
+        if (settled.settled == UnsureWrite::Settled::keptBack) {
+            emitReview(all, false);
+            co_return;
+        }
+        if (settled.settled == UnsureWrite::Settled::landed) {
+            // What the service said of each row went with the lost answer: the rows sent
+            // unchanged are its now, and what it added is counted.
+            for (const ImportRowPtr &row : all)
+                if (const auto sent = m_doubtful.constFind(row->source());
+                    sent != m_doubtful.constEnd() && *sent == rowMap(*row))
+                    m_accepted.insert(row->source());
+            m_created += Json::integer(settled.record, "created");
+        }
+        m_doubtful.clear();
+    }
+
     // A save that stopped at a failed batch left the batches before it with the service: they
     // are not sent again, and their counts and error lines stand.
     QList<ImportRowPtr> toSend;
     for (const ImportRowPtr &row : all)
         if (row->valid() && !m_accepted.contains(row->source()))
             toSend.append(row);
-    emitReview(all, true);
 
-    QPointer<ImportCubit> self(this);
     for (qsizetype start = 0; start < toSend.size(); start += kBatchSize) {
         const QList<ImportRowPtr> batch = toSend.mid(start, kBatchSize);
         json::array maps;
         maps.reserve(size_t(batch.size()));
-        for (const ImportRowPtr &row : batch) {
-            json::object map;
-            for (const auto &[field, text] : row->values()) {
-                const QString trimmed = text.trimmed();
-                if (!trimmed.isEmpty())
-                    map[field.toStdString()] = trimmed.toStdString();
-            }
-            maps.push_back(std::move(map));
-        }
+        for (const ImportRowPtr &row : batch)
+            maps.push_back(rowMap(*row));
 
         json::object data;
         std::exception_ptr failure;
         try {
-            QCoro::Task<json::object> sending = m_upload(std::move(maps));
+            QCoro::Task<json::object> sending =
+                unsure.send([upload = m_upload, maps] { return upload(maps); }, batchCheck(maps));
             data = co_await std::move(sending);
         } catch (...) {
             failure = std::current_exception();
         }
         if (!self || isClosed())
             co_return;
+        if (failure && unsure.inDoubt())
+            for (std::size_t i = 0; i < maps.size(); ++i)
+                m_doubtful.insert(batch[qsizetype(i)]->source(), maps[i].as_object());
         const std::optional<double> created = failure ? std::nullopt : Json::numOpt(Json::find(data, "created"));
         const std::optional<double> updated = failure ? std::nullopt : Json::numOpt(Json::find(data, "updated"));
         if (!failure && (!created || !updated))

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/network/unsure_write.h"
 #include "core/utils/cubit.h"
 #include "core/utils/json.h"
 #include "features/products/import/import_spec.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -137,7 +139,13 @@ public:
     inline static const QString kTooMuchText = QStringLiteral("tooMuchText");
     inline static const QString kCellTooLong = QStringLiteral("cellTooLong");
 
+    // Reads how many records of the import's kind the service holds: a list reply whose
+    // "meta" has the "total". With it a batch whose answer was lost is placed before it goes
+    // again; without it the user decides.
+    using Count = std::function<QCoro::Task<json::object>()>;
+
     ImportCubit(ImportSpec spec, Upload upload, QObject *parent = nullptr);
+    ImportCubit(ImportSpec spec, Upload upload, Count count, QObject *parent = nullptr);
 
     const ImportSpec &spec() const { return m_spec; }
 
@@ -152,19 +160,29 @@ public:
     void refreshReview();
     void removeInvalid();
     // Throws the failure on after the review is back; see the source for what a failed
-    // batch leaves behind.
-    QCoro::Task<> save();
+    // batch leaves behind. `ask` decides about a batch whose answer was lost when the count
+    // cannot place it; without it such a batch is not sent again.
+    QCoro::Task<> save(UnsureWrite::Ask ask = {});
     void backToColumns();
     void restart();
 
     // The rows the service has already taken in this run (their sheet positions).
     const QSet<int> &accepted() const { return m_accepted; }
+    // A batch went out and its answer was lost: the next save first learns whether it landed.
+    bool batchInDoubt() const { return m_unsure.inDoubt(); }
 
 private:
     const ImportReview *review() const { return std::get_if<ImportReview>(&state()); }
     void emitReview(QList<ImportRowPtr> rows, bool saving = false);
     QCoro::Task<> reviewOffLoop(SheetRows rows, int load);
     void forgetProgress();
+    UnsureWrite::Check batchCheck(const json::array &maps) const;
+    // Whether a batch whose answer was lost landed, from the counts read before and after it:
+    // `rows` sent, of which `keyless` have no key the service finds an earlier copy by (each
+    // of those adds a record). A batch of keyed rows only is sent again as it is.
+    static UnsureWrite::Verdict judgeBatch(qsizetype rows, qsizetype keyless, const std::optional<json::object> &before,
+                                           const json::object &now);
+    json::object rowMap(const ImportRow &row) const;
 
     ImportSpec m_spec;
     Upload m_upload;
@@ -181,6 +199,12 @@ private:
     qint64 m_created = 0;
     qint64 m_updated = 0;
     QStringList m_errors;
+    Count m_count;
+    // The batch whose answer was lost, by sheet position with the row as it was sent. It
+    // outlives a change of file or columns: the service may hold it all the same, and only
+    // rows sent unchanged are taken as landed.
+    UnsureWrite m_unsure;
+    QHash<int, json::object> m_doubtful;
     // Bumped by every load, so a parse that finishes after a newer one started is dropped.
     int m_loads = 0;
 };

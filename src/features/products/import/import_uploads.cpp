@@ -28,6 +28,15 @@ QCoro::Task<json::object> importContactsBatch(ApiClient *api, QString type, json
     co_return *data;
 }
 
+// One row is enough: the list's "meta" tells the total.
+QCoro::Task<json::object> countRecords(ApiClient *api, QString path, json::object filters)
+{
+    filters["page"] = 1;
+    filters["per_page"] = 1;
+    QCoro::Task<json::object> reading = api->get(path, std::move(filters));
+    co_return co_await std::move(reading);
+}
+
 } // namespace
 
 namespace ImportUploads {
@@ -48,6 +57,15 @@ ImportCubit::Upload contacts(ApiClient &api, QString type)
 ImportCubit::Upload forSpec(const ImportSpec &spec, ApiClient &api, CatalogStore &catalog)
 {
     return spec.isProducts() ? products(api, catalog) : contacts(api, spec.type);
+}
+
+ImportCubit::Count countFor(const ImportSpec &spec, ApiClient &api)
+{
+    if (spec.isProducts())
+        return [api = &api] { return countRecords(api, QString::fromLatin1(ProductsApi::kProductsPath), {}); };
+    return [api = &api, type = spec.type] {
+        return countRecords(api, QString::fromLatin1(kContactsPath), json::object{{"type", Json::jstr(type)}});
+    };
 }
 
 } // namespace ImportUploads

@@ -10,9 +10,14 @@ class CatalogStore;
 namespace ImportUploads {
 
 inline constexpr auto kContactsImportPath = "/contacts/import";
+// The contacts' list, counted to place a batch whose answer was lost.
+inline constexpr auto kContactsPath = "/contacts";
 
 ImportCubit::Upload products(ApiClient &api, CatalogStore &catalog);
 ImportCubit::Upload contacts(ApiClient &api, QString type);
 ImportCubit::Upload forSpec(const ImportSpec &spec, ApiClient &api, CatalogStore &catalog);
+// How many records the import's kind has on the service: every product, or the contacts of
+// the spec's type.
+ImportCubit::Count countFor(const ImportSpec &spec, ApiClient &api);
 
 } // namespace ImportUploads

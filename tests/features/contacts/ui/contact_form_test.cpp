@@ -286,3 +286,52 @@ TEST_F(ContactFormTest, ThePickerAddsAContactThatTheNextSearchFindsBeforeAnySync
     top()->dismiss();
     EXPECT_FALSE(await(std::move(again)));
 }
+
+// A new contact the service saved while its answer was lost: the second Save finds it (by its
+// phone, else its name) and closes with it instead of making a twin; one that never arrived
+// is sent again.
+TEST_F(ContactFormTest, ANewContactWhoseAnswerWasLostIsFoundBeforeItGoesAgain)
+{
+    start();
+    struct Case
+    {
+        const char *name;
+        const char *phone;
+        Fault fault;
+        bool booked;
+    };
+    const Case cases[] = {
+        {"Lost Answer One", "", Fault::loseReply(), true},
+        {"Lost Answer Two", "01077778888", Fault::loseReply(), true},
+        {"Never Arrived", "", Fault::drop(), false},
+    };
+    const auto named = [this](const QString &name) {
+        qsizetype count = 0;
+        for (const json::value &row : server->state().rows("contacts"))
+            count += Json::text(row.as_object(), "name") == name ? 1 : 0;
+        return count;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype posts = bodies("POST", "/contacts").size();
+        server->inject("POST", "/contacts", c.fault.times(1));
+        ContactForm *form = openForm();
+        ASSERT_NE(form, nullptr);
+        type(form->field("name"), c.name);
+        type(form->field("phone"), c.phone);
+        QList<ToastCard *> earlier = Toaster::shown();
+        press(form->saveButton());
+        EXPECT_EQ(TestToasts::since(earlier), QStringList{"Not sure it was saved: check before trying again."});
+        ASSERT_EQ(Layers::openOn(window.get()).size(), 1) << "the sheet stays";
+
+        earlier = Toaster::shown();
+        press(form->saveButton());
+        const std::optional<json::object> saved = result();
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(named(c.name), 1);
+        EXPECT_EQ(Json::text(*saved, "name"), c.name);
+        EXPECT_TRUE(Json::intOpt(*saved, "id"));
+        EXPECT_EQ(bodies("POST", "/contacts").size(), posts + (c.booked ? 1 : 2));
+        EXPECT_EQ(TestToasts::since(earlier).contains("It was saved the first time: nothing was sent again."), c.booked);
+    }
+}

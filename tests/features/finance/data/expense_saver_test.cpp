@@ -122,6 +122,20 @@ TEST_F(ExpenseSaverTest, NoAnswerQueuesTheBodyInTheOutboxUnderItsUuid)
     EXPECT_EQ(balance(), 60);
 }
 
+// Booked, and the answer lost: the expense is kept under its uuid, which the service books
+// once, so the push that follows finds it there and nothing is spent twice.
+TEST_F(ExpenseSaverTest, AnExpenseBookedWhoseAnswerWasLostIsSpentOnce)
+{
+    server->inject("POST", "/expenses", FakeApi::Fault::loseReply().times(1));
+    EXPECT_EQ(save(40), ExpenseSaver::Outcome::queued);
+    EXPECT_EQ(expenses(), 1);
+    EXPECT_EQ(service->pendingCount(), 1);
+    TestSupport::await(service->push());
+    EXPECT_EQ(service->pendingCount(), 0);
+    EXPECT_EQ(expenses(), 1);
+    EXPECT_EQ(balance(), 60);
+}
+
 // A confirmed overdraft that gets no answer is kept with its confirmation: without it the
 // push would be refused as short and the expense lost.
 TEST_F(ExpenseSaverTest, AConfirmedOverdraftThatGetsNoAnswerIsQueuedAsConfirmed)

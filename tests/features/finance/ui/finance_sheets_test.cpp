@@ -540,3 +540,133 @@ TEST_F(FinanceSheetsTest, AFailedTransferKeepsTheSheetAndMovesNothing)
     EXPECT_EQ(balance(kSmallBox), beforeClosing);
     EXPECT_FALSE(sheet<TransferSheet>());
 }
+
+// The service books the money and the answer is lost on the way back. The second press of Save
+// learns that from the service and sends nothing more; when the first one never arrived, it
+// goes again. Either way the service holds the movement once.
+TEST_F(FinanceSheetsTest, ASaveWhoseAnswerWasLostIsLookedUpBeforeItGoesAgain)
+{
+    server->state().append("invoices", json::object{{"id", 40}, {"number", "INV-40"}, {"type", "sale"}, {"contact_id", 1}});
+    const auto rowsWhere = [this](const char *table, const char *key, qint64 value) {
+        qsizetype count = 0;
+        for (const json::value &row : server->state().rows(table))
+            count += Json::intOpt(row.as_object(), key) == value ? 1 : 0;
+        return count;
+    };
+    const auto pay = [this](std::optional<qint64> contact, std::optional<qint64> invoice) -> QCoro::Task<> {
+        QCoro::Task<std::optional<json::object>> sheet = showRecordPayment(host, std::nullopt, contact, QStringLiteral("in"), invoice);
+        co_await std::move(sheet);
+    };
+    struct Sheet
+    {
+        const char *name;
+        const char *path;
+        std::function<QCoro::Task<>()> open;
+        // Fills the sheet on top and hands back its Save button.
+        std::function<AsyncButton *()> fill;
+        std::function<qsizetype()> records;
+    };
+    const QString savedFirstTime = QStringLiteral("It was saved the first time: nothing was sent again.");
+    const Sheet sheets[] = {
+        {"a contact's payment", "/payments", [&] { return pay(1, std::nullopt); },
+         [this] {
+             auto *view = sheet<RecordPaymentSheet>();
+             type(view->amount(), "37");
+             return view->saveButton();
+         },
+         [&] { return rowsWhere("payments", "contact_id", 1); }},
+        {"an invoice's payment", "/payments", [&] { return pay(std::nullopt, 40); },
+         [this] {
+             auto *view = sheet<RecordPaymentSheet>();
+             type(view->amount(), "37");
+             return view->saveButton();
+         },
+         [&] { return rowsWhere("payments", "invoice_id", 40); }},
+        {"a transfer", "/accounts/transfer", [this] { return showTransferSheet(host); },
+         [this] {
+             auto *transfer = sheet<TransferSheet>();
+             EXPECT_TRUE(QTest::qWaitFor([&] { return transfer->boxes().size() == 5; }, 5000));
+             pick(transfer->from(), kSmallBox);
+             pick(transfer->to(), kMainBox);
+             type(transfer->amount(), "10");
+             return transfer->saveButton();
+         },
+         [this] { return qsizetype(server->state().rows("transfers").size()); }},
+    };
+    struct Wire
+    {
+        const char *name;
+        FakeApi::Fault fault;
+        bool booked;
+    };
+    const Wire wires[] = {
+        {"booked, answer lost", FakeApi::Fault::loseReply(), true},
+        {"never booked", FakeApi::Fault::drop(), false},
+    };
+    for (const Sheet &s : sheets) {
+        for (const Wire &w : wires) {
+            SCOPED_TRACE(std::string(s.name) + ", " + w.name);
+            const qsizetype before = s.records();
+            const qsizetype posts = posted(QString::fromLatin1(s.path)).size();
+            server->inject("POST", QString::fromLatin1(s.path), w.fault.times(1));
+            QCoro::Task<> task = s.open();
+            AsyncButton *save = s.fill();
+            ASSERT_TRUE(save);
+            QList<ToastCard *> earlier = Toaster::shown();
+            press(save);
+            EXPECT_EQ(TestToasts::since(earlier), QStringList{"Not sure it was saved: check before trying again."});
+            ASSERT_EQ(Layers::openOn(window.get()).size(), 1) << "the sheet stays";
+            EXPECT_EQ(s.records(), before + (w.booked ? 1 : 0));
+
+            earlier = Toaster::shown();
+            press(save);
+            TestSupport::await(std::move(task));
+            EXPECT_EQ(s.records(), before + 1) << "held once";
+            EXPECT_EQ(posted(QString::fromLatin1(s.path)).size(), posts + (w.booked ? 1 : 2));
+            EXPECT_EQ(TestToasts::since(earlier).contains(savedFirstTime), w.booked);
+        }
+    }
+}
+
+// A box moved by something else while the transfer was in doubt: the balances cannot tell, so
+// the user is asked, with the transfer named, before it goes again.
+TEST_F(FinanceSheetsTest, ATransferTheBalancesCannotPlaceIsSentAgainOnlyWhenTheUserSaysSo)
+{
+    server->inject("POST", "/accounts/transfer", FakeApi::Fault::loseReply().times(1));
+    auto saving = showTransferSheet(host);
+    auto *transfer = sheet<TransferSheet>();
+    ASSERT_TRUE(transfer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transfer->boxes().size() == 5; }, 5000));
+    pick(transfer->from(), kSmallBox);
+    pick(transfer->to(), kMainBox);
+    type(transfer->amount(), "10");
+    press(transfer->saveButton());
+    ASSERT_EQ(server->state().rows("transfers").size(), 1u);
+    TestSupport::await(services->api->post(
+        QStringLiteral("/accounts/transfer"),
+        json::value(json::object{{"from_account_id", kBank}, {"to_account_id", kSmallBox}, {"amount", 5}})));
+
+    const auto answer = [&](const char *button) {
+        QTest::mouseClick(transfer->saveButton(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Layers::openOn(window.get()).size() == 2; }, 5000));
+        OverlayRoute *question = top();
+        QStringList words;
+        for (QLabel *label : question->findChildren<QLabel *>())
+            words << label->text();
+        EXPECT_TRUE(words.contains(QString::fromUtf8("It may already be saved: خزينة مدينة نصر \u2192 خزينة وسط البلد: 10. Save it again?")))
+            << words.join(" | ").toStdString();
+        QPushButton *chosen = question->findChild<QPushButton *>(button);
+        EXPECT_TRUE(chosen);
+        QTest::mouseClick(chosen, Qt::LeftButton);
+        motion.advance(300);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !transfer->saveButton()->isBusy(); }, 5000));
+        TestUi::settle();
+    };
+    answer("cancel");
+    EXPECT_EQ(Layers::openOn(window.get()).size(), 1) << "kept back: the sheet stays";
+    EXPECT_EQ(server->state().rows("transfers").size(), 2u) << "the first and the other one";
+
+    answer("confirm");
+    TestSupport::await(std::move(saving));
+    EXPECT_EQ(server->state().rows("transfers").size(), 3u) << "sent again as the user chose";
+}

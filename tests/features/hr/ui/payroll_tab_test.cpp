@@ -360,3 +360,97 @@ TEST_F(PayrollTabTest, AFailedPaymentSaysWhyAndTheListIsAskedAgain)
     ASSERT_TRUE(QTest::qWaitFor([&] { return part<StatusChip>(rowOf(tab, kMona), "payrollPaid"); }, 8000));
     EXPECT_EQ(posted(QStringLiteral("/payrolls/%1/pay").arg(id)).size(), 2);
 }
+
+// A salary paid while the answer was lost, and a list that could not be reloaded after it: the
+// row still offers Pay, and the next press learns from the service that it is paid.
+TEST_F(PayrollTabTest, APaymentWhoseAnswerWasLostIsLookedUpBeforeThePayDialogOpens)
+{
+    PayrollTab *tab = open();
+    QWidget *mona = rowOf(tab, kMona);
+    ASSERT_TRUE(mona);
+    const QString path = QStringLiteral("/payrolls/%1/pay").arg(mona->objectName().section(u':', 1));
+    server->inject(QStringLiteral("POST"), QStringLiteral("/payrolls/:id/pay"), FakeApi::Fault::loseReply().times(1));
+    server->inject(QStringLiteral("GET"), QStringLiteral("/payrolls"),
+                   FakeApi::Fault::answer(FakeApi::Response::error(500, "Down.")).times(1));
+
+    QTest::mouseClick(part<QPushButton>(mona, "payrollPay"), Qt::LeftButton);
+    auto *dialog = sheet<PayDialog>();
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(dialog->payButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toasts(ToastKind::error).isEmpty() && !tab->state()->busy() && waitRows(tab); }, 8000));
+    EXPECT_EQ(toasts(ToastKind::error), QStringList{"Not sure it was saved: check before trying again."});
+    mona = rowOf(tab, kMona);
+    QPushButton *pay = part<QPushButton>(mona, "payrollPay");
+    ASSERT_TRUE(pay) << "the reload failed: the row is as it was";
+
+    QTest::mouseClick(pay, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return part<StatusChip>(rowOf(tab, kMona), "payrollPaid"); }, 8000));
+    EXPECT_EQ(top(), nullptr) << "no pay dialog for a salary already paid";
+    EXPECT_TRUE(toasts(ToastKind::success).contains("It was saved the first time: nothing was sent again."));
+    EXPECT_EQ(posted(path).size(), 1);
+}
+
+// Pay all whose answer was lost: the next press reads the month's drafts first. None left, the
+// tab says the first one was saved and opens no dialog; drafts left, the dialog shows them afresh
+// and pays them. Either way each salary is paid once.
+TEST_F(PayrollTabTest, PayAllWhoseAnswerWasLostIsLookedUpBeforeItGoesAgain)
+{
+    struct Case
+    {
+        const char *name;
+        FakeApi::Fault fault;
+        bool booked;
+    };
+    const Case cases[] = {
+        {"booked, answer lost", FakeApi::Fault::loseReply(), true},
+        {"never arrived", FakeApi::Fault::drop(), false},
+    };
+    const auto withStatus = [this](const char *status) {
+        int count = 0;
+        for (const json::value &row : server->state().rows("payrolls"))
+            count += Json::text(row.as_object(), "period") == "2026-12" && Json::text(row.as_object(), "status") == status;
+        return count;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts from an unpaid month.
+        for (std::size_t i = 0; i < server->state().rows("payrolls").size(); ++i)
+            if (json::object &row = server->state().rowAt("payrolls", i); Json::text(row, "period") == "2026-12")
+                row["status"] = "draft";
+        PayrollTab *tab = open();
+        const QList<ToastCard *> earlier = Toaster::shown();
+        const int drafts = withStatus("draft");
+        const int paidBefore = withStatus("paid");
+        ASSERT_GT(drafts, 0);
+        const qsizetype posts = posted(QStringLiteral("/payrolls/pay-all")).size();
+        server->inject(QStringLiteral("POST"), QStringLiteral("/payrolls/pay-all"), c.fault.times(1));
+        QTest::mouseClick(tab->payAllButton(), Qt::LeftButton);
+        auto *dialog = sheet<PayAllDialog>();
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->state()->summary().has_value(); }, 8000));
+        QTest::mouseClick(dialog->payButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !TestToasts::since(earlier).isEmpty() && !tab->state()->busy() && waitRows(tab); }, 8000));
+        EXPECT_EQ(TestToasts::since(earlier), QStringList{"Not sure it was saved: check before trying again."});
+        EXPECT_EQ(withStatus("paid"), paidBefore + (c.booked ? drafts : 0));
+
+        QTest::mouseClick(tab->payAllButton(), Qt::LeftButton);
+        if (c.booked) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return TestToasts::since(earlier).contains("It was saved the first time: nothing was sent again."); }, 8000));
+            EXPECT_EQ(top(), nullptr) << "no dialog for salaries already paid";
+        } else {
+            dialog = sheet<PayAllDialog>();
+            ASSERT_TRUE(dialog);
+            ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->state()->summary().has_value(); }, 8000));
+            ASSERT_TRUE(dialog->payButton()->isEnabled());
+            QTest::mouseClick(dialog->payButton(), Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return withStatus("paid") > paidBefore && !tab->state()->busy(); }, 8000));
+        }
+        ASSERT_TRUE(waitRows(tab));
+        EXPECT_EQ(withStatus("paid"), paidBefore + drafts) << "each salary paid once";
+        EXPECT_EQ(withStatus("draft"), 0);
+        EXPECT_EQ(posted(QStringLiteral("/payrolls/pay-all")).size(), posts + (c.booked ? 1 : 2));
+        layout->removeWidget(tab);
+        delete tab;
+        TestUi::settle();
+    }
+}

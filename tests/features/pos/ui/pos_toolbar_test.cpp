@@ -4,6 +4,7 @@
 #include "pos_page_fixture.h"
 
 #include "core/widgets/app_field.h"
+#include "core/widgets/async_button.h"
 #include "features/pos/data/cart_totals.h"
 #include "features/pos/ui/held_strip.h"
 #include "features/pos/ui/pos_toolbar.h"
@@ -235,4 +236,53 @@ TEST_F(PosPageTest, AFailedShiftReadShowsTheErrorAndOpensNoSheet)
     // The next press reads again and opens the sheet.
     view()->toolbar()->shiftsButton()->click();
     ASSERT_TRUE(until([&] { return top() && top()->findChild<QWidget *>(QStringLiteral("shiftSheet")); }));
+}
+
+// The shift sheet whose opening or closing lost its answer: the next press reads the current
+// shift and closes the sheet when the first one landed, and sends again only when it did not.
+TEST_F(PosPageTest, AShiftWhoseAnswerWasLostIsReadBeforeItIsSentAgain)
+{
+    struct Case
+    {
+        const char *name;
+        const char *path;
+        FakeApi::Fault fault;
+        bool booked;
+    };
+    const Case cases[] = {
+        {"open, booked", "/shifts/open", FakeApi::Fault::loseReply(), true},
+        {"close, booked", "/shifts/close", FakeApi::Fault::loseReply(), true},
+        {"open, never arrived", "/shifts/open", FakeApi::Fault::drop(), false},
+        {"close, never arrived", "/shifts/close", FakeApi::Fault::drop(), false},
+    };
+    const auto openShifts = [this] {
+        int open = 0;
+        for (const json::value &shift : server->state().rows("shifts"))
+            open += Json::text(shift.as_object(), "status") == QLatin1String("open") ? 1 : 0;
+        return open;
+    };
+    closeShifts();
+    signIn();
+    open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearToasts();
+        const qsizetype posts = server->requestsTo("POST", c.path).size();
+        const int openBefore = openShifts();
+        server->inject("POST", c.path, c.fault.times(1));
+        view()->toolbar()->shiftsButton()->click();
+        ASSERT_TRUE(until([&] { return top() && top()->findChild<QWidget *>(QStringLiteral("shiftSheet")); }));
+        auto *submit = top()->findChild<AsyncButton *>(QStringLiteral("submit"));
+        ASSERT_TRUE(submit);
+        submit->click();
+        ASSERT_TRUE(until([&] { return toastTexts().contains("Not sure it was saved: check before trying again."); }));
+        ASSERT_TRUE(top()) << "the sheet stays";
+
+        clearToasts();
+        submit->click();
+        ASSERT_TRUE(until([&] { return !top(); }));
+        EXPECT_EQ(server->requestsTo("POST", c.path).size(), posts + (c.booked ? 1 : 2));
+        EXPECT_EQ(openShifts(), openBefore + (QLatin1String(c.path) == QLatin1String("/shifts/open") ? 1 : -1));
+        EXPECT_EQ(toastTexts().contains("It was saved the first time: nothing was sent again."), c.booked);
+    }
 }

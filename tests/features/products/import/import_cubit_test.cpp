@@ -56,6 +56,12 @@ protected:
     {
         return std::make_unique<ImportCubit>(spec, ImportUploads::forSpec(spec, *client, *catalog));
     }
+    // As the wizard makes it: it can count what the service holds.
+    std::unique_ptr<ImportCubit> countingCubit(const ImportSpec &spec = productSpec())
+    {
+        return std::make_unique<ImportCubit>(spec, ImportUploads::forSpec(spec, *client, *catalog),
+                                             ImportUploads::countFor(spec, *client));
+    }
 
     template<typename S>
     static const S &as(const ImportCubit &c)
@@ -462,4 +468,63 @@ TEST_F(ImportCubitTest, AFileRefusedAtALimitSaysWhichLimit)
     c->refuseTooLarge(64LL * 1024 * 1024);
     EXPECT_EQ(as<ImportUpload>(*c).error, ImportCubit::kTooLarge);
     EXPECT_EQ(as<ImportUpload>(*c).limit, 64LL * 1024 * 1024);
+}
+
+// The service books a batch and its answer is lost. The next save counts what the service holds
+// and goes on after that batch; a batch that never arrived goes again, and so does one of
+// barcoded rows, which the service updates rather than copies. Each product is held once.
+TEST_F(ImportCubitTest, ABatchWhoseAnswerWasLostIsCountedBeforeTheSaveGoesOn)
+{
+    const QString barcodes = QStringLiteral("for r in range(3, 3 + 1234):\n    ws.cell(row=r, column=2, value='99%06d' % r)");
+    struct Case
+    {
+        const char *name;
+        Fault fault;
+        QString extra; // what the sheet adds to the plain rows
+        int batches;   // sent in all, the lost one included
+    };
+    const Case cases[] = {
+        {"booked, answer lost", Fault::loseReply(), {}, 3},
+        {"never arrived", Fault::drop(), {}, 4},
+        {"barcoded rows, booked, answer lost", Fault::loseReply(), barcodes, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server->clearRequests();
+        auto importing = countingCubit();
+        await(importing->load(productBook(1234, 0, c.extra)));
+        importing->toReview();
+        const qsizetype before = qsizetype(server->state().rows("products").size());
+        server->inject("POST", "/products/import", c.fault.after(1).times(1));
+        EXPECT_THROW(await(importing->save()), ApiException);
+        EXPECT_TRUE(importing->batchInDoubt());
+
+        await(importing->save());
+        EXPECT_EQ(batchesSent().size(), c.batches);
+        EXPECT_EQ(qsizetype(server->state().rows("products").size()), before + 1234) << "held once";
+        EXPECT_TRUE(std::holds_alternative<ImportDone>(importing->state()));
+    }
+}
+
+TEST_F(ImportCubitTest, AContactBatchWhoseAnswerWasLostIsNotImportedTwice)
+{
+    auto importing = countingCubit(contactSpec(QStringLiteral("supplier")));
+    await(importing->load(XlsxTools::make(QStringLiteral(R"(
+book = openpyxl.Workbook()
+ws = book.active
+ws.append(['Name', 'Address'])
+ws.append(['Lost Foods', 'Giza'])
+ws.append(['Lost Drinks', 'Tanta'])
+save(book)
+)"))));
+    importing->toReview();
+    server->inject("POST", "/contacts/import", Fault::loseReply().times(1));
+    EXPECT_THROW(await(importing->save()), ApiException);
+    await(importing->save());
+    EXPECT_EQ(server->requestsTo("POST", "/contacts/import").size(), 1);
+    EXPECT_EQ(as<ImportDone>(*importing).created, 2);
+    int lost = 0;
+    for (const json::value &row : server->state().rows("contacts"))
+        lost += Json::text(row.as_object(), "name").startsWith(QLatin1String("Lost ")) ? 1 : 0;
+    EXPECT_EQ(lost, 2);
 }

@@ -9,6 +9,7 @@
 #include "core/utils/watch.h"
 #include "core/widgets/context.h"
 #include "core/widgets/desk/desk_top_bar.h"
+#include "core/widgets/dialogs.h"
 #include "core/widgets/layers.h"
 #include "core/widgets/leave_guard.h"
 #include "core/widgets/navigation.h"
@@ -43,7 +44,8 @@ ImportWizardPage::ImportWizardPage(AppServices &services, ImportSpec spec, QWidg
     : QWidget(parent), Retranslatable(this), m_services(services)
 {
     setObjectName(QStringLiteral("importWizard"));
-    m_cubit = new ImportCubit(spec, ImportUploads::forSpec(spec, *services.api, *services.catalog), this);
+    m_cubit = new ImportCubit(spec, ImportUploads::forSpec(spec, *services.api, *services.catalog),
+                              ImportUploads::countFor(spec, *services.api), this);
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -213,7 +215,7 @@ QCoro::Task<> ImportWizardPage::save()
     ImportCubit *cubit = m_cubit;
     std::exception_ptr failure;
     try {
-        QCoro::Task<> saving = cubit->save();
+        QCoro::Task<> saving = cubit->save(askSendAgain(this));
         co_await std::move(saving);
     } catch (...) {
         failure = std::current_exception();
