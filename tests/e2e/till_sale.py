@@ -4,11 +4,11 @@
 The cashier signs in on a machine whose receipt printer is a raw TCP printer on loopback (this
 script listens there) with the cash drawer on, written into the program's local database before
 the till opens. A seeded barcode is scanned (typed 4 ms a key, as a scanner types) and F12 pays
-cash: the printer receives the receipt and then the drawer kick; the receipt's raster is rebuilt
-into a picture and zbarimg must read "TAVLINO:sale:<the server's number>" from it; the server
-lists the invoice once. With the server stopped the next sale is kept offline (one record in the
-outbox); with the server back, the next sync pushes it, once. Pictures go under
-<build>/screenshots/e2e as till_*.png.
+cash: the printer receives the receipt and the drawer kick, in either order (the kick does not
+wait for the receipt); the receipt's raster is rebuilt into a picture and zbarimg must read
+"TAVLINO:sale:<the server's number>" from it; the server lists the invoice once. With the
+server stopped the next sale is kept offline (one record in the outbox); with the server back,
+the next sync pushes it, once. Pictures go under <build>/screenshots/e2e as till_*.png.
 
 Usage: till_sale.py <build folder> <source folder> (see lib/e2e.py)
 """
@@ -31,8 +31,6 @@ from e2e import Failure  # noqa: E402
 BARCODE = "6224567010102"  # a seeded can of soda
 DRAWER_KICK = bytes.fromhex("1b700019fa")
 RASTER = b"\x1dv0"
-# How long the till waits for the receipt's job before it opens the drawer anyway.
-DRAWER_FALLBACK_S = 4.0
 
 
 class TillService(e2e.DemoServer):
@@ -83,30 +81,6 @@ def raster_pictures(data):
     return pictures
 
 
-def check_drawer_order(printer, paid_at):
-    """The receipt comes out before the drawer opens. The till opens the drawer anyway
-    DRAWER_FALLBACK_S after it asks for the receipt, so that a stuck printer never keeps it
-    shut: a kick ahead of the receipt is right only when it came at least that long after cash
-    was paid (the till asks for the receipt once the server has the sale). Measured from the
-    receipt's job at the printer instead, a loaded machine that takes seconds to draw the
-    receipt before its job starts looked like a drawer opened too early."""
-    receipt = printer.job_with(RASTER)
-    kick = printer.job_with(DRAWER_KICK)
-    if receipt is None or kick is None:
-        raise Failure("the printer lacks the receipt or the kick")
-    if receipt is kick:
-        if receipt[2].find(RASTER) > receipt[2].find(DRAWER_KICK):
-            raise Failure("the drawer opened before the receipt printed")
-        return
-    started, ended, _ = receipt
-    if kick[1] < ended:
-        waited = kick[0] - paid_at
-        if waited < DRAWER_FALLBACK_S:
-            raise Failure(f"the drawer opened before the receipt printed ({waited:.1f} s after paying)")
-        print(f"the drawer opened on the till's wait, {waited:.1f} s after paying: "
-              f"the receipt's job took {ended - started:.1f} s")
-
-
 def outbox_count(db_path):
     with sqlite3.connect(db_path, timeout=10) as db:
         return db.execute("SELECT COUNT(*) FROM outbox").fetchone()[0]
@@ -126,17 +100,16 @@ def pay_cash(run):
 
 
 def scan_and_pay(run, service, before):
-    """One scan, then cash, until the server holds one more sale; when cash was paid (monotonic)."""
+    """One scan, then cash, until the server holds one more sale."""
     for attempt in range(3):
         scan(run)
         run.shot("till_02_scanned")
         if len(service.invoice_numbers()) != len(before):
             raise Failure("the scan's Enter finished the sale")
-        paid_at = time.monotonic()
         pay_cash(run)
         try:
             e2e.eventually(lambda: len(service.invoice_numbers()) == len(before) + 1, "the sale recorded", timeout=8)
-            return paid_at
+            return
         except Failure:
             # The X server itself stamped the burst's keys apart (a machine too loaded to
             # type 4 ms a key): the code read in two. Escape empties the field for another go.
@@ -220,16 +193,16 @@ def scenario(run):
     time.sleep(1.5)
     run.shot("till_01_open")
 
-    # 1. A scanned barcode under the Arabic keyboard layout, then cash: the receipt, then the
-    # drawer kick. Had the scan's Enter reached the search field, the pane would have finished
-    # the sale with it; had the code stayed in the field, the next scan would not be found.
+    # 1. A scanned barcode under the Arabic keyboard layout, then cash: the receipt and the
+    # drawer kick, the kick not waiting for the receipt. Had the scan's Enter reached the search
+    # field, the pane would have finished the sale with it; had the code stayed in the field,
+    # the next scan would not be found.
     subprocess.run(["setxkbmap", "ara"], env=run.x_env, check=True, timeout=e2e.STEP_TIMEOUT)
     before = service.invoice_numbers()
-    paid_at = scan_and_pay(run, service, before)
+    scan_and_pay(run, service, before)
     e2e.eventually(lambda: DRAWER_KICK in printer.received() and RASTER in printer.received(), "the receipt and the kick")
     run.shot("till_03_sold")
     received = printer.received()
-    check_drawer_order(printer, paid_at)
     after = service.invoice_numbers()
     number = next(n for n in after if n not in before)
     if after.count(number) != 1:

@@ -165,7 +165,7 @@ class DemoServer:
 
 class RawPrinter:
     """A printer on a loopback port: every connection's bytes, in the order the connections
-    ended, each with when it was accepted and when it ended (`timed`).
+    ended.
 
     One thread serves every connection and, each time it wakes, reads what open connections
     hold before it accepts a new one. A program that closes one job before it opens the next
@@ -179,7 +179,6 @@ class RawPrinter:
         self.socket.setblocking(False)
         self.port = self.socket.getsockname()[1]
         self.jobs = []
-        self.timed = []  # (accepted, ended, bytes) on the monotonic clock, one a connection
         self.lock = threading.Lock()
         threading.Thread(target=self._serve, daemon=True).start()
 
@@ -201,11 +200,10 @@ class RawPrinter:
                     except OSError:
                         return
                     connection.setblocking(False)
-                    open_jobs[connection] = [time.monotonic(), b""]
+                    open_jobs[connection] = b""
                     waiting.register(connection, selectors.EVENT_READ)
 
     def _read(self, waiting, open_jobs, connection):
-        job = open_jobs[connection]
         while True:
             try:
                 chunk = connection.recv(65536)
@@ -215,22 +213,15 @@ class RawPrinter:
                 chunk = b""
             if not chunk:
                 break
-            job[1] += chunk
+            open_jobs[connection] += chunk
         waiting.unregister(connection)
         connection.close()
-        del open_jobs[connection]
         with self.lock:
-            self.jobs.append(job[1])
-            self.timed.append((job[0], time.monotonic(), job[1]))
+            self.jobs.append(open_jobs.pop(connection))
 
     def received(self):
         with self.lock:
             return b"".join(self.jobs)
-
-    def job_with(self, marker):
-        """(accepted, ended, bytes) of the first job holding `marker`, or None."""
-        with self.lock:
-            return next((job for job in self.timed if marker in job[2]), None)
 
 
 CAPTURE_BACKEND = """#!/bin/sh

@@ -40,7 +40,7 @@ QToolButton *heldTab(QWidget *parent, const QString &text, bool current)
     tab->setFixedHeight(kHeldTabHeight);
     tab->setCursor(current ? Qt::ArrowCursor : Qt::PointingHandCursor);
     const QColor tone = current ? AppColors::brand : AppColors::slate;
-    tab->setIcon(AppIcons::icon(current ? AppIcons::shoppingBasket : AppIcons::schedule, tone));
+    tab->setIcon(AppIcons::icon(current ? AppIcons::shoppingCart : AppIcons::pause, tone));
     tab->setIconSize(QSize(16, 16));
     tab->setText(text);
     QFont font = tab->font();

@@ -39,24 +39,12 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
 
 namespace {
-
-// How long the drawer waits for the receipt to go out first; a stuck printer must not keep the
-// change in a closed drawer.
-constexpr int kPosDrawerAfterPrintMs = 4000;
-
-QCoro::Task<> posPrintThen(QCoro::Task<void> printing, std::function<void()> then)
-{
-    co_await std::move(printing);
-    then();
-}
 
 QPointer<SummaryPanel> &posSummarySlot()
 {
@@ -260,30 +248,23 @@ QCoro::Task<> PosView::finish(PaymentResult result)
     QString message = offline ? t.posSavedOffline() : t.posSaleCompleted();
     if (result.change > 0)
         message += QStringLiteral(" • ") + t.payChange() + QStringLiteral(": ") + Fmt::money(result.change);
-    const bool cash = std::any_of(result.payments.begin(), result.payments.end(), [](const json::object &payment) {
-        return Json::text(payment, "method") == QLatin1String("cash");
-    });
-    // The receipt comes out before the drawer opens, as the customer expects at the counter.
-    const auto kicked = std::make_shared<bool>(!cash);
-    const QPointer<PosView> view(this);
-    const auto kickOnce = [view, kicked] {
-        if (*kicked || !view)
-            return;
-        *kicked = true;
-        view->popDrawer();
-    };
     if (result.autoPrint) {
         toast(this, message);
-        Uncaught::detach(posPrintThen(PrintActions(this).printInvoice(invoice), kickOnce));
-        QTimer::singleShot(kPosDrawerAfterPrintMs, this, kickOnce);
+        Uncaught::detach(PrintActions(this).printInvoice(invoice));
     } else {
         QPointer<PosView> printer(this);
         toast(this, message, {ToastAction(t.posPrint(), [printer, invoice] {
                                   if (printer)
                                       PrintActions(printer).printInvoice(invoice);
                               }, AppIcons::print)});
-        kickOnce();
     }
+    // The drawer does not wait for the receipt: a printer slow to take it, or stuck, must not
+    // keep the change shut in.
+    const bool cash = std::any_of(result.payments.begin(), result.payments.end(), [](const json::object &payment) {
+        return Json::text(payment, "method") == QLatin1String("cash");
+    });
+    if (cash)
+        popDrawer();
 }
 
 QCoro::Task<> PosView::popDrawer()

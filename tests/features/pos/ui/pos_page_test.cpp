@@ -15,6 +15,7 @@
 #include "features/pos/ui/summary_parts.h"
 #include "features/pos/ui/summary_payment.h"
 #include "invoice_routes.h"
+#include "support/await_signal.h"
 #include "support/escpos_decoder.h"
 #include "support/local_db_conditions.h"
 
@@ -256,18 +257,36 @@ TEST_F(PosPageTest, APrinterSetUpWhileTheTillIsOpenPrintsTheNextSale)
     EXPECT_FALSE(toastAction(QStringLiteral("Print"))) << "printed at once, no action offered";
 }
 
-// At the counter the receipt comes out first, then the drawer opens for the change.
-TEST_F(PosPageTest, ACashSalePrintsTheReceiptBeforeTheDrawerOpens)
+// A printer slow to take the receipt does not keep the change shut in the drawer: the kick goes
+// out while the receipt's job is still open.
+TEST_F(PosPageTest, ACashSaleOpensTheDrawerWithoutWaitingForTheReceipt)
 {
     signIn();
     printSettings(R"({"mode":"network","address":"127.0.0.1:9100","auto_print":true,"cash_drawer":true})");
+    QObject release;
+    QList<QByteArray> sent;
+    bool receiptOpen = false;
+    PrinterService::Transports transports;
+    transports.network = [&release, &sent, &receiptOpen](QString, QByteArray bytes) -> QCoro::Task<void> {
+        sent << bytes;
+        if (!bytes.startsWith("\x1b@"))
+            co_return;
+        receiptOpen = true;
+        co_await TestSupport::nextEmission(&release, &QObject::objectNameChanged);
+        receiptOpen = false;
+    };
+    transports.documentsFolder = documents.path();
+    services.printer = std::make_unique<PrinterService>(*services.db, transports);
     open();
     cart().add(product(kPepsiCans), 1);
     settle();
     finish();
-    ASSERT_TRUE(until([&] { return printed.size() == 2; }));
-    EXPECT_TRUE(printed[0].startsWith("\x1b@")) << "the receipt first";
-    EXPECT_EQ(printed[1], kPosKick);
+    ASSERT_TRUE(until([&] { return receiptOpen; }));
+    settle();
+    EXPECT_TRUE(sent.contains(kPosKick)) << "the drawer waits for the receipt";
+    release.setObjectName(QStringLiteral("taken"));
+    ASSERT_TRUE(until([&] { return !receiptOpen; }));
+    EXPECT_EQ(sent.count(kPosKick), 1);
 }
 
 TEST_F(PosPageTest, AServerThatFailsOrStallsKeepsTheSaleOffline)

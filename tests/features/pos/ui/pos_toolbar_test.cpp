@@ -3,6 +3,7 @@
 
 #include "pos_page_fixture.h"
 
+#include "core/theme/app_icons.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/async_button.h"
 #include "features/pos/data/cart_totals.h"
@@ -189,6 +190,14 @@ TEST_F(PosPageTest, TheStripNamesHeldCartsByTheirTimeAndResumesTheOneClicked)
     const HeldCart &parked = cart().state().held()[0];
     EXPECT_EQ(strip->tabs()[1]->text(),
               QStringLiteral("3:05 PM · 1 · ") + Fmt::money(CartTotals(parked.lines(), parked.discount()).total()));
+    // The open cart wears a shopping cart, a parked one a pause sign.
+    const QList<char16_t> glyphs{AppIcons::shoppingCart, AppIcons::pause, AppIcons::shoppingBasket, AppIcons::schedule};
+    const auto glyphOf = [&glyphs](QToolButton *tab) {
+        const QImage drawn = tab->icon().pixmap(QSize(32, 32)).toImage();
+        return TestUi::drawnGlyph(drawn, drawn.rect(), [](QRgb pixel) { return qAlpha(pixel) > 128; }, glyphs);
+    };
+    EXPECT_EQ(glyphOf(strip->tabs()[0]), 0);
+    EXPECT_EQ(glyphOf(strip->tabs()[1]), 1);
 
     strip->tabs()[1]->click();
     ASSERT_TRUE(until([&] { return cart().state().lines().size() == 1 && cart().state().lines()[0].product().id() == kToolPepsi; }));

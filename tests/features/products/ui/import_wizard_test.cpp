@@ -10,6 +10,7 @@
 #include "core/widgets/async_button.h"
 #include "core/widgets/desk/desk_top_bar.h"
 #include "core/widgets/leave_guard.h"
+#include "core/widgets/lists/search_field.h"
 #include "core/widgets/navigation.h"
 #include "core/widgets/page_scaffold.h"
 #include "core/widgets/toast_card.h"
@@ -228,11 +229,14 @@ TEST_F(ImportWizardTest, AProductImportFromPickerToDone)
     EXPECT_EQ(review->infoLine()->palette().color(QPalette::WindowText), AppColors::red);
     EXPECT_EQ(review->list()->rows().size(), 40);
 
-    // Search narrows what is shown only.
-    QTest::keyClicks(review->searchField(), QStringLiteral("TEA 3"));
-    EXPECT_EQ(review->list()->rows().size(), 10);  // Tea 30 to Tea 39
+    // Search narrows what is shown only, once the typing has paused.
+    QTest::keyClicks(review->searchField()->edit(), QStringLiteral("TEA 3"));
+    EXPECT_EQ(review->list()->rows().size(), 40) << "not at each key";
+    EXPECT_TRUE(review->searchField()->isPending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return review->list()->rows().size() == 10; }, 3000));  // Tea 30 to 39
     EXPECT_EQ(saveLabel(), QStringLiteral("Save 37 products"));
     review->searchField()->clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return review->list()->rows().size() == 40; }, 3000));
 
     // Fixing a row's price: its border, the counts and the label follow at once.
     ReviewRowView *fourth = review->list()->visibleViews()[4];
@@ -391,6 +395,85 @@ TEST_F(ImportWizardTest, EachRouteOpensItsImport)
     auto *onboarding = app->router().currentPage()->findChild<ImportWizardPage *>();
     ASSERT_TRUE(onboarding);
     EXPECT_TRUE(onboarding->cubit()->spec().isProducts());
+}
+
+// A customer or supplier import counts what it brings in as customers or suppliers, and its
+// note on bad rows asks for the name alone: a contact row needs nothing else.
+TEST_F(ImportWizardTest, AContactImportSpeaksOfItsOwnKind)
+{
+    const struct
+    {
+        const char *lang;
+        const char *path;
+        const char *noRows;
+        const char *save;
+        const char *lacking;
+        const char *counts;
+    } cases[] = {
+        {"en", "/contacts/import?type=customer", "The file has no customer rows.", "Save 2 customers",
+         "1 row(s) need a name. They won't be saved until fixed or removed.", "2 added, 0 updated"},
+        {"en", "/contacts/import?type=supplier", "The file has no supplier rows.", "Save 2 suppliers",
+         "1 row(s) need a name. They won't be saved until fixed or removed.", "2 added, 0 updated"},
+        {"ar", "/contacts/import?type=customer", "الملف مفيهوش صفوف عملاء.", "حفظ 2 عميل",
+         "1 صف محتاج اسم. مش هيتحفظ غير لما تصلّحه أو تشيله.", "اتضاف 2 عميل واتحدّث 0"},
+        {"ar_SA", "/contacts/import?type=supplier", "الملف لا يحتوي على صفوف موردين.", "حفظ 2 مورد",
+         "1 صف يحتاج إلى اسم. لن يُحفظ حتى تصحّحه أو تحذفه.", "أُضيف 2 مورداً وحُدّث 0"},
+    };
+    const QString path = folder.filePath(QStringLiteral("people.xlsx"));
+    const auto choose = [&](ImportWizardPage *page, const QString &script) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(XlsxTools::make(script));
+        file.close();
+        files->answers << path;
+        QTest::mouseClick(page->stepView(), Qt::LeftButton);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " " + c.path);
+        start(c.lang);
+        ImportWizardPage *page = open(QLatin1String(c.path), "/contacts");
+        ASSERT_TRUE(page);
+
+        // Only a title row: no rows of this kind.
+        choose(page, QStringLiteral("book = openpyxl.Workbook()\nbook.active.append(['Name', 'Phone'])\nsave(book)\n"));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const auto *upload = std::get_if<ImportUpload>(&page->cubit()->state());
+            return upload && upload->error.has_value();
+        }, 10000));
+        TestUi::settle();
+        auto *upload = qobject_cast<UploadStep *>(page->stepView());
+        ASSERT_TRUE(upload && upload->errorLabel());
+        EXPECT_EQ(upload->errorLabel()->text(), QString::fromUtf8(c.noRows));
+
+        // Two named rows, new to the service, and one with a phone and an address but no name.
+        choose(page, QStringLiteral("book = openpyxl.Workbook()\nws = book.active\nws.append(['Name', 'Phone', 'Address'])\n"
+                                    "ws.append(['Hoda %1', '0100123456%1', 'Giza'])\nws.append([None, '0100765432%1', 'Cairo'])\n"
+                                    "ws.append(['Karim %1', '0100987654%1', 'Tanta'])\nsave(book)\n")
+                         .arg(int(&c - cases)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<ImportColumns>(page->cubit()->state()); }, 10000));
+        TestUi::settle();
+        QTest::mouseClick(page->bar()->nextButton(), Qt::LeftButton);
+        TestUi::settle();
+        auto *review = qobject_cast<ReviewStep *>(page->stepView());
+        ASSERT_TRUE(review);
+        QStringList label;
+        for (const QLabel *part : page->bar()->saveButton()->findChildren<QLabel *>())
+            if (!part->text().isEmpty())
+                label << part->text();
+        EXPECT_EQ(label.join(QLatin1Char('|')), QString::fromUtf8(c.save));
+        EXPECT_TRUE(review->infoLine()->text().contains(QString::fromUtf8(c.lacking))) << review->infoLine()->text().toStdString();
+
+        QTest::mouseClick(page->bar()->saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::holds_alternative<ImportDone>(page->cubit()->state()); }, 10000));
+        TestUi::settle();
+        auto *counts = page->stepView()->findChild<QLabel *>(QStringLiteral("doneCounts"));
+        ASSERT_TRUE(counts);
+        EXPECT_EQ(counts->text(), QString::fromUtf8(c.counts));
+        delete app;
+        app = nullptr;
+        window.reset();
+        TestUi::settle();
+    }
 }
 
 TEST_F(ImportWizardTest, ReviewShowsAWholeBarcodeBesideEveryOtherColumn)
@@ -607,11 +690,11 @@ TEST_F(ImportWizardTest, AFileRefusedAtALimitNamesTheLimit)
     // Each limit in words of its own, none of them the "not a workbook" line.
     const AppLocalizations &l10n = l10nOf(page);
     for (const QString &key : {ImportCubit::kTooManyRows, ImportCubit::kTooManyCells, ImportCubit::kTooMuchText}) {
-        const QString text = UploadStep::errorText(l10n, ImportUpload{key, 100000});
+        const QString text = UploadStep::errorText(l10n, ImportUpload{key, 100000}, productSpec());
         EXPECT_TRUE(text.contains(QStringLiteral("100000"))) << text.toStdString();
-        EXPECT_NE(text, UploadStep::errorText(l10n, ImportUpload{ImportCubit::kUnreadable}));
+        EXPECT_NE(text, UploadStep::errorText(l10n, ImportUpload{ImportCubit::kUnreadable}, productSpec()));
     }
-    EXPECT_TRUE(UploadStep::errorText(l10n, ImportUpload{ImportCubit::kTooLarge, 1024LL * 1024 * 1024})
+    EXPECT_TRUE(UploadStep::errorText(l10n, ImportUpload{ImportCubit::kTooLarge, 1024LL * 1024 * 1024}, productSpec())
                     .startsWith(QStringLiteral("This sheet unpacks to more than 1024 MB")));
 }
 
@@ -621,7 +704,7 @@ TEST(UploadStepTest, TheFileKindReadsAsTypedInArabic)
     for (const QLocale &locale : {TestUi::egyptian(), TestUi::standardArabic()}) {
         SCOPED_TRACE(locale.name().toStdString());
         auto window = TestUi::window(locale, {1024, 768});
-        auto *step = new UploadStep(ImportUpload{ImportCubit::kUnreadable}, nullptr, nullptr, {}, {}, window.get());
+        auto *step = new UploadStep(ImportUpload{ImportCubit::kUnreadable}, productSpec(), nullptr, nullptr, {}, {}, window.get());
         int seen = 0;
         for (const QLabel *label : step->findChildren<QLabel *>()) {
             const QString text = label->text();

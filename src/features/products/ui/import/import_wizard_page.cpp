@@ -129,15 +129,15 @@ void ImportWizardPage::render()
         QWidget *holder = m_scaffold->body();
         if (const auto *upload = std::get_if<ImportUpload>(&state))
             m_view = new UploadStep(
-                *upload, m_services.files.get(), m_services.fileDrop.get(),
+                *upload, m_cubit->spec(), m_services.files.get(), m_services.fileDrop.get(),
                 [this](QByteArray bytes) { load(std::move(bytes)); },
                 [this](qint64 maxBytes) { m_cubit->refuseTooLarge(maxBytes); }, holder);
         else if (const auto *columns = std::get_if<ImportColumns>(&state))
             m_view = new ColumnsStep(*columns, m_cubit, holder);
         else if (const auto *review = std::get_if<ImportReview>(&state))
-            m_view = new ReviewStep(*review, m_cubit, kMaxWidth, holder);
+            m_view = new ReviewStep(*review, m_cubit, kMaxWidth, m_services.clock.get(), holder);
         else
-            m_view = new WizardDone(std::get<ImportDone>(state), kMaxWidth, holder);
+            m_view = new WizardDone(std::get<ImportDone>(state), m_cubit->spec(), kMaxWidth, holder);
         // The drop area has no list of its own: it keeps to the column.
         m_viewFrame = std::holds_alternative<ImportUpload>(state) ? wizardColumn(m_view, kMaxWidth) : m_view;
         m_viewSlot->addWidget(m_viewFrame);
@@ -181,7 +181,7 @@ void ImportWizardPage::renderBar()
         const int valid = review->validCount();
         if (valid > 0)
             params.save = [this] { return save(); };
-        params.saveLabel = words.saveProducts(valid);
+        params.saveLabel = ImportWording::saveLabel(l10n, m_cubit->spec(), valid);
     } else if (std::holds_alternative<ImportDone>(state)) {
         if (!m_doneButton) {
             auto *done = new QPushButton(words.done(), holder);

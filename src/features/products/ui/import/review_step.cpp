@@ -6,6 +6,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
 #include "core/widgets/context.h"
+#include "core/widgets/lists/search_field.h"
 #include "core/widgets/scroll_bars.h"
 #include "features/products/import/texts.h"
 #include "features/products/ui/import/wizard_parts.h"
@@ -321,7 +322,7 @@ void ReviewList::place()
     }
 }
 
-ReviewStep::ReviewStep(const ImportReview &state, ImportCubit *cubit, int columnWidth, QWidget *parent)
+ReviewStep::ReviewStep(const ImportReview &state, ImportCubit *cubit, int columnWidth, Clock *clock, QWidget *parent)
     : QWidget(parent), m_cubit(cubit)
 {
     setObjectName(QStringLiteral("reviewStep"));
@@ -337,16 +338,16 @@ ReviewStep::ReviewStep(const ImportReview &state, ImportCubit *cubit, int column
 
     auto *toolbar = new QHBoxLayout;
     toolbar->setSpacing(12);
-    m_search = new QLineEdit;
+    m_search = new SearchField({.onChanged =
+                                    [this](const QString &text) {
+                                        m_searchText = text.trimmed().toLower();
+                                        refilter();
+                                    },
+                                .hint = words.search(),
+                                .autofocus = false,
+                                .clock = clock});
     m_search->setObjectName(QStringLiteral("reviewSearch"));
-    m_search->setPlaceholderText(words.search());
-    m_search->addAction(AppIcons::icon(AppIcons::search, AppColors::muted), QLineEdit::LeadingPosition);
-    m_search->setClearButtonEnabled(true);
     m_search->setMaximumWidth(360);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_searchText = text.trimmed().toLower();
-        refilter();
-    });
     toolbar->addWidget(m_search, 1);
     toolbar->addStretch(0);
     m_removeProblems = new QPushButton;
@@ -398,7 +399,7 @@ void ReviewStep::setState(const ImportReview &state)
     if (state.skipped > 0)
         parts << words.rowsSkipped(state.skipped);
     if (lacking > 0)
-        parts << words.rowsInvalid(lacking);
+        parts << ImportWording::rowsLacking(l10nOf(this), m_cubit->spec(), lacking);
     if (invalid > lacking)
         parts << words.rowsToCheck(invalid - lacking);
     m_info->setText(parts.join(QStringLiteral("  •  ")));

@@ -8,10 +8,12 @@
 #include <functional>
 
 class AppLocalizations;
+class Clock;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+class SearchField;
 
 // One reviewed row: a borderless field per value and a delete button, in a card with a red
 // border while the row is not valid.
@@ -100,13 +102,15 @@ class ReviewStep final : public QWidget
 public:
     // The search, the note and the rows keep within `columnWidth`, centred and off the page's
     // sides; the step spans.
-    ReviewStep(const ImportReview &state, ImportCubit *cubit, int columnWidth, QWidget *parent = nullptr);
+    // The search reports on `clock` (none: the system clock).
+    ReviewStep(const ImportReview &state, ImportCubit *cubit, int columnWidth, Clock *clock = nullptr,
+               QWidget *parent = nullptr);
 
     // A new state of the same review: counts, colours and the shown rows follow; the search
     // text stays.
     void setState(const ImportReview &state);
 
-    QLineEdit *searchField() const { return m_search; }
+    SearchField *searchField() const { return m_search; }
     QPushButton *removeProblemsButton() const { return m_removeProblems; }
     QLabel *infoLine() const { return m_info; }
     ReviewList *list() const { return m_list; }
@@ -118,7 +122,7 @@ private:
     ImportCubit *m_cubit;
     QList<ImportRowPtr> m_all;
     QString m_searchText;
-    QLineEdit *m_search = nullptr;
+    SearchField *m_search = nullptr;
     QPushButton *m_removeProblems = nullptr;
     QLabel *m_info = nullptr;
     ReviewList *m_list = nullptr;

@@ -12,6 +12,7 @@
 #include "core/widgets/context.h"
 #include "core/widgets/layers.h"
 #include "features/products/import/texts.h"
+#include "features/products/ui/import/wizard_parts.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -57,14 +58,14 @@ QString uploadKindIsolated(const AppLocalizations &l10n, QString text)
 
 } // namespace
 
-QString UploadStep::errorText(const AppLocalizations &l10n, const ImportUpload &state)
+QString UploadStep::errorText(const AppLocalizations &l10n, const ImportUpload &state, const ImportSpec &spec)
 {
     const ProductsImportTexts words(l10n);
     const QString error = state.error.value_or(QString());
     const int figure = int(std::min<qint64>(state.limit, std::numeric_limits<int>::max()));
     const int megabytes = int(state.limit / (1024 * 1024));
     if (error == ImportCubit::kEmpty)
-        return words.noProductRows();
+        return ImportWording::noRows(l10n, spec);
     if (error == ImportCubit::kTooLarge)
         // The file itself, or (past the most a file may be) its sheet once unpacked.
         return state.limit > FileDrop::kMaxBytes ? words.sheetTooLarge(megabytes) : words.tooLarge(megabytes);
@@ -79,8 +80,8 @@ QString UploadStep::errorText(const AppLocalizations &l10n, const ImportUpload &
     return words.unreadable();
 }
 
-UploadStep::UploadStep(const ImportUpload &state, FileSelector *files, FileDrop *drops, Load load, TooLarge tooLarge,
-                       QWidget *parent)
+UploadStep::UploadStep(const ImportUpload &state, const ImportSpec &spec, FileSelector *files, FileDrop *drops,
+                       Load load, TooLarge tooLarge, QWidget *parent)
     : QWidget(parent), m_files(files), m_drops(drops), m_load(std::move(load)), m_tooLarge(std::move(tooLarge))
 {
     setObjectName(QStringLiteral("uploadStep"));
@@ -101,7 +102,7 @@ UploadStep::UploadStep(const ImportUpload &state, FileSelector *files, FileDrop 
     layout->addWidget(uploadLabel(words.orClick(), 14, 600, AppColors::brand));
     layout->addWidget(uploadLabel(uploadKindIsolated(l10nOf(this), words.xlsxOnly()), 12, 500, AppColors::muted));
     if (state.error) {
-        m_error = uploadLabel(uploadKindIsolated(l10nOf(this), errorText(l10nOf(this), state)), 14, 600, AppColors::red);
+        m_error = uploadLabel(uploadKindIsolated(l10nOf(this), errorText(l10nOf(this), state, spec)), 14, 600, AppColors::red);
         m_error->setObjectName(QStringLiteral("uploadError"));
         layout->addSpacing(8);
         layout->addWidget(m_error);

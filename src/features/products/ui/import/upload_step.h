@@ -26,11 +26,12 @@ public:
     // A picked or dropped file larger than the most it reads, with that figure in bytes.
     using TooLarge = std::function<void(qint64 maxBytes)>;
 
-    UploadStep(const ImportUpload &state, FileSelector *files, FileDrop *drops, Load load, TooLarge tooLarge,
-               QWidget *parent = nullptr);
+    UploadStep(const ImportUpload &state, const ImportSpec &spec, FileSelector *files, FileDrop *drops, Load load,
+               TooLarge tooLarge, QWidget *parent = nullptr);
 
-    // The red line for an upload state's error.
-    static QString errorText(const AppLocalizations &l10n, const ImportUpload &state);
+    // The red line for an upload state's error, a file without rows told in the words of the
+    // import's kind.
+    static QString errorText(const AppLocalizations &l10n, const ImportUpload &state, const ImportSpec &spec);
 
     bool isDragging() const { return m_dragging; }
     QLabel *errorLabel() const { return m_error; }

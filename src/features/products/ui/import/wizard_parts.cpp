@@ -37,6 +37,60 @@ QLabel *wizardLabel(const QString &text, qreal px, int weight, const QColor &col
 
 } // namespace
 
+namespace ImportWording {
+
+namespace {
+
+bool customers(const ImportSpec &spec)
+{
+    return spec.type == QLatin1String("customer");
+}
+
+bool suppliers(const ImportSpec &spec)
+{
+    return spec.type == QLatin1String("supplier");
+}
+
+} // namespace
+
+QString saveLabel(const AppLocalizations &l10n, const ImportSpec &spec, int rows)
+{
+    const ProductsImportTexts words(l10n);
+    if (customers(spec))
+        return words.saveCustomers(rows);
+    if (suppliers(spec))
+        return words.saveSuppliers(rows);
+    return words.saveProducts(rows);
+}
+
+QString noRows(const AppLocalizations &l10n, const ImportSpec &spec)
+{
+    const ProductsImportTexts words(l10n);
+    if (customers(spec))
+        return words.noCustomerRows();
+    if (suppliers(spec))
+        return words.noSupplierRows();
+    return words.noProductRows();
+}
+
+QString rowsLacking(const AppLocalizations &l10n, const ImportSpec &spec, int rows)
+{
+    const ProductsImportTexts words(l10n);
+    return spec.isProducts() ? words.rowsInvalid(rows) : words.rowsWithoutName(rows);
+}
+
+QString addedUpdated(const AppLocalizations &l10n, const ImportSpec &spec, int created, int updated)
+{
+    const ProductsImportTexts words(l10n);
+    if (customers(spec))
+        return words.customersAddedUpdated(created, updated);
+    if (suppliers(spec))
+        return words.suppliersAddedUpdated(created, updated);
+    return words.addedUpdated(created, updated);
+}
+
+} // namespace ImportWording
+
 QWidget *wizardColumn(QWidget *content, int width)
 {
     auto *padded = new QWidget;
@@ -192,7 +246,8 @@ void WizardBar::update(Params params)
     }
 }
 
-WizardDone::WizardDone(const ImportDone &done, int columnWidth, QWidget *parent) : QWidget(parent)
+WizardDone::WizardDone(const ImportDone &done, const ImportSpec &spec, int columnWidth, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("wizardDone"));
     const ProductsImportTexts words(l10nOf(this));
@@ -214,7 +269,8 @@ WizardDone::WizardDone(const ImportDone &done, int columnWidth, QWidget *parent)
     auto *title = wizardLabel(words.finished(), 26, 800, AppColors::text);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
-    auto *counts = wizardLabel(words.addedUpdated(done.created, done.updated), 16, 500, AppColors::slate);
+    auto *counts = wizardLabel(ImportWording::addedUpdated(l10nOf(this), spec, done.created, done.updated), 16, 500,
+                                AppColors::slate);
     ScriptName::set(counts, QStringLiteral("doneCounts"));
     counts->setAlignment(Qt::AlignCenter);
     layout->addWidget(counts);

@@ -9,9 +9,19 @@
 #include <functional>
 #include <optional>
 
+class AppLocalizations;
 class AsyncButton;
 class QLabel;
 class QPushButton;
+
+// The texts that count what an import brings in, in the words of its kind: products,
+// customers or suppliers. A contact row needs only its name, so its note asks for no price.
+namespace ImportWording {
+QString saveLabel(const AppLocalizations &l10n, const ImportSpec &spec, int rows);
+QString noRows(const AppLocalizations &l10n, const ImportSpec &spec);
+QString rowsLacking(const AppLocalizations &l10n, const ImportSpec &spec, int rows);
+QString addedUpdated(const AppLocalizations &l10n, const ImportSpec &spec, int created, int updated);
+} // namespace ImportWording
 
 // The room a step keeps from the page's sides when the page is narrower than its column, as
 // the bar under it and the other pages keep theirs.
@@ -86,7 +96,7 @@ public:
     static constexpr int kListedErrors = 30;
 
     // The texts keep within `columnWidth`, centred; the scrolling area spans.
-    WizardDone(const ImportDone &done, int columnWidth, QWidget *parent = nullptr);
+    WizardDone(const ImportDone &done, const ImportSpec &spec, int columnWidth, QWidget *parent = nullptr);
     // The refused rows as listed.
     QStringList listedErrors() const;
     QLabel *errorHeading() const { return m_errorHeading; }
