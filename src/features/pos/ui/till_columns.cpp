@@ -2,6 +2,7 @@
 
 #include "core/services/app_services.h"
 #include "core/theme/app_colors.h"
+#include "core/widgets/script_name.h"
 #include "core/widgets/toaster.h"
 #include "features/pos/ui/cart_list.h"
 #include "features/pos/ui/held_strip.h"
@@ -57,6 +58,8 @@ TillColumns TillColumns::lay(QWidget *host, QBoxLayout *row, AppServices &servic
     cartBox->addWidget(columns.held);
     cartBox->addWidget(tillDivider(cartColumn, false));
     columns.list = new CartList(cart, cartColumn);
+    // Scripts and the screen benchmark watch where the newest line is drawn.
+    ScriptName::set(columns.list, QStringLiteral("cartLines"));
     cartBox->addWidget(columns.list, 1);
     // Under the bar the held carts take the window's top, where toasts stand elsewhere; the
     // newest line is at the top of the list and its oldest at the foot.
