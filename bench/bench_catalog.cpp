@@ -378,7 +378,15 @@ void BM_SaleToScannedLine(benchmark::State &state)
         benchmark::DoNotOptimize(cart.state().lines().size());
     }
 }
-BENCHMARK(BM_SaleToScannedLine)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+// A set count of rounds: grown to a minimum time, the count follows the short timed scan while
+// every round's untimed sale commits to disk, and the run would last for hours. The median of
+// three runs is the figure.
+BENCHMARK(BM_SaleToScannedLine)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(100)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 // Turns the event loop with a zero-time timer until `done` is told: the longest gap between two
 // turns is the longest the window could not paint, and the most CPU time the loop's own thread

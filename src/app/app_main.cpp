@@ -84,7 +84,7 @@ private:
     {
         QString name;
         const QWidget *widget;
-        QPoint centre; // in the widget's own coordinates
+        QRect area; // in the widget's own coordinates
     };
 
     void scheduleReport() { QTimer::singleShot(kSettleMs, this, &RouteReporter::report); }
@@ -101,7 +101,7 @@ private:
             if (const auto *pill = qobject_cast<const NavPill *>(widget)) {
                 // Labels hold blanks; a reported name is one word.
                 out.append({QStringLiteral("nav:") + QString(pill->label()).replace(QLatin1Char(' '), QLatin1Char('_')),
-                            pill, pill->rect().center()});
+                            pill, pill->rect()});
                 continue;
             }
             // Screens mark what a script may press or read; nothing here needs to know them.
@@ -111,10 +111,10 @@ private:
                 // Tabs are not widgets of their own: each is told by its place in the bar.
                 for (int i = 0; i < tabs->count(); ++i)
                     out.append({widget->objectName() + QLatin1Char(':') + QString::number(i), widget,
-                                tabs->tabRect(i).center()});
+                                tabs->tabRect(i)});
                 continue;
             }
-            out.append({widget->objectName(), widget, widget->rect().center()});
+            out.append({widget->objectName(), widget, widget->rect()});
         }
         return out;
     }
@@ -126,7 +126,7 @@ private:
     {
         QStringList names;
         for (const Named &item : named()) {
-            const QPoint centre = item.widget->mapToGlobal(item.centre);
+            const QPoint centre = item.widget->mapToGlobal(item.area.center());
             names << item.name + QLatin1Char('@') + QString::number(quintptr(item.widget), 16) + QLatin1Char('@')
                          + QString::number(centre.x()) + QLatin1Char(',') + QString::number(centre.y());
         }
@@ -156,8 +156,15 @@ private:
             out += QStringLiteral("tavlino: sections %1\n").arg(labels.join(QLatin1Char('|')));
         }
         for (const Named &item : named()) {
-            const QPoint centre = item.widget->mapToGlobal(item.centre);
+            const QPoint centre = item.widget->mapToGlobal(item.area.center());
+            const QPoint corner = item.widget->mapToGlobal(item.area.topLeft());
             out += QStringLiteral("tavlino: widget %1 %2 %3\n").arg(item.name).arg(centre.x()).arg(centre.y());
+            out += QStringLiteral("tavlino: area %1 %2 %3 %4 %5\n")
+                       .arg(item.name)
+                       .arg(corner.x())
+                       .arg(corner.y())
+                       .arg(item.area.width())
+                       .arg(item.area.height());
         }
         m_lastTold = namesNow();
         std::fputs(out.toUtf8().constData(), stdout);

@@ -30,6 +30,8 @@ inline constexpr const char *kFirstFrameMarker = "tavlino: first frame";
 //   tavlino: sections <label>|<label>|...        (inside the window shell)
 //   tavlino: widget <objectName> <x> <y>         (screen centre of each visible control named
 //                                                 through ScriptName::set)
+//   tavlino: area <objectName> <x> <y> <w> <h>   (the same control's screen rectangle, for a
+//                                                 script that watches what is drawn there)
 // It says nothing a user could not read off the screen.
 inline constexpr const char *kReportRoutesVariable = "TAVLINO_REPORT_ROUTES";
 

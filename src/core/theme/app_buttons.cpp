@@ -4,6 +4,7 @@
 #include "core/theme/app_text.h"
 #include "core/theme/focus_ring.h"
 #include "core/theme/radii.h"
+#include "core/theme/surface_effect.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -56,7 +57,7 @@ public:
         m_shadow->setBlurRadius(6);
         m_shadow->setOffset(0, 1);
         m_shadow->setEnabled(false);
-        button->setGraphicsEffect(m_shadow);
+        SurfaceEffect::hold(button, m_shadow);
         button->setAttribute(Qt::WA_Hover);
         button->installEventFilter(this);
     }

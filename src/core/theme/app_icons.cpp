@@ -4,8 +4,36 @@
 
 #include <QIconEngine>
 #include <QPainter>
+#include <QPixmapCache>
+
+#include <functional>
 
 namespace {
+
+// A glyph drawn is kept in the pixmap cache: drawing one lays text out, and every button's icon
+// is asked for again on every paint of the button.
+QPixmap cachedGlyph(const QString &glyph, QSize size, const QColor &color, qreal devicePixelRatio,
+                    const std::function<void(QPainter &)> &draw)
+{
+    const QString key = QStringLiteral("glyph:%1:%2:%3x%4@%5")
+                            .arg(glyph)
+                            .arg(color.rgba(), 8, 16)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(devicePixelRatio);
+    QPixmap pm;
+    if (QPixmapCache::find(key, &pm))
+        return pm;
+    pm = QPixmap(size * devicePixelRatio);
+    pm.setDevicePixelRatio(devicePixelRatio);
+    pm.fill(Qt::transparent);
+    {
+        QPainter p(&pm);
+        draw(p);
+    }
+    QPixmapCache::insert(key, pm);
+    return pm;
+}
 
 void paintGlyph(QPainter &painter, const QRectF &rect, const QString &glyph, const QColor &color)
 {
@@ -37,11 +65,10 @@ public:
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
+        QColor color = m_color;
+        if (mode == QIcon::Disabled)
+            color.setAlphaF(color.alphaF() * 0.38f);
+        return cachedGlyph(m_glyph, size, color, 1.0, [&](QPainter &p) { paint(&p, QRect(QPoint(0, 0), size), mode, state); });
     }
 
     QIconEngine *clone() const override { return new GlyphIconEngine(m_glyph, m_color); }
@@ -79,12 +106,9 @@ QIcon named(const QString &name, const QColor &color)
 
 QPixmap pixmap(char16_t glyph, int px, const QColor &color, qreal devicePixelRatio)
 {
-    QPixmap pm(QSize(px, px) * devicePixelRatio);
-    pm.setDevicePixelRatio(devicePixelRatio);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    paintGlyph(p, QRectF(0, 0, px, px), QString(QChar(glyph)), color);
-    return pm;
+    const QString text{QChar(glyph)};
+    return cachedGlyph(text, QSize(px, px), color, devicePixelRatio,
+                       [&](QPainter &p) { paintGlyph(p, QRectF(0, 0, px, px), text, color); });
 }
 
 char16_t alongLine(char16_t glyph, Qt::LayoutDirection direction)

@@ -1,6 +1,7 @@
 #include "core/theme/page_transitions.h"
 
 #include "core/theme/motion.h"
+#include "core/theme/surface_effect.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
@@ -23,7 +24,7 @@ void setOpacity(QWidget *widget, qreal opacity)
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
     if (!effect) {
         effect = new QGraphicsOpacityEffect(widget);
-        widget->setGraphicsEffect(effect);
+        SurfaceEffect::hold(widget, effect);
     }
     effect->setOpacity(opacity);
 }
@@ -72,10 +73,10 @@ void run(QWidget *incomingPage, QWidget *outgoingPage, bool firstRoute, bool for
         // Back to rest: no effects left behind, the page at its place.
         if (in) {
             in->move(home);
-            in->setGraphicsEffect(nullptr);
+            SurfaceEffect::hold(in, nullptr);
         }
         if (out)
-            out->setGraphicsEffect(nullptr);
+            SurfaceEffect::hold(out, nullptr);
         motion->deleteLater();
         if (done)
             done();

@@ -1,7 +1,21 @@
 #include "core/theme/surface_effect.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <QWidget>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+std::vector<QPointer<QWidget>> &effectHolders()
+{
+    static std::vector<QPointer<QWidget>> holders;
+    return holders;
+}
+
+} // namespace
 
 SurfaceEffect::SurfaceEffect(const Decoration &decoration, QObject *parent)
     : QGraphicsEffect(parent), m_decoration(decoration)
@@ -36,13 +50,26 @@ QRectF SurfaceEffect::boundingRectFor(const QRectF &rect) const
     return rect.marginsAdded(Depth::shadowExtent(m_decoration));
 }
 
+void SurfaceEffect::hold(QWidget *widget, QGraphicsEffect *effect)
+{
+    widget->setGraphicsEffect(effect);
+    std::vector<QPointer<QWidget>> &holders = effectHolders();
+    // Widgets gone since are let go here, where the list changes anyway.
+    std::erase_if(holders, [widget](const QPointer<QWidget> &held) { return !held || held == widget; });
+    if (effect)
+        holders.emplace_back(widget);
+}
+
 bool SurfaceEffect::needsOwnCopy(const QWidget *widget)
 {
     if (!widget)
         return false;
-    for (const QWidget *child : widget->findChildren<QWidget *>())
-        if (child->isVisible() && child->graphicsEffect() && child->graphicsEffect()->isEnabled())
+    for (const QPointer<QWidget> &held : effectHolders()) {
+        const QWidget *child = held.data();
+        if (child && child != widget && child->isVisible() && child->graphicsEffect()
+            && child->graphicsEffect()->isEnabled() && widget->isAncestorOf(child))
             return true;
+    }
     for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget())
         if (up->graphicsEffect() && up->graphicsEffect()->isEnabled())
             return true;

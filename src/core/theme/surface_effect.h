@@ -30,7 +30,13 @@ public:
     // surface; an effect below it then cannot start another one there, prints a warning and
     // loses that widget from the frame, and one drawn inside another effect's copy lands at
     // that copy's place. Such a widget draws through an off-screen copy of its own instead.
+    // Only widgets given their effect through hold() count.
     static bool needsOwnCopy(const QWidget *widget);
+
+    // Gives `widget` its graphics effect (none takes it away), as QWidget::setGraphicsEffect
+    // does, and keeps the widget among those that hold one. needsOwnCopy runs on every paint of
+    // a card and asks those few widgets, not every widget of the window below the card.
+    static void hold(QWidget *widget, QGraphicsEffect *effect);
 
 protected:
     void draw(QPainter *painter) override;

@@ -66,7 +66,7 @@ HoverLift::HoverLift(bool lift, QWidget *parent)
     : QWidget(parent), m_lift(lift), m_rise(new Tween(durationMs, QEasingCurve::OutCubic, 0, this)),
       m_effect(new Effect(this))
 {
-    setGraphicsEffect(m_effect);
+    SurfaceEffect::hold(this, m_effect);
     setAttribute(Qt::WA_Hover);
     connect(m_rise, &Tween::changed, this, [this](qreal value) { m_effect->setRise(value); });
 }

@@ -133,7 +133,7 @@ OverlayRoute::OverlayRoute(QWidget *navigator, const Options &options)
     layout->setSpacing(0);
     m_card->installEventFilter(this);
     m_effect = new SurfaceEffect(options.kind == OverlayKind::sheet ? sheetDecoration() : dialogDecoration(), m_card);
-    m_card->setGraphicsEffect(m_effect);
+    SurfaceEffect::hold(m_card, m_effect);
 
     m_motion = new Motion(options.kind == OverlayKind::sheet ? sheetEnterMs : dialogTransitionMs, this);
     if (options.kind == OverlayKind::dialog)

@@ -8,7 +8,7 @@ SurfaceCard::SurfaceCard(QWidget *parent, bool raised)
     : QWidget(parent), m_raised(raised), m_decoration(Depth::surface(raised))
 {
     m_effect = new SurfaceEffect(m_decoration, this);
-    setGraphicsEffect(m_effect);
+    SurfaceEffect::hold(this, m_effect);
 }
 
 void SurfaceCard::setRaised(bool raised)

@@ -121,7 +121,7 @@ ToastCard::ToastCard(QWidget *window, const QString &message, ToastKind kind, co
 
     m_effect = new SurfaceEffect(cardDecoration(), this);
     m_effect->setOpacity(0);
-    setGraphicsEffect(m_effect);
+    SurfaceEffect::hold(this, m_effect);
 
     m_enter = new Motion(enterMs, this);
     m_enter->setCurves(QEasingCurve(QEasingCurve::OutCubic), QEasingCurve(QEasingCurve::InCubic));

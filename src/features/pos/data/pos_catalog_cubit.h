@@ -29,6 +29,8 @@ struct CatalogTile
     qint64 count = 0;
     // The category's icon value as stored; null for the first two tiles.
     json::value icon;
+
+    bool operator==(const CatalogTile &) const = default;
 };
 
 // What the catalogue pane shows: the whole cached catalogue, favourites first, with the

@@ -72,19 +72,38 @@ QLabel *smallLabel(const QString &text, const QColor &color, QWidget *parent)
     return label;
 }
 
-// The light grey squares must stand out from both the white cart column and the grey page, so
-// they take the outline tone rather than the hover fill, which vanishes against the page.
-void stepButton(QToolButton *button, char16_t glyph)
+// A minus or plus square. The light grey squares must stand out from both the white cart column
+// and the grey page, so they take the outline tone rather than the hover fill, which vanishes
+// against the page. Painted here rather than by a style sheet: a sheet of its own gives every
+// button a style of its own to make and keep, and a long cart has two buttons a line.
+class StepSquare final : public QToolButton
 {
-    button->setIcon(AppIcons::icon(glyph, AppColors::slate));
-    button->setIconSize(QSize(16, 16));
-    button->setFixedSize(26, 26);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 6px; }"
-                                         "QToolButton:hover { background: %2; }")
-                              .arg(AppColors::css(AppColors::border), AppColors::css(AppColors::borderHover)));
-}
+public:
+    StepSquare(char16_t glyph, QWidget *parent) : QToolButton(parent), m_glyph(glyph)
+    {
+        setFixedSize(26, 26);
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(underMouse() ? AppColors::borderHover : AppColors::border);
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+        const QPixmap glyph = AppIcons::pixmap(m_glyph, kGlyphSize, AppColors::slate, devicePixelRatioF());
+        p.drawPixmap(QRect(QPoint((width() - kGlyphSize) / 2, (height() - kGlyphSize) / 2), QSize(kGlyphSize, kGlyphSize)),
+                     glyph);
+    }
+
+private:
+    static constexpr int kGlyphSize = 16;
+    char16_t m_glyph;
+};
 
 // What a row shows of its line. A row whose line still reads the same is left as it is, so a
 // scan into a long cart costs one new row, not a rebuilt list.
@@ -295,8 +314,7 @@ QtyStepper::QtyStepper(const CartLine &line, std::function<void(double)> onChang
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
-    m_minus = new QToolButton(this);
-    stepButton(m_minus, AppIcons::remove);
+    m_minus = new StepSquare(AppIcons::remove, this);
     connect(m_minus, &QToolButton::clicked, this, [this] { m_onChanged(m_quantity - m_step); });
     // The figure keeps its natural width, centred between the squares, and only shrinks once it
     // outgrows the box; a tap anywhere on the box counts.
@@ -311,8 +329,7 @@ QtyStepper::QtyStepper(const CartLine &line, std::function<void(double)> onChang
     m_figure->setMaximumWidth(44);
     m_figure->installEventFilter(this);
     centred->addWidget(m_figure, 0, Qt::AlignCenter);
-    m_plus = new QToolButton(this);
-    stepButton(m_plus, AppIcons::add);
+    m_plus = new StepSquare(AppIcons::add, this);
     connect(m_plus, &QToolButton::clicked, this, [this] { m_onChanged(m_quantity + m_step); });
     row->addWidget(m_minus);
     row->addWidget(m_figureBox);

@@ -44,9 +44,14 @@ int CategoryGrid::columns() const
 
 void CategoryGrid::setTiles(const QList<CatalogTile> &tiles)
 {
+    // The catalogue reloads after every sale and pull; tiles that read the same leave the grid
+    // as it is drawn.
+    const bool same = tiles == m_tiles;
     m_tiles = tiles;
-    updateRange();
     cursorMoved();
+    if (same)
+        return;
+    updateRange();
     viewport()->update();
 }
 
@@ -60,8 +65,9 @@ void CategoryGrid::setFocused(bool focused)
 
 void CategoryGrid::cursorMoved()
 {
+    // Every edit of the search field sets the cursor back to the first tile; one already there
+    // is not drawn again.
     m_fade->moveTo(m_focused ? m_cursor.index : -1);
-    viewport()->update();
 }
 
 QRect CategoryGrid::tileRect(int index) const

@@ -9,15 +9,16 @@ CursorFade::CursorFade(std::function<void()> repaint, QObject *parent)
     connect(m_motion, &Motion::changed, this, [this] { m_repaint(); });
 }
 
-void CursorFade::moveTo(int index)
+bool CursorFade::moveTo(int index)
 {
     if (index == m_to)
-        return;
+        return false;
     m_from = m_to;
     m_to = index;
     m_motion->jumpTo(0);
     m_motion->forward();
     m_repaint();
+    return true;
 }
 
 qreal CursorFade::shown(int index) const

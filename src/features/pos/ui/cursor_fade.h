@@ -16,8 +16,9 @@ public:
 
     CursorFade(std::function<void()> repaint, QObject *parent);
 
-    // The highlighted place now; -1 for none (the field lost the focus).
-    void moveTo(int index);
+    // The highlighted place now; -1 for none (the field lost the focus). Repaints, and says so,
+    // only when the place changed.
+    bool moveTo(int index);
     // How much of the highlight `index` shows, 0..1.
     qreal shown(int index) const;
 

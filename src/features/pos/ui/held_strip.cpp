@@ -108,30 +108,40 @@ void HeldStrip::render()
     const PosTexts t(l10nOf(this));
     m_hold->setToolTip(t.heldNewSale());
     m_hold->setEnabled(!state.isEmpty());
-    for (const QPointer<QToolButton> &tab : m_tabs)
-        delete tab.data();
-    m_tabs.clear();
 
+    // Every scan changes the open cart's tab; the parked carts' tabs change only when a cart is
+    // parked or brought back, and only then are they made again.
     const QString owner = heldContactName(state.contact());
-    QToolButton *current =
-        heldTab(m_row,
-                heldTabText(owner.isEmpty() ? t.heldCurrent() : owner, state.lines().size(), state.totals().total()),
-                true);
-    m_tabs << current;
+    const QString currentText =
+        heldTabText(owner.isEmpty() ? t.heldCurrent() : owner, state.lines().size(), state.totals().total());
+    if (m_tabs.isEmpty() || !m_tabs.first()) {
+        QToolButton *current = heldTab(m_row, currentText, true);
+        m_tabs = {current};
+        m_heldTexts.clear();
+        m_tabsBox->insertWidget(0, current);
+    } else if (m_tabs.first()->text() != currentText) {
+        m_tabs.first()->setText(currentText);
+    }
+
     const QList<HeldCart> &held = state.held();
-    for (qsizetype i = 0; i < held.size(); ++i) {
-        const HeldCart &cart = held[i];
+    QStringList heldTexts;
+    for (const HeldCart &cart : held) {
         const QString name = heldContactName(cart.contact());
-        QToolButton *tab =
-            heldTab(m_row,
-                    heldTabText(name.isEmpty() ? Fmt::time(cart.at()) : name, cart.lines().size(),
-                                CartTotals(cart.lines(), cart.discount()).total()),
-                    false);
+        heldTexts << heldTabText(name.isEmpty() ? Fmt::time(cart.at()) : name, cart.lines().size(),
+                                 CartTotals(cart.lines(), cart.discount()).total());
+    }
+    if (heldTexts == m_heldTexts)
+        return;
+    m_heldTexts = heldTexts;
+    for (qsizetype i = 1; i < m_tabs.size(); ++i)
+        delete m_tabs[i].data();
+    m_tabs.resize(1);
+    for (qsizetype i = 0; i < heldTexts.size(); ++i) {
+        QToolButton *tab = heldTab(m_row, heldTexts[i], false);
         connect(tab, &QToolButton::clicked, this, [this, i] { Uncaught::detach(resume(i)); });
         m_tabs << tab;
+        m_tabsBox->insertWidget(int(i + 1), tab);
     }
-    for (qsizetype i = 0; i < m_tabs.size(); ++i)
-        m_tabsBox->insertWidget(int(i), m_tabs[i]);
 }
 
 QCoro::Task<> HeldStrip::resume(qsizetype index)

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 class CartCubit;
@@ -43,5 +44,7 @@ private:
     QWidget *m_row = nullptr;
     QHBoxLayout *m_tabsBox = nullptr;
     QList<QPointer<QToolButton>> m_tabs;
+    // What the parked carts' tabs read: while it stays, so do they.
+    QStringList m_heldTexts;
     QToolButton *m_hold = nullptr;
 };

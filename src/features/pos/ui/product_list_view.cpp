@@ -156,8 +156,21 @@ void ProductListView::setProducts(const QList<Product> &products)
 
 void ProductListView::setCart(CartView cart)
 {
+    // Every cart change reaches the list, hidden or not; it is drawn again only when a row in
+    // view now reads differently (a hidden list is drawn whole when it shows).
+    bool same = cart.purchase == m_cart.purchase && cart.warehouseId == m_cart.warehouseId;
+    if (same && isVisible() && !m_products.isEmpty()) {
+        const int top = verticalScrollBar()->value();
+        const qsizetype last = std::min<qsizetype>(m_products.size() - 1, (top + viewport()->height()) / kRowHeight);
+        for (qsizetype row = top / kRowHeight; same && row <= last; ++row) {
+            const Stock before = stockOf(m_products[row], m_cart);
+            const Stock after = stockOf(m_products[row], cart);
+            same = before.figure == after.figure && before.gone == after.gone;
+        }
+    }
     m_cart = std::move(cart);
-    viewport()->update();
+    if (!same)
+        viewport()->update();
 }
 
 void ProductListView::setFocused(bool focused)
@@ -170,8 +183,8 @@ void ProductListView::setFocused(bool focused)
 
 void ProductListView::cursorMoved()
 {
+    // As the grid's: a cursor already on its row is not drawn again.
     m_fade->moveTo(m_focused ? m_cursor.index : -1);
-    viewport()->update();
 }
 
 int ProductListView::rowAt(QPoint viewportPoint) const

@@ -137,7 +137,11 @@ void ClientTile::render()
     m_balance->setVisible(owes);
     if (owes)
         m_balance->setText(PosTexts(l10nOf(this)).sumBalance() + QStringLiteral(": ") + Fmt::money(balance));
-    m_end->setIcon(AppIcons::icon(m_params.onClear ? AppIcons::close : AppIcons::search, AppColors::slate));
+    const char16_t glyph = m_params.onClear ? AppIcons::close : AppIcons::search;
+    if (glyph != m_endGlyph) {
+        m_endGlyph = glyph;
+        m_end->setIcon(AppIcons::icon(glyph, AppColors::slate));
+    }
 }
 
 void ClientTile::paintEvent(QPaintEvent *)
@@ -357,7 +361,11 @@ void PrintToggle::render()
         const QSignalBlocker quiet(m_box);
         m_box->setChecked(m_params.value);
     }
-    m_icon->setPixmap(AppIcons::pixmap(m_params.icon, 20, AppColors::slate, devicePixelRatioF()));
+    const std::pair<char16_t, qreal> icon(m_params.icon, devicePixelRatioF());
+    if (m_shownIcon != icon) {
+        m_shownIcon = icon;
+        m_icon->setPixmap(AppIcons::pixmap(icon.first, 20, AppColors::slate, icon.second));
+    }
     m_label->setText(m_params.label.value_or(PosTexts(l10nOf(this)).sumPrintReceipt()));
 }
 

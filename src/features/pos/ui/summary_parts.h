@@ -51,6 +51,8 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_balance = nullptr;
     QToolButton *m_end = nullptr;
+    // The end button's glyph as drawn: a new icon lays the tile out again.
+    char16_t m_endGlyph = 0;
 };
 
 // The bill on a dark card: the total in large figures, then the line count, subtotal, tax
@@ -134,4 +136,7 @@ private:
     QCheckBox *m_box = nullptr;
     QLabel *m_icon = nullptr;
     QLabel *m_label = nullptr;
+    // The icon as drawn, and at which pixel ratio: the panel gives its params again on every
+    // change of the cart.
+    std::optional<std::pair<char16_t, qreal>> m_shownIcon;
 };

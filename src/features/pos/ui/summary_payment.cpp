@@ -28,6 +28,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace SummaryPaymentParts {
 
 namespace {
@@ -199,16 +201,21 @@ public:
         row->addWidget(m_amount, 0, Qt::AlignVCenter);
     }
 
+    // Shown with these words in this colour. The panel presents its figures again on every
+    // change of the cart: what reads the same is left as drawn.
     void present(const QString &label, const QString &amount, const QColor &color)
     {
-        m_color = color;
         m_label->setText(label);
         m_amount->setText(amount);
-        const QString css = QStringLiteral("color: %1;").arg(AppColors::css(color));
-        m_label->setStyleSheet(css);
-        m_amount->setStyleSheet(css);
-        setVisible(true);
-        update();
+        if (color != m_color) {
+            m_color = color;
+            const QString css = QStringLiteral("color: %1;").arg(AppColors::css(color));
+            m_label->setStyleSheet(css);
+            m_amount->setStyleSheet(css);
+            update();
+        }
+        if (isHidden())
+            show();
     }
 
     QString label() const { return m_label->text(); }
@@ -490,20 +497,26 @@ void SummaryPayment::renderFigures()
     const PosTexts words(l10nOf(this));
     const PaymentFigures f = m_state.figures();
     const Settlement &s = f.settlement;
-    for (FigureLine *line : m_figureLines)
-        line->hide();
-    m_tooMuchHelp->hide();
-
+    // Lines are shown and hidden only when they come and go: each change lays the panel out
+    // again, and the panel is told of every scan.
+    std::array<bool, 4> shown{};
+    const auto present = [&](std::size_t line, const QString &label, const QString &amount, const QColor &color) {
+        m_figureLines[qsizetype(line)]->present(label, amount, color);
+        shown[line] = true;
+    };
     if (f.rounding > 0)
-        m_figureLines[0]->present(words.payRounding(), Fmt::money(-f.rounding), kRoundingGrey);
-    if (s.tooMuch() > 0.001) {
-        m_figureLines[1]->present(words.payNonCashOver(), Fmt::money(s.tooMuch()), kAlertRed);
+        present(0, words.payRounding(), Fmt::money(-f.rounding), kRoundingGrey);
+    const bool tooMuch = s.tooMuch() > 0.001;
+    if (tooMuch) {
+        present(1, words.payNonCashOver(), Fmt::money(s.tooMuch()), kAlertRed);
         m_tooMuchHelp->setText(words.payNonCashHelp());
-        m_tooMuchHelp->show();
     } else if (s.change() > 0) {
-        m_figureLines[2]->present(words.payChange(), Fmt::money(s.change()), kChangeGreen);
+        present(2, words.payChange(), Fmt::money(s.change()), kChangeGreen);
     }
+    m_tooMuchHelp->setVisible(tooMuch);
     if (s.remaining() > 0.001)
-        m_figureLines[3]->present(m_params.hasContact ? words.payOnAccount() : words.payDue(), Fmt::money(s.remaining()),
-                               kAlertRed);
+        present(3, m_params.hasContact ? words.payOnAccount() : words.payDue(), Fmt::money(s.remaining()), kAlertRed);
+    for (std::size_t line = 0; line < shown.size(); ++line)
+        if (!shown[line] && !m_figureLines[qsizetype(line)]->isHidden())
+            m_figureLines[qsizetype(line)]->hide();
 }

@@ -2,6 +2,7 @@
 
 #include "core/services/app_services.h"
 #include "core/theme/app_colors.h"
+#include "core/widgets/script_name.h"
 #include "features/pos/ui/cart_list.h"
 #include "features/pos/ui/held_strip.h"
 #include "features/pos/ui/products_pane.h"
@@ -56,6 +57,8 @@ TillColumns TillColumns::lay(QWidget *host, QBoxLayout *row, AppServices &servic
     cartBox->addWidget(columns.held);
     cartBox->addWidget(tillDivider(cartColumn, false));
     columns.list = new CartList(cart, cartColumn);
+    // Scripts and the screen benchmark watch where the newest line is drawn.
+    ScriptName::set(columns.list, QStringLiteral("cartLines"));
     cartBox->addWidget(columns.list, 1);
     row->addWidget(cartColumn, kCartFlex);
     row->addWidget(tillDivider(host, true));

@@ -26,6 +26,9 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <functional>
+#include <utility>
+
 using TestSupport::await;
 
 namespace {
@@ -163,6 +166,73 @@ TEST_F(ProductListTest, GridColumnsFollowItsWidth)
     grid->onOpen = [&opened](const CatalogKey &key) { opened << key; };
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->tileRect(1).center());
     EXPECT_EQ(opened, QList<CatalogKey>{CatalogKey(qint64(3))}) << "the categories by name: Bakery first";
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter final : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// A scan tells the catalogue pane of the cart's new quantities and reloads the catalogue as it
+// was: the pane is drawn again only when a figure or tile it shows now reads differently.
+TEST_F(ProductListTest, ThePaneIsDrawnAgainOnlyWhenWhatItShowsChanges)
+{
+    await(catalog->load());
+    show();
+    GridCursor cursor;
+    auto *grid = new CategoryGrid(cursor, window.get());
+    auto *list = new ProductListView(cursor, window.get());
+    grid->setTiles(catalog->state().tiles());
+    list->setProducts({product(11), product(13)});
+    list->setCart({{}, false, 1});
+    for (QAbstractScrollArea *view : {static_cast<QAbstractScrollArea *>(grid), static_cast<QAbstractScrollArea *>(list)}) {
+        view->resize(480, 400);
+        view->show();
+    }
+    // Side by side: one over the other would hide the lower one's drawing.
+    list->move(500, 0);
+    PaintCounter gridPaints(grid->viewport());
+    PaintCounter listPaints(list->viewport());
+    const auto settled = [&] {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        return std::pair{std::exchange(gridPaints.paints, 0), std::exchange(listPaints.paints, 0)};
+    };
+    bool still = false;
+    for (int round = 0; round < 20 && !still; ++round)
+        still = settled() == std::pair{0, 0};
+    ASSERT_TRUE(still) << "the views keep drawing on their own";
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+        bool gridDrawn;
+        bool listDrawn;
+    };
+    const Case cases[] = {
+        {"the same tiles again", [&] { grid->setTiles(catalog->state().tiles()); grid->cursorMoved(); }, false, false},
+        {"a line of a product out of view", [&] { list->setCart({{{99, 1}}, false, 1}); }, false, false},
+        {"a line of tea, whose stock is in view", [&] { list->setCart({{{11, 1}}, false, 1}); }, false, true},
+        {"a tile fewer", [&] { grid->setTiles(catalog->state().tiles().mid(1)); }, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const auto [gridDrawn, listDrawn] = settled();
+        EXPECT_EQ(gridDrawn > 0, c.gridDrawn);
+        EXPECT_EQ(listDrawn > 0, c.listDrawn);
+    }
 }
 
 class CategoryBarTest : public TillViewTest
