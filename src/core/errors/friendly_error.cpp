@@ -6,6 +6,7 @@
 #include "core/errors/print_errors.h"
 #include "core/errors/texts.h"
 #include "core/l10n/app_localizations.h"
+#include "core/modules/modules.h"
 #include "core/utils/json.h"
 
 #include <filesystem>
@@ -58,6 +59,8 @@ QString classify(const AppLocalizations &l10n, std::exception_ptr error)
         return appErrorText(l10n, e);
     } catch (const PageTooLongError &) {
         return texts.errorPageTooLong();
+    } catch (const ModuleMissingError &e) {
+        return texts.errorModuleMissing(e.module());
     } catch (const WorkerError &e) {
         // The worker's text may name a printer, but only the type survived the thread
         // boundary reliably; the refused text is shown without a name.
