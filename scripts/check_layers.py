@@ -7,6 +7,11 @@ include its own layer and the layers below it. The compiler already refuses a wi
 below the kit; this check also catches a screen reaching into app/, or core reaching into a
 feature.
 
+Modules (modules/<name>) are libraries the program loads on first use: one builds on core
+alone, and nothing outside it includes its files, which the program reaches only through the
+interfaces in core/modules. An include from outside would link the module's libraries into the
+program's start again.
+
 Feature folders (features/<name>) may lean on each other, but one way only: a feature that
 borrows from another is never borrowed from by it, directly or round a longer circle. What
 several features share lives below them (the kit, a core folder); a piece one feature lends
@@ -46,6 +51,14 @@ def layer(path):
         return 2
     if parts[0] == "core":
         return 0
+    return None
+
+
+def module_of(path):
+    """The module folder a source path relative to src/ lies in, or None."""
+    parts = path.split("/")
+    if parts[0] == "modules" and len(parts) > 2:
+        return parts[1]
     return None
 
 
@@ -229,7 +242,8 @@ def main():
             full = os.path.join(folder, name)
             here = os.path.relpath(full, root).replace(os.sep, "/")
             mine = layer(here)
-            if mine is None:
+            mine_module = module_of(here)
+            if mine is None and mine_module is None:
                 continue
             borrower = feature_of(here)
             if borrower:
@@ -243,7 +257,14 @@ def main():
                     if borrower and lender and lender != borrower:
                         graph[borrower].setdefault(lender, []).append(f"{here}:{number}")
                     theirs = layer(match.group(1))
-                    if theirs is not None and theirs > mine:
+                    theirs_module = module_of(match.group(1))
+                    if theirs_module and theirs_module != mine_module:
+                        faults.append(f"{here}:{number}: includes {match.group(1)} from outside module "
+                                      f"{theirs_module}; reach it through core/modules")
+                    if mine_module and theirs is not None and theirs > 0:
+                        faults.append(f"{here}:{number}: includes {match.group(1)} ({NAMES[theirs]}) "
+                                      f"from module {mine_module}, which builds on core alone")
+                    if mine is not None and theirs is not None and theirs > mine:
                         faults.append(f"{here}:{number}: includes {match.group(1)} ({NAMES[theirs]}) "
                                       f"from below it ({NAMES[mine]})")
     for fault in sorted(faults):

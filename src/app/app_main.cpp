@@ -35,11 +35,14 @@ namespace AppMain {
 
 namespace {
 
-// Writes the marker once, after the first paint of the watched widget has gone out.
-class FirstFrameProbe final : public QObject
+// Runs `then` once, after the first paint of the watched widget has gone out.
+class AfterFirstFrame final : public QObject
 {
 public:
-    explicit FirstFrameProbe(QWidget *watched) : QObject(watched) { watched->installEventFilter(this); }
+    AfterFirstFrame(QWidget *watched, std::function<void()> then) : QObject(watched), m_then(std::move(then))
+    {
+        watched->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -47,13 +50,15 @@ protected:
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] {
-                std::fprintf(stdout, "%s\n", kFirstFrameMarker);
-                std::fflush(stdout);
+                m_then();
                 deleteLater();
             });
         }
         return false;
     }
+
+private:
+    std::function<void()> m_then;
 };
 
 // Follows the router for a driving script (see kReportRoutesVariable). Told a moment after
@@ -270,8 +275,15 @@ std::unique_ptr<Instance> Instance::start(QSize size)
                                     AppShell::factory());
     layout->addWidget(app_root);
     self->m_root = app_root;
-    if (qEnvironmentVariableIsSet(kReportFirstFrameVariable))
-        new FirstFrameProbe(app_root);
+    QtConnectivity *connectivity = self->m_connectivity.get();
+    new AfterFirstFrame(app_root, [connectivity, report = qEnvironmentVariableIsSet(kReportFirstFrameVariable)] {
+        if (report) {
+            std::fprintf(stdout, "%s\n", kFirstFrameMarker);
+            std::fflush(stdout);
+        }
+        // The first screen shows nothing the backend reports: its plug-ins load only now.
+        connectivity->start();
+    });
     if (qEnvironmentVariableIsSet(kReportRoutesVariable))
         new RouteReporter(app_root->router(), app_root->localeCubit());
     return self;

@@ -1,3 +1,5 @@
+#include "core/modules/modules.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QLocale>
@@ -25,6 +27,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The modules the program loads from beside its application code are where the build
+    // put them, not beside this program.
+    Modules::setFolder(QStringLiteral(TAVLINO_BINARY_DIR "/data"));
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new DefaultLocaleReset);
     return RUN_ALL_TESTS();

@@ -67,6 +67,30 @@ class FeatureCircles(unittest.TestCase):
         self.assertIn("core/utils/a.cpp:1: includes features/pos/ui/panel.h", out)
 
 
+class Modules(unittest.TestCase):
+    def test_a_module_is_reached_through_core_alone(self):
+        code, out = run_check({
+            "src/core/printing/pdf_raster.cpp": includes("modules/documents/pdf_pages.h"),
+            "src/modules/printers/entry.cpp": includes("modules/documents/pdf_pages.h"),
+            "src/modules/documents/entry.cpp": includes("core/widgets/card.h", "features/pos/data/cart.h"),
+        })
+        self.assertEqual(code, 1, out)
+        self.assertIn("core/printing/pdf_raster.cpp:1: includes modules/documents/pdf_pages.h from outside "
+                      "module documents", out)
+        self.assertIn("modules/printers/entry.cpp:1: includes modules/documents/pdf_pages.h from outside", out)
+        self.assertIn("modules/documents/entry.cpp:1: includes core/widgets/card.h (kit", out)
+        self.assertIn("modules/documents/entry.cpp:2: includes features/pos/data/cart.h (features/*/data)", out)
+
+    def test_a_module_on_core_and_its_own_files_passes(self):
+        code, out = run_check({
+            "src/core/modules/documents_module.h": "",
+            "src/modules/documents/entry.cpp": includes("core/modules/documents_module.h",
+                                                        "modules/documents/pdf_pages.h"),
+            "src/modules/documents/pdf_pages.h": "",
+        })
+        self.assertEqual(code, 0, out)
+
+
 class CoroutineShape(unittest.TestCase):
     def check_body(self, body, extra=False):
         folder = "tests" if extra else "src"

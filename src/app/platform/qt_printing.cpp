@@ -1,103 +1,53 @@
 #include "app/platform/qt_printing.h"
 
-#include "core/errors/platform_errors.h"
+#include "core/modules/modules.h"
+#include "core/modules/printers_module.h"
 #include "core/printing/pdf_raster.h"
 
-#include <QApplication>
-#include <QPageLayout>
-#include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
-
-#include <algorithm>
-#include <cmath>
-#include <limits>
+#include <optional>
 
 namespace {
 
-// A page is drawn as one picture of at most this many pixels (96 MB): a receipt of several
-// metres is drawn at a lower resolution rather than not at all.
-constexpr double kMaxPixels = 24.0 * 1024 * 1024;
-
-QPageLayout layoutOf(QSizeF points)
+// The document's pages as the printers module draws them onto a printer. Read when first
+// asked for: a printer the system does not know is reported before the document is read.
+class RasterPages final : public PrintablePages
 {
-    // Drivers know their paper upright; a wide page is the upright paper turned.
-    const bool wide = points.width() > points.height();
-    const QSizeF upright = wide ? points.transposed() : points;
-    return QPageLayout(QPageSize(upright, QPageSize::Point, QString(), QPageSize::ExactMatch),
-                       wide ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
-}
+public:
+    explicit RasterPages(QByteArray pdf) : m_pdf(std::move(pdf)) {}
 
-[[noreturn]] void printFailed(const QString &what)
-{
-    throw PlatformChannelError(QStringLiteral("PrintFailed"), what);
-}
+    int pageCount() const override { return raster().pageCount(); }
+    QSizeF pageSizePoints(int page) const override { return raster().pageSizePoints(page); }
+    QImage render(int page, double dpi) const override { return raster().render(page, dpi); }
 
-// Prints the pages `first` to `last` (from 0) of the document, each on paper of its own size
-// with no margin: the system path must not shrink a receipt onto A4 or cut it to a default size.
-void printPages(QPrinter &printer, const QByteArray &pdf, int first, int last)
-{
-    const PdfRaster document(pdf);
-    last = std::min(last, document.pageCount() - 1);
-    if (first > last)
-        return;
-    printer.setFullPage(true);
-    QPainter painter;
-    for (int page = first; page <= last; ++page) {
-        if (!printer.setPageLayout(layoutOf(document.pageSizePoints(page))))
-            printFailed(QStringLiteral("the printer refused a page of %1 x %2 points")
-                            .arg(document.pageSizePoints(page).width())
-                            .arg(document.pageSizePoints(page).height()));
-        if (page == first) {
-            if (!painter.begin(&printer))
-                printFailed(QStringLiteral("cannot start the job on %1").arg(printer.printerName()));
-        } else if (!printer.newPage()) {
-            printFailed(QStringLiteral("cannot start page %1 on %2").arg(page + 1).arg(printer.printerName()));
-        }
-        const QSizeF points = document.pageSizePoints(page);
-        const double fits = 72.0 * std::sqrt(kMaxPixels / std::max(points.width() * points.height(), 1.0));
-        const double dpi = std::min({QtPrinting::kMaxDrawDpi, double(printer.resolution()), fits});
-        painter.drawImage(printer.pageLayout().fullRectPixels(printer.resolution()), document.render(page, dpi));
+private:
+    const PdfRaster &raster() const
+    {
+        if (!m_raster)
+            m_raster.emplace(m_pdf);
+        return *m_raster;
     }
-    if (!painter.end() || printer.printerState() == QPrinter::Error)
-        printFailed(QStringLiteral("the job on %1 did not finish").arg(printer.printerName()));
-}
+
+    QByteArray m_pdf;
+    mutable std::optional<PdfRaster> m_raster;
+};
 
 } // namespace
 
 QCoro::Task<QList<SystemPrinter>> QtPrinting::printers()
 {
-    QList<SystemPrinter> printers;
-    const QString defaultName = QPrinterInfo::defaultPrinterName();
-    for (const QPrinterInfo &info : QPrinterInfo::availablePrinters()) {
-        const QString name = info.printerName().isEmpty() ? info.location() : info.printerName();
-        printers << SystemPrinter{name, !defaultName.isEmpty() && info.printerName() == defaultName};
-    }
-    co_return printers;
+    co_return Modules::printers().systemPrinters();
 }
 
 QCoro::Task<void> QtPrinting::showPrintDialog(QByteArray pdf, QString jobName)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(jobName);
-    const PdfRaster document(pdf);
-    QPrintDialog dialog(&printer, QApplication::activeWindow());
-    dialog.setMinMax(1, document.pageCount());
-    dialog.setWindowTitle(jobName);
-    if (dialog.exec() != QDialog::Accepted)
-        co_return;
-    const bool range = printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0;
-    printPages(printer, pdf, range ? printer.fromPage() - 1 : 0, range ? printer.toPage() - 1 : document.pageCount() - 1);
+    const RasterPages pages(std::move(pdf));
+    Modules::printers().printWithDialog(pages, jobName);
+    co_return;
 }
 
 QCoro::Task<void> QtPrinting::printPdf(QString printerName, QByteArray pdf, QString jobName)
 {
-    const QPrinterInfo info = QPrinterInfo::printerInfo(printerName);
-    if (info.isNull())
-        throw PlatformChannelError(QStringLiteral("PrinterNotFound"), printerName);
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setDocName(jobName);
-    printPages(printer, pdf, 0, std::numeric_limits<int>::max());
+    const RasterPages pages(std::move(pdf));
+    Modules::printers().print(printerName, pages, jobName);
     co_return;
 }

@@ -7,6 +7,7 @@
 #include "core/errors/texts.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/bidi.h"
+#include "core/modules/modules.h"
 #include "core/storage/local_db.h"
 #include "core/utils/json.h"
 
@@ -70,6 +71,8 @@ QString classify(const AppLocalizations &l10n, std::exception_ptr error)
         return texts.errorGeneral();
     } catch (const PageTooLongError &) {
         return texts.errorPageTooLong();
+    } catch (const ModuleMissingError &e) {
+        return texts.errorModuleMissing(e.module());
     } catch (const WorkerError &e) {
         // The worker's text may name a printer, but only the type survived the thread
         // boundary reliably; the refused text is shown without a name.

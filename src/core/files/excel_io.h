@@ -47,8 +47,9 @@ class FileSelector;
 // Lists and reports as a styled one-sheet workbook.
 namespace ExcelIO {
 
-// The workbook's bytes. Throws FileSystemError when the writer cannot write its parts and
-// ArchiveFormatError when its package cannot be read back.
+// The workbook's bytes. Throws FileSystemError when the writer cannot write its parts,
+// ArchiveFormatError when its package cannot be read back and ModuleMissingError when the
+// spreadsheets module that holds the writer cannot be loaded.
 QByteArray build(const ExcelSheet &sheet);
 
 // Builds the workbook, asks where to save it under `baseName` made safe with ".xlsx", and

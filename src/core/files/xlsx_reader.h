@@ -30,7 +30,8 @@ struct XlsxRow
 // cell longer than a spreadsheet program lets one be, or XML carrying a document type (and
 // with it entity definitions). Every refusal and every malformed part throws a DataFormatError
 // (ArchiveFormatError, XmlFormatError or SpreadsheetFormatError); one for passing a limit is
-// a LimitError that names the limit.
+// a LimitError that names the limit. The reader is the spreadsheets module's: without it, a
+// ModuleMissingError.
 namespace XlsxReader {
 
 struct Limits

@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <optional>
 
 // A paired Bluetooth device as the settings pages list it.
@@ -15,6 +16,15 @@ struct BluetoothDevice
     QString address;
 
     bool operator==(const BluetoothDevice &) const = default;
+};
+
+// How long a Bluetooth printer link waits for the adapter and the printer.
+struct BluetoothTimeouts
+{
+    std::chrono::milliseconds discovery{12000};
+    std::chrono::milliseconds connect{10000};
+    // From the write until the last byte has gone to the link.
+    std::chrono::milliseconds write{8000};
 };
 
 // The Bluetooth thermal-printer plug-in. It keeps one connection for the whole application.

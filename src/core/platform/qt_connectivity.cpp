@@ -1,7 +1,11 @@
 #include "core/platform/qt_connectivity.h"
 
-QtConnectivity::QtConnectivity(QObject *parent) : Connectivity(parent)
+QtConnectivity::QtConnectivity(QObject *parent) : Connectivity(parent) {}
+
+void QtConnectivity::start()
 {
+    if (m_info)
+        return;
     // The backend is process-wide and outlives this object; it is loaded once.
     if (QNetworkInformation::instance() || QNetworkInformation::loadDefaultBackend())
         m_info = QNetworkInformation::instance();

@@ -1,8 +1,7 @@
 #include "core/printing/barcodes.h"
 
-#define ZX_USE_UTF8 1
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
+#include "core/modules/documents_module.h"
+#include "core/modules/modules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,20 +22,13 @@ bool allDigits(const QString &text)
 
 Matrix qr(const QString &content)
 {
-    Matrix matrix;
-    try {
-        const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
-                                          .setEccLevel(kQrLevelL)
-                                          .setMargin(0)
-                                          .encode(content.toStdString(), 0, 0);
-        matrix.size = bits.width();
-        matrix.modules.resize(std::size_t(bits.width()) * std::size_t(bits.height()));
-        for (int y = 0; y < bits.height(); ++y)
-            for (int x = 0; x < bits.width(); ++x)
-                matrix.modules[std::size_t(y) * std::size_t(matrix.size) + std::size_t(x)] = bits.get(x, y);
-    } catch (const std::exception &) {
+    const std::optional<BarcodeBits> bits =
+        Modules::documents().encode(BarcodeFormat::qr, content.toStdString(), kQrLevelL);
+    if (!bits)
         return {};
-    }
+    Matrix matrix;
+    matrix.size = bits->width;
+    matrix.modules = bits->dark;
     return matrix;
 }
 
@@ -64,14 +56,11 @@ std::optional<Pattern> linear(const QString &barcode)
     const std::optional<QString> ean = ean13Of(barcode);
     Pattern pattern;
     pattern.symbology = ean ? Symbology::ean13 : Symbology::code128;
-    ZXing::BitMatrix bits;
-    try {
-        bits = ZXing::MultiFormatWriter(ean ? ZXing::BarcodeFormat::EAN13 : ZXing::BarcodeFormat::Code128)
-                   .setMargin(0)
-                   .encode(ean.value_or(barcode).toStdString(), 0, 0);
-    } catch (const std::exception &) {
+    const std::optional<BarcodeBits> encoded = Modules::documents().encode(
+        ean ? BarcodeFormat::ean13 : BarcodeFormat::code128, ean.value_or(barcode).toStdString(), 0);
+    if (!encoded)
         return std::nullopt;
-    }
+    const BarcodeBits &bits = *encoded;
     // Dark runs of the encoder's row, in its own pixels.
     struct Run
     {
@@ -79,13 +68,13 @@ std::optional<Pattern> linear(const QString &barcode)
         int width;
     };
     std::vector<Run> runs;
-    for (int x = 0; x < bits.width();) {
+    for (int x = 0; x < bits.width;) {
         if (!bits.get(x, 0)) {
             ++x;
             continue;
         }
         int end = x;
-        while (end < bits.width() && bits.get(end, 0))
+        while (end < bits.width && bits.get(end, 0))
             ++end;
         runs.push_back({x, end - x});
         x = end;

@@ -18,7 +18,8 @@ struct Matrix
 };
 
 // The QR code of `content` (UTF-8) at error correction level L; an empty matrix when the
-// content does not fit a QR code.
+// content does not fit a QR code. Like `linear`, throws ModuleMissingError when the documents
+// module that holds the encoder cannot be loaded.
 Matrix qr(const QString &content);
 
 enum class Symbology { ean13, code128 };

@@ -1,30 +1,24 @@
 #include "core/printing/pdf_raster.h"
 
 #include "core/errors/platform_errors.h"
+#include "core/modules/documents_module.h"
+#include "core/modules/modules.h"
 
-#include <QBuffer>
 #include <QPainter>
-#include <QPdfDocument>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 PdfRaster::PdfRaster(const QByteArray &pdf)
-    : m_buffer(std::make_unique<QBuffer>()), m_document(std::make_unique<QPdfDocument>())
 {
-    m_buffer->setData(pdf);
-    m_buffer->open(QIODevice::ReadOnly);
-    // A buffer is read at once: the document is ready, or failed, when load returns.
-    m_document->load(m_buffer.get());
-    if (m_document->status() != QPdfDocument::Status::Ready || m_document->pageCount() < 1)
-        throw DataFormatError(QStringLiteral("not a readable PDF (%1)").arg(int(m_document->error())));
+    int error = 0;
+    m_document = Modules::documents().readPdf(pdf, error);
+    if (!m_document)
+        throw DataFormatError(QStringLiteral("not a readable PDF (%1)").arg(error));
 }
 
-PdfRaster::~PdfRaster()
-{
-    m_document->close();
-}
+PdfRaster::~PdfRaster() = default;
 
 int PdfRaster::pageCount() const
 {

@@ -6,15 +6,15 @@
 
 #include <memory>
 
-class QBuffer;
-class QPdfDocument;
+class PdfPages;
 
 // A PDF's pages as pictures, one page at a time, for the printers that are sent dots and for
-// previews. Only the page asked for is held as pixels.
+// previews. Only the page asked for is held as pixels. The reader is the documents module's.
 class PdfRaster
 {
 public:
-    // Throws DataFormatError when the bytes are not a PDF that can be read.
+    // Throws DataFormatError when the bytes are not a PDF that can be read, ModuleMissingError
+    // when the documents module cannot be loaded.
     explicit PdfRaster(const QByteArray &pdf);
     ~PdfRaster();
     PdfRaster(const PdfRaster &) = delete;
@@ -39,6 +39,5 @@ public:
 private:
     QImage drawnAt(int page, QSize size) const;
 
-    std::unique_ptr<QBuffer> m_buffer;
-    std::unique_ptr<QPdfDocument> m_document;
+    std::unique_ptr<PdfPages> m_document;
 };

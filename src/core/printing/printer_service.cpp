@@ -2,8 +2,8 @@
 
 #include "core/errors/app_exception.h"
 #include "core/errors/platform_errors.h"
+#include "core/modules/printers_module.h"
 #include "core/platform/printing.h"
-#include "core/platform/qt_bluetooth_printing.h"
 #include "core/printing/escpos_drawing.h"
 #include "core/printing/escpos_encoder.h"
 #include "core/printing/tspl_encoder.h"
@@ -18,7 +18,6 @@
 #include "core/printing/win32/win32_raw_spooler.h"
 #include <io.h>
 #else
-#include "core/printing/cups/cups_raw_spooler.h"
 #include <unistd.h>
 #endif
 
@@ -65,9 +64,9 @@ PrinterService::Transports PrinterService::platformTransports()
 #ifdef Q_OS_WIN
     transports.spooler = std::make_shared<Win32RawSpooler>();
 #else
-    transports.spooler = std::make_shared<CupsRawSpooler>();
+    transports.spooler = Modules::lazyCupsSpooler();
 #endif
-    transports.bluetooth = std::make_shared<QtBluetoothPrinting>();
+    transports.bluetooth = Modules::lazyBluetooth();
     transports.network = [](QString address, QByteArray bytes) {
         return sendToNetworkPrinter(std::move(address), std::move(bytes));
     };

@@ -53,8 +53,9 @@ public:
         std::function<QCoro::Task<void>(QString address, RawPieces pieces)> networkPieces = nullptr;
     };
 
-    // The platform's own that draw nothing: the print queue (a file sink where there is no
-    // Windows spooler), Qt Bluetooth and TCP. The printing plug-in is the caller's to add.
+    // The platform's own that draw nothing: the print queue (the Windows spooler, elsewhere
+    // CUPS), Bluetooth and TCP. CUPS and Bluetooth are the printers module's, loaded when first
+    // used. The printing plug-in is the caller's to add.
     static Transports platformTransports();
 
     // Keeps the database; no input or output happens here and nothing can fail.

@@ -1,7 +1,8 @@
 #include "core/theme/app_fonts.h"
 
-#include <QDir>
+#include <QByteArray>
 #include <QFontDatabase>
+#include <QResource>
 
 #include <cstdio>
 
@@ -15,14 +16,21 @@ bool ensureLoaded()
         // layer; a second, unaltered registration here would only give the same family twice
         // (which copy a document then got was the font database's choice) and cost every start
         // the reading of about a megabyte of fonts that no screen shows.
-        const QStringList files =
-            QDir(QStringLiteral(":/fonts")).entryList({QStringLiteral("Cairo_*.ttf"), QStringLiteral("MaterialIconsRound.ttf")});
-        bool ok = !files.isEmpty();
-        if (files.isEmpty())
-            std::fputs("Tavlino error: no built-in fonts found under :/fonts\n", stdout);
-        for (const QString &file : files) {
-            if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + file) < 0) {
-                std::fprintf(stdout, "Tavlino error: font %s could not be registered\n", qPrintable(file));
+        static constexpr const char *kWindowFaces[] = {
+            "Cairo_400Regular.ttf", "Cairo_500Medium.ttf", "Cairo_600SemiBold.ttf", "Cairo_700Bold.ttf",
+            "Cairo_800ExtraBold.ttf", "MaterialIconsRound.ttf"};
+        bool ok = true;
+        for (const char *file : kWindowFaces) {
+            const QResource resource(QStringLiteral(":/fonts/") + QLatin1String(file));
+            // Built in uncompressed: the font database reads each face where it lies in the
+            // library, only the tables it needs, rather than a copy of the whole file made first.
+            const QByteArray face = !resource.isValid() ? QByteArray()
+                                    : resource.compressionAlgorithm() == QResource::NoCompression
+                                        ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()),
+                                                                  qsizetype(resource.size()))
+                                        : resource.uncompressedData();
+            if (face.isEmpty() || QFontDatabase::addApplicationFontFromData(face) < 0) {
+                std::fprintf(stdout, "Tavlino error: font %s could not be registered\n", file);
                 ok = false;
             }
         }

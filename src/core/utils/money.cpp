@@ -4,13 +4,6 @@
 
 #include <cmath>
 
-double roundCents(double x)
-{
-    if (!std::isfinite(x))
-        return x;
-    return std::round(x * 100 + std::copysign(0.000001, x)) / 100;
-}
-
 QString fixedMoneyText(double amount)
 {
     double cents = roundCents(amount);

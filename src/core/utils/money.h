@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cmath>
 #include <optional>
 
 // Money is held in doubles. Every amount the cart, the payment side and the printed documents
@@ -12,8 +13,14 @@
 // 0.13 in another.
 
 // x * 100, nudged by one millionth away from zero (so 1.005, stored as 1.00499…, still rounds
-// up), rounded to a whole number with halves away from zero, divided by 100.
-double roundCents(double x);
+// up), rounded to a whole number with halves away from zero, divided by 100. Defined here: the
+// spreadsheets module rounds the same way without the rest of this file.
+inline double roundCents(double x)
+{
+    if (!std::isfinite(x))
+        return x;
+    return std::round(x * 100 + std::copysign(0.000001, x)) / 100;
+}
 
 // The amount fixed to two decimals: "1234.50", "-0.13"; negative zero and amounts that round
 // to zero give "0.00". Latin digits, no grouping: the form sent to the server and read back.

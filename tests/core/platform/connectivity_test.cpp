@@ -39,6 +39,11 @@ TEST(QtConnectivity, BackendAnswersBecomeConnectionKinds)
 TEST(QtConnectivity, WithoutABackendTheDeviceCountsAsOnline)
 {
     QtConnectivity connectivity;
+    // Until it is started (after the first frame) nothing is asked, and the device counts as
+    // online as without a backend.
+    EXPECT_FALSE(connectivity.hasBackend());
+    EXPECT_TRUE(Connectivity::isOnline(connectivity.current()));
+    connectivity.start();
     if (connectivity.hasBackend())
         GTEST_SKIP() << "this machine has a network information backend";
     EXPECT_TRUE(Connectivity::isOnline(connectivity.current()));

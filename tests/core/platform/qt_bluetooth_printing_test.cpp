@@ -1,5 +1,6 @@
 #include "core/errors/app_exception.h"
-#include "core/platform/qt_bluetooth_printing.h"
+#include "core/modules/modules.h"
+#include "core/modules/printers_module.h"
 #include "core/printing/printer_service.h"
 #include "core/storage/local_db.h"
 #include "support/await_task.h"
@@ -19,8 +20,9 @@ TEST(QtBluetoothPrinting, WithoutAnAdapterNothingConnects)
 {
     if (QBluetoothLocalDevice().isValid())
         GTEST_SKIP() << "this machine has a Bluetooth adapter; the check needs one without";
-    QtBluetoothPrinting bluetooth({std::chrono::milliseconds(2000), std::chrono::milliseconds(2000),
-                                   std::chrono::milliseconds(2000)});
+    const std::unique_ptr<BluetoothPrinting> link = Modules::printers().bluetooth(
+        {std::chrono::milliseconds(2000), std::chrono::milliseconds(2000), std::chrono::milliseconds(2000)});
+    BluetoothPrinting &bluetooth = *link;
     EXPECT_TRUE(await(bluetooth.pairedDevices()).isEmpty());
     EXPECT_FALSE(await(bluetooth.connect(QStringLiteral("00:11:22:33:44:55"))));
     EXPECT_FALSE(await(bluetooth.connect(QStringLiteral("not an address"))));

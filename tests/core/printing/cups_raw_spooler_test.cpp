@@ -1,7 +1,8 @@
 #include "core/errors/app_exception.h"
 #include "core/errors/friendly_error.h"
 #include "core/l10n/app_localizations.h"
-#include "core/printing/cups/cups_raw_spooler.h"
+#include "core/modules/modules.h"
+#include "core/modules/printers_module.h"
 #include "core/printing/escpos_encoder.h"
 #include "core/printing/file_sink_spooler.h"
 #include "core/printing/pdf_brand.h"
@@ -116,9 +117,9 @@ TEST_F(CupsRawJobs, StickersAndCalibrationReachTheLabelQueueAsTspl)
 
 TEST_F(CupsRawJobs, TheQueueNumbersEachJob)
 {
-    CupsRawSpooler spooler;
-    const std::optional<int> first = WindowsPrinter::spoolRawJob(spooler, QStringLiteral("Counter"), "one");
-    const std::optional<int> second = WindowsPrinter::spoolRawJob(spooler, QStringLiteral("Counter"), "two");
+    const std::shared_ptr<RawSpooler> spooler = Modules::printers().cupsSpooler(QString(), nullptr);
+    const std::optional<int> first = WindowsPrinter::spoolRawJob(*spooler, QStringLiteral("Counter"), "one");
+    const std::optional<int> second = WindowsPrinter::spoolRawJob(*spooler, QStringLiteral("Counter"), "two");
     ASSERT_TRUE(first && second);
     EXPECT_GT(*first, 0);
     EXPECT_GT(*second, *first);
@@ -173,7 +174,8 @@ TEST(CupsRawSpooler, WithoutAPrintServerNothingIsReportedAsPrinted)
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("sink/Counter")));
     auto sink = std::make_shared<FileSinkSpooler>(dir.filePath(QStringLiteral("sink")));
-    auto spooler = std::make_shared<CupsRawSpooler>(dir.filePath(QStringLiteral("no-such.sock")), sink);
+    const std::shared_ptr<RawSpooler> spooler =
+        Modules::printers().cupsSpooler(dir.filePath(QStringLiteral("no-such.sock")), sink);
 
     for (const char *printer : {"Counter", "Kitchen"}) {
         std::exception_ptr failure;

@@ -8,7 +8,9 @@ class AppLogo final : public QLabel
 {
     Q_OBJECT
 public:
-    static constexpr const char *kResource = ":/assets/images/logo.png";
+    // A copy of the logo made by the build at the largest size the window shows (the printed
+    // documents keep the full-size one).
+    static constexpr const char *kResource = ":/assets/images/logo_window.png";
 
     explicit AppLogo(int height, QWidget *parent = nullptr);
 

@@ -1,4 +1,4 @@
-#include "core/platform/qt_bluetooth_printing.h"
+#include "modules/printers/qt_bluetooth_printing.h"
 
 #include "core/utils/signal_wait.h"
 

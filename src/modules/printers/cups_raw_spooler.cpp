@@ -1,4 +1,4 @@
-#include "core/printing/cups/cups_raw_spooler.h"
+#include "modules/printers/cups_raw_spooler.h"
 
 #include "core/errors/app_exception.h"
 #include "core/printing/file_sink_spooler.h"

@@ -2,7 +2,6 @@
 
 #include "core/platform/bluetooth_printing.h"
 
-#include <chrono>
 #include <memory>
 
 class QBluetoothSocket;
@@ -12,13 +11,7 @@ class QBluetoothSocket;
 class QtBluetoothPrinting final : public BluetoothPrinting
 {
 public:
-    struct Timeouts
-    {
-        std::chrono::milliseconds discovery{12000};
-        std::chrono::milliseconds connect{10000};
-        // From the write until the last byte has gone to the link.
-        std::chrono::milliseconds write{8000};
-    };
+    using Timeouts = BluetoothTimeouts;
 
     QtBluetoothPrinting();
     explicit QtBluetoothPrinting(Timeouts timeouts);
