@@ -12,6 +12,7 @@
 #include "core/widgets/key_bindings.h"
 #include "features/pos/texts.h"
 #include "features/pos/ui/products_pane.h"
+#include "features/pos/ui/summary_parts.h"
 #include "features/pos/ui/summary_payment.h"
 #include "invoice_routes.h"
 #include "support/escpos_decoder.h"
