@@ -18,6 +18,7 @@
 #include "support/escpos_decoder.h"
 #include "support/local_db_conditions.h"
 
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
