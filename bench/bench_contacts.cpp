@@ -1,6 +1,8 @@
 // The contacts screens at a busy shop's size: a statement of 5,000 movements shown, exported
 // and printed, and 10,000 customers exported. Goals: shown under 50 ms, its workbook under
-// 1 s, its A4 document under 3 s; the 10,000 contacts under 3 s.
+// 1 s, its A4 document under 3 s; the 10,000 contacts under 3 s. The A4 statement, Arabic and
+// English, under 200 ms on two idle cores (taskset -c 0,1, median of 3), so that it stays under
+// 300 ms with two other busy processes on them.
 #include "bench_main.h"
 
 #include "core/auth/session.h"

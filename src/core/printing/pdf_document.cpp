@@ -3,6 +3,7 @@
 #include "core/errors/platform_errors.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -11,9 +12,12 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -180,6 +184,128 @@ int flowParts(int pages, int most)
     return std::clamp(std::min(most, pages / kLeastPagesAPart), 1, kMostParts);
 }
 
+// The threads that shape and paint the parts of long documents, kept from one document to the
+// next. A thread's fonts are its own (Qt loads a font's tables and shaping plans for each
+// thread): a new thread for every part loaded them all again, a good part of painting one. A
+// thread left without work for a while ends, and all of them end with the application, while
+// its fonts are still there.
+class PaintingCrew
+{
+public:
+    static PaintingCrew &instance()
+    {
+        // Never destroyed: a document may be written on a thread of its own as statics go.
+        static PaintingCrew *crew = [] {
+            auto *made = new PaintingCrew;
+            if (QCoreApplication::instance())
+                qAddPostRoutine([] { PaintingCrew::instance().end(); });
+            return made;
+        }();
+        return *crew;
+    }
+
+    // Runs `job` on a thread of the crew that waits for work, or on a new one. False when no
+    // thread can be had (the process at its limit, or the application ending).
+    bool run(std::function<void()> job)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_ended)
+            return false;
+        for (const std::shared_ptr<Member> &member : m_members)
+            if (member->idle) {
+                member->idle = false;
+                member->job = std::move(job);
+                member->wake.notify_one();
+                return true;
+            }
+        joinGone();
+        auto member = std::make_shared<Member>();
+        member->job = std::move(job);
+        try {
+            member->thread = std::thread(&PaintingCrew::serve, this, member);
+        } catch (const std::system_error &) {
+            return false;
+        }
+        m_members.push_back(std::move(member));
+        return true;
+    }
+
+private:
+    // Long enough for a statement printed again or saved as well as printed.
+    static constexpr std::chrono::seconds kIdle{30};
+
+    struct Member
+    {
+        std::thread thread;
+        std::function<void()> job;
+        std::condition_variable wake;
+        bool idle = false;
+        bool gone = false;
+    };
+
+    void serve(const std::shared_ptr<Member> &self)
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            std::function<void()> job = std::move(self->job);
+            self->job = nullptr;
+            lock.unlock();
+            job();
+            // What the job holds is let go of here, with this thread's fonts.
+            job = nullptr;
+            lock.lock();
+            self->idle = true;
+            const bool given = self->wake.wait_for(lock, kIdle, [&] { return !self->idle || m_ended; });
+            if (!given || self->idle) {
+                self->idle = false;
+                self->gone = true;
+                return;
+            }
+        }
+    }
+
+    // Threads that ended for want of work are joined off the thread asking for one, by the
+    // application's pool, which the application waits for as it ends.
+    void joinGone()
+    {
+        auto ending = std::make_shared<std::vector<std::thread>>();
+        std::erase_if(m_members, [&](const std::shared_ptr<Member> &member) {
+            if (!member->gone)
+                return false;
+            ending->push_back(std::move(member->thread));
+            return true;
+        });
+        if (ending->empty())
+            return;
+        const auto joinAll = [ending] {
+            for (std::thread &thread : *ending)
+                thread.join();
+        };
+        if (QThreadPool *pool = QThreadPool::globalInstance())
+            pool->start(joinAll);
+        else
+            joinAll();
+    }
+
+    void end()
+    {
+        std::vector<std::shared_ptr<Member>> members;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ended = true;
+            members = std::move(m_members);
+            for (const std::shared_ptr<Member> &member : members)
+                member->wake.notify_one();
+        }
+        for (const std::shared_ptr<Member> &member : members)
+            member->thread.join();
+    }
+
+    std::mutex m_mutex;
+    std::vector<std::shared_ptr<Member>> m_members;
+    bool m_ended = false;
+};
+
 } // namespace
 
 QByteArray contentPage(const Theme &theme, Direction direction, const PageFormat &format, const NodePtr &content,
@@ -283,23 +409,24 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
         return into.finishPart(fromBack);
     };
 
-    // Every part is painted on a thread of its own, this thread only joining them: it would
-    // otherwise let go of its part's writer, and of all it drew, before it could join. A thread
-    // makes its writer, and so its fonts, itself; started before the layout, it first shapes
-    // its share of a long table's texts, whose sizes the layout then takes without shaping
-    // them here, and paints its part from what it shaped. Nodes are only read off this thread,
-    // and only once every page is laid out and every header and footer made here (the builders
-    // may keep what they make). Once it has said it painted, a thread reads nothing here: it
-    // lets go of its writer and ends while this one joins the parts and returns.
+    // Every part is painted on a thread of its own (of the painting crew), this thread only
+    // joining them: it would otherwise let go of its part's writer, and of all it drew, before it
+    // could join. A thread makes its writer, and so its fonts, itself; started before the
+    // layout, it first shapes its share of a long table's texts, whose sizes the layout then
+    // takes without shaping them here, and paints its part from what it shaped. Nodes are only
+    // read off this thread, and only once every page is laid out and every header and footer
+    // made here (the builders may keep what they make). Once it has said it painted, a thread
+    // reads nothing here: it lets go of its writer while this one joins the parts and returns.
     struct Helper
     {
-        std::thread thread;
+        bool running = false;
         std::shared_ptr<MeasuredShare> measured;
         std::shared_ptr<FinishedPart> finished;
         std::exception_ptr failure;
     };
     const int most = mostParts();
     const bool ahead = most > 1 && tableRows(flow.body) >= kRowsToShapeAhead;
+    const std::shared_ptr<ShapingRows> shaping = ahead ? shapingRows(flow.body, most) : nullptr;
     std::vector<Helper> helpers(static_cast<std::size_t>(most));
     // Read by the helpers once `laidOut` lets them go: the number of parts they paint, none when
     // the document is painted here in one or was given up.
@@ -315,7 +442,7 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
         try {
             writer.emplace(context, name);
             if (shapeAhead)
-                self.measured = shapeShare(writer->context(), flow.body, part, most);
+                self.measured = shapeShare(writer->context(), *shaping, part);
         } catch (...) {
             self.failure = std::current_exception();
         }
@@ -332,11 +459,9 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
         writer.reset();
     };
     // However this ends, the helpers are let go and waited for until they have said they
-    // painted: until then they read what is here. They are joined off this thread, by the
-    // application's pool, which the application waits for as it ends.
+    // painted: until then they read what is here.
     struct HelperThreads
     {
-        std::vector<Helper> &helpers;
         int &parts;
         QSemaphore &laidOut;
         QSemaphore &painted;
@@ -361,30 +486,15 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
                 release(0);
             if (painting)
                 waitPainted();
-            auto ending = std::make_shared<std::vector<std::thread>>();
-            for (Helper &helper : helpers)
-                if (helper.thread.joinable())
-                    ending->push_back(std::move(helper.thread));
-            if (ending->empty())
-                return;
-            if (QThreadPool *pool = QThreadPool::globalInstance())
-                pool->start([ending] {
-                    for (std::thread &thread : *ending)
-                        thread.join();
-                });
-            else
-                for (std::thread &thread : *ending)
-                    thread.join();
         }
-    } threads{helpers, parts, laidOut, *painted};
+    } threads{parts, laidOut, *painted};
     const auto startHelpers = [&](int count, bool shapeAhead) {
         for (int part = 0; part < count; ++part) {
-            try {
-                helpers[std::size_t(part)].thread = std::thread(help, part, shapeAhead);
+            // No thread to be had (the process at its limit): its share is shaped and its part
+            // painted here, after the layout.
+            if (PaintingCrew::instance().run([help, part, shapeAhead] { help(part, shapeAhead); })) {
+                helpers[std::size_t(part)].running = true;
                 ++threads.started;
-            } catch (const std::system_error &) {
-                // No thread to be had (the process at its limit): its share is shaped and its
-                // part painted here, after the layout.
             }
         }
     };
@@ -471,7 +581,7 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
     // Any part whose thread could not be had is painted here.
     std::vector<std::shared_ptr<FinishedPart>> finished(static_cast<std::size_t>(partCount));
     for (int part = 0; part < partCount; ++part) {
-        if (helpers[std::size_t(part)].thread.joinable())
+        if (helpers[std::size_t(part)].running)
             continue;
         Writer into(context, name);
         finished[std::size_t(part)] = paintPart(into, part);
@@ -481,7 +591,7 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
         Helper &helper = helpers[std::size_t(part)];
         if (helper.failure)
             std::rethrow_exception(helper.failure);
-        if (helper.thread.joinable())
+        if (helper.running)
             finished[std::size_t(part)] = std::move(helper.finished);
     }
     std::vector<std::shared_ptr<FinishedPart>> joinedParts = finished;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -1351,7 +1352,8 @@ public:
 
     std::size_t rowCount() const { return m_last - m_first; }
 
-    void shapeShare(const Context &context, int share, int shares, MeasuredShare &into) const;
+    // Shapes the texts of its rows `from` to `to`, counted from its first.
+    void shapeRows(const Context &context, std::size_t from, std::size_t to, MeasuredShare &into) const;
 
 private:
     std::shared_ptr<TableData> m_data;
@@ -1522,12 +1524,9 @@ struct MeasuredShare
     std::unordered_map<const TextCache::Shaped *, std::shared_ptr<TextCache::Shaped>> sizes;
 };
 
-void TableNode::shapeShare(const Context &context, int share, int shares, MeasuredShare &into) const
+void TableNode::shapeRows(const Context &context, std::size_t from, std::size_t to, MeasuredShare &into) const
 {
-    const std::size_t count = rowCount();
-    const std::size_t from = m_first + count * std::size_t(share) / std::size_t(shares);
-    const std::size_t to = m_first + count * std::size_t(share + 1) / std::size_t(shares);
-    for (std::size_t r = from; r < to; ++r)
+    for (std::size_t r = m_first + from; r < m_first + to; ++r)
         for (const NodePtr &cell : m_data->rows[r]) {
             const auto *text = dynamic_cast<const TextNode *>(cell.get());
             const std::shared_ptr<TextCache::Shaped> shaped = text ? text->shapeAhead(context) : nullptr;
@@ -1547,13 +1546,85 @@ void TableNode::shapeShare(const Context &context, int share, int shares, Measur
         }
 }
 
-std::shared_ptr<MeasuredShare> shapeShare(const Context &context, const std::vector<NodePtr> &body, int share,
-                                          int shares)
+class ShapingRows
+{
+public:
+    ShapingRows(const std::vector<NodePtr> &body, int shapers)
+    {
+        for (const NodePtr &node : body)
+            if (const auto *table = dynamic_cast<const TableNode *>(node.get())) {
+                m_tables.push_back({node.get(), m_rows});
+                m_rows += table->rowCount();
+            }
+        const auto shareStart = [&](int share) {
+            const auto count = std::size_t(std::max(shapers, 1));
+            return std::size_t(share) * (m_rows / count) + std::min(std::size_t(share), m_rows % count);
+        };
+        for (int first = 0; first < shapers; first += 2) {
+            Stretch &stretch = m_stretches.emplace_back();
+            stretch.front = shareStart(first);
+            stretch.back = shareStart(std::min(first + 2, shapers));
+        }
+    }
+
+    // The next few rows for `shaper` to shape, counted over all the tables; none when its
+    // stretch is all claimed.
+    std::optional<std::pair<std::size_t, std::size_t>> claim(int shaper)
+    {
+        if (std::size_t(shaper / 2) >= m_stretches.size())
+            return std::nullopt;
+        Stretch &stretch = m_stretches[std::size_t(shaper / 2)];
+        const std::lock_guard lock(stretch.mutex);
+        if (stretch.front >= stretch.back)
+            return std::nullopt;
+        if (shaper % 2 == 1) {
+            const std::size_t to = stretch.back;
+            stretch.back -= std::min(kRowsAClaim, stretch.back - stretch.front);
+            return std::pair{stretch.back, to};
+        }
+        const std::size_t from = stretch.front;
+        stretch.front += std::min(kRowsAClaim, stretch.back - stretch.front);
+        return std::pair{from, stretch.front};
+    }
+
+    // Shapes rows `from` to `to`, counted over all the tables.
+    void shape(const Context &context, std::size_t from, std::size_t to, MeasuredShare &into) const
+    {
+        for (const auto &[node, first] : m_tables) {
+            const auto *table = static_cast<const TableNode *>(node);
+            const std::size_t last = first + table->rowCount();
+            if (last > from && first < to)
+                table->shapeRows(context, std::max(from, first) - first, std::min(to, last) - first, into);
+        }
+    }
+
+private:
+    // About a millisecond of shaping: claims are few, and the two threads of a stretch meet
+    // within a few rows of where their work evens out.
+    static constexpr std::size_t kRowsAClaim = 16;
+
+    struct Stretch
+    {
+        std::mutex mutex;
+        std::size_t front = 0;
+        std::size_t back = 0;
+    };
+    // Each table (a TableNode) and the number of rows before it.
+    std::vector<std::pair<const Node *, std::size_t>> m_tables;
+    std::size_t m_rows = 0;
+    std::deque<Stretch> m_stretches;
+};
+
+std::shared_ptr<ShapingRows> shapingRows(const std::vector<NodePtr> &body, int shapers)
+{
+    return std::make_shared<ShapingRows>(body, shapers);
+}
+
+std::shared_ptr<MeasuredShare> shapeShare(const Context &context, ShapingRows &rows, int shaper)
 {
     auto measured = std::make_shared<MeasuredShare>();
-    for (const NodePtr &node : body)
-        if (const auto *table = dynamic_cast<const TableNode *>(node.get()))
-            table->shapeShare(context, share, shares, *measured);
+    while (const std::optional<std::pair<std::size_t, std::size_t>> claimed = rows.claim(shaper))
+        rows.shape(context, claimed->first, claimed->second, *measured);
     measured->sizes.clear();
     return measured;
 }

@@ -317,14 +317,19 @@ struct TableStyle
 NodePtr table(QStringList head, std::vector<QStringList> rows, const TableStyle &style);
 
 // A long table's texts shaped on several threads at once, before its layout, each thread with
-// its own fonts. `shapeShare` shapes into `context` the texts of the rows in share `share` of
-// `shares` (consecutive, the same number of rows each) of every table among `body`, and keeps
-// what it measured of them; `takeSizes`, on the thread that lays `body` out once the one that
-// shaped is done, gives those texts their sizes only: the layout measures them without shaping
-// them again, and a text it is then asked to draw is shaped as it is first drawn.
+// its own fonts. The body rows of the tables among `body` are cut into stretches of consecutive
+// rows, one for each two of the `shapers` threads (the last alone when they are odd), each
+// starting as the even shares of its two. `shapeShare` shapes into `context`, a few rows at a
+// time, the rows shaper `shaper` claims: the first of two from its stretch's front, the second
+// from its back, until they meet, so a thread held up (its core busy with other work) shapes
+// fewer rows and the other more. It keeps what it measured of them; `takeSizes`, on the thread
+// that lays `body` out once the one that shaped is done, gives those texts their sizes only:
+// the layout measures them without shaping them again, and a text it is then asked to draw is
+// shaped as it is first drawn.
+class ShapingRows;
 struct MeasuredShare;
-std::shared_ptr<MeasuredShare> shapeShare(const Context &context, const std::vector<NodePtr> &body, int share,
-                                          int shares);
+std::shared_ptr<ShapingRows> shapingRows(const std::vector<NodePtr> &body, int shapers);
+std::shared_ptr<MeasuredShare> shapeShare(const Context &context, ShapingRows &rows, int shaper);
 void takeSizes(const MeasuredShare &measured);
 // The body rows of the tables among `body`.
 std::size_t tableRows(const std::vector<NodePtr> &body);

@@ -16,7 +16,9 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +30,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace Pdf {
@@ -249,6 +252,68 @@ bool finishGlyphs(std::string_view content, const std::vector<std::pair<std::siz
         return -1;
     };
     const char *text = content.data();
+    constexpr std::size_t kNone = std::string::npos;
+    // A glyph in the writer's own form, "x y Td <code> Tj" with one blank between the tokens,
+    // read in one pass from its first token: where it ends, or none when the text is in any
+    // other form (then read token by token below, to the same effect). Most of a long
+    // document's content is glyphs in this form.
+    const auto writersGlyph = [&](std::size_t from, std::size_t end, FinishGlyph &into) {
+        // The end of the number at `at` read into `value`, when a single blank follows it. Read
+        // as finishReadNumber reads a number, in the same pass that finds its end.
+        const auto number = [&](std::size_t at, double &value) {
+            static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            const bool negative = at < end && text[at] == '-';
+            if (negative)
+                ++at;
+            quint64 digits = 0;
+            int count = 0;
+            int decimals = -1;
+            for (; at < end; ++at) {
+                const auto digit = unsigned(text[at] - '0');
+                if (digit <= 9) {
+                    digits = digits * 10 + digit;
+                    ++count;
+                    decimals += decimals >= 0 ? 1 : 0;
+                } else if (text[at] == '.' && decimals < 0) {
+                    decimals = 0;
+                } else {
+                    break;
+                }
+            }
+            if (at >= end || text[at] != ' ' || count == 0 || count > 15)
+                return kNone;
+            value = double(digits) / kTens[std::max(decimals, 0)];
+            if (negative)
+                value = -value;
+            return at;
+        };
+        const std::size_t xEnd = number(from, into.x);
+        const std::size_t yEnd = xEnd == kNone ? kNone : number(xEnd + 1, into.y);
+        constexpr std::string_view kShape = "Td <....> Tj";
+        const std::size_t at = yEnd == kNone ? kNone : yEnd + 1;
+        if (at == kNone || end - at < kShape.size())
+            return kNone;
+        for (std::size_t i = 0; i < kShape.size(); ++i)
+            if (kShape[i] != '.' && text[at + i] != kShape[i])
+                return kNone;
+        const std::size_t after = at + kShape.size();
+        if (after < end && !space(text[after]))
+            return kNone;
+        unsigned code = 0;
+        for (std::size_t i = at + 4; i < at + 8; ++i) {
+            const int digit = hex(text[i]);
+            if (digit < 0)
+                return kNone;
+            code = code * 16 + unsigned(digit);
+        }
+        into.place = from;
+        into.string = at + 3;
+        into.code = code;
+        into.end = after;
+        return after;
+    };
+    // A glyph takes some thirty bytes of content.
+    glyphs.reserve(glyphs.size() + content.size() / 24);
     for (std::size_t o = 0; o < objects.size(); ++o) {
         const auto [begin, end] = objects[o];
         FinishObject object;
@@ -259,9 +324,25 @@ bool finishGlyphs(std::string_view content, const std::vector<std::pair<std::siz
         glyph.object = o;
         bool placed = false;
         bool shown = false;
+        const auto keep = [&] {
+            const bool first = glyphs.size() == object.first;
+            glyph.fromStartX = (first ? 0.0 : glyphs.back().fromStartX) + glyph.x;
+            glyph.fromStartY = (first ? 0.0 : glyphs.back().fromStartY) + glyph.y;
+            glyphs.push_back(glyph);
+            placed = shown = false;
+        };
         for (std::size_t at = begin + 2; at < end;) {
             while (at < end && space(text[at]))
                 ++at;
+            if (at < end && (text[at] == '-' || text[at] == '.' || (text[at] >= '0' && text[at] <= '9'))) {
+                if (const std::size_t after = writersGlyph(at, end, glyph); after != kNone) {
+                    keep();
+                    before[0] = {glyph.string, glyph.string + 6};
+                    before[1] = {after - 2, after};
+                    at = after;
+                    continue;
+                }
+            }
             const std::size_t from = at;
             while (at < end && !space(text[at]))
                 ++at;
@@ -289,11 +370,7 @@ bool finishGlyphs(std::string_view content, const std::vector<std::pair<std::siz
                 if (!shown)
                     return false;
                 glyph.end = at;
-                const bool first = glyphs.size() == object.first;
-                glyph.fromStartX = (first ? 0.0 : glyphs.back().fromStartX) + glyph.x;
-                glyph.fromStartY = (first ? 0.0 : glyphs.back().fromStartY) + glyph.y;
-                glyphs.push_back(glyph);
-                placed = shown = false;
+                keep();
             }
             before[0] = before[1];
             before[1] = {from, at};
@@ -388,6 +465,24 @@ public:
         return found != table.widths.end() ? found->second : table.fallback;
     }
 
+    // The character spacing that takes back the glyph's width at `size` ("-5.72400 Tc "):
+    // right-to-left pieces end on the same few glyphs over and over, written once each.
+    std::string takeBack(QPDFObjectHandle font, unsigned code, double size)
+    {
+        const auto spacing = [&] {
+            const double width = of(font, code) / 1000 * size;
+            return QByteArray::number(-width, 'f', kDecimals).toStdString() + " Tc ";
+        };
+        if (!font.isIndirect())
+            return spacing();
+        const QPDFObjGen id = font.getObjGen();
+        const auto key = std::make_tuple(id.getObj(), id.getGen(), code, std::bit_cast<quint64>(size));
+        auto found = m_takeBacks.find(key);
+        if (found == m_takeBacks.end())
+            found = m_takeBacks.emplace(key, spacing()).first;
+        return found->second;
+    }
+
 private:
     struct Table
     {
@@ -441,6 +536,7 @@ private:
 
     std::map<QPDFObjGen, Table> m_tables;
     Table m_direct;
+    std::map<std::tuple<int, int, unsigned, quint64>, std::string> m_takeBacks;
 };
 
 // A right-to-left piece's glyphs go from the right, so where its last glyph ends (what
@@ -454,8 +550,7 @@ std::string endAtLeftEdge(const FinishObject &object, unsigned code, FinishFonts
     QPDFObjectHandle font = fonts.of(object.font.font).handle;
     if (object.font.size <= 0 || !font.isDictionary())
         return {};
-    const double width = widths.of(font, code) / 1000 * object.font.size;
-    return QByteArray::number(-width, 'f', kDecimals).toStdString() + " Tc ";
+    return widths.takeBack(font, code, object.font.size);
 }
 
 // Poppler takes a marked piece to start where its first glyph starts, which for a piece
@@ -492,12 +587,35 @@ std::string startAtRightEdge(std::string_view object, const FinishObject &drawn,
     return lead;
 }
 
-// A number written as the writer writes one: nine significant digits.
-QByteArray finishNumber(double value)
+// A number written as the writer writes one, nine significant digits, after `out`.
+void appendFinishNumber(std::string &out, double value)
 {
     const double magnitude = std::abs(value);
+    // The writer's places are 64ths of a point, whose decimals end by the sixth: below a
+    // thousand points those are written here digit by digit, as the general conversion writes
+    // them, which took as long as the rest of marking a piece.
+    const double sixtyFourths = magnitude * 64;
+    if (magnitude < 1000 && value != 0 && sixtyFourths == std::floor(sixtyFourths)) {
+        const auto count = quint64(sixtyFourths);
+        const int decimals = 9 - (magnitude < 10 ? 1 : magnitude < 100 ? 2 : 3);
+        char digits[32];
+        char *at = digits;
+        if (value < 0)
+            *at++ = '-';
+        at = std::to_chars(at, digits + sizeof digits, count / 64).ptr;
+        *at++ = '.';
+        // A 64th is 15625 millionths.
+        quint64 millionths = (count % 64) * 15625;
+        for (int i = 5; i >= 0; --i, millionths /= 10)
+            at[i] = char('0' + millionths % 10);
+        at += 6;
+        for (int i = 6; i < decimals; ++i)
+            *at++ = '0';
+        out.append(digits, std::size_t(at - digits));
+        return;
+    }
     const int whole = magnitude < 1 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
-    return QByteArray::number(value, 'f', std::max(0, 9 - whole));
+    out += QByteArray::number(value, 'f', std::max(0, 9 - whole)).toStdString();
 }
 
 // Where a glyph inside a text object stands, from the text object's start: the writer's own
@@ -514,18 +632,17 @@ std::string finishPlaceFromStart(const std::vector<FinishGlyph> &glyphs, const F
     // The writer's steps are 64ths of a point, so their sum is exact.
     const double x = glyphs[glyph].fromStartX;
     const double y = glyphs[glyph].fromStartY;
-    const QByteArray across = extraX != 0 ? QByteArray::number(x + extraX, 'f', kDecimals) : finishNumber(x);
-    const QByteArray down = finishNumber(y);
     // Made in place: a long page places some hundreds of pieces.
-    constexpr std::string_view kMatrix = "1 0 0 -1 0 0 Tm\n";
-    constexpr std::string_view kPlace = " Td ";
     std::string place;
-    place.reserve(kMatrix.size() + std::size_t(across.size()) + 1 + std::size_t(down.size()) + kPlace.size());
-    place += kMatrix;
-    place.append(across.constData(), std::size_t(across.size()));
+    place.reserve(48);
+    place += "1 0 0 -1 0 0 Tm\n";
+    if (extraX != 0)
+        place += QByteArray::number(x + extraX, 'f', kDecimals).toStdString();
+    else
+        appendFinishNumber(place, x);
     place += ' ';
-    place.append(down.constData(), std::size_t(down.size()));
-    place += kPlace;
+    appendFinishNumber(place, y);
+    place += " Td ";
     return place;
 }
 
