@@ -54,9 +54,6 @@ public:
     static constexpr auto kLastSyncKey = "last_sync";
     // Followed by the entity name: the server time of that entity's last complete pull.
     static constexpr auto kSincePrefix = "since:";
-    // "pull_page:" and the entity: how far an unfinished pull of it got (the "since" it ran
-    // under, the first server time it saw, the last page applied); none once it completed.
-    static constexpr auto kPagePrefix = "pull_page:";
 
     // Outbox record fields.
     static constexpr auto kEntityKey = "entity";
@@ -118,6 +115,8 @@ private:
     void checkSameData(const Run &run) const;
 
     QCoro::Task<> pullEntity(QString entity, Run run);
+    // Removes the page marks of an unfinished pull that earlier builds kept in the meta store.
+    void dropPageMarks();
     qint64 applyStockRows(const json::array &rows);
     qint64 applyRows(const LocalDb::RowStore &store, const json::array &rows);
 
