@@ -79,6 +79,10 @@ public:
     qint64 pendingCount() const;
     // Drops an operation by hand, with its offline invoice; an unknown key is not an error.
     void discard(const QString &uuid);
+    // The database's count of clears (LocalDb::generation). Work that queues an operation after
+    // an await compares it with the count it began under: once the device holds another
+    // store's data, the old store's work has no place in this outbox.
+    quint64 generation() const { return m_db.generation(); }
 
     // Sends the outbox in batches of 50, oldest first; the server's verdict on each operation
     // is applied as its batch's reply arrives. Returns how many operations were rejected.
