@@ -13,6 +13,7 @@ QString appErrorName(AppError kind)
     case AppError::printerPaperOut: return QStringLiteral("printerPaperOut");
     case AppError::printerJammed: return QStringLiteral("printerJammed");
     case AppError::unsyncedSales: return QStringLiteral("unsyncedSales");
+    case AppError::storeChanged: return QStringLiteral("storeChanged");
     case AppError::printServiceMissing: return QStringLiteral("printServiceMissing");
     }
     return QStringLiteral("unknown");

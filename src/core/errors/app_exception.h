@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-// Failures of the device side (printers, drawer) and of the session's store check.
+// Failures of the device side (printers, drawer) and of the session's store checks.
 enum class AppError {
     printerNotSelected,
     printerNotFound,
@@ -20,6 +20,9 @@ enum class AppError {
     unsyncedSales,
     // No print service answers on this machine (CUPS is not running), so a raw job went nowhere.
     printServiceMissing,
+    // Work sent for one store whose answer came after the device was handed to another: it was
+    // kept nowhere on the device.
+    storeChanged,
 };
 
 // The kind's name as written in code ("printerNotFound"); failure texts and logs key on it.

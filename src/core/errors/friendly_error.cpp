@@ -34,6 +34,7 @@ QString appErrorText(const AppLocalizations &l10n, const AppException &error)
     case AppError::printerPaperOut: return texts.errorPrinterPaperOut(detail);
     case AppError::printerJammed: return texts.errorPrinterJammed(detail);
     case AppError::unsyncedSales: return texts.errorUnsyncedSales(detail);
+    case AppError::storeChanged: return texts.errorStoreChanged();
     case AppError::printServiceMissing: return texts.errorPrintServiceMissing(detail);
     }
     return texts.errorGeneral();

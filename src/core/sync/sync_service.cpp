@@ -30,6 +30,8 @@ constexpr std::string_view kLastPageKey = "last_page";
 constexpr std::string_view kDeletedAtKey = "deleted_at";
 constexpr std::string_view kProductIdKey = "product_id";
 constexpr std::string_view kWarehouseIdKey = "warehouse_id";
+// Followed by the entity name: a mark that earlier builds left while an entity's pull was unfinished.
+constexpr auto kStalePagePrefix = "pull_page:";
 
 json::value fieldOrNull(const json::object &object, std::string_view key)
 {
@@ -187,9 +189,21 @@ QStringList SyncService::pullOrder()
     return entities;
 }
 
+void SyncService::dropPageMarks()
+{
+    // Earlier builds noted how far an unfinished pull of each entity got, under "pull_page:" and
+    // the entity, and went on from there. Nothing reads those marks now; left in the file they
+    // would only sit there, and a build that still knew them would resume from a stale page.
+    LocalDb::Transaction tx(m_db);
+    for (const QString &entity : pullOrder())
+        m_db.remove(LocalDb::meta, QLatin1String(kStalePagePrefix) + entity);
+    tx.commit();
+}
+
 QCoro::Task<> SyncService::pull()
 {
     const Run run = begin();
+    dropPageMarks();
     for (const QString &entity : pullOrder()) {
         co_await pullEntity(entity, run);
         checkStands(run);
@@ -200,25 +214,12 @@ QCoro::Task<> SyncService::pull()
 QCoro::Task<> SyncService::pullEntity(QString entity, Run run)
 {
     const QString bookmark = bookmarkKey(entity);
-    const QString pageBookmark = QLatin1String(kPagePrefix) + entity;
     const std::optional<json::value> since = m_db.getMeta<json::value>(bookmark);
     const json::value sinceValue = since ? *since : json::value(nullptr);
     std::optional<json::value> serverTime;
-    qint64 first = 1;
-    // A pull cut short (a lost connection, the program killed) left the pages it applied: it
-    // goes on after them, under the same "since" and the first server time it saw, rather
-    // than fetching a large catalogue from page 1 on every start.
-    if (const std::optional<json::value> resume = m_db.getMeta<json::value>(pageBookmark)) {
-        const json::object *mark = resume->if_object();
-        const std::optional<qint64> done = mark ? Json::intOpt(*mark, kPageParam) : std::nullopt;
-        const json::value *markSince = mark ? mark->if_contains(kSinceParam) : nullptr;
-        if (done && *done >= 1 && markSince && *markSince == sinceValue) {
-            first = *done + 1;
-            if (const json::value *time = mark->if_contains(kServerTimeKey); time && !time->is_null())
-                serverTime = *time;
-        }
-    }
-    for (qint64 page = first;; ++page) {
+    // A pull cut short starts again from page 1 under the old bookmark: the pages it applied
+    // are applied again, which is harmless because rows replace by id.
+    for (qint64 page = 1;; ++page) {
         json::object query;
         query[kEntityParam] = Json::jstr(entity);
         // None is left out of the query altogether.
@@ -243,16 +244,10 @@ QCoro::Task<> SyncService::pullEntity(QString entity, Run run)
         applyPage(entity, *rows);
         if (double(page + 1) > std::trunc(*lastPage))
             break;
-        // Written after the page's own transaction: cut off in between, the page is applied
-        // again next time, which is harmless because rows replace by id.
-        m_db.setMeta(pageBookmark, json::object{{kSinceParam, sinceValue},
-                                                {kServerTimeKey, serverTime ? *serverTime : json::value(nullptr)},
-                                                {kPageParam, page}});
     }
     // Only a pull that saw every page moves the bookmark; a failure above leaves the old one.
     if (serverTime)
         m_db.setMeta(bookmark, Json::jval(Json::text(*serverTime)));
-    m_db.setMeta(pageBookmark, json::value(nullptr));
 }
 
 qint64 SyncService::applyPage(const QString &entity, const json::array &rows)

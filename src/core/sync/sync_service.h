@@ -54,9 +54,6 @@ public:
     static constexpr auto kLastSyncKey = "last_sync";
     // Followed by the entity name: the server time of that entity's last complete pull.
     static constexpr auto kSincePrefix = "since:";
-    // "pull_page:" and the entity: how far an unfinished pull of it got (the "since" it ran
-    // under, the first server time it saw, the last page applied); none once it completed.
-    static constexpr auto kPagePrefix = "pull_page:";
 
     // Outbox record fields.
     static constexpr auto kEntityKey = "entity";
@@ -82,6 +79,10 @@ public:
     qint64 pendingCount() const;
     // Drops an operation by hand, with its offline invoice; an unknown key is not an error.
     void discard(const QString &uuid);
+    // The database's count of clears (LocalDb::generation). Work that queues an operation after
+    // an await compares it with the count it began under: once the device holds another
+    // store's data, the old store's work has no place in this outbox.
+    quint64 generation() const { return m_db.generation(); }
 
     // Sends the outbox in batches of 50, oldest first; the server's verdict on each operation
     // is applied as its batch's reply arrives. Returns how many operations were rejected.
@@ -118,6 +119,8 @@ private:
     void checkSameData(const Run &run) const;
 
     QCoro::Task<> pullEntity(QString entity, Run run);
+    // Removes the page marks of an unfinished pull that earlier builds kept in the meta store.
+    void dropPageMarks();
     qint64 applyStockRows(const json::array &rows);
     qint64 applyRows(const LocalDb::RowStore &store, const json::array &rows);
 

@@ -317,37 +317,46 @@ TEST_F(SyncServiceTest, AFailedPullKeepsTheOldBookmarkAndLeavesLaterEntitiesForN
     EXPECT_TRUE(pullRequests().filter("contacts").isEmpty());
     EXPECT_FALSE(db->getMeta<QString>(SyncService::kLastSyncKey));
 
-    // The next run, even after a restart, goes on from the page after the last one applied,
-    // under the old bookmark; the server time of the cut-off run's first page becomes the new one.
+    EXPECT_FALSE(db->get(LocalDb::meta, QStringLiteral("pull_page:products"))) << "no note of how far it got";
+
+    // The next run, even after a restart, pulls the entity again from page 1 under the old
+    // bookmark; its own first server time becomes the new one.
     server->heal();
     server->clearRequests();
     FakeApi::SyncControl::setServerTime(serverState(), "2024-11-02T09:00:00.000Z");
     service = std::make_unique<SyncService>(*client, *db, clock);
     await(service->pull());
-    EXPECT_EQ(pullRequests().filter("products").join(' '), "products#3");
+    EXPECT_EQ(pullRequests().filter("products").join(' '), "products#1 products#2 products#3");
     for (const FakeApi::Request &request : server->requestsTo("GET", SyncService::kPullPath)) {
         if (request.queryValue("entity") == QStringLiteral("products")) {
             EXPECT_EQ(request.queryValue("since"), QStringLiteral("2024-10-01T00:00:00.000Z"));
         }
     }
     EXPECT_TRUE(db->get(LocalDb::products, 22));
-    EXPECT_EQ(db->getMeta<QString>("since:products"), "2024-11-01T08:00:00.000Z");
-    EXPECT_FALSE(db->getMeta<json::value>("pull_page:products")) << "a completed pull leaves no page mark";
-
-    // Complete, the entity starts at page 1 again next time.
-    server->clearRequests();
-    await(service->pull());
-    EXPECT_EQ(pullRequests().filter("products").first(), "products#1");
+    EXPECT_EQ(db->getMeta<QString>("since:products"), "2024-11-02T09:00:00.000Z");
 }
 
-TEST_F(SyncServiceTest, APageMarkLeftUnderAnotherBookmarkIsIgnored)
+// Earlier builds noted how far an unfinished pull got and went on from there. Such a note found
+// in the file is not followed, whatever bookmark it was made under, and is removed.
+TEST_F(SyncServiceTest, APageMarkLeftByAnEarlierBuildIsRemovedAndNotFollowed)
 {
     db->setMeta("since:products", "2024-10-01T00:00:00.000Z");
-    // Left by a pull that ran before the bookmark last moved: its pages say nothing now.
-    db->setMeta("pull_page:products", json::object{{"since", nullptr}, {"server_time", "2024-09-01"}, {"page", 2}});
+    db->setMeta("pull_page:products", json::object{{"since", "2024-10-01T00:00:00.000Z"},
+                                                   {"server_time", "2024-10-20T00:00:00.000Z"},
+                                                   {"page", 2}});
+    db->setMeta("pull_page:stock", json::object{{"since", nullptr}, {"server_time", nullptr}, {"page", 1}});
+    db->setMeta("pull_page:contacts", nullptr);
+    FakeApi::SyncControl::setServerTime(serverState(), "2024-11-01T08:00:00.000Z");
     FakeApi::SyncControl::setPageSize(serverState(), 1);
+    for (int id = 20; id < 23; ++id)
+        serverState().table("products").push_back(
+            json::object{{"id", id}, {"name", "new"}, {"updated_at", "2024-10-15T00:00:00Z"}});
+
     await(service->pull());
-    EXPECT_EQ(pullRequests().filter("products").first(), "products#1");
+    EXPECT_EQ(pullRequests().filter("products").join(' '), "products#1 products#2 products#3");
+    EXPECT_EQ(db->getMeta<QString>("since:products"), "2024-11-01T08:00:00.000Z");
+    for (const char *key : {"pull_page:products", "pull_page:stock", "pull_page:contacts"})
+        EXPECT_FALSE(db->get(LocalDb::meta, QString::fromLatin1(key))) << key;
 }
 
 struct OddPage

@@ -1,6 +1,7 @@
 #include "features/finance/data/expense_saver.h"
 
 #include "core/errors/api_exception.h"
+#include "core/errors/app_exception.h"
 #include "core/network/api_client.h"
 #include "core/sync/sync_service.h"
 #include "features/finance/data/finance_rules.h"
@@ -29,6 +30,14 @@ QCoro::Task<ExpenseSaver::Outcome> ExpenseSaver::save(json::object body, Confirm
     // that body would be accepted when the outbox pushes it later.
     json::object sent = body;
     std::optional<ApiException> failure;
+    // Signed out and into another store while a request or the question was on its way: this
+    // expense is the previous store's. It is neither sent to the new store's service (the
+    // client now speaks for it) nor queued in its outbox, and the sheet says it was not kept.
+    const quint64 store = m_outbox.generation();
+    const auto checkStore = [&] {
+        if (m_outbox.generation() != store)
+            throw AppException(AppError::storeChanged);
+    };
     try {
         QCoro::Task<json::object> posting = m_client.post(path, json::value(sent));
         co_await std::move(posting);
@@ -38,10 +47,12 @@ QCoro::Task<ExpenseSaver::Outcome> ExpenseSaver::save(json::object body, Confirm
     }
 
     if (isCashShort(failure)) {
+        checkStore();
         QCoro::Task<std::optional<bool>> asking = confirm(failure->message());
         const std::optional<bool> confirmed = co_await std::move(asking);
         if (!confirmed || !*confirmed)
             co_return Outcome::cancelled;
+        checkStore();
         sent[ExpenseKeys::kConfirmOverdraft] = true;
         failure.reset();
         try {
@@ -54,6 +65,7 @@ QCoro::Task<ExpenseSaver::Outcome> ExpenseSaver::save(json::object body, Confirm
     }
 
     if (isOffline(failure)) {
+        checkStore();
         m_outbox.enqueue(QString::fromLatin1(ExpenseKeys::kEntity), sent, uuid);
         co_return Outcome::queued;
     }

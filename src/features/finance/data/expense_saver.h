@@ -26,7 +26,9 @@ public:
 
     ExpenseSaver(ApiClient &client, SyncService &outbox) : m_client(client), m_outbox(outbox) {}
 
-    // Any failure other than a lost connection reaches the caller, and nothing is queued.
+    // Any failure other than a lost connection reaches the caller, and nothing is queued. One
+    // that finds the device holding another store's data after an await raises AppException
+    // (storeChanged): nothing more is sent or queued.
     QCoro::Task<Outcome> save(json::object body, Confirm confirm);
 
 private:

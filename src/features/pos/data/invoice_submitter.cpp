@@ -2,6 +2,7 @@
 
 #include "core/auth/session.h"
 #include "core/errors/api_exception.h"
+#include "core/errors/app_exception.h"
 #include "core/network/api_client.h"
 #include "core/storage/local_db.h"
 #include "core/sync/sync_service.h"
@@ -143,6 +144,8 @@ QCoro::Task<json::object> InvoiceSubmitter::submit(CartState state, QList<json::
     // sale and keeps it rather than offering its cart again as unsold. Only a checkout's own id
     // is looked for on a restart; a sale under a fresh id leaves no cart that could be resold.
     const QString inFlight = QLatin1String(kInFlightKey);
+    // The store whose data the device holds now; see the check after the post.
+    const quint64 store = m_db.generation();
     if (options.uuid)
         m_db.setMeta(inFlight, json::object{{kInFlightUuid, Json::jval(uuid)},
                                             {kInFlightBody, invoiceBody},
@@ -152,19 +155,26 @@ QCoro::Task<json::object> InvoiceSubmitter::submit(CartState state, QList<json::
         reply = co_await m_client.post(QLatin1String(kInvoicesPath), json::value(invoiceBody), m_postTimeout);
     } catch (const ApiException &error) {
         if (!keepsOffline(error)) {
-            // Refused: nothing was sold, and the cart stays for the next try.
-            if (options.uuid)
+            // Refused: nothing was sold, and the cart stays for the next try. After a change of
+            // store the note under that key, if any, is the new store's own.
+            if (options.uuid && m_db.generation() == store)
                 m_db.remove(LocalDb::meta, inFlight);
             throw;
         }
     }
 
+    // Signed out and into another store while the post was on its way: the database was
+    // cleared for that store, and nothing of this sale may land in it (its stock, outbox or
+    // offline invoices), not even as a sale to send later, which would then reach the wrong
+    // store's books.
+    const bool storeLeft = m_db.generation() != store;
     if (reply) {
         json::object invoice;
         if (const json::object *data = Json::objectAt(*reply, kData))
             invoice = *data;
         // An earlier attempt of this checkout that went offline has moved the stock already.
-        const bool movedBefore = m_db.get(LocalDb::outbox, uuid).has_value();
+        // Another store's stock is not this sale's to move; its service holds the sale.
+        const bool movedBefore = storeLeft || m_db.get(LocalDb::outbox, uuid).has_value();
         if (!movedBefore) {
             try {
                 co_await moveStock(type, state, warehouseId);
@@ -176,6 +186,14 @@ QCoro::Task<json::object> InvoiceSubmitter::submit(CartState state, QList<json::
         }
         invoice[kChange] = options.change;
         co_return invoice;
+    }
+
+    if (storeLeft) {
+        // Neither accepted nor kept: the cashier is told, and the cart stays as it was on the
+        // till that sent it. Its server may hold the sale all the same (a reply cut off), so the
+        // message asks to check there before selling it again.
+        qCWarning(lcSubmit) << "sale" << uuid << "not kept: the device changed stores while it was sent";
+        throw AppException(AppError::storeChanged);
     }
 
     if (m_db.get(LocalDb::outbox, uuid)) {

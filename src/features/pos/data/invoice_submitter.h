@@ -101,7 +101,9 @@ public:
     // The stored invoice after a successful post, or the offline invoice after keeping the sale
     // offline; either with "change" set to the given change. Refusals (a 422, a reply that says
     // it failed) and failures that are not the server's are raised unchanged, with nothing
-    // stored and no stock moved.
+    // stored and no stock moved. When the device's data was cleared for another store while the
+    // post was on its way, nothing is written at all: an accepted sale is returned, and one that
+    // would have been kept offline raises AppException (storeChanged).
     QCoro::Task<json::object> submit(CartState state, QList<json::object> payments, Session session, QString type,
                                      qint64 warehouseId, SubmitOptions options = {});
 

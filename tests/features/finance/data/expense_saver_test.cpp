@@ -1,9 +1,12 @@
 #include "core/errors/api_exception.h"
+#include "core/errors/app_exception.h"
 #include "features/finance/data/expense_saver.h"
 #include "features/finance/data/finance_rules.h"
 #include "finance_routes.h"
 #include "support/await_task.h"
 #include "support/sync_fixture.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -163,4 +166,42 @@ TEST_F(ExpenseSaverTest, AServerFailureReachesTheCallerAndQueuesNothing)
     server->inject("POST", "/expenses", FakeApi::Fault::answer(FakeApi::Response::error(500, "Boom")));
     EXPECT_THROW(save(40), ApiException);
     EXPECT_EQ(service->pendingCount(), 0);
+}
+
+// The user signs out and a user of another store signs in while the expense is on its way: the
+// device's data is cleared for that store. The old store's expense is not queued in the new
+// store's outbox, nor sent again (the client now speaks for the new store), and the sheet is
+// told it was not kept.
+TEST_F(ExpenseSaverTest, AnExpenseWhoseStoreLeftTheDeviceIsNeitherQueuedNorResent)
+{
+    const auto expectNotKept = [this](QCoro::Task<ExpenseSaver::Outcome> saving) {
+        try {
+            TestSupport::await(std::move(saving));
+            ADD_FAILURE() << "the sheet must be told the expense was not kept";
+        } catch (const AppException &e) {
+            EXPECT_EQ(e.kind(), AppError::storeChanged);
+        }
+        EXPECT_EQ(service->pendingCount(), 0);
+    };
+
+    // No answer came, and the store changed while the client waited for it.
+    client->setDefaultTimeout(std::chrono::milliseconds(1000));
+    server->inject("POST", "/expenses", FakeApi::Fault::stall().times(1));
+    body = expenseBody(SyncService::newId(), kRent, kBox, 40, "");
+    QCoro::Task<ExpenseSaver::Outcome> unanswered = saver->save(body, answering(true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sentBodies().size() == 1; }, 5000));
+    db->clear();
+    expectNotKept(std::move(unanswered));
+
+    // The box was short, and the store changed while the user was asked.
+    server->clearRequests();
+    body = expenseBody(SyncService::newId(), kRent, kBox, 150, "");
+    ExpenseSaver::Confirm changeStoreThenConfirm = [this](QString) -> QCoro::Task<std::optional<bool>> {
+        db->clear();
+        co_return true;
+    };
+    expectNotKept(saver->save(body, changeStoreThenConfirm));
+    EXPECT_EQ(sentBodies().size(), 1) << "not sent again with the overdraft confirmed";
+    EXPECT_EQ(balance(), 100);
+    EXPECT_EQ(expenses(), 0);
 }

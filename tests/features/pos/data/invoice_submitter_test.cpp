@@ -2,6 +2,7 @@
 
 #include "core/auth/session.h"
 #include "core/errors/api_exception.h"
+#include "core/errors/app_exception.h"
 #include "core/network/api_client.h"
 #include "core/sync/sync_service.h"
 #include "features/products/data/catalog_store.h"
@@ -13,6 +14,7 @@
 
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -251,6 +253,75 @@ TEST_F(InvoiceSubmitterTest, OutcomeOfEachKindOfReply)
             break;
         }
         EXPECT_EQ(localStock(kWashing), 20) << c.name << ": a service never moves";
+    }
+}
+
+// The cashier signs out while the sale's post is on its way, and a user of another store signs
+// in: the device's data is cleared for that store, which then writes its own. Whatever the old
+// store's service answers, nothing of the sale lands in the new store's data: no outbox record
+// or offline invoice (the push would hand it to the wrong store), no stock move, and the new
+// store's own note of its sale on its way is left alone.
+TEST_F(InvoiceSubmitterTest, AnAnswerThatComesAfterAChangeOfStoreWritesNothingIntoTheNewStore)
+{
+    struct Case
+    {
+        const char *name;
+        FakeApi::Fault held;
+        // What reaches the till: none for the invoice, else the failure.
+        const char *raised;
+    };
+    const Case cases[] = {
+        // The old store's service holds the sale: the till completes it.
+        {"accepted", FakeApi::Fault::hold(), nullptr},
+        // Kept nowhere: the till is told and keeps its cart.
+        {"server down", FakeApi::Fault::hold(FakeApi::Response::error(503, "Busy")), "storeChanged"},
+        {"refused", FakeApi::Fault::hold(FakeApi::Response::error(422, "Shift closed")), "422"},
+    };
+    const auto failureOf = [](const std::exception_ptr &failure) -> QString {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const AppException &e) {
+            return appErrorName(e.kind());
+        } catch (const ApiException &e) {
+            return QString::number(e.statusCode());
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+    };
+    const QString uuid = QStringLiteral("5be0c3d2-2222-4333-8444-555566667777");
+    const json::object newStoresSale{{"uuid", "its-own-checkout"}};
+    for (const Case &c : cases) {
+        TearDown();
+        SetUp();
+        server->inject("POST", "/invoices", c.held.times(1));
+        QCoro::Task<json::object> submitting = submitter->submit(
+            cartOf({line(kTea, 2)}), cash(57), session, QStringLiteral("sale"), kSubmitWarehouse, {.uuid = uuid});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->heldCount() == 1; }, 5000)) << c.name;
+
+        db->clear();
+        db->put(LocalDb::stock, LocalDb::stockKey(kTea, kSubmitWarehouse), LocalDb::stockRecord(7));
+        db->setMeta(InvoiceSubmitter::kInFlightKey, newStoresSale);
+
+        server->releaseHeld();
+        std::optional<json::object> invoice;
+        std::exception_ptr failure;
+        try {
+            invoice = await(std::move(submitting));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (c.raised) {
+            ASSERT_TRUE(failure) << c.name;
+            EXPECT_EQ(failureOf(failure), c.raised) << c.name;
+        } else {
+            ASSERT_TRUE(invoice) << c.name << ": " << (failure ? failureOf(failure).toStdString() : "");
+            EXPECT_EQ(Json::text(*invoice, "number"), "INV-000001") << c.name;
+            EXPECT_EQ(serverInvoices(), 1) << c.name;
+        }
+        EXPECT_EQ(outboxCount(), 0) << c.name;
+        EXPECT_EQ(offlineCount(), 0) << c.name;
+        EXPECT_EQ(localStock(kTea), 7) << c.name << ": the new store's stock";
+        EXPECT_EQ(db->getMeta<json::object>(InvoiceSubmitter::kInFlightKey), newStoresSale) << c.name;
     }
 }
 
