@@ -183,20 +183,9 @@ QCoro::Task<void> PayrollTabState::pay(QWidget *context, json::object row)
     if (!m_unsure.contains(id))
         m_unsure.insert(id, UnsureWrite());
     const UnsureWrite unsure = m_unsure.value(id);
-    if (unsure.inDoubt()) {
-        auto settled = std::make_shared<std::optional<UnsureWrite::Settlement>>();
-        QCoro::Task<bool> learning = busyWith(self, alive, [unsure, ask = askSendAgain(context), settled] {
-            return payrollSettle(unsure, ask, settled);
-        });
-        if (!co_await std::move(learning))
-            co_return;
-        if (!*settled || (*settled)->settled != UnsureWrite::Settled::sendAgain) {
-            if (*settled && (*settled)->settled == UnsureWrite::Settled::landed && !payrollContextGone(alive))
-                toast(alive, WidgetsTexts(l10nOf(alive)).unsureAlreadySaved());
-            self->refreshPage();
-            co_return;
-        }
-    }
+    QCoro::Task<bool> placing = maySendAgain(self, alive, unsure, &PayrollTabState::refreshPage);
+    if (!co_await std::move(placing))
+        co_return;
     if (payrollContextGone(alive))
         co_return;
     const std::optional<PayChoice> choice = co_await showPayDialog(context, m_month, amount, title);
@@ -227,6 +216,25 @@ QCoro::Task<bool> PayrollTabState::busyWith(QPointer<PayrollTabState> self, QPoi
         co_return false;
     self->set([](PayrollTabState &s) { s.m_busy = false; });
     co_return true;
+}
+
+QCoro::Task<bool> PayrollTabState::maySendAgain(QPointer<PayrollTabState> self, QPointer<QWidget> alive,
+                                                UnsureWrite unsure, void (PayrollTabState::*showState)())
+{
+    if (!unsure.inDoubt())
+        co_return true;
+    auto settled = std::make_shared<std::optional<UnsureWrite::Settlement>>();
+    QCoro::Task<bool> learning = busyWith(self, alive, [unsure, ask = askSendAgain(alive), settled] {
+        return payrollSettle(unsure, ask, settled);
+    });
+    if (!co_await std::move(learning))
+        co_return false;
+    if (*settled && (*settled)->settled == UnsureWrite::Settled::sendAgain)
+        co_return true;
+    if (*settled && (*settled)->settled == UnsureWrite::Settled::landed && !payrollContextGone(alive))
+        toast(alive, WidgetsTexts(l10nOf(alive)).unsureAlreadySaved());
+    ((*self).*showState)();
+    co_return false;
 }
 
 QCoro::Task<void> PayrollTabState::slip(QWidget *context, json::object row)
@@ -279,20 +287,9 @@ QCoro::Task<void> PayrollTabState::payAll(QWidget *context)
     const std::optional<qint64> cashBox = sessionOf(context).defaultCashAccountId();
     // A pay-all whose answer was lost is placed before the dialog may offer the month again.
     const UnsureWrite unsure = m_payAllUnsure;
-    if (unsure.inDoubt()) {
-        auto settled = std::make_shared<std::optional<UnsureWrite::Settlement>>();
-        QCoro::Task<bool> learning = busyWith(self, alive, [unsure, ask = askSendAgain(context), settled] {
-            return payrollSettle(unsure, ask, settled);
-        });
-        if (!co_await std::move(learning))
-            co_return;
-        if (!*settled || (*settled)->settled != UnsureWrite::Settled::sendAgain) {
-            if (*settled && (*settled)->settled == UnsureWrite::Settled::landed && !payrollContextGone(alive))
-                toast(alive, WidgetsTexts(l10nOf(alive)).unsureAlreadySaved());
-            self->reload();
-            co_return;
-        }
-    }
+    QCoro::Task<bool> placing = maySendAgain(self, alive, unsure, &PayrollTabState::reload);
+    if (!co_await std::move(placing))
+        co_return;
     if (payrollContextGone(alive))
         co_return;
     // Every page of drafts: the amount confirmed must be the amount paid.

@@ -69,6 +69,11 @@ private:
     // Runs `work` with the tab busy and shows its failure; false when the tab is gone by then.
     static QCoro::Task<bool> busyWith(QPointer<PayrollTabState> self, QPointer<QWidget> alive,
                                       std::function<QCoro::Task<>()> work);
+    // True when a write may go: nothing is in doubt, or the service's records (or the user) say the
+    // first one never landed. Otherwise the tab shows what the service holds through `showState`,
+    // saying so when the first one landed.
+    static QCoro::Task<bool> maySendAgain(QPointer<PayrollTabState> self, QPointer<QWidget> alive, UnsureWrite unsure,
+                                          void (PayrollTabState::*showState)());
 
     ApiClient &m_client;
     Clock &m_clock;
