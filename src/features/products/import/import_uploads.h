@@ -17,7 +17,7 @@ ImportCubit::Upload products(ApiClient &api, CatalogStore &catalog);
 ImportCubit::Upload contacts(ApiClient &api, QString type);
 ImportCubit::Upload forSpec(const ImportSpec &spec, ApiClient &api, CatalogStore &catalog);
 // How many records the import's kind has on the service: every product, or the contacts of
-// the spec's type.
+// the type the import is for.
 ImportCubit::Count countFor(const ImportSpec &spec, ApiClient &api);
 
 } // namespace ImportUploads
