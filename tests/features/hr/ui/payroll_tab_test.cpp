@@ -438,8 +438,8 @@ TEST_F(PayrollTabTest, PayAllWhoseAnswerWasLostIsLookedUpBeforeItGoesAgain)
             ASSERT_TRUE(QTest::qWaitFor([&] { return TestToasts::since(earlier).contains("It was saved the first time: nothing was sent again."); }, 8000));
             EXPECT_EQ(top(), nullptr) << "no dialog for salaries already paid";
         } else {
-            dialog = sheet<PayAllDialog>();
-            ASSERT_TRUE(dialog);
+            // The dialog opens once the service's drafts are read back, a request away.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = sheet<PayAllDialog>()) != nullptr; }, 8000));
             ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->state()->summary().has_value(); }, 8000));
             ASSERT_TRUE(dialog->payButton()->isEnabled());
             QTest::mouseClick(dialog->payButton(), Qt::LeftButton);
