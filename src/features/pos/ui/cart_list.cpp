@@ -1,31 +1,32 @@
 #include "features/pos/ui/cart_list.h"
 
-#include "core/theme/app_buttons.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
+#include "core/theme/radii.h"
 #include "core/utils/fmt.h"
 #include "core/utils/watch.h"
 #include "core/widgets/context.h"
-#include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
-#include "core/widgets/fit_label.h"
 #include "features/pos/data/cart_cubit.h"
 #include "features/pos/texts.h"
 #include "features/pos/ui/line_editor.h"
 #include "features/pos/ui/stock_pill.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedLayout>
-#include <QToolButton>
-#include <QVBoxLayout>
+#include <QStyle>
+#include <QTextOption>
+#include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <optional>
 #include <vector>
 
@@ -41,69 +42,68 @@ constexpr int kDividerInset = 12;
 // the coordinates a widget may have.
 constexpr int kRailHeight = 1 << 22;
 
-// Runs `tap` on a click of the label.
-class TapLabel final : public QLabel
+// The row's measures: its margins, the room between its columns and between the lines of its
+// text, the quantity's squares and figure, and the delete square.
+constexpr int kMarginX = 12;
+constexpr int kMarginY = 8;
+constexpr int kColumnGap = 8;
+constexpr int kLineGap = 2;
+// Above the stock pill, on top of the gap between lines.
+constexpr int kPillGap = 3;
+constexpr int kSquare = 26;
+constexpr int kSquareGlyph = 16;
+constexpr int kStepGap = 2;
+constexpr QSize kFigureBox(44, 28);
+// The delete square: the icon button's least size and the room the style gives around it.
+constexpr int kRemoveSquare = 39;
+constexpr int kRemoveGlyph = 18;
+constexpr int kStepperWidth = kSquare + kStepGap + kFigureBox.width() + kStepGap + kSquare;
+
+// The row's fonts, made once: every row draws with the same few.
+struct RowFonts
 {
-public:
-    TapLabel(const QString &text, std::function<void()> tap, QWidget *parent)
-        : QLabel(text, parent), m_tap(std::move(tap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_tap)
-            m_tap();
-    }
-
-private:
-    std::function<void()> m_tap;
+    QFont name = AppText::font(14, 600);
+    QFont small = AppText::font(12);
+    QFont figure = AppText::font(15, 700);
+    QFont total = AppText::font(14, 700);
 };
 
-QLabel *smallLabel(const QString &text, const QColor &color, QWidget *parent)
+const RowFonts &rowFonts()
 {
-    auto *label = new QLabel(text, parent);
-    label->setFont(AppText::font(12));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
+    static const RowFonts fonts;
+    return fonts;
 }
 
-// A minus or plus square. The light grey squares must stand out from both the white cart column
-// and the grey page, so they take the outline tone rather than the hover fill, which vanishes
-// against the page. Painted here rather than by a style sheet: a sheet of its own gives every
-// button a style of its own to make and keep, and a long cart has two buttons a line.
-class StepSquare final : public QToolButton
+// The room a one-line text of `font` takes, as a label of it would ask for it.
+QSize labelSize(const QFont &font, const QString &text)
 {
-public:
-    StepSquare(char16_t glyph, QWidget *parent) : QToolButton(parent), m_glyph(glyph)
-    {
-        setFixedSize(26, 26);
-        setFocusPolicy(Qt::NoFocus);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-    }
+    return QFontMetrics(font).boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, text).size();
+}
 
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(underMouse() ? AppColors::borderHover : AppColors::border);
-        p.drawRoundedRect(QRectF(rect()), 6, 6);
-        const QPixmap glyph = AppIcons::pixmap(m_glyph, kGlyphSize, AppColors::slate, devicePixelRatioF());
-        p.drawPixmap(QRect(QPoint((width() - kGlyphSize) / 2, (height() - kGlyphSize) / 2), QSize(kGlyphSize, kGlyphSize)),
-                     glyph);
-    }
+int lineHeight(const QFont &font, const QString &text)
+{
+    return labelSize(font, text).height();
+}
 
-private:
-    static constexpr int kGlyphSize = 16;
-    char16_t m_glyph;
-};
+// Two lines that read alike in every way a row shows them, told without formatting either:
+// the very same product and the same figures.
+bool cartLineReadsSame(const CartLine &a, const CartLine &b)
+{
+    return a.product().sameAs(b.product()) && a.quantity() == b.quantity() && a.unitPrice() == b.unitPrice()
+           && a.discount() == b.discount() && a.serials() == b.serials() && a.batchNo() == b.batchNo()
+           && a.expiresAt() == b.expiresAt();
+}
+
+// How a label lays out a one-line text: aligned and read in the text's own direction, so that
+// a figure reads left to right and keeps to its side in an Arabic row too.
+int labelFlags(const QString &text, Qt::Alignment align)
+{
+    const Qt::LayoutDirection direction = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    return int(QStyle::visualAlignment(direction, align)) | Qt::TextExpandTabs
+           | (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+}
+
+} // namespace
 
 // What a row shows of its line. A row whose line still reads the same is left as it is, so a
 // scan into a long cart costs one new row, not a rebuilt list.
@@ -120,23 +120,9 @@ struct CartRowView
     QString total;
 
     bool operator==(const CartRowView &) const = default;
-    // The same warnings, so the same widgets: only their texts differ.
-    bool sameParts(const CartRowView &other) const
-    {
-        return discount.has_value() == other.discount.has_value()
-               && shortStock.has_value() == other.shortStock.has_value()
-               && serials.has_value() == other.serials.has_value();
-    }
 };
 
-// Two lines that read alike in every way a row shows them, told without formatting either:
-// the very same product and the same figures.
-bool cartLineReadsSame(const CartLine &a, const CartLine &b)
-{
-    return a.product().sameAs(b.product()) && a.quantity() == b.quantity() && a.unitPrice() == b.unitPrice()
-           && a.discount() == b.discount() && a.serials() == b.serials() && a.batchNo() == b.batchNo()
-           && a.expiresAt() == b.expiresAt();
-}
+namespace {
 
 CartRowView cartRowView(const CartLine &line, const CartCubit &cart, const PosTexts &t)
 {
@@ -158,200 +144,380 @@ CartRowView cartRowView(const CartLine &line, const CartCubit &cart, const PosTe
     return view;
 }
 
-// The hairline between two rows, short of the list's edges.
-class CartDivider final : public QWidget
+std::optional<Pill> pillOf(const AppLocalizations &l10n, const CartRowView &view)
+{
+    if (!view.shortStock)
+        return std::nullopt;
+    return stockPill(l10n, view.shortStock->first, view.shortStock->second);
+}
+
+// The name as one line cut to `width` with an ellipsis, and whether it was cut.
+std::pair<QString, bool> elidedName(const QString &name, const QFont &font, int width)
+{
+    if (name.isEmpty() || width <= 0)
+        return {QString(), false};
+    const QFontMetricsF fm(font);
+    if (fm.horizontalAdvance(name) > width)
+        return {fm.elidedText(name.simplified(), Qt::ElideRight, width), true};
+    return {name.trimmed(), false};
+}
+
+// Rows hold the rail's place: the rail paints the hairlines between them.
+class CartRail final : public QWidget
 {
 public:
-    explicit CartDivider(QWidget *parent) : QWidget(parent) {}
+    CartRail(std::function<void(QPainter &, const QRect &)> paint, QWidget *parent)
+        : QWidget(parent), m_paint(std::move(paint))
+    {
+    }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         QPainter p(this);
-        p.fillRect(rect().adjusted(kDividerInset, 0, -kDividerInset, 0), AppColors::border);
-    }
-};
-
-// One line of the cart; a tap outside its controls opens the editor. Its actions ask the list
-// for the row's place when they run: rows above it come and go while it stays.
-class CartRow final : public QWidget
-{
-public:
-    struct Actions
-    {
-        std::function<void(bool focusPrice)> edit;
-        std::function<void(double quantity)> setQuantity;
-        std::function<void()> remove;
-    };
-
-    CartRow(const CartLine &line, const CartRowView &view, Actions actions, QWidget *parent)
-        : QWidget(parent), m_actions(std::move(actions)), m_line(line)
-    {
-        setAttribute(Qt::WA_Hover);
-        setCursor(Qt::PointingHandCursor);
-        auto *box = new QHBoxLayout(this);
-        box->setContentsMargins(12, 8, 12, 8);
-        box->setSpacing(8);
-
-        m_details = new QVBoxLayout;
-        m_details->setSpacing(2);
-        m_name = new ElidedLabel(view.name, this);
-        m_name->setObjectName(QStringLiteral("name"));
-        m_name->setFont(AppText::font(14, 600));
-        m_details->addWidget(m_name);
-        m_price = new TapLabel(view.price, [this] { m_actions.edit(true); }, this);
-        m_price->setObjectName(QStringLiteral("price"));
-        m_price->setFont(AppText::font(12));
-        QPalette grey = m_price->palette();
-        grey.setColor(QPalette::WindowText, AppColors::muted);
-        m_price->setPalette(grey);
-        m_details->addWidget(m_price, 0, Qt::AlignLeading);
-        if (view.discount) {
-            m_discount = smallLabel(*view.discount, kGreen, this);
-            m_discount->setObjectName(QStringLiteral("discount"));
-            m_details->addWidget(m_discount);
-        }
-        if (view.shortStock) {
-            m_details->addSpacing(3);
-            m_pill = new StockPillView(
-                stockPill(l10nOf(parent), view.shortStock->first, view.shortStock->second), this);
-            m_pill->setObjectName(QStringLiteral("pill"));
-            m_details->addWidget(m_pill, 0, Qt::AlignLeading);
-        }
-        if (view.serials) {
-            m_serials = smallLabel(*view.serials, AppColors::red, this);
-            m_serials->setObjectName(QStringLiteral("serials"));
-            m_details->addWidget(m_serials);
-        }
-        box->addLayout(m_details, 1);
-
-        m_stepper = new QtyStepper(
-            line, [this](double quantity) { m_actions.setQuantity(quantity); }, [this] { m_actions.edit(false); },
-            this);
-        m_stepper->setObjectName(QStringLiteral("stepper"));
-        box->addWidget(m_stepper);
-
-        m_total = new QLabel(view.total, this);
-        m_total->setObjectName(QStringLiteral("total"));
-        m_total->setFont(AppText::font(14, 700));
-        m_total->setFixedWidth(kTotalWidth);
-        m_total->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-        box->addWidget(m_total);
-
-        m_remove = new QToolButton(this);
-        m_remove->setObjectName(QStringLiteral("delete"));
-        AppButtons::icon(m_remove);
-        m_remove->setIcon(AppIcons::icon(AppIcons::close, AppColors::slate));
-        m_remove->setIconSize(QSize(18, 18));
-        m_remove->setToolTip(PosTexts(l10nOf(parent)).cartDelete());
-        m_remove->setFocusPolicy(Qt::NoFocus);
-        connect(m_remove, &QToolButton::clicked, this, [this] { m_actions.remove(); });
-        box->addWidget(m_remove);
-        m_view = view;
-    }
-
-    const CartRowView &view() const { return m_view; }
-    // The line the row was last made or refilled for.
-    const CartLine &line() const { return m_line; }
-    // The row already reads as `line` does: only what it was made for changes.
-    void setLine(const CartLine &line) { m_line = line; }
-    void setActions(Actions actions) { m_actions = std::move(actions); }
-
-    // Shows another line in place; the caller makes a new row when the warnings differ.
-    void refill(const CartLine &line, const CartRowView &view, const AppLocalizations &l10n, bool relabel)
-    {
-        m_name->setText(view.name);
-        m_price->setText(view.price);
-        if (m_discount && view.discount)
-            m_discount->setText(*view.discount);
-        if (m_pill && view.shortStock)
-            m_pill->setPill(stockPill(l10n, view.shortStock->first, view.shortStock->second));
-        if (m_serials && view.serials)
-            m_serials->setText(*view.serials);
-        m_stepper->setLine(line);
-        m_total->setText(view.total);
-        if (relabel)
-            m_remove->setToolTip(PosTexts(l10n).cartDelete());
-        m_view = view;
-        m_line = line;
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (underMouse()) {
-            QPainter p(this);
-            p.fillRect(rect(), AppColors::withOpacity(AppColors::line, 0.7));
-        }
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_actions.edit(false);
+        m_paint(p, event->rect());
     }
 
 private:
-    Actions m_actions;
-    CartLine m_line;
-    CartRowView m_view;
-    QVBoxLayout *m_details = nullptr;
-    ElidedLabel *m_name = nullptr;
-    QLabel *m_price = nullptr;
-    QLabel *m_discount = nullptr;
-    StockPillView *m_pill = nullptr;
-    QLabel *m_serials = nullptr;
-    QtyStepper *m_stepper = nullptr;
-    QLabel *m_total = nullptr;
-    QToolButton *m_remove = nullptr;
+    std::function<void(QPainter &, const QRect &)> m_paint;
 };
 
 } // namespace
 
-QtyStepper::QtyStepper(const CartLine &line, std::function<void(double)> onChanged, std::function<void()> onTap,
-                       QWidget *parent)
-    : QWidget(parent), m_onChanged(std::move(onChanged)), m_onTap(std::move(onTap))
+// Where the parts of a row go at its present width and direction.
+struct CartRow::Laid
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
-    m_minus = new StepSquare(AppIcons::remove, this);
-    connect(m_minus, &QToolButton::clicked, this, [this] { m_onChanged(m_quantity - m_step); });
-    // The figure keeps its natural width, centred between the squares, and only shrinks once it
-    // outgrows the box; a tap anywhere on the box counts.
-    m_figureBox = new QWidget(this);
-    m_figureBox->setFixedSize(44, 28);
-    m_figureBox->setCursor(Qt::PointingHandCursor);
-    m_figureBox->installEventFilter(this);
-    auto *centred = new QHBoxLayout(m_figureBox);
-    centred->setContentsMargins(0, 0, 0, 0);
-    m_figure = new FitLabel(QString(), m_figureBox);
-    m_figure->setFont(AppText::font(15, 700));
-    m_figure->setMaximumWidth(44);
-    m_figure->installEventFilter(this);
-    centred->addWidget(m_figure, 0, Qt::AlignCenter);
-    m_plus = new StepSquare(AppIcons::add, this);
-    connect(m_plus, &QToolButton::clicked, this, [this] { m_onChanged(m_quantity + m_step); });
-    row->addWidget(m_minus);
-    row->addWidget(m_figureBox);
-    row->addWidget(m_plus);
-    setLine(line);
+    int width = -1;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    int height = 0;
+    QRect name, price, discount, pill, serials, minus, figureBox, figure, plus, total, remove;
+    QString shownName;
+    bool nameCut = false;
+};
+
+CartRow::CartRow(const CartLine &line, const CartRowView &view, const Pill *pill, Actions actions, QWidget *parent)
+    : QWidget(parent), m_actions(std::move(actions)), m_line(line), m_view(std::make_unique<CartRowView>(view))
+{
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    if (pill)
+        m_pill = std::make_unique<Pill>(*pill);
+    m_removeTip = PosTexts(l10nOf(parent)).cartDelete();
 }
 
-void QtyStepper::setLine(const CartLine &line)
+CartRow::~CartRow() = default;
+
+void CartRow::refill(const CartLine &line, const CartRowView &view, const Pill *pill, const QString &removeTip)
 {
-    m_step = line.product().isWeighted() ? CartCubit::kWeighedStep : 1;
-    m_quantity = line.quantity();
-    m_figure->setText(Fmt::qty(m_quantity));
+    const bool taller = view.discount.has_value() != m_view->discount.has_value()
+                        || view.serials.has_value() != m_view->serials.has_value() || bool(pill) != bool(m_pill);
+    *m_view = view;
+    m_pill = pill ? std::make_unique<Pill>(*pill) : nullptr;
+    m_removeTip = removeTip;
+    m_line = line;
+    m_laid.reset();
+    if (taller)
+        updateGeometry();
+    update();
 }
 
-bool QtyStepper::eventFilter(QObject *watched, QEvent *event)
+const CartRow::Laid &CartRow::laid() const
 {
-    if ((watched == m_figure || watched == m_figureBox) && event->type() == QEvent::MouseButtonRelease) {
-        if (m_onTap)
-            m_onTap();
+    if (m_laid && m_laid->width == width() && m_laid->direction == layoutDirection())
+        return *m_laid;
+    if (!m_laid)
+        m_laid = std::make_unique<Laid>();
+    Laid &l = *m_laid;
+    l = Laid{};
+    l.width = width();
+    l.direction = layoutDirection();
+    const RowFonts &fonts = rowFonts();
+    const int nameHeight = int(std::ceil(QFontMetricsF(fonts.name).lineSpacing()));
+    const int totalHeight = lineHeight(fonts.total, m_view->total);
+
+    // Laid out left to right, then mirrored for right-to-left.
+    const int detailsWidth = std::max(0, l.width - 2 * kMarginX - 3 * kColumnGap - kStepperWidth - kTotalWidth - kRemoveSquare);
+    int y = kMarginY;
+    l.name = QRect(kMarginX, y, detailsWidth, nameHeight);
+    y += nameHeight + kLineGap;
+    const QSize price = labelSize(fonts.small, m_view->price);
+    l.price = QRect(kMarginX, y, std::min(detailsWidth, price.width()), price.height());
+    y += l.price.height();
+    if (m_view->discount) {
+        l.discount = QRect(kMarginX, y + kLineGap, detailsWidth, lineHeight(fonts.small, *m_view->discount));
+        y = l.discount.bottom() + 1;
+    }
+    if (m_pill) {
+        const QSize size = PillPainter::size(*m_pill);
+        l.pill = QRect(QPoint(kMarginX, y + kLineGap + kPillGap), size.boundedTo(QSize(detailsWidth, size.height())));
+        y = l.pill.bottom() + 1;
+    }
+    if (m_view->serials) {
+        l.serials = QRect(kMarginX, y + kLineGap, detailsWidth, lineHeight(fonts.small, *m_view->serials));
+        y = l.serials.bottom() + 1;
+    }
+    const int inner = std::max({y - kMarginY, kRemoveSquare, kFigureBox.height(), totalHeight});
+    l.height = inner + 2 * kMarginY;
+
+    int x = kMarginX + detailsWidth + kColumnGap;
+    const auto centred = [&](int left, QSize size) { return QRect(QPoint(left, kMarginY + (inner - size.height()) / 2), size); };
+    l.minus = centred(x, QSize(kSquare, kSquare));
+    l.figureBox = centred(l.minus.right() + 1 + kStepGap, kFigureBox);
+    const QFontMetricsF figure(fonts.figure);
+    const QSize figureSize(std::min(kFigureBox.width(), int(std::ceil(figure.horizontalAdvance(Fmt::qty(m_view->quantity))))),
+                           int(std::ceil(figure.height())));
+    l.figure = QRect(QPoint(0, l.figureBox.top() + (kFigureBox.height() - figureSize.height()) / 2), figureSize);
+    l.plus = centred(l.figureBox.right() + 1 + kStepGap, QSize(kSquare, kSquare));
+    x = l.plus.right() + 1 + kColumnGap;
+    l.total = QRect(x, kMarginY, kTotalWidth, inner);
+    l.remove = centred(l.total.right() + 1 + kColumnGap, QSize(kRemoveSquare, kRemoveSquare));
+
+    if (l.direction == Qt::RightToLeft) {
+        for (QRect *rect : {&l.name, &l.price, &l.discount, &l.pill, &l.serials, &l.minus, &l.figureBox, &l.plus, &l.total,
+                            &l.remove})
+            if (!rect->isNull())
+                rect->moveLeft(l.width - rect->left() - rect->width());
+    }
+    // Centred in its box the same way in both directions: an odd pixel goes to the end.
+    l.figure.moveLeft(l.figureBox.left() + (kFigureBox.width() - l.figure.width()) / 2);
+    std::tie(l.shownName, l.nameCut) = elidedName(m_view->name, fonts.name, l.name.width());
+    return l;
+}
+
+void CartRow::relaid()
+{
+    m_laid.reset();
+    updateGeometry();
+    update();
+}
+
+QSize CartRow::sizeHint() const
+{
+    // The height does not depend on the width.
+    return {QWidget::sizeHint().width(), laid().height};
+}
+
+QRect CartRow::partRect(Part part) const
+{
+    const Laid &l = laid();
+    switch (part) {
+    case Part::none: return {};
+    case Part::name: return l.name;
+    case Part::price: return l.price;
+    case Part::discount: return l.discount;
+    case Part::pill: return l.pill;
+    case Part::serials: return l.serials;
+    case Part::minus: return l.minus;
+    case Part::figure: return l.figureBox;
+    case Part::plus: return l.plus;
+    case Part::total: return l.total;
+    case Part::remove: return l.remove;
+    }
+    return {};
+}
+
+CartRow::Part CartRow::partAt(QPoint point) const
+{
+    for (const Part part : {Part::minus, Part::plus, Part::figure, Part::remove, Part::price, Part::pill, Part::name,
+                            Part::discount, Part::serials, Part::total})
+        if (partRect(part).contains(point))
+            return part;
+    return Part::none;
+}
+
+QString CartRow::text(Part part) const
+{
+    switch (part) {
+    case Part::name: return m_view->name;
+    case Part::price: return m_view->price;
+    case Part::discount: return m_view->discount.value_or(QString());
+    case Part::pill: return m_pill ? m_pill->text : QString();
+    case Part::serials: return m_view->serials.value_or(QString());
+    case Part::figure: return Fmt::qty(m_view->quantity);
+    case Part::total: return m_view->total;
+    case Part::remove: return m_removeTip;
+    case Part::none:
+    case Part::minus:
+    case Part::plus: break;
+    }
+    return {};
+}
+
+void CartRow::hoverAt(Part part)
+{
+    if (part == m_hovered)
+        return;
+    for (const Part changed : {m_hovered, part})
+        if (changed == Part::minus || changed == Part::plus || changed == Part::remove)
+            update(partRect(changed));
+    m_hovered = part;
+}
+
+bool CartRow::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+        hoverAt(partAt(static_cast<QHoverEvent *>(event)->position().toPoint()));
+        break;
+    case QEvent::HoverLeave:
+        hoverAt(Part::none);
+        break;
+    case QEvent::ToolTip: {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const Part part = partAt(help->pos());
+        QString tip;
+        if (part == Part::remove)
+            tip = m_removeTip;
+        else if (part == Part::pill && m_pill)
+            tip = m_pill->tooltip;
+        else if (part == Part::name && laid().nameCut)
+            tip = m_view->name;
+        // A cut name would otherwise be lost to the reader.
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, this, partRect(part));
         return true;
     }
-    return QWidget::eventFilter(watched, event);
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void CartRow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange)
+        relaid();
+    QWidget::changeEvent(event);
+}
+
+void CartRow::resizeEvent(QResizeEvent *event)
+{
+    m_laid.reset();
+    QWidget::resizeEvent(event);
+}
+
+void CartRow::paintEvent(QPaintEvent *)
+{
+    const Laid &l = laid();
+    const RowFonts &fonts = rowFonts();
+    const bool rtl = l.direction == Qt::RightToLeft;
+    const QColor ink = palette().color(QPalette::WindowText);
+    QPainter p(this);
+    if (underMouse())
+        p.fillRect(rect(), AppColors::withOpacity(AppColors::line, 0.7));
+
+    // The name, cut at the column's edge.
+    if (!l.shownName.isEmpty()) {
+        const qreal spacing = QFontMetricsF(fonts.name).lineSpacing();
+        QTextOption option(QStyle::visualAlignment(l.direction, Qt::AlignLeft));
+        option.setTextDirection(l.direction);
+        option.setWrapMode(QTextOption::NoWrap);
+        p.setFont(fonts.name);
+        p.setPen(ink);
+        const qreal top = l.name.top() + (l.name.height() - spacing) / 2;
+        p.drawText(QRectF(l.name.left(), top + (spacing - QFontMetricsF(fonts.name).height()) / 2, l.name.width(), spacing),
+                   l.shownName, option);
+    }
+    const auto small = [&](const QRect &box, const QString &text, const QColor &color) {
+        p.setFont(fonts.small);
+        p.setPen(color);
+        p.drawText(box, labelFlags(text, Qt::AlignLeft | Qt::AlignVCenter), text);
+    };
+    small(l.price, m_view->price, AppColors::muted);
+    if (m_view->discount)
+        small(l.discount, *m_view->discount, kGreen);
+    if (m_pill)
+        PillPainter::paint(p, *m_pill, QPoint(rtl ? l.pill.right() : l.pill.left(), l.pill.top() + l.pill.height() / 2), rtl);
+    if (m_view->serials)
+        small(l.serials, *m_view->serials, AppColors::red);
+
+    // The quantity's squares stand out from both the white cart column and the grey page, so
+    // they take the outline tone rather than the hover fill, which vanishes against the page.
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    for (const auto &[part, glyph] : {std::pair(Part::minus, AppIcons::remove), std::pair(Part::plus, AppIcons::add)}) {
+        const QRect square = partRect(part);
+        p.setBrush(m_hovered == part ? AppColors::borderHover : AppColors::border);
+        p.drawRoundedRect(QRectF(square), 6, 6);
+        const QPixmap pixmap = AppIcons::pixmap(glyph, kSquareGlyph, AppColors::slate, devicePixelRatioF());
+        p.drawPixmap(QRect(square.topLeft() + QPoint((kSquare - kSquareGlyph) / 2, (kSquare - kSquareGlyph) / 2),
+                           QSize(kSquareGlyph, kSquareGlyph)),
+                     pixmap);
+    }
+    if (m_hovered == Part::remove) {
+        p.setBrush(AppColors::line);
+        p.drawRoundedRect(QRectF(l.remove), Radii::controlR, Radii::controlR);
+    }
+    p.restore();
+    p.drawPixmap(QRect(l.remove.topLeft() + QPoint((kRemoveSquare - kRemoveGlyph) / 2, (kRemoveSquare - kRemoveGlyph) / 2),
+                       QSize(kRemoveGlyph, kRemoveGlyph)),
+                 AppIcons::icon(AppIcons::close, AppColors::slate).pixmap(QSize(kRemoveGlyph, kRemoveGlyph), devicePixelRatioF()));
+
+    // The quantity keeps its natural width, centred between the squares, and only shrinks once
+    // it outgrows its box.
+    {
+        const QString figure = Fmt::qty(m_view->quantity);
+        const QFontMetricsF fm(fonts.figure);
+        const qreal natural = fm.horizontalAdvance(figure);
+        const qreal scale = natural <= 0 || natural <= l.figure.width() ? 1 : l.figure.width() / natural;
+        p.save();
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(fonts.figure);
+        p.setPen(AppColors::text);
+        p.translate(QPointF(rtl ? l.figure.right() + 1 : l.figure.left(), l.figure.top() + l.figure.height() / 2.0));
+        p.scale(scale, scale);
+        p.drawText(QRectF(rtl ? -natural : 0, -fm.height() / 2, natural, fm.height()),
+                   Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft), figure);
+        p.restore();
+    }
+    p.setFont(fonts.total);
+    p.setPen(ink);
+    p.drawText(l.total, labelFlags(m_view->total, Qt::AlignTrailing | Qt::AlignVCenter), m_view->total);
+}
+
+void CartRow::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton ? partAt(event->position().toPoint()) : Part::none;
+    event->accept();
+}
+
+void CartRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint at = event->position().toPoint();
+    const Part pressed = std::exchange(m_pressed, Part::none);
+    // A square acts when the button is let go over it, as a button does; the figure always
+    // opens the editor; the price and the rest of the row when let go over them.
+    switch (pressed) {
+    case Part::minus:
+        if (partRect(Part::minus).contains(at))
+            m_actions.setQuantity(m_view->quantity - m_view->step);
+        return;
+    case Part::plus:
+        if (partRect(Part::plus).contains(at))
+            m_actions.setQuantity(m_view->quantity + m_view->step);
+        return;
+    case Part::remove:
+        if (partRect(Part::remove).contains(at))
+            m_actions.remove();
+        return;
+    case Part::figure:
+        m_actions.edit(false);
+        return;
+    case Part::price:
+        if (partRect(Part::price).contains(at))
+            m_actions.edit(true);
+        return;
+    default:
+        if (rect().contains(at))
+            m_actions.edit(false);
+        return;
+    }
 }
 
 CartList::CartList(CartCubit &cart, QWidget *parent) : QWidget(parent), m_cart(cart)
@@ -372,7 +538,7 @@ CartList::CartList(CartCubit &cart, QWidget *parent) : QWidget(parent), m_cart(c
     m_scroll->viewport()->installEventFilter(this);
     m_content = new QWidget;
     m_content->resize(0, 0);
-    m_rail = new QWidget(m_content);
+    m_rail = new CartRail([this](QPainter &painter, const QRect &region) { paintDividers(painter, region); }, m_content);
     m_rail->installEventFilter(this);
     m_scroll->setWidget(m_content);
     m_content->setAutoFillBackground(false); // setWidget turns it on
@@ -383,10 +549,15 @@ CartList::CartList(CartCubit &cart, QWidget *parent) : QWidget(parent), m_cart(c
 QList<QWidget *> CartList::rows() const
 {
     QList<QWidget *> out;
-    for (const QPointer<QWidget> &row : m_rows)
-        if (row)
-            out << row;
+    out.reserve(m_rows.size());
+    for (CartRow *row : m_rows)
+        out << row;
     return out;
+}
+
+CartRow *CartList::row(qsizetype index) const
+{
+    return index >= 0 && index < m_rows.size() ? m_rows[index] : nullptr;
 }
 
 void CartList::changeEvent(QEvent *event)
@@ -427,7 +598,7 @@ void CartList::render(bool relabel)
             view = cartRowView(lines[index], m_cart, t);
         return *view;
     };
-    const auto rowAt = [this](qsizetype index) { return static_cast<CartRow *>(m_rows[index].data()); };
+    const auto rowAt = [this](qsizetype index) { return m_rows[index]; };
     const auto shows = [&](qsizetype row, qsizetype index) {
         CartRow *shown = rowAt(row);
         if (sameWarehouse && cartLineReadsSame(shown->line(), lines[index]))
@@ -452,30 +623,21 @@ void CartList::render(bool relabel)
             ++tail;
     }
     const qsizetype reused = std::min(before, after) - head - tail;
+    const QString removeTip = t.cartDelete();
     for (qsizetype index = head; index < head + reused; ++index) {
-        if (rowAt(index)->view().sameParts(viewAt(index))) {
-            rowAt(index)->refill(lines[index], viewAt(index), l10n, relabel);
-        } else {
-            dropRow(index);
-            insertRow(index, lines[index]);
-        }
+        const std::optional<Pill> pill = pillOf(l10n, viewAt(index));
+        rowAt(index)->refill(lines[index], viewAt(index), pill ? &*pill : nullptr, removeTip);
     }
     for (qsizetype gone = before; gone > after; --gone)
         dropRow(head + reused);
     for (qsizetype index = head + reused; index < after - tail; ++index)
-        insertRow(index, lines[index]);
+        insertRow(index, lines[index], viewAt(index));
 
     // New rows are shown and placed now, so the frame that follows a scan already has the
-    // line. The first row has nothing above it to be parted from.
-    for (qsizetype index = 0; index < m_rows.size(); ++index) {
-        QWidget *divider = m_dividers[index];
-        if (index == 0)
-            divider->hide();
-        else if (divider->isHidden())
-            divider->show();
-        if (m_rows[index]->isHidden())
-            m_rows[index]->show();
-    }
+    // line.
+    for (CartRow *row : std::as_const(m_rows))
+        if (row->isHidden())
+            row->show();
     placeRows();
     auto *stack = static_cast<QStackedLayout *>(layout());
     QWidget *current = lines.isEmpty() ? static_cast<QWidget *>(m_empty) : m_scroll;
@@ -483,9 +645,10 @@ void CartList::render(bool relabel)
         stack->setCurrentWidget(current);
 }
 
-void CartList::insertRow(qsizetype index, const CartLine &line)
+void CartList::insertRow(qsizetype index, const CartLine &line, const CartRowView &view)
 {
-    auto *row = new CartRow(line, cartRowView(line, m_cart, PosTexts(l10nOf(this))), {}, m_rail);
+    const std::optional<Pill> pill = pillOf(l10nOf(this), view);
+    auto *row = new CartRow(line, view, pill ? &*pill : nullptr, {}, m_rail);
     row->setActions({.edit = [this, row](bool focusPrice) { edit(indexOfRow(row), focusPrice); },
                      .setQuantity = [this, row](double quantity) {
                          const qsizetype at = indexOfRow(row);
@@ -493,20 +656,15 @@ void CartList::insertRow(qsizetype index, const CartLine &line)
                              m_cart.setQuantity(at, quantity);
                      },
                      .remove = [this, row] { removeWithUndo(indexOfRow(row)); }});
-    auto *divider = new CartDivider(m_rail);
-    m_dividers.insert(index, divider);
     m_rows.insert(index, row);
 }
 
 void CartList::dropRow(qsizetype index)
 {
-    // The row may be the one whose button is being handled: it goes once that is over.
-    for (QList<QPointer<QWidget>> *list : {&m_rows, &m_dividers}) {
-        if (QWidget *widget = list->takeAt(index)) {
-            widget->hide();
-            widget->deleteLater();
-        }
-    }
+    // The row may be the one whose square is being handled: it goes once that is over.
+    CartRow *row = m_rows.takeAt(index);
+    row->hide();
+    row->deleteLater();
 }
 
 void CartList::placeRows()
@@ -514,11 +672,11 @@ void CartList::placeRows()
     // A new line goes on top and pushes the others down. Measured from the top, every row
     // would move on each scan, and a long cart would cost a move per line; measured from the
     // bottom, the rows keep their places on the rail and the rail alone moves. Only the rows
-    // above a removed or taller line move.
+    // above a removed or taller line move. The hairline between two rows is the rail's own.
     const int width = m_scroll->viewport()->width();
     int fromBottom = kListPadding;
     for (qsizetype index = m_rows.size() - 1; index >= 0; --index) {
-        QWidget *row = m_rows[index];
+        CartRow *row = m_rows[index];
         const int height = row->sizeHint().height();
         fromBottom += height;
         const QRect place(0, kRailHeight - fromBottom, width, height);
@@ -527,9 +685,6 @@ void CartList::placeRows()
         if (index == 0)
             break;
         fromBottom += kDividerHeight;
-        const QRect line(0, kRailHeight - fromBottom, width, kDividerHeight);
-        if (m_dividers[index]->geometry() != line)
-            m_dividers[index]->setGeometry(line);
     }
     const int height = m_rows.isEmpty() ? 0 : fromBottom + kListPadding;
     if (m_content->size() != QSize(width, height))
@@ -537,6 +692,24 @@ void CartList::placeRows()
     const QRect rail(0, height - kRailHeight, width, kRailHeight);
     if (m_rail->geometry() != rail)
         m_rail->setGeometry(rail);
+}
+
+void CartList::paintDividers(QPainter &painter, const QRect &region) const
+{
+    // Rows lie bottom up on the rail, newest on top: the hairline above each row but the first
+    // lies just over it. Only the rows the region meets are looked at.
+    const auto below = std::partition_point(m_rows.rbegin(), m_rows.rend(),
+                                            [&](const CartRow *row) { return row->y() - kDividerHeight > region.bottom(); });
+    for (auto it = below; it != m_rows.rend(); ++it) {
+        const CartRow *row = *it;
+        if (row->y() + row->height() < region.top())
+            break;
+        if (row == m_rows.first())
+            break;
+        const QRect line(0, row->y() - kDividerHeight, m_rail->width(), kDividerHeight);
+        if (line.intersects(region))
+            painter.fillRect(line.adjusted(kDividerInset, 0, -kDividerInset, 0), AppColors::border);
+    }
 }
 
 qsizetype CartList::indexOfRow(const QWidget *row) const

@@ -7,45 +7,82 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CartCubit;
 class EmptyState;
 class QScrollArea;
-class QToolButton;
-class FitLabel;
+struct CartRowView;
+struct Pill;
 
-// The quantity of a line with a minus and a plus: one piece, or 0.25 kg of a weighed product.
-// It does not limit the value: the cart removes the line at 0 and keeps within the stock.
-class QtyStepper final : public QWidget
+// One line of the cart, painted whole: name, price × quantity, its warnings, the quantity with
+// a minus and a plus square, the total and the delete square. A long cart holds hundreds of
+// lines, and a widget for each text and square made every line cost a dozen widgets with their
+// styles and layouts; the row hit-tests its parts instead. The quantity squares do not limit
+// the value: the cart removes the line at 0 and keeps within the stock.
+class CartRow final : public QWidget
 {
     Q_OBJECT
 public:
-    QtyStepper(const CartLine &line, std::function<void(double)> onChanged, std::function<void()> onTap,
-               QWidget *parent = nullptr);
+    enum class Part { none, name, price, discount, pill, serials, minus, figure, plus, total, remove };
 
-    QToolButton *minus() const { return m_minus; }
-    QToolButton *plus() const { return m_plus; }
-    FitLabel *figure() const { return m_figure; }
-    // The line's quantity and step, for a row kept while its line changes.
-    void setLine(const CartLine &line);
+    struct Actions
+    {
+        std::function<void(bool focusPrice)> edit;
+        std::function<void(double quantity)> setQuantity;
+        std::function<void()> remove;
+    };
+
+    CartRow(const CartLine &line, const CartRowView &view, const Pill *pill, Actions actions, QWidget *parent);
+    ~CartRow() override;
+
+    // Where a part is drawn, in the row's own coordinates; empty when the row does not show it.
+    QRect partRect(Part part) const;
+    // The part under `point`: Part::none for the row's own ground.
+    Part partAt(QPoint point) const;
+    // What a part reads: the texts, the quantity for Part::figure, the stock for Part::pill.
+    QString text(Part part) const;
+    // The stock pill, when the line asks for more than there is.
+    const Pill *pill() const { return m_pill.get(); }
+
+    const CartRowView &view() const { return *m_view; }
+    // The line the row was last made or refilled for.
+    const CartLine &line() const { return m_line; }
+    // The row already reads as `line` does: only what it was made for changes.
+    void setLine(const CartLine &line) { m_line = line; }
+    void setActions(Actions actions) { m_actions = std::move(actions); }
+    // Shows another line in place.
+    void refill(const CartLine &line, const CartRowView &view, const Pill *pill, const QString &removeTip);
+
+    QSize sizeHint() const override;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-    std::function<void(double)> m_onChanged;
-    std::function<void()> m_onTap;
-    double m_quantity = 0;
-    double m_step = 1;
-    QToolButton *m_minus = nullptr;
-    QToolButton *m_plus = nullptr;
-    QWidget *m_figureBox = nullptr;
-    FitLabel *m_figure = nullptr;
+    struct Laid;
+    const Laid &laid() const;
+    void relaid();
+    void hoverAt(Part part);
+
+    Actions m_actions;
+    CartLine m_line;
+    std::unique_ptr<CartRowView> m_view;
+    std::unique_ptr<Pill> m_pill;
+    QString m_removeTip;
+    mutable std::unique_ptr<Laid> m_laid;
+    Part m_hovered = Part::none;
+    Part m_pressed = Part::none;
 };
 
-// The lines of the open cart, newest on top, each with its price, quantity stepper, warnings,
-// total and delete button; a tap opens the line editor. Reused as it is by the purchase screen.
+// The lines of the open cart, newest on top, each with its price, quantity squares, warnings,
+// total and delete square; a tap opens the line editor. Reused as it is by the purchase screen.
 class CartList final : public QWidget
 {
     Q_OBJECT
@@ -57,6 +94,7 @@ public:
 
     // The rows now shown, in the cart's order.
     QList<QWidget *> rows() const;
+    CartRow *row(qsizetype index) const;
     EmptyState *emptyView() const { return m_empty; }
 
     // The delete button of a row: removes the line and offers to undo it.
@@ -70,23 +108,24 @@ private:
     // Brings the rows in line with the cart, touching only the lines that read differently;
     // `relabel` refreshes every row, for a change of language.
     void render(bool relabel = false);
-    void insertRow(qsizetype index, const CartLine &line);
+    void insertRow(qsizetype index, const CartLine &line, const CartRowView &view);
     void dropRow(qsizetype index);
     // Puts every row and divider where it belongs, moving only those whose place changed.
     void placeRows();
     qsizetype indexOfRow(const QWidget *row) const;
+    // Paints the hairline between each two rows that `region` of the rail meets.
+    void paintDividers(QPainter &painter, const QRect &region) const;
     void edit(qsizetype index, bool focusPrice);
 
     CartCubit &m_cart;
     EmptyState *m_empty = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
-    // Holds the rows, measured from the bottom of the list (see placeRows).
+    // Holds the rows, measured from the bottom of the list (see placeRows), and draws the
+    // hairlines between them.
     QWidget *m_rail = nullptr;
     bool m_labelled = false;
     // The warehouse the rows' stock warnings were worked out for.
     std::optional<qint64> m_shownWarehouse;
-    QList<QPointer<QWidget>> m_rows;
-    // One before each row, in step with `m_rows`; the first row's stays hidden.
-    QList<QPointer<QWidget>> m_dividers;
+    QList<CartRow *> m_rows;
 };

@@ -8,6 +8,7 @@
 #include "core/widgets/scroll_bars.h"
 #include "core/widgets/toast_card.h"
 #include "core/widgets/toaster.h"
+#include "features/pos/texts.h"
 #include "features/pos/ui/cart_list.h"
 #include "features/pos/ui/category_bar.h"
 #include "features/pos/ui/category_grid.h"
@@ -17,15 +18,18 @@
 #include "features/products/ui/product_thumb.h"
 #include "till_fixture.h"
 
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -331,9 +335,9 @@ TEST_F(CategoryBarTest, ASlimBarShowsUnderTheChipsOnlyWhileTheyDoNotFit)
 class CartListTest : public TillViewTest
 {
 protected:
-    CartList *makeList(CartCubit &on)
+    CartList *makeList(CartCubit &on, const QLocale &locale = TestUi::english())
     {
-        QWidget *root = show();
+        QWidget *root = show(locale);
         auto *box = new QVBoxLayout(root);
         auto *list = new CartList(on, root);
         box->addWidget(list);
@@ -344,11 +348,15 @@ protected:
         return list;
     }
 
-    template<typename T>
-    T *part(CartList *list, int row, const char *name)
+    // A click on a part of a row, where the row draws it.
+    static void click(CartList *list, int row, CartRow::Part part)
     {
-        return list->rows().at(row)->findChild<T *>(QString::fromLatin1(name));
+        CartRow *at = list->row(row);
+        ASSERT_TRUE(at);
+        ASSERT_FALSE(at->partRect(part).isEmpty());
+        QTest::mouseClick(at, Qt::LeftButton, {}, at->partRect(part).center());
     }
+    static QString text(CartList *list, int row, CartRow::Part part) { return list->row(row)->text(part); }
 
     QStringList edits;
 };
@@ -367,8 +375,9 @@ TEST_F(CartListTest, MinusOnTheLastPieceRemovesWithoutAToast)
     CartList *list = makeList(*cart);
     ASSERT_EQ(list->rows().size(), 1);
     // The squares must show on the white sale column and on the grey page alike.
-    for (QToolButton *button : {part<QtyStepper>(list, 0, "stepper")->minus(), part<QtyStepper>(list, 0, "stepper")->plus()}) {
-        const QColor fill = button->grab().toImage().pixelColor(3, button->height() / 2);
+    for (const CartRow::Part square : {CartRow::Part::minus, CartRow::Part::plus}) {
+        const QRect at = list->row(0)->partRect(square);
+        const QColor fill = list->row(0)->grab(at).toImage().pixelColor(3, at.height() / 2);
         for (const QColor &ground : {AppColors::white, AppColors::page}) {
             const int apart = std::max({std::abs(fill.red() - ground.red()), std::abs(fill.green() - ground.green()),
                                         std::abs(fill.blue() - ground.blue())});
@@ -382,7 +391,7 @@ TEST_F(CartListTest, MinusOnTheLastPieceRemovesWithoutAToast)
     const QPoint below = list->mapTo(window.get(), QPoint(list->width() / 2, list->height() - 4));
     EXPECT_EQ(window->grab().toImage().pixelColor(below).name(), AppColors::white.name());
 
-    part<QtyStepper>(list, 0, "stepper")->minus()->click();
+    click(list, 0, CartRow::Part::minus);
     TestUi::settle();
     EXPECT_TRUE(cart->state().lines().isEmpty());
     EXPECT_TRUE(Toaster::shown().isEmpty());
@@ -394,7 +403,7 @@ TEST_F(CartListTest, DeleteOffersUndoThatDropsLaterAdditions)
     cart->add(product(10), 1);
     cart->add(product(11), 2);
     CartList *list = makeList(*cart);
-    part<QToolButton>(list, 1, "delete")->click();
+    click(list, 1, CartRow::Part::remove);
     TestUi::settle();
     ASSERT_EQ(cart->state().lines().size(), 1);
     ASSERT_FALSE(Toaster::shown().isEmpty());
@@ -447,19 +456,23 @@ TEST_F(CartListTest, WarningsOfALine)
                                                                          .discount = 0.5})}}));
         CartList *list = makeList(*on);
         ASSERT_EQ(list->rows().size(), 2);
-        auto *pill = part<StockPillView>(list, 0, "pill");
+        const Pill *pill = list->row(0)->pill();
         if (purchase) {
             EXPECT_FALSE(pill) << "no pill on a purchase";
+            EXPECT_TRUE(list->row(0)->partRect(CartRow::Part::pill).isEmpty());
         } else {
             ASSERT_TRUE(pill);
-            EXPECT_EQ(pill->pill().text, "3.4");
-            EXPECT_EQ(pill->pill().foreground, kAmber);
+            EXPECT_EQ(pill->text, "3.4");
+            EXPECT_EQ(pill->foreground, kAmber);
+            EXPECT_FALSE(list->row(0)->partRect(CartRow::Part::pill).isEmpty());
         }
-        EXPECT_FALSE(part<QLabel>(list, 0, "discount"));
-        ASSERT_TRUE(part<QLabel>(list, 1, "discount"));
-        EXPECT_EQ(part<QLabel>(list, 1, "discount")->text(), "Discount -0.5");
-        ASSERT_TRUE(part<QLabel>(list, 1, "serials"));
-        EXPECT_EQ(part<QLabel>(list, 1, "serials")->text(), "Type or scan 3 serials");
+        EXPECT_TRUE(list->row(0)->partRect(CartRow::Part::discount).isEmpty());
+        EXPECT_EQ(text(list, 1, CartRow::Part::discount), "Discount -0.5");
+        EXPECT_EQ(text(list, 1, CartRow::Part::serials), "Type or scan 3 serials");
+        // The warnings stand one under the other below the price.
+        const CartRow *second = list->row(1);
+        EXPECT_LT(second->partRect(CartRow::Part::price).bottom(), second->partRect(CartRow::Part::discount).top());
+        EXPECT_LT(second->partRect(CartRow::Part::discount).bottom(), second->partRect(CartRow::Part::serials).top());
         window.reset();
         TestUi::settle();
     }
@@ -476,7 +489,7 @@ TEST_F(CartListTest, RowsKeepTheirOwnLinesAsTheCartChanges)
     const auto names = [&] {
         QStringList out;
         for (int row = 0; row < list->rows().size(); ++row)
-            out << part<QLabel>(list, row, "name")->text();
+            out << text(list, row, CartRow::Part::name);
         return out;
     };
     const auto quantities = [&] {
@@ -488,20 +501,20 @@ TEST_F(CartListTest, RowsKeepTheirOwnLinesAsTheCartChanges)
     ASSERT_EQ(names(), (QStringList{"Bread", "Cheddar", "Black Tea 123", "Apple 1234 Juice"}));
 
     const QList<QWidget *> before = list->rows();
-    part<QToolButton>(list, 1, "delete")->click();
+    click(list, 1, CartRow::Part::remove);
     TestUi::settle();
     EXPECT_EQ(names(), (QStringList{"Bread", "Black Tea 123", "Apple 1234 Juice"}));
     EXPECT_EQ(list->rows(), (QList<QWidget *>{before[0], before[2], before[3]})) << "the others stay as they were";
-    part<QtyStepper>(list, 2, "stepper")->plus()->click();
+    click(list, 2, CartRow::Part::plus);
     EXPECT_EQ(quantities(), (QList<double>{1, 1, 2}));
-    EXPECT_TRUE(part<QLabel>(list, 2, "price")->text().endsWith(QStringLiteral("× 2")));
-    EXPECT_EQ(part<QtyStepper>(list, 2, "stepper")->figure()->text(), "2");
-    QTest::mouseClick(part<QLabel>(list, 1, "price"), Qt::LeftButton);
+    EXPECT_TRUE(text(list, 2, CartRow::Part::price).endsWith(QStringLiteral("× 2")));
+    EXPECT_EQ(text(list, 2, CartRow::Part::figure), "2");
+    click(list, 1, CartRow::Part::price);
     EXPECT_EQ(edits, (QStringList{"1 price"}));
 
     cart->add(product(12), 1);
     EXPECT_EQ(names(), (QStringList{"Cheddar", "Bread", "Black Tea 123", "Apple 1234 Juice"}));
-    part<QtyStepper>(list, 3, "stepper")->plus()->click();
+    click(list, 3, CartRow::Part::plus);
     EXPECT_EQ(quantities(), (QList<double>{1, 1, 1, 3}));
     // A resumed cart may ask for more tea than its stock of 3: that row takes the warning, and
     // only that row, and loses it again with the quantity.
@@ -513,10 +526,10 @@ TEST_F(CartListTest, RowsKeepTheirOwnLinesAsTheCartChanges)
     };
     teaAt(5);
     for (int row = 0; row < 4; ++row)
-        EXPECT_EQ(bool(part<StockPillView>(list, row, "pill")), row == 2) << row;
+        EXPECT_EQ(bool(list->row(row)->pill()), row == 2) << row;
     teaAt(2);
-    EXPECT_FALSE(part<StockPillView>(list, 2, "pill"));
-    EXPECT_EQ(part<QtyStepper>(list, 2, "stepper")->figure()->text(), "2");
+    EXPECT_FALSE(list->row(2)->pill());
+    EXPECT_EQ(text(list, 2, CartRow::Part::figure), "2");
     EXPECT_EQ(names(), (QStringList{"Cheddar", "Bread", "Black Tea 123", "Apple 1234 Juice"}));
 
     cart->clear();
@@ -566,7 +579,7 @@ TEST_F(CartListTest, RowsStackInOrderAndANewLineMovesNoOtherRow)
         EXPECT_EQ(area->widget()->height(), top - 1 + 4 + area->verticalScrollBar()->value()) << "4 px under the last";
     };
     expectStacked();
-    ASSERT_TRUE(part<StockPillView>(list, 0, "pill"));
+    ASSERT_TRUE(list->row(0)->pill());
     EXPECT_GT(list->rows()[0]->height(), list->rows()[1]->height());
     ASSERT_GT(area->verticalScrollBar()->maximum(), 0) << "31 lines scroll in 768 px";
 
@@ -596,7 +609,7 @@ TEST_F(CartListTest, RowsStackInOrderAndANewLineMovesNoOtherRow)
     expectStacked();
 
     // Removed from the middle; the last line's quantity, then the list scrolled to its end.
-    part<QToolButton>(list, 10, "delete")->click();
+    click(list, 10, CartRow::Part::remove);
     TestUi::settle();
     expectStacked();
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
@@ -611,17 +624,113 @@ TEST_F(CartListTest, RowsStackInOrderAndANewLineMovesNoOtherRow)
     expectStacked();
 }
 
+// A row is one widget that draws its parts and tells them apart by where the mouse is: a long
+// cart costs a widget a line, not a dozen. Its parts keep their order, mirrored in Arabic, and
+// each answers hover, tooltips and clicks as a control of its own would.
+TEST_F(CartListTest, ARowIsOneWidgetWhosePartsAnswerTheMouse)
+{
+    await(catalog->load());
+    const Product longName(json::object{{"id", 40},
+                                        {"name", "Extra virgin olive oil from the first cold pressing of hand-picked olives, "
+                                                 "in a tall dark glass bottle with a pouring spout, imported from the "
+                                                 "hills above the coast, in the family's own press since the last century"},
+                                        {"sell_price", 3},
+                                        {"track_stock", false}});
+    for (const QLocale &locale : {TestUi::english(), TestUi::egyptian()}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        const bool rtl = locale.textDirection() == Qt::RightToLeft;
+        cart->clear();
+        cart->add(product(10), 2);
+        cart->add(longName, 1);
+        edits.clear();
+        CartList *list = makeList(*cart, locale);
+        ASSERT_EQ(list->rows().size(), 2);
+        CartRow *row = list->row(1);
+        EXPECT_TRUE(row->findChildren<QWidget *>().isEmpty()) << "no widget inside a row";
+        EXPECT_EQ(row->layoutDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
+
+        // Start to end: the name, minus, the quantity, plus, the total and the delete square.
+        QList<int> starts;
+        for (const CartRow::Part part : {CartRow::Part::name, CartRow::Part::minus, CartRow::Part::figure,
+                                         CartRow::Part::plus, CartRow::Part::total, CartRow::Part::remove}) {
+            const QRect at = row->partRect(part);
+            ASSERT_FALSE(at.isEmpty());
+            EXPECT_TRUE(row->rect().contains(at));
+            starts << (rtl ? row->width() - at.right() : at.left());
+        }
+        EXPECT_TRUE(std::is_sorted(starts.begin(), starts.end())) << starts.size();
+        EXPECT_EQ(row->partAt(row->partRect(CartRow::Part::plus).center()), CartRow::Part::plus);
+
+        // Hovering a square lights it, and only it; the delete square takes a ground.
+        const auto colourIn = [row](CartRow::Part part) {
+            const QRect at = row->partRect(part);
+            return row->grab(at).toImage().pixelColor(3, at.height() / 2).name();
+        };
+        const struct
+        {
+            CartRow::Part hovered;
+            QString minus;
+            QString remove;
+        } hovers[] = {
+            {CartRow::Part::minus, AppColors::borderHover.name(), QString()},
+            {CartRow::Part::name, AppColors::border.name(), QString()},
+            {CartRow::Part::remove, AppColors::border.name(), AppColors::line.name()},
+        };
+        for (const auto &h : hovers) {
+            QTest::mouseMove(row, row->partRect(h.hovered).center());
+            TestUi::settle();
+            EXPECT_EQ(colourIn(CartRow::Part::minus), h.minus);
+            if (!h.remove.isEmpty())
+                EXPECT_EQ(colourIn(CartRow::Part::remove), h.remove);
+            else
+                EXPECT_NE(colourIn(CartRow::Part::remove), AppColors::line.name());
+        }
+
+        // Tooltips: the delete square says what it does; a cut name shows whole, a whole one
+        // shows nothing more.
+        const auto tipAt = [](CartRow *on, CartRow::Part part) {
+            QToolTip::hideText();
+            EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+            const QPoint at = on->partRect(part).center();
+            QTest::mouseMove(on, at);
+            QHelpEvent help(QEvent::ToolTip, at, on->mapToGlobal(at));
+            QApplication::sendEvent(on, &help);
+            const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+            QToolTip::hideText();
+            return shown;
+        };
+        EXPECT_EQ(tipAt(row, CartRow::Part::remove), PosTexts(l10nOf(list)).cartDelete());
+        EXPECT_EQ(tipAt(row, CartRow::Part::name), QString());
+        EXPECT_EQ(tipAt(list->row(0), CartRow::Part::name), longName.name());
+
+        // A press on a square let go elsewhere does nothing, as on a button.
+        const QPoint minus = row->partRect(CartRow::Part::minus).center();
+        QTest::mousePress(row, Qt::LeftButton, {}, minus);
+        QTest::mouseRelease(row, Qt::LeftButton, {}, row->partRect(CartRow::Part::total).center());
+        EXPECT_EQ(cart->state().lines()[1].quantity(), 2);
+        click(list, 1, CartRow::Part::minus);
+        EXPECT_EQ(cart->state().lines()[1].quantity(), 1);
+        click(list, 1, CartRow::Part::plus);
+        click(list, 1, CartRow::Part::plus);
+        EXPECT_EQ(cart->state().lines()[1].quantity(), 3);
+        EXPECT_EQ(text(list, 1, CartRow::Part::figure), "3");
+        click(list, 1, CartRow::Part::figure);
+        EXPECT_EQ(edits, (QStringList{"1"}));
+        window.reset();
+        TestUi::settle();
+    }
+}
+
 TEST_F(CartListTest, TapsOpenTheEditor)
 {
     await(catalog->load());
     cart->add(product(10), 1);
     CartList *list = makeList(*cart);
-    QLabel *price = part<QLabel>(list, 0, "price");
-    ASSERT_TRUE(price);
-    QTest::mouseClick(price, Qt::LeftButton);
-    QTest::mouseClick(part<QLabel>(list, 0, "name"), Qt::LeftButton);
-    QTest::mouseClick(part<QtyStepper>(list, 0, "stepper")->figure(), Qt::LeftButton);
-    EXPECT_EQ(edits, (QStringList{"0 price", "0", "0"}));
+    click(list, 0, CartRow::Part::price);
+    click(list, 0, CartRow::Part::name);
+    click(list, 0, CartRow::Part::figure);
+    click(list, 0, CartRow::Part::total);
+    EXPECT_EQ(edits, (QStringList{"0 price", "0", "0", "0"}));
 }
 
 } // namespace
