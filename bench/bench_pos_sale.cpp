@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <malloc.h>
 #include <memory>
 
 // The whole till over 100,000 cached products: a scanned barcode, from the scanner's closing
@@ -340,6 +341,114 @@ void BM_FirstScanAfterASale(benchmark::State &state)
     state.counters["sold_lines"] = double(sold);
 }
 BENCHMARK(BM_FirstScanAfterASale)->Arg(5)->Arg(100)->Unit(benchmark::kMillisecond);
+
+
+// What the cart's rows cost the main thread on a scan: a cart of 0, 100 and 300 lines of the
+// shop's products, shown in a list of the till's size, takes one more line. "render_us" is the
+// cart's change with the list brought in line with it, "paint_us" the list laid out and painted.
+// The rest of the till (its search, the summary, the draft) is left out: this is the list's share.
+void BM_CartListAddedLine(benchmark::State &state)
+{
+    SaleShop &s = saleShop();
+    const auto held = int(state.range(0));
+    CartCubit cart(nullptr, false, *s.services.clock);
+    cart.setWarehouseId(1);
+    QWidget window;
+    applyLanguage(&window, QLocale(QLocale::English));
+    new AppScope(&window, &s.services, s.session.get(), nullptr, nullptr);
+    window.resize(560, 800);
+    auto *box = new QVBoxLayout(&window);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto *list = new CartList(cart, &window);
+    box->addWidget(list);
+    window.show();
+    const auto productOf = [&s](qint64 id) {
+        return QCoro::waitFor(s.services.catalog->findByCode(QString::number(6220000000000LL + id)))->product;
+    };
+    for (int i = 0; i < held; ++i)
+        cart.add(productOf(kHeldFrom + i), 1);
+    QList<Product> fresh;
+    for (qint64 id = 1; id <= 64; ++id)
+        fresh << productOf(id);
+    qsizetype next = 0;
+    qint64 renderNs = 0;
+    qint64 paintNs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const Product &product = fresh[next++ % fresh.size()];
+        state.ResumeTiming();
+        QElapsedTimer step;
+        step.start();
+        cart.add(product, 1);
+        renderNs += step.nsecsElapsed();
+        step.restart();
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        list->repaint();
+        paintNs += step.nsecsElapsed();
+        state.PauseTiming();
+        const bool shown = list->rows().size() == held + 1 && list->rows().first()->isVisible();
+        cart.remove(0);
+        state.ResumeTiming();
+        if (!shown) {
+            state.SkipWithError("the added line is not on the screen");
+            break;
+        }
+    }
+    state.counters["lines"] = double(held);
+    const double runs = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["render_us"] = double(renderNs) / 1e3 / runs;
+    state.counters["paint_us"] = double(paintNs) / 1e3 / runs;
+}
+BENCHMARK(BM_CartListAddedLine)->Arg(0)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+// The heap a cart line costs while the till shows it: 300 lines scanned into the till, the
+// draft written, against the empty till, in KiB a line ("line_kb"); "kept_kb" is what stays
+// once the cart is emptied again.
+void BM_CartLineHeap(benchmark::State &state)
+{
+    SaleShop &s = saleShop();
+    PosView *view = s.page->view();
+    constexpr int kLines = 300;
+    const auto heap = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return double(info.uordblks + info.hblkhd) / 1024;
+    };
+    const auto settle = [] {
+        QElapsedTimer waited;
+        waited.start();
+        // The draft is written once the cart has been quiet for a moment.
+        while (waited.elapsed() < 600)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        malloc_trim(0);
+    };
+    for (auto _ : state) {
+        view->cart().clear();
+        settle();
+        const double empty = heap();
+        for (int i = 0; i < kLines; ++i) {
+            QCoro::waitFor(view->code(QString::number(6220000000000LL + kHeldFrom + i)));
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            s.window->repaint();
+        }
+        settle();
+        const double full = heap();
+        if (view->cartList()->rows().size() != kLines) {
+            state.SkipWithError("the cart does not show its lines");
+            break;
+        }
+        const double widgets = double(view->cartList()->findChildren<QWidget *>().size());
+        view->cart().clear();
+        settle();
+        state.counters["line_kb"] = (full - empty) / kLines;
+        state.counters["kept_kb"] = (heap() - empty) / kLines;
+        state.counters["widgets"] = widgets;
+    }
+}
+BENCHMARK(BM_CartLineHeap)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
