@@ -26,8 +26,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -356,6 +356,10 @@ void CartRow::hoverAt(Part part)
 bool CartRow::event(QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Polish:
+        // The row draws every part itself and takes nothing from the application's style
+        // sheet, whose polish would keep some 7 KB of rules and palette for each row.
+        return true;
     case QEvent::HoverEnter:
     case QEvent::HoverMove:
         hoverAt(partAt(static_cast<QHoverEvent *>(event)->position().toPoint()));
@@ -461,12 +465,12 @@ void CartRow::paintEvent(QPaintEvent *)
     // it outgrows its box.
     {
         const QString figure = Fmt::qty(m_view->quantity);
-        const QFontMetricsF fm(fonts.figure);
-        const qreal natural = fm.horizontalAdvance(figure);
-        const qreal scale = natural <= 0 || natural <= l.figure.width() ? 1 : l.figure.width() / natural;
         p.save();
         p.setRenderHint(QPainter::TextAntialiasing);
         p.setFont(fonts.figure);
+        const QFontMetricsF fm(p.font());
+        const qreal natural = fm.horizontalAdvance(figure);
+        const qreal scale = natural <= 0 || natural <= l.figure.width() ? 1 : l.figure.width() / natural;
         p.setPen(AppColors::text);
         p.translate(QPointF(rtl ? l.figure.right() + 1 : l.figure.left(), l.figure.top() + l.figure.height() / 2.0));
         p.scale(scale, scale);
