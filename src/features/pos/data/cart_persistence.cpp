@@ -3,6 +3,7 @@
 #include "core/auth/session.h"
 #include "core/l10n/app_localizations.h"
 #include "core/sync/sync_service.h"
+#include "features/products/data/product_data.h"
 #include "features/pos/texts.h"
 
 #include <QLoggingCategory>
@@ -46,7 +47,9 @@ json::object lineToJson(const CartLine &line)
     for (const QString &serial : line.serials())
         serials.push_back(Json::jval(serial));
     json::object out;
-    out[kProduct] = line.product().json();
+    // A copy made for the draft alone: asking a catalogue product for its whole map would leave
+    // the map behind in the catalogue for every product ever scanned.
+    out[kProduct] = productData(line.product()).copyOfMap();
     out[kQuantity] = line.quantity();
     out[kUnitPrice] = line.unitPrice();
     out[kDiscount] = line.discount();
