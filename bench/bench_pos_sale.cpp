@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QCoroTask>
@@ -405,8 +406,9 @@ void BM_CartListAddedLine(benchmark::State &state)
 BENCHMARK(BM_CartListAddedLine)->Arg(0)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 // The heap a cart line costs while the till shows it: 300 lines scanned into the till, the
-// draft written, against the empty till, in KiB a line ("line_kb"); "kept_kb" is what stays
-// once the cart is emptied again.
+// draft written, against the empty till, in KiB a line ("line_kb"); "resident_kb" the same in
+// the resident set, which keeps what the scans used on the way; "kept_kb" is what stays once
+// the cart is emptied again.
 void BM_CartLineHeap(benchmark::State &state)
 {
     SaleShop &s = saleShop();
@@ -423,12 +425,22 @@ void BM_CartLineHeap(benchmark::State &state)
         while (waited.elapsed() < 600)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        malloc_trim(0);
+    };
+    // The resident set, as the system counts what the program holds.
+    const auto resident = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0.0;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble();
+        return 0.0;
     };
     for (auto _ : state) {
         view->cart().clear();
         settle();
         const double empty = heap();
+        const double emptyResident = resident();
         for (int i = 0; i < kLines; ++i) {
             QCoro::waitFor(view->code(QString::number(6220000000000LL + kHeldFrom + i)));
             QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -436,6 +448,7 @@ void BM_CartLineHeap(benchmark::State &state)
         }
         settle();
         const double full = heap();
+        const double fullResident = resident();
         if (view->cartList()->rows().size() != kLines) {
             state.SkipWithError("the cart does not show its lines");
             break;
@@ -444,6 +457,7 @@ void BM_CartLineHeap(benchmark::State &state)
         view->cart().clear();
         settle();
         state.counters["line_kb"] = (full - empty) / kLines;
+        state.counters["resident_kb"] = (fullResident - emptyResident) / kLines;
         state.counters["kept_kb"] = (heap() - empty) / kLines;
         state.counters["widgets"] = widgets;
     }
