@@ -44,7 +44,8 @@
 // BM_TillSessionMemory follows the program's resident memory through a whole session: the first
 // sync of the shop, the till opened, 300 lines scanned, sold, and a sync that brings one renamed
 // product. "till_open_mb" is the till open with an empty cart, "line_kb" what a cart line
-// costs, "peak_mb" the most the process ever held (the kernel's high-water mark).
+// costs, "late_line_kb" the same over the last 150 lines alone (the first scans also set up
+// what any scan needs), "peak_mb" the most the process ever held (the kernel's high-water mark).
 namespace {
 
 using XScreen::nowNs;
@@ -647,8 +648,14 @@ void BM_TillSessionMemory(benchmark::State &state)
             pause(10000);
             const double open = mib("VmRSS:");
             Codes codes(20000);
-            for (int i = 0; i < 300; ++i)
+            double half = 0;
+            for (int i = 0; i < 300; ++i) {
                 scanAndSettle(x, till.band, codes);
+                if (i == 149) {
+                    waitIdle(p, *s.shop, kStepMs);
+                    half = mib("VmRSS:");
+                }
+            }
             waitIdle(p, *s.shop, kStepMs);
             const double full = mib("VmRSS:");
             x.drain();
@@ -674,6 +681,8 @@ void BM_TillSessionMemory(benchmark::State &state)
             state.counters["till_open_mb"] = open;
             state.counters["cart300_mb"] = full;
             state.counters["line_kb"] = (full - open) * 1024 / 300;
+            // The second half of the cart alone: what the first scans set up once stays out.
+            state.counters["late_line_kb"] = (full - half) * 1024 / 150;
             state.counters["sold_mb"] = sold;
             state.counters["after_sync_mb"] = mib("VmRSS:");
             state.counters["peak_mb"] = mib("VmHWM:");
