@@ -1,10 +1,12 @@
 #include "core/theme/surface_effect.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -13,6 +15,33 @@ std::vector<QPointer<QWidget>> &effectHolders()
 {
     static std::vector<QPointer<QWidget>> holders;
     return holders;
+}
+
+// Whether all that is being painted lies on the card's opaque face, away from its rounded
+// corners and its soft border: its shadows lie under the face there and need not be drawn again.
+// A page on a card repaints a few lines or figures inside it at a time, and the shadows of the
+// whole card cost more than those.
+bool paintsOnlyTheFace(const QPainter &painter, const QRectF &box, const Decoration &decoration)
+{
+    if (decoration.fill.alpha() != 255)
+        return false;
+    const QPaintEngine *engine = painter.paintEngine();
+    // Without a clip of the system the whole device is painted.
+    const QRegion painted = engine ? engine->systemClip() : QRegion();
+    if (painted.isEmpty())
+        return false;
+    const QTransform toDevice = painter.deviceTransform();
+    bool invertible = false;
+    const QTransform toCard = toDevice.inverted(&invertible);
+    if (!invertible || toDevice.type() > QTransform::TxScale)
+        return false;
+    // A pixel more on each side than the face needs: scaled regions round outwards.
+    const int edge = int(std::ceil(decoration.borderWidth)) + 2;
+    const int corner = int(std::ceil(decoration.radius)) + edge;
+    const QRect card = box.toAlignedRect();
+    const QRegion face = QRegion(card.adjusted(edge, corner, -edge, -corner)) +
+                         QRegion(card.adjusted(corner, edge, -corner, -edge));
+    return toCard.map(painted).subtracted(face).isEmpty();
 }
 
 } // namespace
@@ -91,7 +120,10 @@ void SurfaceEffect::draw(QPainter *painter)
         painter->translate(-centre);
         painter->setOpacity(painter->opacity() * m_opacity);
     }
-    Depth::paintShadows(*painter, box, m_decoration);
+    if (!atRest || !paintsOnlyTheFace(*painter, box, m_decoration)) {
+        Depth::paintShadows(*painter, box, m_decoration);
+        ++m_shadowsDrawn;
+    }
     // A card drawn inside another effect's copy (a card in the shell's card, under a scrolled
     // view) is drawn straight at the place of the outer copy, not its own: it goes through its
     // own copy too.
