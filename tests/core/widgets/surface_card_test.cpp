@@ -148,8 +148,8 @@ TEST(SurfaceCardShadows, AreDrawnAgainOnlyWhereTheyShow)
     const Case cases[] = {
         {"a line on the card", [&] { line->update(); }, false},
         {"all that lies on the face, short of its edges", [&] { inside->update(); }, false},
-        {"a line laid across a corner", [&] { line->move(-5, -5); }, true},
         {"a line laid over the bottom edge", [&] { line->move(40, face.bottom() - 10); }, true},
+        {"a line laid across a corner", [&] { line->move(face.right() - 40, face.bottom() - 10); }, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
