@@ -95,6 +95,20 @@ QImage shadowImage(const QSizeF &box, qreal radius, const BoxShadow &shadow, qre
     return out;
 }
 
+// Each shadow's image, and where its top left corner goes.
+template <typename Draw>
+void eachShadow(const QPainter &painter, const QRectF &box, const Decoration &decoration, Draw draw)
+{
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    for (const BoxShadow &s : decoration.shadows) {
+        if (s.color.alpha() == 0)
+            continue;
+        const QImage img = shadowImage(box.size(), decoration.radius, s, dpr);
+        const qreal pad = std::ceil(sigmaOf(s.blur) * 3);
+        draw(img, box.topLeft() + s.offset - QPointF(pad + s.spread, pad + s.spread));
+    }
+}
+
 } // namespace
 
 namespace Depth {
@@ -131,14 +145,26 @@ QMarginsF shadowExtent(const Decoration &decoration)
 
 void paintShadows(QPainter &painter, const QRectF &box, const Decoration &decoration)
 {
+    eachShadow(painter, box, decoration, [&](const QImage &img, const QPointF &origin) { painter.drawImage(origin, img); });
+}
+
+void paintShadows(QPainter &painter, const QRectF &box, const Decoration &decoration, const QRegion &area)
+{
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    for (const BoxShadow &s : decoration.shadows) {
-        if (s.color.alpha() == 0)
-            continue;
-        const QImage img = shadowImage(box.size(), decoration.radius, s, dpr);
-        const qreal pad = std::ceil(sigmaOf(s.blur) * 3);
-        painter.drawImage(box.topLeft() + s.offset - QPointF(pad + s.spread, pad + s.spread), img);
-    }
+    eachShadow(painter, box, decoration, [&](const QImage &img, const QPointF &origin) {
+        if (origin != QPointF(origin.toPoint())) {
+            painter.drawImage(origin, img);
+            return;
+        }
+        const QRectF placed(origin, img.deviceIndependentSize());
+        // Piece by piece, pixel for pixel: the pieces meet the whole image's pixels exactly.
+        for (const QRect &piece : area) {
+            const QRectF part = placed.intersected(QRectF(piece));
+            if (part.isEmpty())
+                continue;
+            painter.drawImage(part, img, QRectF((part.topLeft() - origin) * dpr, part.size() * dpr));
+        }
+    });
 }
 
 void paintBox(QPainter &painter, const QRectF &box, const Decoration &decoration)

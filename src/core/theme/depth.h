@@ -5,6 +5,7 @@
 #include <QMarginsF>
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 
 class QPainter;
 
@@ -38,6 +39,9 @@ QMarginsF shadowExtent(const Decoration &decoration);
 
 // Shadows only (they are drawn outside `box`), then the box itself.
 void paintShadows(QPainter &painter, const QRectF &box, const Decoration &decoration);
+// Only the parts of the shadows inside `area` (whole pixels, in the painter's coordinates, with
+// the painter at a whole device pixel ratio), exactly as paintShadows draws them there.
+void paintShadows(QPainter &painter, const QRectF &box, const Decoration &decoration, const QRegion &area);
 void paintBox(QPainter &painter, const QRectF &box, const Decoration &decoration);
 
 } // namespace Depth

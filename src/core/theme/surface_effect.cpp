@@ -1,10 +1,13 @@
 #include "core/theme/surface_effect.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -13,6 +16,36 @@ std::vector<QPointer<QWidget>> &effectHolders()
 {
     static std::vector<QPointer<QWidget>> holders;
     return holders;
+}
+
+// What is being painted off the card's opaque face (its rounded corners, its soft border and
+// beyond), in the card's coordinates: the shadows lie under the face elsewhere and need not be
+// drawn again there. A page on a card repaints a few lines or figures at a time, and the shadows
+// of the whole card cost more than those. None when that cannot be told: the whole device is
+// painted, or a transform or a pixel ratio would not meet the shadows' pixels exactly.
+std::optional<QRegion> paintedOffTheFace(const QPainter &painter, const QRectF &box, const Decoration &decoration)
+{
+    if (decoration.fill.alpha() != 255)
+        return std::nullopt;
+    const QPaintEngine *engine = painter.paintEngine();
+    const QRegion painted = engine ? engine->systemClip() : QRegion();
+    if (painted.isEmpty())
+        return std::nullopt;
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (dpr != std::round(dpr))
+        return std::nullopt;
+    const QTransform toDevice = painter.deviceTransform();
+    bool invertible = false;
+    const QTransform toCard = toDevice.inverted(&invertible);
+    if (!invertible || toDevice.type() > QTransform::TxScale)
+        return std::nullopt;
+    // A pixel more on each side than the face needs: scaled regions round outwards.
+    const int edge = int(std::ceil(decoration.borderWidth)) + 2;
+    const int corner = int(std::ceil(decoration.radius)) + edge;
+    const QRect card = box.toAlignedRect();
+    const QRegion face = QRegion(card.adjusted(edge, corner, -edge, -corner)) +
+                         QRegion(card.adjusted(corner, edge, -corner, -edge));
+    return toCard.map(painted).subtracted(face);
 }
 
 } // namespace
@@ -91,7 +124,14 @@ void SurfaceEffect::draw(QPainter *painter)
         painter->translate(-centre);
         painter->setOpacity(painter->opacity() * m_opacity);
     }
-    Depth::paintShadows(*painter, box, m_decoration);
+    const std::optional<QRegion> offTheFace = atRest ? paintedOffTheFace(*painter, box, m_decoration) : std::nullopt;
+    if (!offTheFace) {
+        Depth::paintShadows(*painter, box, m_decoration);
+        ++m_shadowsDrawn;
+    } else if (!offTheFace->isEmpty()) {
+        Depth::paintShadows(*painter, box, m_decoration, *offTheFace);
+        ++m_shadowsDrawn;
+    }
     // A card drawn inside another effect's copy (a card in the shell's card, under a scrolled
     // view) is drawn straight at the place of the outer copy, not its own: it goes through its
     // own copy too.

@@ -26,6 +26,9 @@ public:
 
     QRectF boundingRectFor(const QRectF &rect) const override;
 
+    // How often the shadows were drawn: a repaint inside the card's face draws none.
+    int shadowsDrawn() const { return m_shadowsDrawn; }
+
     // Qt draws a widget straight through its effect with a painter of its own on the window's
     // surface; an effect below it then cannot start another one there, prints a warning and
     // loses that widget from the frame, and one drawn inside another effect's copy lands at
@@ -45,4 +48,5 @@ private:
     Decoration m_decoration;
     qreal m_opacity = 1;
     qreal m_scale = 1;
+    int m_shadowsDrawn = 0;
 };

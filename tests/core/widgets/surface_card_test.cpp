@@ -1,6 +1,7 @@
 #include "core/theme/app_buttons.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
+#include "core/theme/surface_effect.h"
 #include "core/widgets/hover_lift.h"
 #include "core/widgets/surface_card.h"
 #include "support/widget_helpers.h"
@@ -113,3 +114,48 @@ TEST(SurfaceCardNesting, AWideButtonsIconAndLabelStayTogetherInItsMiddle)
     }
 }
 
+
+// A card's shadows lie under its face: a repaint inside the face (a line added to a list on the
+// card) does not draw them again, one reaching its edge or a corner does.
+TEST(SurfaceCardShadows, AreDrawnAgainOnlyWhereTheyShow)
+{
+    auto window = TestUi::window(TestUi::english(), {480, 380});
+    auto *card = new SurfaceCard(nullptr, true);
+    auto *layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(30, 30, 30, 30);
+    layout->addWidget(card);
+    auto *line = new QWidget(card);
+    line->setGeometry(60, 120, 200, 30);
+    // What a page lays on its card, short of the edges.
+    auto *inside = new QWidget(card);
+    window->show();
+    TestUi::settle();
+    ASSERT_GT(card->width(), 300);
+    inside->setGeometry(card->rect().adjusted(20, 20, -20, -20));
+    inside->show();
+    TestUi::settle();
+    auto *effect = qobject_cast<SurfaceEffect *>(card->graphicsEffect());
+    ASSERT_TRUE(effect);
+    ASSERT_GT(effect->shadowsDrawn(), 0) << "the first frame draws them";
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> repaint;
+        bool drawn;
+    };
+    const QRect face = card->rect();
+    const Case cases[] = {
+        {"a line on the card", [&] { line->update(); }, false},
+        {"all that lies on the face, short of its edges", [&] { inside->update(); }, false},
+        {"a line laid over the bottom edge", [&] { line->move(40, face.bottom() - 10); }, true},
+        {"a line laid across a corner", [&] { line->move(face.right() - 40, face.bottom() - 10); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = effect->shadowsDrawn();
+        c.repaint();
+        TestUi::settle();
+        EXPECT_EQ(effect->shadowsDrawn() > before, c.drawn);
+    }
+}

@@ -67,4 +67,5 @@ void CartScreen::lay(Setup setup)
     QPointer<HardwareScannerListener> scanner =
         new HardwareScannerListener(this, std::move(setup.onCode), kCartScanMinLength, kCartScanGap);
     m_pane->scanKeys = [scanner] { return scanner ? scanner->gathered() : 0; };
+    m_pane->scanGap = kCartScanGap;
 }

@@ -168,7 +168,6 @@ ProductsPane::ProductsPane(PosCatalogCubit &catalog, CartCubit &cart, QWidget *p
 
     m_held = new QTimer(this);
     m_held->setSingleShot(true);
-    m_held->setInterval(kPaneBurstWaitMs);
     connect(m_held, &QTimer::timeout, this, &ProductsPane::catchUp);
     connect(m_field, &QLineEdit::textEdited, this, &ProductsPane::changed);
     connect(m_field, &QLineEdit::returnPressed, this, [this] { submit(m_field->text()); });
@@ -225,7 +224,15 @@ void ProductsPane::changed(const QString &text)
     // shortens the field) ends the wait, even while another screen's listener still gathers.
     const bool grew = text.size() > std::exchange(m_editedLength, text.size());
     if (grew && scanKeysNow() >= 2) {
-        m_held->start();
+        m_held->start(kPaneBurstWaitMs);
+        return;
+    }
+    // The first key into the empty field cannot tell a scanner from a person yet. Listed at once,
+    // a scan's first digit would switch the pane to thousands of products, to be thrown away and
+    // the tiles drawn again at its Enter: it waits one keystroke gap, in which a scanner's second
+    // key makes it a burst. A person's key alone is listed when the gap is over.
+    if (grew && text.size() == 1 && scanKeysNow() == 1 && !m_held->isActive() && !m_clearHeld) {
+        m_held->start(int(scanGap.count()));
         return;
     }
     if (m_held->isActive() || m_clearHeld)
@@ -259,6 +266,10 @@ void ProductsPane::apply(const QString &text)
 
 void ProductsPane::submit(const QString &text)
 {
+    // An Enter inside a wait (a person's quick key and Enter, a code too short for the scanner)
+    // acts on what the field reads, not on the listing of the keys before it.
+    if (m_held->isActive() && !m_clearHeld)
+        catchUp();
     const QString trimmed = text.trimmed();
     const PosCatalogState state = m_catalog.state();
     const auto atCursor = [this](qsizetype size) { return std::clamp<qsizetype>(m_cursor.index, 0, size - 1); };
@@ -400,7 +411,7 @@ void ProductsPane::renderCart()
         // code is taken out of it: it empties once the scan is over.
         if (scanKeysNow() > 0) {
             m_clearHeld = true;
-            m_held->start();
+            m_held->start(kPaneBurstWaitMs);
         } else {
             apply(QString());
         }

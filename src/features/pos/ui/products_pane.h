@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -47,6 +48,9 @@ public:
     // burst the field's edits are the scanner's: the pane lists nothing for them and catches up
     // when the burst ends, its code taken out of the field or its keys stopped.
     std::function<int()> scanKeys;
+    // The scanner's keystroke gap at this screen: a first key into the empty field waits this
+    // long for a second before it is searched.
+    std::chrono::milliseconds scanGap{60};
 
     // Every edit of the field: a number and "*" becomes the cart's multiplier. Held while a
     // scanner types (see scanKeys).
@@ -100,7 +104,7 @@ private:
     bool m_keyboardNav = false;
     bool m_shownOnce = false;
     std::optional<json::object> m_lastInvoice;
-    QTimer *m_held = nullptr;      // runs while edits wait for a burst's end
+    QTimer *m_held = nullptr;      // runs while edits wait for a burst, or for its end
     bool m_clearHeld = false;      // the field empties once the burst is over
     qsizetype m_editedLength = 0;  // of the field at its last edit
 

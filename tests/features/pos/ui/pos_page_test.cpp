@@ -624,12 +624,54 @@ TEST_F(PosPageTest, ARestoredCartWhoseSaleWasSentIsClosedAndTheCashierIsTold)
     EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join(" | ").toStdString();
 }
 
-// A scanner typing into the till's focused search field: the pane lists nothing for its digits
-// one by one, and a sale that completes under the burst leaves the field empty.
+// A scanner typing into the till's focused search field: the pane lists nothing for its digits,
+// not even the first, and a sale that completes under the burst leaves the field empty. A
+// person's key alone is listed once the scanner's keystroke gap is over.
 namespace {
 
 constexpr qint64 kBurstPepsiCans = 30;  // barcode 6224567010102
 const QString kBurstPepsiCode = QStringLiteral("6224567010102");
+
+// What the widgets under a root paint outside one of them (the search box, drawn with its field,
+// over the pane's own background), as "class x,y wxh" in the root's coordinates.
+class PanePaints final : public QObject
+{
+public:
+    PanePaints(QWidget *root, QWidget *except) : m_root(root), m_except(except)
+    {
+        QList<QWidget *> all = root->findChildren<QWidget *>();
+        all << root;
+        for (QWidget *widget : all) {
+            if (widget != except && !except->isAncestorOf(widget))
+                widget->installEventFilter(this);
+        }
+    }
+
+    QStringList painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        const QRect area = static_cast<QPaintEvent *>(event)->rect();
+        const QRect inRoot(widget->mapTo(m_root, area.topLeft()), area.size());
+        if (!m_except->geometry().contains(inRoot)) {
+            painted << QStringLiteral("%1 %2,%3 %4x%5")
+                           .arg(QString::fromLatin1(widget->metaObject()->className()))
+                           .arg(inRoot.x())
+                           .arg(inRoot.y())
+                           .arg(inRoot.width())
+                           .arg(inRoot.height());
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_root;
+    QWidget *m_except;
+};
 
 class TillScanBurstTest : public PosPageTest
 {
@@ -641,57 +683,73 @@ protected:
         ProductsPane *pane = view()->pane();
         pane->field()->setFocus();
         EXPECT_TRUE(until([&] { return QApplication::focusWidget() == pane->field(); }));
+        EXPECT_TRUE(until([&] { return !view()->catalog().state().products().isEmpty(); }));
         return pane;
     }
 
     // Keys as the window system hands them over, `stepMs` apart by their stamps; "\r" is Enter.
-    void keys(const QString &text, qint64 stepMs)
+    // With `settle`, the event loop runs after each key until the search catches up with the
+    // field, as it does between a person's keys.
+    void keys(const QString &text, qint64 stepMs, bool settle = false)
     {
-        QWidget *field = view()->pane()->field();
+        ProductsPane *pane = view()->pane();
         for (const QChar c : text) {
             const Qt::Key key = c == u'\r' ? Qt::Key_Return : Qt::Key(c.unicode());
             stamp += ulong(stepMs);
             for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
                 QKeyEvent event(type, key, Qt::NoModifier, QString(c));
                 event.setTimestamp(stamp);
-                QApplication::sendEvent(field, &event);
+                QApplication::sendEvent(pane->field(), &event);
             }
             queries << view()->catalog().state().query();
+            if (settle) {
+                EXPECT_TRUE(until([&] { return view()->catalog().state().query() == pane->field()->text(); }));
+            }
         }
     }
 
-    QStringList queries; // the pane's search after each key
+    QStringList queries; // the pane's search right after each key
     ulong stamp = 1000000;
 };
 
 } // namespace
 
-TEST_F(TillScanBurstTest, TheBurstsDigitsAreNotSearchedOneByOne)
+TEST_F(TillScanBurstTest, TheBurstsDigitsAreNotSearched)
 {
     ProductsPane *pane = openFocused();
+    settle();
+    // The search box and its field show the digits; nothing else in the pane changes.
+    PanePaints paints(pane, pane->field()->parentWidget());
+    QWidget *shown = pane->shownView();
     keys(kBurstPepsiCode + QStringLiteral("\r"), 4);
-    QStringList expected(kBurstPepsiCode.size(), QStringLiteral("6"));
-    expected << QString();
-    EXPECT_EQ(queries, expected) << "the first key may be a person's; the rest wait for the burst's end";
+    EXPECT_EQ(queries, QStringList(kBurstPepsiCode.size() + 1, QString()))
+        << "the first key waits for the next; the rest wait for the burst's end";
     ASSERT_TRUE(until([&] { return cart().state().lines().size() == 1; }));
     EXPECT_EQ(cart().state().lines()[0].product().id(), kBurstPepsiCans);
+    settle();
     EXPECT_TRUE(pane->field()->text().isEmpty());
-    EXPECT_TRUE(view()->catalog().state().browsing());
+    EXPECT_TRUE(view()->catalog().state().query().isEmpty());
+    EXPECT_EQ(pane->shownView(), shown);
+    EXPECT_EQ(paints.painted.join(QStringLiteral(" | ")).toStdString(), "")
+        << "the catalogue pane reads the same before and after the scan";
 }
 
-TEST_F(TillScanBurstTest, APersonsTypingIsSearchedAtEveryKey)
+TEST_F(TillScanBurstTest, APersonsTypingIsSearched)
 {
     struct Case
     {
         const char *name;
         QString typed;
         qint64 stepMs;
-        QStringList queries;
+        bool settle;         // the event loop runs between the keys, as it does for a person's
+        QStringList queries; // right after each key
     };
     const Case cases[] = {
-        {"slow keys", QStringLiteral("pep"), 200, {"p", "pe", "pep"}},
+        // The first key waits the scanner's gap, the later ones are listed as they come.
+        {"slow keys", QStringLiteral("pep"), 200, true, {"", "pe", "pep"}},
+        {"a key alone", QStringLiteral("p"), 200, false, {""}},
         // Fast keys too short for a code: held while they come, then listed once they stop.
-        {"a quick pair", QStringLiteral("pe"), 10, {"p", "p"}},
+        {"a quick pair", QStringLiteral("pe"), 10, false, {"", ""}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -699,12 +757,24 @@ TEST_F(TillScanBurstTest, APersonsTypingIsSearchedAtEveryKey)
         SetUp();
         queries.clear();
         ProductsPane *pane = openFocused();
-        keys(c.typed, c.stepMs);
+        keys(c.typed, c.stepMs, c.settle);
         EXPECT_EQ(queries, c.queries);
         ASSERT_TRUE(until([&] { return view()->catalog().state().query() == c.typed; }));
         EXPECT_EQ(pane->field()->text(), c.typed);
         EXPECT_TRUE(cart().state().lines().isEmpty());
     }
+}
+
+TEST_F(TillScanBurstTest, EnterInsideTheWaitActsOnTheFieldsText)
+{
+    // A code too short for the scanner is no scan: its Enter reaches the pane while the keys
+    // still wait, and picks from the listing of all of them, not of the first.
+    constexpr qint64 kDoritos = 57;
+    ProductsPane *pane = openFocused();
+    keys(QStringLiteral("Dor\r"), 10);
+    ASSERT_TRUE(until([&] { return cart().state().lines().size() == 1; })) << toastTexts().join(" | ").toStdString();
+    EXPECT_EQ(cart().state().lines()[0].product().id(), kDoritos);
+    EXPECT_TRUE(pane->field()->text().isEmpty());
 }
 
 TEST_F(TillScanBurstTest, ASaleCompletedUnderABurstLeavesAnEmptyField)
