@@ -6,6 +6,8 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <cstddef>
+
 class QPainter;
 
 // One soft shadow, in the terms designers give them: blur is the blur radius in pixels,
@@ -39,5 +41,8 @@ QMarginsF shadowExtent(const Decoration &decoration);
 // Shadows only (they are drawn outside `box`), then the box itself.
 void paintShadows(QPainter &painter, const QRectF &box, const Decoration &decoration);
 void paintBox(QPainter &painter, const QRectF &box, const Decoration &decoration);
+
+// What the shadows kept for drawing again hold, in bytes.
+std::size_t cachedShadowBytes();
 
 } // namespace Depth
