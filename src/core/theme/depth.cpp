@@ -185,11 +185,19 @@ void paintShadows(QPainter &painter, const QRectF &box, const Decoration &decora
         }
         const auto across = shadowSpans(shape.width(), drawn.width(), core, pad);
         const auto down = shadowSpans(shape.height(), drawn.height(), core, pad);
-        for (const auto &[fromX, toX] : across) {
-            for (const auto &[fromY, toY] : down) {
+        for (std::size_t i = 0; i < across.size(); ++i) {
+            const auto &[fromX, toX] = across[i];
+            for (std::size_t j = 0; j < down.size(); ++j) {
+                const auto &[fromY, toY] = down[j];
                 if (toX.to <= toX.from || toY.to <= toY.from)
                     continue;
                 const QRectF target(origin + QPointF(toX.from, toY.from), QPointF(origin + QPointF(toX.to, toY.to)));
+                if (i == 1 && j == 1) {
+                    // The middle is one colour, under most of the card: a fill, which a repaint
+                    // of the card blends faster than a stretched picture.
+                    painter.fillRect(target, img.pixelColor(int((fromX.from + 0.5) * dpr), int((fromY.from + 0.5) * dpr)));
+                    continue;
+                }
                 const QRectF source(fromX.from * dpr, fromY.from * dpr, (fromX.to - fromX.from) * dpr,
                                     (fromY.to - fromY.from) * dpr);
                 painter.drawImage(target, img, source);
