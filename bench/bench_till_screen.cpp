@@ -355,6 +355,10 @@ Till openTill(Stage &s, bool restarted, const std::function<void(Program &)> &sy
 {
     Till till;
     XScreen::Screen &x = *s.screen;
+    // The programs of one run share the session's keyring, where a program keeps its sign-in: a
+    // new till would find the one an earlier case left there and go past its first screens
+    // (in Arabic: the language was never chosen) instead of starting anew.
+    QProcess::execute(QStringLiteral("secret-tool"), {QStringLiteral("clear"), QStringLiteral("server"), QStringLiteral("Tavlino")});
     till.program = std::make_unique<Program>(beside("../tavlino"), x.name(), s.shop->origin(), true);
     Program *p = till.program.get();
     p->reportAt([](const QString &at) { return at == QLatin1String("/language"); }, QStringLiteral("languageTile_en"));
@@ -650,13 +654,14 @@ void BM_TillSessionMemory(benchmark::State &state)
         return;
     Stage &s = *staged;
     XScreen::Screen &x = *s.screen;
-    // The scan cases' till, when they ran first, is still on the screen, at the same place as the
-    // session's window: with no window manager to keep the newest on top, the session's clicks
-    // went to whichever was drawn last (the language chosen on the first screen never took).
-    // It is also a whole catalogue more on the same cores: the session is measured alone.
+    // The scan cases' till, when they ran first, is a whole catalogue more on the same cores, and
+    // a window at the same place as the session's on a screen with no window manager to keep the
+    // newest on top: the session is measured alone.
     g_till.reset();
     static qint64 renamed = 0;
     for (auto _ : state) {
+        // Kept outside the steps, so that a picture of a failed step still shows the program.
+        std::optional<Till> opened;
         try {
             double peak = 0;
             bool restarted = true;
@@ -668,7 +673,8 @@ void BM_TillSessionMemory(benchmark::State &state)
                 peak = std::max(peak, most);
                 restarted = p.restartPeak() && restarted;
             };
-            Till till = openTill(s, false, [&](Program &p) { endStage(p, "sync_peak_mb"); });
+            opened = openTill(s, false, [&](Program &p) { endStage(p, "sync_peak_mb"); });
+            Till &till = *opened;
             Program &p = *till.program;
             const auto mib = [&](const char *field) { return mibOf(p, field); };
             // As the figure was read: a while after the till opened.
