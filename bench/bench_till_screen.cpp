@@ -220,6 +220,15 @@ public:
         return m_areas.value(name);
     }
 
+    // Starts the kernel's high-water mark of the resident set again from what is resident now,
+    // so that the next reading of "VmHWM:" is the most held since; false where the kernel does
+    // not allow it (the mark then runs from the start).
+    bool restartPeak() const
+    {
+        QFile refs(QStringLiteral("/proc/%1/clear_refs").arg(pid()));
+        return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+    }
+
     // Resident memory now and at most so far, in KiB.
     qint64 statusKb(const char *field) const
     {
@@ -342,10 +351,15 @@ struct Till
 // screens, and taken back to the till, as the figures are read from a till that was restarted
 // on its shop and tells nothing: what it reports of its screens walks every control it has,
 // three times a second.
-Till openTill(Stage &s, bool restarted)
+// `synced` is told once the first sync is over, before the till is opened.
+Till openTill(Stage &s, bool restarted, const std::function<void(Program &)> &synced = {})
 {
     Till till;
     XScreen::Screen &x = *s.screen;
+    // The programs of one run share the session's keyring, where a program keeps its sign-in: a
+    // new till would find the one an earlier case left there and go past its first screens
+    // (in Arabic: the language was never chosen) instead of starting anew.
+    QProcess::execute(QStringLiteral("secret-tool"), {QStringLiteral("clear"), QStringLiteral("server"), QStringLiteral("Tavlino")});
     till.program = std::make_unique<Program>(beside("../tavlino"), x.name(), s.shop->origin(), true);
     Program *p = till.program.get();
     p->reportAt([](const QString &at) { return at == QLatin1String("/language"); }, QStringLiteral("languageTile_en"));
@@ -368,6 +382,8 @@ Till openTill(Stage &s, bool restarted)
     // The first sync brings the whole shop down before the till is opened.
     waitIdle(*p, *s.shop, kSyncMs);
     p->settle(500);
+    if (synced)
+        synced(*p);
     const QPoint posButton = p->centre(QStringLiteral("nav:POS"));
     x.click(posButton);
     p->reportAt([](const QString &at) { return at == QLatin1String("/pos"); }, QStringLiteral("cartLines"));
@@ -630,7 +646,8 @@ BENCHMARK(BM_FirstScanAfterASaleOnScreen)->UseManualTime()->Unit(benchmark::kMil
 
 // Resident memory through a session of a new till, in MiB: opened and synced, the till with an
 // empty cart, 300 lines, sold, and a sync that brings one renamed product. Its own program,
-// started and ended here.
+// started and ended here. Each stage's "_peak_mb" is the most the program held during it: the
+// kernel's high-water mark, started again at each stage where the kernel allows it.
 void BM_TillSessionMemory(benchmark::State &state)
 {
     Stage *staged = screenStage(state);
@@ -638,15 +655,33 @@ void BM_TillSessionMemory(benchmark::State &state)
         return;
     Stage &s = *staged;
     XScreen::Screen &x = *s.screen;
+    // The scan cases' till, when they ran first, is a whole catalogue more on the same cores, and
+    // a window at the same place as the session's on a screen with no window manager to keep the
+    // newest on top: the session is measured alone.
+    g_till.reset();
     static qint64 renamed = 0;
     for (auto _ : state) {
+        // Kept outside the steps, so that a picture of a failed step still shows the program.
+        std::optional<Till> opened;
         try {
-            Till till = openTill(s, false);
+            double peak = 0;
+            bool restarted = true;
+            const auto mibOf = [](const Program &p, const char *field) { return double(p.statusKb(field)) / 1024; };
+            // The most held since the stage before ended, under `name`; the next stage starts here.
+            const auto endStage = [&](const Program &p, const char *name) {
+                const double most = mibOf(p, "VmHWM:");
+                state.counters[name] = most;
+                peak = std::max(peak, most);
+                restarted = p.restartPeak() && restarted;
+            };
+            opened = openTill(s, false, [&](Program &p) { endStage(p, "sync_peak_mb"); });
+            Till &till = *opened;
             Program &p = *till.program;
-            const auto mib = [&p](const char *field) { return double(p.statusKb(field)) / 1024; };
+            const auto mib = [&](const char *field) { return mibOf(p, field); };
             // As the figure was read: a while after the till opened.
             pause(10000);
             const double open = mib("VmRSS:");
+            endStage(p, "open_peak_mb");
             Codes codes(20000);
             double half = 0;
             for (int i = 0; i < 300; ++i) {
@@ -658,12 +693,14 @@ void BM_TillSessionMemory(benchmark::State &state)
             }
             waitIdle(p, *s.shop, kStepMs);
             const double full = mib("VmRSS:");
+            endStage(p, "cart_peak_mb");
             x.drain();
             x.key("F12");
             if (!x.drawnIn(till.band, nowNs() + std::int64_t(kStepMs) * 1000000))
                 throw std::runtime_error("the sale never emptied the cart");
             waitIdle(p, *s.shop, kStepMs);
             const double sold = mib("VmRSS:");
+            endStage(p, "sale_peak_mb");
             ++renamed;
             s.shop->rename(1 + (renamed * 7919) % DemoShop::kProducts, QStringLiteral("Renamed product %1").arg(renamed));
             p.settle(300);
@@ -678,6 +715,7 @@ void BM_TillSessionMemory(benchmark::State &state)
             x.click(p.centre(QStringLiteral("nav:POS")));
             p.reportAt([](const QString &at) { return at == QLatin1String("/pos"); });
             waitIdle(p, *s.shop, kStepMs);
+            endStage(p, "rename_peak_mb");
             state.counters["till_open_mb"] = open;
             state.counters["cart300_mb"] = full;
             state.counters["line_kb"] = (full - open) * 1024 / 300;
@@ -685,9 +723,13 @@ void BM_TillSessionMemory(benchmark::State &state)
             state.counters["late_line_kb"] = (full - half) * 1024 / 150;
             state.counters["sold_mb"] = sold;
             state.counters["after_sync_mb"] = mib("VmRSS:");
-            state.counters["peak_mb"] = mib("VmHWM:");
+            state.counters["peak_mb"] = peak;
+            // 0 where the kernel kept one mark for the whole session: each stage's figure is
+            // then the most held since the start.
+            state.counters["stage_peaks"] = restarted ? 1 : 0;
         } catch (const std::exception &e) {
-            state.SkipWithError(e.what());
+            const std::string why = e.what() + shotOf(x, "session");
+            state.SkipWithError(why.c_str());
             return;
         }
     }

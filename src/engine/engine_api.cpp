@@ -20,6 +20,9 @@
 #include <thread>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #if defined(_WIN32)
 #include <shellscalingapi.h>
 #include <windows.h>
@@ -121,6 +124,23 @@ struct TavlinoViewController
 
 extern "C" {
 
+namespace {
+
+// glibc gives threads that allocate at once heaps of their own, up to eight per core, and memory
+// freed in one of them serves only the threads that use it. The catalogue is built and freed on
+// workers while the loop holds the till: a rebuild after a sync then took fresh memory in the
+// workers' heaps while tens of megabytes lay free in the loop's, and the process held both. Two
+// heaps keep the loop's allocations apart from the workers' without leaving memory stranded.
+// Set before the first thread starts; nothing to do with other allocators.
+void limitHeapArenas()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
+} // namespace
+
 TavlinoEngine *tavlino_engine_create(const TavlinoEngineProperties *properties)
 {
     if (!properties || QCoreApplication::instance())
@@ -138,6 +158,7 @@ TavlinoEngine *tavlino_engine_create(const TavlinoEngineProperties *properties)
     // The application's entry ignores its arguments: the toolkit is given none of them either,
     // so that a text on the command line cannot switch the toolkit's own options.
     engine->argv = {engine->programName.data(), nullptr};
+    limitHeapArenas();
     // Read while the toolkit starts up.
     engine->fontsReadAhead = SystemFonts::readAhead();
     engine->application = std::make_unique<AppMain::Application>(engine->argc, engine->argv.data());

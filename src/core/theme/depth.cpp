@@ -9,6 +9,8 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cmath>
 
 namespace {
@@ -46,6 +48,13 @@ void boxBlurPass(QImage &mask, int radius, bool horizontal)
     }
 }
 
+// Shadows already blurred, by box, corners, shadow and scale.
+QCache<QString, QImage> &shadowCache()
+{
+    static QCache<QString, QImage> cache(64);
+    return cache;
+}
+
 QImage shadowImage(const QSizeF &box, qreal radius, const BoxShadow &shadow, qreal dpr)
 {
     const QString key = QStringLiteral("%1x%2/%3/%4/%5/%6/%7")
@@ -56,7 +65,7 @@ QImage shadowImage(const QSizeF &box, qreal radius, const BoxShadow &shadow, qre
                             .arg(shadow.spread)
                             .arg(shadow.color.rgba())
                             .arg(dpr);
-    static QCache<QString, QImage> cache(64);
+    QCache<QString, QImage> &cache = shadowCache();
     if (QImage *hit = cache.object(key))
         return *hit;
 
@@ -95,18 +104,24 @@ QImage shadowImage(const QSizeF &box, qreal radius, const BoxShadow &shadow, qre
     return out;
 }
 
-// Each shadow's image, and where its top left corner goes.
-template <typename Draw>
-void eachShadow(const QPainter &painter, const QRectF &box, const Decoration &decoration, Draw draw)
+// Where the pieces of a shadow lie along one side, in logical pixels from the image's edge: the
+// corner part, the middle row or column that repeats, and the far corner part. `length` is the
+// shape's, `drawn` the shape's in the image (the whole length, or just enough for the corners).
+struct ShadowSpan
 {
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    for (const BoxShadow &s : decoration.shadows) {
-        if (s.color.alpha() == 0)
-            continue;
-        const QImage img = shadowImage(box.size(), decoration.radius, s, dpr);
-        const qreal pad = std::ceil(sigmaOf(s.blur) * 3);
-        draw(img, box.topLeft() + s.offset - QPointF(pad + s.spread, pad + s.spread));
+    qreal from;
+    qreal to;
+};
+
+std::array<std::pair<ShadowSpan, ShadowSpan>, 3> shadowSpans(qreal length, qreal drawn, qreal core, qreal pad)
+{
+    if (drawn >= length) {
+        const ShadowSpan whole{0, length + 2 * pad};
+        return {{{whole, whole}, {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}}};
     }
+    return {{{{0, pad + core}, {0, pad + core}},
+             {{pad + core, pad + core + 1}, {pad + core, pad + length - core}},
+             {{pad + core + 1, drawn + 2 * pad}, {pad + length - core, length + 2 * pad}}}};
 }
 
 } // namespace
@@ -143,28 +158,84 @@ QMarginsF shadowExtent(const Decoration &decoration)
     return m;
 }
 
+namespace {
+
+// The shadows' pieces; with `within`, only those that reach into it.
+void drawShadows(QPainter &painter, const QRectF &box, const Decoration &decoration, const QRectF *within)
+{
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    for (const BoxShadow &s : decoration.shadows) {
+        if (s.color.alpha() == 0)
+            continue;
+        const qreal sigma = sigmaOf(s.blur);
+        const qreal pad = std::ceil(sigma * 3);
+        const QSizeF shape(std::max<qreal>(0, box.width() + 2 * s.spread), std::max<qreal>(0, box.height() + 2 * s.spread));
+        // Past its rounded corners and the blur's reach, a shadow's rows and columns repeat: only
+        // a box large enough for the corners is blurred, and its middle row and column are
+        // stretched over the rest. A card as large as the window then keeps a shadow of a few
+        // kilobytes in the cache rather than megabytes, and one per corner size, not per card size.
+        const int boxRadius = int(std::round(std::sqrt(sigma * dpr * sigma * dpr * 4.0 + 1.0) / 2.0));
+        const qreal core = std::ceil(std::max<qreal>(0, decoration.radius + s.spread) + 3.0 * boxRadius / dpr + 2);
+        const qreal sliced = 2 * core + 1;
+        const QSizeF drawn(shape.width() > sliced + 1 ? sliced : shape.width(),
+                           shape.height() > sliced + 1 ? sliced : shape.height());
+        const QImage img = shadowImage(QSizeF(drawn.width() - 2 * s.spread, drawn.height() - 2 * s.spread),
+                                       decoration.radius, s, dpr);
+        const QPointF origin = box.topLeft() + s.offset - QPointF(pad + s.spread, pad + s.spread);
+        if (drawn == shape) {
+            if (!within || QRectF(origin, img.deviceIndependentSize()).intersects(*within))
+                painter.drawImage(origin, img);
+            continue;
+        }
+        const auto across = shadowSpans(shape.width(), drawn.width(), core, pad);
+        const auto down = shadowSpans(shape.height(), drawn.height(), core, pad);
+        for (std::size_t i = 0; i < across.size(); ++i) {
+            const auto &[fromX, toX] = across[i];
+            for (std::size_t j = 0; j < down.size(); ++j) {
+                const auto &[fromY, toY] = down[j];
+                if (toX.to <= toX.from || toY.to <= toY.from)
+                    continue;
+                const QRectF target(origin + QPointF(toX.from, toY.from), QPointF(origin + QPointF(toX.to, toY.to)));
+                if (within && !target.intersects(*within))
+                    continue;
+                if (i == 1 && j == 1) {
+                    // The middle is one colour, under most of the card: a fill, which a repaint
+                    // of the card blends faster than a stretched picture.
+                    painter.fillRect(target, img.pixelColor(int((fromX.from + 0.5) * dpr), int((fromY.from + 0.5) * dpr)));
+                    continue;
+                }
+                const QRectF source(fromX.from * dpr, fromY.from * dpr, (fromX.to - fromX.from) * dpr,
+                                    (fromY.to - fromY.from) * dpr);
+                painter.drawImage(target, img, source);
+            }
+        }
+    }
+}
+
+} // namespace
+
 void paintShadows(QPainter &painter, const QRectF &box, const Decoration &decoration)
 {
-    eachShadow(painter, box, decoration, [&](const QImage &img, const QPointF &origin) { painter.drawImage(origin, img); });
+    drawShadows(painter, box, decoration, nullptr);
 }
 
 void paintShadows(QPainter &painter, const QRectF &box, const Decoration &decoration, const QRegion &area)
 {
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    eachShadow(painter, box, decoration, [&](const QImage &img, const QPointF &origin) {
-        if (origin != QPointF(origin.toPoint())) {
-            painter.drawImage(origin, img);
-            return;
-        }
-        const QRectF placed(origin, img.deviceIndependentSize());
-        // Piece by piece, pixel for pixel: the pieces meet the whole image's pixels exactly.
-        for (const QRect &piece : area) {
-            const QRectF part = placed.intersected(QRectF(piece));
-            if (part.isEmpty())
-                continue;
-            painter.drawImage(part, img, QRectF((part.topLeft() - origin) * dpr, part.size() * dpr));
-        }
-    });
+    // Clipped to whole pixels, what is drawn inside the area is what the whole drawing puts there;
+    // the pieces wholly outside it are not drawn at all.
+    const QRectF within(area.boundingRect());
+    painter.save();
+    painter.setClipRegion(area, Qt::IntersectClip);
+    drawShadows(painter, box, decoration, &within);
+    painter.restore();
+}
+
+std::size_t cachedShadowBytes()
+{
+    std::size_t bytes = 0;
+    for (const QString &key : shadowCache().keys())
+        bytes += std::size_t(shadowCache().object(key)->sizeInBytes());
+    return bytes;
 }
 
 void paintBox(QPainter &painter, const QRectF &box, const Decoration &decoration)

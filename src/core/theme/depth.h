@@ -7,6 +7,8 @@
 #include <QRectF>
 #include <QRegion>
 
+#include <cstddef>
+
 class QPainter;
 
 // One soft shadow, in the terms designers give them: blur is the blur radius in pixels,
@@ -43,5 +45,8 @@ void paintShadows(QPainter &painter, const QRectF &box, const Decoration &decora
 // the painter at a whole device pixel ratio), exactly as paintShadows draws them there.
 void paintShadows(QPainter &painter, const QRectF &box, const Decoration &decoration, const QRegion &area);
 void paintBox(QPainter &painter, const QRectF &box, const Decoration &decoration);
+
+// What the shadows kept for drawing again hold, in bytes.
+std::size_t cachedShadowBytes();
 
 } // namespace Depth

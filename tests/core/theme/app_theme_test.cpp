@@ -15,10 +15,14 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -264,6 +268,73 @@ TEST(Depth, SurfaceTokens)
     // The raised shadow reaches further below the card than to the sides.
     const QMarginsF reach = Depth::shadowExtent(raised);
     EXPECT_GT(reach.bottom(), reach.top());
+}
+
+// The shadows of a box at (100, 100) of `size` on a clear canvas of `canvas`.
+QImage shadowsOf(const Decoration &look, QSize size, QSize canvas)
+{
+    QImage out(canvas, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    Depth::paintShadows(painter, QRectF(QPointF(100, 100), QSizeF(size)), look);
+    return out;
+}
+
+// A dark shadow, so that a misplaced piece of it shows in the alpha.
+Decoration darkShadow(qreal blur, qreal spread, QPointF offset = {})
+{
+    Decoration look = Depth::surface(true);
+    look.shadows = {{QColor(0, 0, 0, 255), offset, blur, spread}};
+    return look;
+}
+
+TEST(Depth, AWindowSizedCardKeepsASmallShadow)
+{
+    const std::size_t before = Depth::cachedShadowBytes();
+    shadowsOf(Depth::surface(true), QSize(1500, 900), QSize(1800, 1200));
+    shadowsOf(Depth::surface(true), QSize(1400, 850), QSize(1800, 1200));
+    // A whole blurred copy of either card would take some 5 MiB.
+    EXPECT_LT(Depth::cachedShadowBytes() - before, std::size_t(256) * 1024);
+}
+
+TEST(Depth, AWiderCardsShadowOnlyGrowsInTheMiddle)
+{
+    // One pixel wider and taller: the same shadow with one column and one row more in the
+    // middle, whatever the blur and the corners.
+    const struct
+    {
+        qreal blur;
+        qreal spread;
+        QPointF offset;
+        QSize size;
+    } cases[] = {{16, -4, {0, 6}, {400, 300}}, {3, 0, {0, 1}, {250, 90}}, {6, -1, {0, 1}, {90, 400}},
+                 {16, 0, {0, 0}, {60, 50}}};
+    for (const auto &c : cases) {
+        const Decoration look = darkShadow(c.blur, c.spread, c.offset);
+        const QSize canvas = c.size + QSize(200, 200);
+        const QImage base = shadowsOf(look, c.size, canvas);
+        const QImage wider = shadowsOf(look, c.size + QSize(1, 1), canvas + QSize(1, 1));
+        const int midX = 100 + c.size.width() / 2;
+        const int midY = 100 + c.size.height() / 2;
+        int worst = 0;
+        QPoint at;
+        for (int y = 0; y < canvas.height(); ++y) {
+            for (int x = 0; x < canvas.width(); ++x) {
+                const int wx = x < midX ? x : x + 1;
+                const int wy = y < midY ? y : y + 1;
+                const int d = std::abs(qAlpha(base.pixel(x, y)) - qAlpha(wider.pixel(wx, wy)));
+                if (d > worst) {
+                    worst = d;
+                    at = QPoint(x, y);
+                }
+            }
+        }
+        EXPECT_LE(worst, 2) << "blur " << c.blur << ", " << c.size.width() << "x" << c.size.height()
+                            << ": differs at " << at.x() << "," << at.y();
+        // And there is a shadow at all, darkest under the box.
+        EXPECT_GT(qAlpha(base.pixel(midX, midY)), 100);
+        EXPECT_EQ(qAlpha(base.pixel(2, 2)), 0);
+    }
 }
 
 TEST(Language, DirectionFollowsTheLanguage)

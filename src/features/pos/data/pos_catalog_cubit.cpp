@@ -83,9 +83,16 @@ PosCatalogState::PosCatalogState(QList<Product> listed, QList<json::object> cate
         return source[qsizetype(i)].sameAs(before->products[was->positionOf[i]]);
     };
     const auto sameKeys = [&](const SearchKeys &keys, std::size_t at) {
-        return keys.name == was->names[qsizetype(at)] && keys.sku == was->skus[at]
-            && keys.barcodes == was->barcodes[at] && keys.categoryId == was->categoryIds[at]
-            && keys.favorite == was->favorites[at];
+        if (keys.name != was->name(at) || keys.sku != was->sku(at) || keys.categoryId != was->categoryIds[at]
+            || keys.favorite != was->favorites[at])
+            return false;
+        const std::size_t first = was->firstBarcode(at);
+        if (std::size_t(keys.barcodes.size()) != was->barcodesEnd(at) - first)
+            return false;
+        for (qsizetype b = 0; b < keys.barcodes.size(); ++b)
+            if (keys.barcodes[b] != was->code(first + std::size_t(b)))
+                return false;
+        return true;
     };
 
     Catalog c;
@@ -124,31 +131,37 @@ PosCatalogState::PosCatalogState(QList<Product> listed, QList<json::object> cate
             if (!favorite[i])
                 k.positionOf[i] = next++;
 
+        // The keys are written position by position, in the state's order.
+        std::vector<std::size_t> listedAt(count);
+        for (std::size_t i = 0; i < count; ++i)
+            listedAt[std::size_t(k.positionOf[i])] = i;
         c.products.resize(qsizetype(count));
-        k.names.resize(qsizetype(count));
-        k.categoryIds.resize(count);
-        k.favorites.resize(count);
-        k.skus.resize(count);
-        k.barcodes.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t at = std::size_t(k.positionOf[i]);
+        k.nameEnds.reserve(count);
+        k.firstCodes.reserve(count + 1);
+        k.categoryIds.reserve(count);
+        k.favorites.reserve(count);
+        if (was) {
+            // About as long as before: grown from nothing, the buffers would pass through
+            // copies of twice their size.
+            k.names.reserve(was->names.size() + was->names.size() / 16);
+            k.codes.reserve(was->codes.size() + was->codes.size() / 16);
+            k.codeEnds.reserve(was->codeEnds.size() + was->codeEnds.size() / 16);
+        }
+        for (std::size_t at = 0; at < count; ++at) {
+            const std::size_t i = listedAt[at];
             c.products[qsizetype(at)] = source[qsizetype(i)];
             if (same[i] >= 0) {
-                const std::size_t from = std::size_t(same[i]);
-                k.names[qsizetype(at)] = was->names[qsizetype(from)];
-                k.categoryIds[at] = was->categoryIds[from];
-                k.favorites[at] = was->favorites[from];
-                k.skus[at] = was->skus[from];
-                k.barcodes[at] = was->barcodes[from];
+                k.appendFrom(*was, std::size_t(same[i]));
                 continue;
             }
-            SearchKeys keys = searchKeysOf(c.products[qsizetype(at)]);
-            k.names[qsizetype(at)] = std::move(keys.name);
-            k.categoryIds[at] = keys.categoryId;
-            k.favorites[at] = keys.favorite;
-            k.skus[at] = std::move(keys.sku);
-            k.barcodes[at] = std::move(keys.barcodes);
+            const SearchKeys keys = searchKeysOf(c.products[qsizetype(at)]);
+            k.append(keys.name, keys.sku, keys.barcodes);
+            k.categoryIds.push_back(keys.categoryId);
+            k.favorites.push_back(keys.favorite);
         }
+        k.names.squeeze();
+        k.codes.squeeze();
+        k.codeEnds.shrink_to_fit();
         c.keys = shareFreedOffLoop(std::move(k));
     }
 
@@ -233,7 +246,50 @@ bool PosCatalogState::passes(qsizetype i, const QString &needle) const
     }
     if (needle.isEmpty())
         return true;
-    return c.names[i].contains(needle) || c.skus[at] == needle || c.barcodes[at].contains(needle);
+    if (c.name(at).contains(needle) || c.sku(at) == needle)
+        return true;
+    for (std::size_t b = c.firstBarcode(at); b < c.barcodesEnd(at); ++b)
+        if (c.code(b) == needle)
+            return true;
+    return false;
+}
+
+QStringView PosCatalogState::Keys::name(std::size_t at) const
+{
+    const quint32 from = at ? nameEnds[at - 1] : 0;
+    return QStringView(names).sliced(from, nameEnds[at] - from);
+}
+
+QStringView PosCatalogState::Keys::code(std::size_t k) const
+{
+    const quint32 from = k ? codeEnds[k - 1] : 0;
+    return QStringView(codes).sliced(from, codeEnds[k] - from);
+}
+
+void PosCatalogState::Keys::append(QStringView name, QStringView sku, const QStringList &barcodes)
+{
+    names.append(name);
+    nameEnds.push_back(quint32(names.size()));
+    codes.append(sku);
+    codeEnds.push_back(quint32(codes.size()));
+    for (const QString &barcode : barcodes) {
+        codes.append(barcode);
+        codeEnds.push_back(quint32(codes.size()));
+    }
+    firstCodes.push_back(quint32(codeEnds.size()));
+}
+
+void PosCatalogState::Keys::appendFrom(const Keys &other, std::size_t at)
+{
+    names.append(other.name(at));
+    nameEnds.push_back(quint32(names.size()));
+    for (std::size_t k = other.firstCodes[at]; k < other.firstCodes[at + 1]; ++k) {
+        codes.append(other.code(k));
+        codeEnds.push_back(quint32(codes.size()));
+    }
+    firstCodes.push_back(quint32(codeEnds.size()));
+    categoryIds.push_back(other.categoryIds[at]);
+    favorites.push_back(other.favorites[at]);
 }
 
 const QList<Product> &PosCatalogState::items() const

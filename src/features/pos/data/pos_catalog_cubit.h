@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <QCoroTask>
 
@@ -51,8 +52,8 @@ public:
                     QString query, const PosCatalogState *previous = nullptr);
 
     const QList<Product> &products() const { return m_catalog->products; }
-    // The lower-cased name of each product, at the same positions.
-    const QStringList &names() const { return m_catalog->keys->names; }
+    // The lower-cased name of products()[position].
+    QStringView nameAt(qsizetype position) const { return m_catalog->keys->name(std::size_t(position)); }
     const QList<json::object> &categories() const { return m_catalog->categories; }
     // None while browsing.
     const std::optional<CatalogKey> &category() const { return m_category; }
@@ -73,14 +74,34 @@ private:
     // What the products alone decide, in the state's order: search keys folded once so that a
     // key press only walks the list, and where each product the catalogue listed stands. A
     // load after a stock move shares it whole with the state before.
+    //
+    // The texts lie one after another in two buffers rather than one string each: a string of
+    // its own costs a heap block and its header, more than most names and codes themselves,
+    // which for 100,000 products is tens of megabytes the till holds for as long as it runs.
     struct Keys
     {
-        QStringList names;
+        // The lower-cased names; the name at position p ends at nameEnds[p].
+        QString names;
+        std::vector<quint32> nameEnds;
+        // The lower-cased codes, each product's SKU (empty when it has none) then its barcodes;
+        // code k ends at codeEnds[k], and the product at position p has the codes from
+        // firstCodes[p] to firstCodes[p + 1].
+        QString codes;
+        std::vector<quint32> codeEnds;
+        std::vector<quint32> firstCodes{0};
         std::vector<std::optional<qint64>> categoryIds;
         std::vector<bool> favorites;
-        std::vector<QString> skus;
-        std::vector<QStringList> barcodes;
         std::vector<qsizetype> positionOf; // by the catalogue's position
+
+        QStringView name(std::size_t at) const;
+        QStringView code(std::size_t k) const;
+        QStringView sku(std::size_t at) const { return code(firstCodes[at]); }
+        std::size_t firstBarcode(std::size_t at) const { return firstCodes[at] + 1; }
+        std::size_t barcodesEnd(std::size_t at) const { return firstCodes[at + 1]; }
+        // Adds the keys of the product at the next position.
+        void append(QStringView name, QStringView sku, const QStringList &barcodes);
+        // Adds the keys of the product at `at` in `other`.
+        void appendFrom(const Keys &other, std::size_t at);
     };
     // What a load read, shared by every state until the next load.
     struct Catalog

@@ -88,7 +88,7 @@ TEST_F(PosCatalogTest, FavouritesComeFirstAndGetATile)
     await(cubit->load());
     EXPECT_EQ(namesOf(state().products()),
               (QStringList{"Mint", "Zaatar", "Apple Juice", "Black Tea", "Chips", "Dates"}));
-    EXPECT_EQ(state().names()[0], "mint");
+    EXPECT_EQ(state().nameAt(0), u"mint");
     ASSERT_EQ(state().tiles().size(), 4);
     EXPECT_EQ(std::get<QString>(state().tiles()[1].key), "fav");
     EXPECT_EQ(state().tiles()[1].count, 2);
@@ -121,6 +121,34 @@ TEST_F(PosCatalogTest, SearchMatchesNamePartsWholeCodesAndSku)
     }
     cubit->setQuery(QStringLiteral("   "));
     EXPECT_TRUE(state().browsing()) << "spaces alone are no search";
+}
+
+TEST_F(PosCatalogTest, KeysTakenOverFromTheLoadBeforeStillFindEveryCode)
+{
+    db->putRow(LocalDb::products, {{"id", 14}, {"name", "Rice"}, {"sku", "R-5"},
+                                   {"barcodes", json::array{json::object{{"barcode", "111"}}, json::object{{"barcode", "222"}}}}});
+    await(cubit->load());
+    // Tea renamed: the keys are written again, those of the products that stayed taken over
+    // from the state before.
+    db->putRow(LocalDb::products, {{"id", 11}, {"name", "Green Tea"}, {"category_id", 1}});
+    await(cubit->load());
+    const struct
+    {
+        const char *query;
+        QStringList found;
+    } cases[] = {
+        {"111", {"Rice"}}, {"222", {"Rice"}}, {"r-5", {"Rice"}}, {"6221000000011", {"Apple Juice"}},
+        {"green", {"Green Tea"}}, {"black", {}}, {"11", {}},
+    };
+    for (const auto &c : cases) {
+        cubit->setQuery(QLatin1String(c.query));
+        EXPECT_EQ(namesOf(state().items()), c.found) << c.query;
+    }
+    // The names lie one after another in one buffer, not in a string each.
+    ASSERT_EQ(state().products().size(), 5);
+    EXPECT_EQ(state().nameAt(3), u"green tea");
+    for (qsizetype i = 1; i < state().products().size(); ++i)
+        EXPECT_EQ(state().nameAt(i - 1).data() + state().nameAt(i - 1).size(), state().nameAt(i).data()) << i;
 }
 
 TEST_F(PosCatalogTest, CategoryAndSearchFilterTogether)
@@ -210,7 +238,7 @@ TEST_F(PosCatalogTest, AStockMoveKeepsWhatTheProductsDecideAndAProductChangeDoes
     ASSERT_EQ(namesOf(state().items()), (QStringList{"Apple Juice", "Black Tea", "Dates"}));
     EXPECT_DOUBLE_EQ(state().items()[0].stockIn(1), -2);
     EXPECT_EQ(state().tiles().constData(), before.tiles().constData());
-    EXPECT_TRUE(state().names()[1].isSharedWith(before.names()[1]));
+    EXPECT_EQ(state().nameAt(1).data(), before.nameAt(1).data());
 
     // Tea renamed and moved to the snacks: its keys and the counts follow.
     db->putRow(LocalDb::products, {{"id", 11}, {"name", "Green Tea"}, {"category_id", 2}});
