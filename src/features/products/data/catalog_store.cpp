@@ -267,6 +267,11 @@ void handInBatches(const LocalDbSnapshot &snapshot, const Store &store, RecordTe
 // the till still holds it, a second copy of the whole catalogue would double what it holds.
 std::shared_ptr<const CatalogIndex> fullBuild(const QString &file, std::shared_ptr<const CatalogIndex> previous = {})
 {
+    // A build beside the catalogue in use is the most the program ever holds at once: what the
+    // heap keeps of earlier work (a sold cart, pulled pages, the last build's lists) goes back
+    // first, or the new build's lists come on top of it.
+    if (previous)
+        CatalogWorkers::returnFreedMemory();
     std::optional<CatalogIndex::Builder> builder;
     {
         const LocalDbSnapshot snapshot(file);
