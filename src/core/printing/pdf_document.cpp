@@ -448,6 +448,11 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
         }
         measured.release();
         laidOut.acquire();
+        // The calling thread has taken the sizes; what this thread measured is let go of here,
+        // with its writer, once its pages are painted (the painting finds its texts by those
+        // sizes). Let go of on the calling thread, it was freed into this thread's heap while
+        // this thread freed its writer there, and held the join up by as long as joining took.
+        std::shared_ptr<MeasuredShare> shaped = std::move(self.measured);
         if (part < parts && !self.failure) {
             try {
                 self.finished = paintPart(*writer, part);
@@ -457,6 +462,7 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
         }
         painted->release();
         writer.reset();
+        shaped.reset();
     };
     // However this ends, the helpers are let go and waited for until they have said they
     // painted: until then they read what is here.

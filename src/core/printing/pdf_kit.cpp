@@ -426,6 +426,8 @@ private:
     // word, of a run of blanks, or of a script within a word (see textLayerSegments).
     void recordLine(const Context &context, const QTextLine &line, KitDrawnLine &out) const
     {
+        if (m_spans.size() == 1 && recordPlainLine(context, line, out))
+            return;
         const bool layered = context.textLayer() != nullptr;
         const int lineStart = line.textStart();
         const int lineEnd = lineStart + line.textLength();
@@ -516,6 +518,40 @@ private:
         if (waiting)
             addTextPiece(pieces, std::move(waiting->drawn));
         joinRuns(pieces, layered, out);
+    }
+
+    // Most lines of a long table are one style drawn left to right as one run of glyphs, a
+    // glyph a letter (a date, an amount, a Latin description): the line's glyphs are asked for
+    // once and the pieces are cut from them, which asking the line for each piece's glyphs
+    // took as long as the rest of recording it. The line is drawn as recordLine would draw it
+    // (its pieces' runs joined back into the one run) and the text layer hears the same
+    // pieces. False, with nothing recorded, for any other line.
+    bool recordPlainLine(const Context &context, const QTextLine &line, KitDrawnLine &out) const
+    {
+        const int lineStart = line.textStart();
+        const int length = line.textLength();
+        if (length <= 0)
+            return false;
+        const QList<QGlyphRun> runs = line.glyphRuns(lineStart, length);
+        if (runs.size() != 1 || runs.front().flags().testFlag(QGlyphRun::RightToLeft))
+            return false;
+        const QGlyphRun &run = runs.front();
+        const QString said = m_text.mid(lineStart, length);
+        if (run.glyphIndexes().size() != said.size() || run.rawFont().glyphIndexesForString(said) != run.glyphIndexes())
+            return false;
+        std::vector<TextLayer::Piece> pieces;
+        if (context.textLayer()) {
+            for (const auto &[start, end] : textLayerSegments(m_text, lineStart, lineStart + length)) {
+                const QString letters = m_text.mid(start, end - start);
+                if (textLayerRightToLeft(letters.front()))
+                    return false;
+                pieces.push_back({textLayerBlank(letters.front()) ? QString() : letters,
+                                  TextLayer::GlyphLetters::oneEach(letters)});
+            }
+        }
+        out.steps.push_back({m_spans.front().style.color, {run}});
+        out.pieces = std::move(pieces);
+        return true;
     }
 
     // Poppler (pdftotext and the Linux viewers) lays the letters of a right-to-left

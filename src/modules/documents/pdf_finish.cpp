@@ -117,21 +117,25 @@ std::shared_ptr<Buffer> finishPack(std::string_view data)
     return buffer;
 }
 
-std::string actualText(const QString &text)
+// Written straight into the page's new content: a long page marks some hundreds of pieces,
+// and a string made for each mark first cost as much as writing it.
+void appendActualText(std::string &out, const QString &text)
 {
     constexpr std::string_view kOpen = "/Span<</ActualText<FEFF";
     constexpr std::string_view kClose = ">>>BDC\n";
-    std::string out;
-    out.reserve(kOpen.size() + 4 * std::size_t(text.size()) + kClose.size());
-    out += kOpen;
     static const char digits[] = "0123456789ABCDEF";
+    const std::size_t at = out.size();
+    out.resize(at + kOpen.size() + 4 * std::size_t(text.size()) + kClose.size());
+    char *into = out.data() + at;
+    into = std::copy(kOpen.begin(), kOpen.end(), into);
     for (const QChar c : text) {
         const char16_t unit = c.unicode();
-        for (int shift = 12; shift >= 0; shift -= 4)
-            out += digits[(unit >> shift) & 0xF];
+        *into++ = digits[(unit >> 12) & 0xF];
+        *into++ = digits[(unit >> 8) & 0xF];
+        *into++ = digits[(unit >> 4) & 0xF];
+        *into++ = digits[unit & 0xF];
     }
-    out += kClose;
-    return out;
+    std::copy(kClose.begin(), kClose.end(), into);
 }
 
 // Each embedded font's glyphs, by the code the page draws them with, and the letters they
@@ -703,6 +707,8 @@ void markText(QPDFObjectHandle page, const std::vector<TextLayer::Piece> &pieces
         EditKind kind;
         std::string text;
         std::size_t upTo;
+        // A mark's letters, written as its span when the content is written anew.
+        const QString *letters = nullptr;
     };
     std::vector<Edit> edits;
     edits.reserve(pieces.size() * 3);
@@ -731,7 +737,7 @@ void markText(QPDFObjectHandle page, const std::vector<TextLayer::Piece> &pieces
         const FinishGlyph &last = glyphs[end];
         const std::size_t from = wholeStart ? objects[glyphs[start].object].first : glyphs[start].place;
         const std::size_t to = wholeEnd ? objects[last.object].second : last.end;
-        edits.push_back({from, EditKind::mark, actualText(piece.text), from});
+        edits.push_back({from, EditKind::mark, {}, from, &piece.text});
         std::string lead;
         if (piece.rightToLeft && !fromBlanks)
             lead = wholeStart ? startAtRightEdge(content.substr(from, objects[glyphs[first].object].second - from),
@@ -768,7 +774,10 @@ void markText(QPDFObjectHandle page, const std::vector<TextLayer::Piece> &pieces
     std::size_t copied = 0;
     for (const Edit &edit : edits) {
         marked.append(content, copied, edit.at - copied);
-        marked += edit.text;
+        if (edit.letters)
+            appendActualText(marked, *edit.letters);
+        else
+            marked += edit.text;
         copied = std::max(edit.at, edit.upTo);
     }
     marked.append(content, copied, std::string_view::npos);
