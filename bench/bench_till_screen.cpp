@@ -358,8 +358,10 @@ Till openTill(Stage &s, bool restarted, const std::function<void(Program &)> &sy
     XScreen::Screen &x = *s.screen;
     // The programs of one run share the session's keyring, where a program keeps its sign-in: a
     // new till would find the one an earlier case left there and go past its first screens
-    // (in Arabic: the language was never chosen) instead of starting anew.
-    QProcess::execute(QStringLiteral("secret-tool"), {QStringLiteral("clear"), QStringLiteral("server"), QStringLiteral("Tavlino")});
+    // (in Arabic: the language was never chosen) instead of starting anew. Only a keyring of the
+    // run's own is emptied: on the desktop's own, that would sign the user's real till out.
+    if (!qEnvironmentVariableIsEmpty(kOwnBusVariable))
+        QProcess::execute(QStringLiteral("secret-tool"), {QStringLiteral("clear"), QStringLiteral("server"), QStringLiteral("Tavlino")});
     till.program = std::make_unique<Program>(beside("../tavlino"), x.name(), s.shop->origin(), true);
     Program *p = till.program.get();
     p->reportAt([](const QString &at) { return at == QLatin1String("/language"); }, QStringLiteral("languageTile_en"));
