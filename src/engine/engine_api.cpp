@@ -136,6 +136,10 @@ void limitHeapArenas()
 {
 #if defined(__GLIBC__)
     mallopt(M_ARENA_MAX, 2);
+    // Large blocks (a build's lists and buffers) come from the system and go straight back to it
+    // when freed. Left to itself, glibc raises this bound after each large free, and the next
+    // build's lists then come from the heap and stay resident there after the build.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
 }
 
