@@ -160,6 +160,15 @@ ulong &scannerStamp()
     return stamp;
 }
 
+// What the till's event loop does between two scans. Processing events outside a loop does not
+// delete what the last changes let go of, and the left-overs would pile up: they go here.
+void settleBetweenScans()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void BM_ScanToPaintedCartLine(benchmark::State &state)
 {
     SaleShop &s = saleShop();
@@ -168,11 +177,7 @@ void BM_ScanToPaintedCartLine(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         view->cart().clear();
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-        // Between two scans the till's event loop deletes what the last changes let go of;
-        // processing events outside a loop does not, and the left-overs would pile up here.
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settleBetweenScans();
         const QString code = saleBenchScanCode(next);
         state.ResumeTiming();
         QCoro::waitFor(view->code(code));
@@ -196,11 +201,7 @@ void BM_ScanToPaintedCartLineIntoAFullCart(benchmark::State &state)
         view->cart().clear();
         for (int i = 0; i < held; ++i)
             QCoro::waitFor(view->code(QString::number(6220000000000LL + kHeldFrom + i)));
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-        // Between two scans the till's event loop deletes what the last changes let go of;
-        // processing events outside a loop does not, and the left-overs would pile up here.
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settleBetweenScans();
         const QString code = saleBenchScanCode(next, kHeldFrom, held);
         state.ResumeTiming();
         QCoro::waitFor(view->code(code));
@@ -239,9 +240,7 @@ void BM_TypedScanToPaintedCartLine(benchmark::State &state)
     double digitsMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settleBetweenScans();
         const QString code = saleBenchScanCode(next, kHeldFrom, held);
         ulong &stamp = scannerStamp();
         stamp += 1000; // a new burst
@@ -301,9 +300,7 @@ void BM_FirstScanAfterASale(benchmark::State &state)
         view->cart().clear();
         for (int i = 0; i < sold; ++i)
             QCoro::waitFor(view->code(QString::number(6220000000000LL + 60000 + (next * 131 + i) % 30000)));
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settleBetweenScans();
         const CartState cart = view->cart().state();
         SubmitOptions options;
         options.uuid = view->cart().beginCheckout();
@@ -376,9 +373,7 @@ void BM_CartListAddedLine(benchmark::State &state)
     qint64 paintNs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settleBetweenScans();
         const Product &product = fresh[next++ % fresh.size()];
         state.ResumeTiming();
         QElapsedTimer step;
