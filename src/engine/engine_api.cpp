@@ -132,7 +132,7 @@ namespace {
 // workers' heaps while tens of megabytes lay free in the loop's, and the process held both. Two
 // heaps keep the loop's allocations apart from the workers' without leaving memory stranded.
 // Set before the first thread starts; nothing to do with other allocators.
-void limitHeapArenas()
+void keepHeapsSmall()
 {
 #if defined(__GLIBC__)
     mallopt(M_ARENA_MAX, 2);
@@ -162,7 +162,7 @@ TavlinoEngine *tavlino_engine_create(const TavlinoEngineProperties *properties)
     // The application's entry ignores its arguments: the toolkit is given none of them either,
     // so that a text on the command line cannot switch the toolkit's own options.
     engine->argv = {engine->programName.data(), nullptr};
-    limitHeapArenas();
+    keepHeapsSmall();
     // Read while the toolkit starts up.
     engine->fontsReadAhead = SystemFonts::readAhead();
     engine->application = std::make_unique<AppMain::Application>(engine->argc, engine->argv.data());
