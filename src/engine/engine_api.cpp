@@ -4,6 +4,7 @@
 #include "engine/engine_api.h"
 
 #include "app/app_main.h"
+#include "core/utils/large_blocks.h"
 #include "engine/system_fonts.h"
 
 #include <QFileInfo>
@@ -138,8 +139,10 @@ void keepHeapsSmall()
     mallopt(M_ARENA_MAX, 2);
     // Large blocks (a build's lists and buffers) come from the system and go straight back to it
     // when freed. Left to itself, glibc raises this bound after each large free, and the next
-    // build's lists then come from the heap and stay resident there after the build.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // build's lists then come from the heap and stay resident there after the build. The trim
+    // bound is glibc's own starting value, said here so that whoever moves both for a while puts
+    // back these.
+    LargeBlocks::setProcessBounds({.mmapThreshold = 256 * 1024, .trimThreshold = 128 * 1024});
 #endif
 }
 

@@ -1,6 +1,7 @@
 #include "core/printing/pdf_document.h"
 
 #include "core/errors/platform_errors.h"
+#include "core/utils/large_blocks.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -24,10 +25,6 @@
 #include <system_error>
 #include <thread>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace Pdf {
 
 namespace {
@@ -39,10 +36,10 @@ constexpr int kPointsPerInch = 72;
 // own thresholds they are mapped and unmapped, or handed back when freed, a page at a time,
 // and faulted in again for the next page: a long statement spends a quarter of its time on
 // that. While a document is written the allocator keeps large blocks; when the last document
-// being written ends, the thresholds go back to where glibc itself moves them once the
-// writer's first buffers are freed: once set they no longer move, and glibc's starting values
-// would map and fault in every later buffer past 128 KiB (the receipt's picture, for one) for
-// the rest of the process.
+// being written ends, the thresholds go back to what the program set for the process, or, where
+// it set none, to where glibc itself moves them once the writer's first buffers are freed: once
+// set they no longer move, and glibc's starting values would map and fault in every later buffer
+// past 128 KiB (the receipt's picture, for one) for the rest of the process.
 class PdfWriteAllocatorHold
 {
 public:
@@ -50,10 +47,8 @@ public:
     {
 #if defined(__GLIBC__)
         const std::lock_guard lock(s_mutex);
-        if (s_holders++ == 0) {
-            mallopt(M_MMAP_THRESHOLD, kHeldMmapThreshold);
-            mallopt(M_TRIM_THRESHOLD, kHeldTrimThreshold);
-        }
+        if (s_holders++ == 0)
+            LargeBlocks::apply({.mmapThreshold = kHeldMmapThreshold, .trimThreshold = kHeldTrimThreshold});
 #endif
     }
 
@@ -66,8 +61,8 @@ public:
             // picture then faults in again (a receipt to the printer took twice as long). The
             // kept blocks lie at the heap's top, and the next free that reaches it hands back
             // what is past the threshold set here, as glibc would have.
-            mallopt(M_MMAP_THRESHOLD, kAfterMmapThreshold);
-            mallopt(M_TRIM_THRESHOLD, kAfterTrimThreshold);
+            LargeBlocks::apply(LargeBlocks::processBounds().value_or(
+                LargeBlocks::Bounds{.mmapThreshold = kAfterMmapThreshold, .trimThreshold = kAfterTrimThreshold}));
         }
 #endif
     }

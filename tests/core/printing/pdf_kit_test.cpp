@@ -1,5 +1,6 @@
 #include "core/printing/pdf_brand.h"
 #include "core/printing/pdf_document.h"
+#include "core/utils/large_blocks.h"
 #include "support/await_task.h"
 #include "support/pdf_tools.h"
 
@@ -11,9 +12,15 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <pthread.h>
 #include <sched.h>
@@ -190,6 +197,30 @@ TEST_F(PdfKitTest, ContentPageIsExactlyAsTallAsItsContent)
     EXPECT_NEAR(size.width(), 204.094, 0.001);
     EXPECT_NEAR(size.height(), 300.5 + 2 * 4.252, 0.001);
 }
+
+#if defined(__GLIBC__)
+// The writer keeps large blocks in the heap while it works; a program that has its large blocks
+// mapped from the system and handed back still has that after a document was written.
+TEST_F(PdfKitTest, AWrittenDocumentLeavesTheProcesssLargeBlockBounds)
+{
+    const LargeBlocks::Bounds program{.mmapThreshold = 256 * 1024, .trimThreshold = 128 * 1024};
+    LargeBlocks::setProcessBounds(program);
+    contentPage(theme, Direction::ltr, PdfBrand::thermal(72, 3), probe("a", 0, 100));
+    EXPECT_EQ(LargeBlocks::applied(), program);
+    // More than the heap can hold free after the writer (its trim bound while it works is 64 MiB):
+    // the blocks past what it holds come from the system only under the program's bound.
+    const std::size_t mappedBefore = mallinfo2().hblks;
+    std::vector<void *> blocks(160);
+    for (void *&block : blocks)
+        block = std::malloc(1024 * 1024);
+    const std::size_t mapped = mallinfo2().hblks - mappedBefore;
+    for (void *block : blocks)
+        std::free(block);
+    EXPECT_GE(mapped, 50u);
+    // Where a document leaves the bounds when the program set none, for the tests after this one.
+    LargeBlocks::setProcessBounds({.mmapThreshold = 16 * 1024 * 1024, .trimThreshold = 32 * 1024 * 1024});
+}
+#endif
 
 TEST_F(PdfKitTest, FixedPagesKeepTheirSizeToTheThousandth)
 {

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+
+// Where the process's allocator draws the line between blocks it keeps in its heaps and blocks it
+// maps from the system and hands back when freed. The program sets it once for the whole process;
+// code that moves it for a while (a long document being written keeps its large buffers) puts
+// back what the program chose rather than a value of its own.
+namespace LargeBlocks {
+
+struct Bounds
+{
+    int mmapThreshold = 0; // blocks of this size and more are mapped from the system
+    int trimThreshold = 0; // free memory past this at the heap's top goes back to the system
+
+    friend bool operator==(const Bounds &, const Bounds &) = default;
+};
+
+// Sets `bounds` on the allocator (glibc's; elsewhere only remembered).
+void apply(Bounds bounds);
+
+// What `apply` last set, or nothing while the allocator moves its own bounds.
+std::optional<Bounds> applied();
+
+// Applies `bounds` as the program's choice for the whole process.
+void setProcessBounds(Bounds bounds);
+
+// What `setProcessBounds` last set, or nothing when the program left the allocator to itself.
+std::optional<Bounds> processBounds();
+
+} // namespace LargeBlocks
