@@ -13,13 +13,13 @@
 #include "features/pos/ui/line_editor.h"
 #include "features/pos/ui/stock_pill.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QStyle>
 #include <QTextOption>
 #include <QToolTip>
@@ -526,11 +526,12 @@ void CartRow::mouseReleaseEvent(QMouseEvent *event)
 
 CartList::CartList(CartCubit &cart, QWidget *parent) : QWidget(parent), m_cart(cart)
 {
-    auto *stack = new QStackedLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
+    // The empty picture and the list lie over each other, both the list's whole size, and are
+    // placed here rather than by a layout: the first scan into an empty cart swaps them, and in
+    // a layout that swap would lay the whole till out again before the line could be drawn.
     m_empty = new EmptyState({.icon = AppIcons::shoppingBasket, .title = QString(), .message = QString()}, this);
-    stack->addWidget(m_empty);
     m_scroll = new QScrollArea(this);
+    m_scroll->hide();
     m_scroll->setFrameShape(QFrame::NoFrame);
     // The list sizes its rows itself (placeRows), so the area only scrolls them.
     m_scroll->setWidgetResizable(false);
@@ -546,7 +547,6 @@ CartList::CartList(CartCubit &cart, QWidget *parent) : QWidget(parent), m_cart(c
     m_rail->installEventFilter(this);
     m_scroll->setWidget(m_content);
     m_content->setAutoFillBackground(false); // setWidget turns it on
-    stack->addWidget(m_scroll);
     watch(&m_cart, this, [this] { render(); });
 }
 
@@ -569,6 +569,10 @@ void CartList::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LocaleChange)
         render(true);
+    // Words and fonts change what the faces ask for; nothing under the list tells the column.
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::FontChange
+        || event->type() == QEvent::StyleChange || event->type() == QEvent::LayoutDirectionChange)
+        updateGeometry();
 }
 
 bool CartList::eventFilter(QObject *watched, QEvent *event)
@@ -643,10 +647,35 @@ void CartList::render(bool relabel)
         if (row->isHidden())
             row->show();
     placeRows();
-    auto *stack = static_cast<QStackedLayout *>(layout());
     QWidget *current = lines.isEmpty() ? static_cast<QWidget *>(m_empty) : m_scroll;
-    if (stack->currentWidget() != current)
-        stack->setCurrentWidget(current);
+    QWidget *other = current == m_empty ? m_scroll : static_cast<QWidget *>(m_empty);
+    if (current->isHidden()) {
+        // The keyboard stays with the list as it changes face.
+        const bool hadFocus = other->isAncestorOf(QApplication::focusWidget()) || other->hasFocus();
+        current->setGeometry(rect());
+        current->show();
+        other->hide();
+        if (hadFocus)
+            current->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+QSize CartList::sizeHint() const
+{
+    // What a stack of the two faces would ask for: the larger of each.
+    return m_empty->sizeHint().expandedTo(m_scroll->sizeHint());
+}
+
+QSize CartList::minimumSizeHint() const
+{
+    return m_empty->minimumSizeHint().expandedTo(m_scroll->minimumSizeHint());
+}
+
+void CartList::resizeEvent(QResizeEvent *event)
+{
+    m_empty->setGeometry(rect());
+    m_scroll->setGeometry(rect());
+    QWidget::resizeEvent(event);
 }
 
 void CartList::insertRow(qsizetype index, const CartLine &line, const CartRowView &view)

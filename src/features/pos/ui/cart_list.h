@@ -100,8 +100,12 @@ public:
     // The delete button of a row: removes the line and offers to undo it.
     void removeWithUndo(qsizetype index);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

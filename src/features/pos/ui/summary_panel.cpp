@@ -58,11 +58,16 @@ SummaryPanel::SummaryPanel(CartCubit &cart, Params params, QWidget *parent)
     look.setColor(QPalette::Window, kColumnBackground);
     setPalette(look);
 
-    auto *outer = new QVBoxLayout(this);
+    // The parts stand on a body the panel sizes itself. Every scan changes the bill and the
+    // payment figures; told through a layout, each change laid out the whole till again before
+    // the scanned line could be drawn. The panel's own size comes from the window (fitWidth)
+    // and from the row it stands in, never from its parts.
+    m_body = new QWidget(this);
+    auto *outer = new QVBoxLayout(m_body);
     outer->setContentsMargins(0, 0, 0, 12);
     outer->setSpacing(10);
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = new QScrollArea(m_body);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -109,7 +114,7 @@ SummaryPanel::SummaryPanel(CartCubit &cart, Params params, QWidget *parent)
     AsyncButton::Params finishing;
     finishing.icon = AppIcons::checkCircle;
     finishing.shortcut = QStringLiteral("F12");
-    m_finish = new AsyncButton(finishing, this);
+    m_finish = new AsyncButton(finishing, m_body);
     m_finish->setFixedHeight(kFinishHeight);
     ScriptName::set(m_finish, QStringLiteral("finish"));
     auto *foot = new QVBoxLayout();
@@ -344,6 +349,22 @@ void SummaryPanel::showEvent(QShowEvent *event)
     fitWidth();
 }
 
+QSize SummaryPanel::sizeHint() const
+{
+    return m_body->sizeHint();
+}
+
+QSize SummaryPanel::minimumSizeHint() const
+{
+    return m_body->minimumSizeHint();
+}
+
+void SummaryPanel::resizeEvent(QResizeEvent *event)
+{
+    m_body->setGeometry(rect());
+    QWidget::resizeEvent(event);
+}
+
 void SummaryPanel::fitWidth()
 {
     if (m_window)
@@ -355,4 +376,8 @@ void SummaryPanel::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LocaleChange)
         render();
+    // Words and fonts change what the parts ask for; the body does not tell the row.
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::FontChange
+        || event->type() == QEvent::StyleChange || event->type() == QEvent::LayoutDirectionChange)
+        updateGeometry();
 }

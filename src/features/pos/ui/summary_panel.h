@@ -65,7 +65,11 @@ public:
     PrintToggle *printToggle() const { return m_print; }
     AsyncButton *finishButton() const { return m_finish; }
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -88,6 +92,7 @@ private:
     std::optional<bool> m_settingsPrint;
     bool m_busy = false;
     QPointer<QWidget> m_window;
+    QWidget *m_body = nullptr;
     QScrollArea *m_scroll = nullptr;
     ClientTile *m_client = nullptr;
     TotalCard *m_total = nullptr;

@@ -11,6 +11,7 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/key_bindings.h"
 #include "features/pos/texts.h"
+#include "features/pos/ui/cart_list.h"
 #include "features/pos/ui/products_pane.h"
 #include "features/pos/ui/summary_parts.h"
 #include "features/pos/ui/summary_payment.h"
@@ -23,6 +24,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+
+#include <functional>
 
 using TestSupport::await;
 
@@ -790,4 +793,67 @@ TEST_F(TillScanBurstTest, ASaleCompletedUnderABurstLeavesAnEmptyField)
     EXPECT_TRUE(view()->catalog().state().browsing());
     EXPECT_NE(pane->shownView(), pane->emptyView());
     EXPECT_TRUE(pane->field()->hasFocus());
+}
+
+namespace {
+
+// The widgets at or above `top` that are asked to lay themselves out again, by class, while it
+// watches.
+class LayoutRequests final : public QObject
+{
+public:
+    explicit LayoutRequests(QWidget *top) : m_top(top) { qApp->installEventFilter(this); }
+    ~LayoutRequests() override { qApp->removeEventFilter(this); }
+
+    QStringList asked;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest && watched->isWidgetType()
+            && (watched == m_top || static_cast<QWidget *>(watched)->isAncestorOf(m_top)))
+            asked << QString::fromLatin1(watched->metaObject()->className());
+        return false;
+    }
+
+private:
+    QWidget *m_top;
+};
+
+} // namespace
+
+// A scan changes the cart's rows, the held carts' tab and the summary's figures; none of them
+// changes the size of the column it stands in, so the till around them is not laid out again
+// before the line is drawn (the first line in place of the empty picture included).
+TEST_F(TillScanBurstTest, AScanLaysOutNothingAroundTheCartAndTheSummary)
+{
+    constexpr qint64 kCola = 31;
+    struct Case
+    {
+        const char *name;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        {"into an empty cart", [] {}},
+        {"into a cart with a line", [&] { cart().add(product(kCola), 1); }},
+        {"the first after a sale", [&] {
+             cart().add(product(kCola), 1);
+             cart().completed(json::object{{"id", 1}});
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        openFocused();
+        c.before();
+        settle();
+        const qsizetype lines = cart().state().lines().size();
+        LayoutRequests requests(view());
+        keys(kBurstPepsiCode + QStringLiteral("\r"), 4);
+        ASSERT_TRUE(until([&] { return cart().state().lines().size() == lines + 1; }));
+        settle();
+        EXPECT_EQ(requests.asked.join(QStringLiteral(" ")).toStdString(), "");
+        EXPECT_EQ(view()->findChild<CartList *>()->emptyView()->isVisible(), false);
+    }
 }
