@@ -8,9 +8,12 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 class AppLocalizations;
 class Session;
@@ -45,14 +48,31 @@ public:
     // The stored draft, or none when there is none or any part of it does not read.
     std::optional<CartState> load() const;
 
+    // The draft's text as write() stores it: Json::write(cartToJson(state)), byte for byte.
+    // Each product's map is written out once for as long as a line of the cart or of a held
+    // cart keeps it, not again on every change of the cart.
+    std::string draftText(const CartState &state);
+
 private:
+    // A product's map as draft text, with the product itself: kept alive by the entry, its
+    // identity cannot pass to another product while the text is kept.
+    struct ProductText
+    {
+        Product product;
+        std::string text;
+        std::uint64_t usedBy = 0;
+    };
+
     void write(const CartState &state);
+    void appendLines(std::string &out, const QList<CartLine> &lines);
 
     LocalDb &m_db;
     QString m_key;
     std::unique_ptr<ClockTimer> m_pending;
     std::optional<CartState> m_waiting;
     Clock &m_clock;
+    std::unordered_map<const void *, ProductText> m_productTexts;
+    std::uint64_t m_draftsWritten = 0;
 };
 
 // The draft form of a cart: lines, contact, entered discount, notes, checkout id and held
