@@ -3,6 +3,7 @@
 #include "core/auth/session.h"
 #include "core/l10n/app_localizations.h"
 #include "core/sync/sync_service.h"
+#include "features/products/data/catalog_workers.h"
 #include "features/products/data/product_data.h"
 #include "features/pos/texts.h"
 
@@ -243,6 +244,10 @@ void CartPersistence::write(const CartState &state)
 {
     try {
         m_db.setMetaText(m_key, draftText(state));
+        // The cart has been quiet for a while: the pages its last changes used and let go of
+        // (the old lines' lists, the draft's text, the rows' drawing) go back to the system
+        // rather than stay resident until the next burst of scans, which would take fresh ones.
+        CatalogWorkers::returnFreedMemorySoon();
     } catch (const std::exception &error) {
         // The cart on screen is still right; the next change writes the draft again.
         qCWarning(lcDraft) << "cart draft not written:" << error.what();
