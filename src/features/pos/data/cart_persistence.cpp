@@ -3,7 +3,6 @@
 #include "core/auth/session.h"
 #include "core/l10n/app_localizations.h"
 #include "core/sync/sync_service.h"
-#include "features/products/data/catalog_workers.h"
 #include "features/products/data/product_data.h"
 #include "features/pos/texts.h"
 
@@ -203,8 +202,12 @@ HeldCart heldFrom(const json::value &value, const Clock &clock)
 
 } // namespace
 
-CartPersistence::CartPersistence(LocalDb &db, QString metaKey, Clock &clock)
-    : m_db(db), m_key(std::move(metaKey)), m_pending(clock.timer()), m_clock(clock)
+CartPersistence::CartPersistence(LocalDb &db, QString metaKey, Clock &clock, std::function<void()> returnMemory)
+    : m_db(db),
+      m_key(std::move(metaKey)),
+      m_pending(clock.timer()),
+      m_returnMemory(std::move(returnMemory)),
+      m_clock(clock)
 {
 }
 
@@ -246,8 +249,10 @@ void CartPersistence::write(const CartState &state)
         m_db.setMetaText(m_key, draftText(state));
         // The cart has been quiet for a while: the pages its last changes used and let go of
         // (the old lines' lists, the draft's text, the rows' drawing) go back to the system
-        // rather than stay resident until the next burst of scans, which would take fresh ones.
-        CatalogWorkers::returnFreedMemorySoon();
+        // rather than stay resident while the next burst of scans takes fresh ones beside them.
+        // Scans closer together than the write's delay are never held up by it.
+        if (m_returnMemory)
+            m_returnMemory();
     } catch (const std::exception &error) {
         // The cart on screen is still right; the next change writes the draft again.
         qCWarning(lcDraft) << "cart draft not written:" << error.what();

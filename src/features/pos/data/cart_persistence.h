@@ -4,6 +4,7 @@
 #include "core/utils/clock.h"
 #include "features/pos/data/cart_cubit.h"
 #include "features/pos/data/cart_state.h"
+#include "features/products/data/catalog_workers.h"
 
 #include <QDateTime>
 #include <QString>
@@ -33,7 +34,9 @@ public:
     static constexpr qint64 kWriteDelayMs = 300;
 
     // The clock delays writes and stands in for a parking time that does not read.
-    CartPersistence(LocalDb &db, QString metaKey, Clock &clock);
+    // `returnMemory`, called after each write, hands the heap's free pages back; tests replace it.
+    CartPersistence(LocalDb &db, QString metaKey, Clock &clock,
+                    std::function<void()> returnMemory = &CatalogWorkers::returnFreedMemorySoon);
     // A write still waiting is done now: closing the screen must not lose the last change.
     ~CartPersistence();
     CartPersistence(const CartPersistence &) = delete;
@@ -69,6 +72,7 @@ private:
     LocalDb &m_db;
     QString m_key;
     std::unique_ptr<ClockTimer> m_pending;
+    std::function<void()> m_returnMemory;
     std::optional<CartState> m_waiting;
     Clock &m_clock;
     std::unordered_map<const void *, ProductText> m_productTexts;

@@ -324,3 +324,30 @@ TEST_F(CartPersistenceTest, EachProductIsWrittenOutOnceWhileTheCartKeepsIt)
     EXPECT_EQ(restarted->state().lines()[0].product().id(), 2);
     EXPECT_EQ(restarted->state().lines()[0].quantity(), 6);
 }
+
+TEST_F(CartPersistenceTest, FreeMemoryGoesBackWhenTheDraftIsWrittenNotDuringABurst)
+{
+    int returned = 0;
+    CartPersistence persistence(*db, QStringLiteral("cart_pos_b3"), clock, [&returned] { ++returned; });
+    CartState::Fields fields;
+    fields.lines = {CartLine(tea(), {.quantity = 1, .unitPrice = 12.5})};
+    const CartState oneLine(fields);
+
+    // One customer's scans, closer together than the write's delay.
+    for (int scan = 0; scan < 5; ++scan) {
+        persistence.save(oneLine);
+        clock.advance(CartPersistence::kWriteDelayMs - 1);
+    }
+    EXPECT_EQ(metaWrites, 0);
+    EXPECT_EQ(returned, 0);
+    clock.advance(1);
+    EXPECT_EQ(metaWrites, 1);
+    EXPECT_EQ(returned, 1);
+    clock.advance(60000);
+    EXPECT_EQ(returned, 1) << "once per quiet spell";
+
+    // A checkout's draft is written at once, and handed back at once.
+    fields.checkoutId = QStringLiteral("c-1");
+    persistence.save(CartState(fields));
+    EXPECT_EQ(returned, 2);
+}
