@@ -206,6 +206,7 @@ CartPersistence::CartPersistence(LocalDb &db, QString metaKey, Clock &clock, std
     : m_db(db),
       m_key(std::move(metaKey)),
       m_pending(clock.timer()),
+      m_quiet(clock.timer()),
       m_returnMemory(std::move(returnMemory)),
       m_clock(clock)
 {
@@ -228,6 +229,7 @@ QString CartPersistence::metaKey(const QString &baseKey, std::optional<qint64> b
 void CartPersistence::save(const CartState &state)
 {
     m_pending->stop();
+    m_quiet->stop();
     m_waiting.reset();
     if (state.checkoutId()) {
         write(state);
@@ -247,12 +249,11 @@ void CartPersistence::write(const CartState &state)
 {
     try {
         m_db.setMetaText(m_key, draftText(state));
-        // The cart has been quiet for a while: the pages its last changes used and let go of
-        // (the old lines' lists, the draft's text, the rows' drawing) go back to the system
-        // rather than stay resident while the next burst of scans takes fresh ones beside them.
-        // Scans closer together than the write's delay are never held up by it.
+        // Once the customer's scans are over, the pages their changes used and let go of (the
+        // old lines' lists, the draft's text, the rows' drawing) go back to the system rather
+        // than stay resident while the next burst takes fresh ones beside them.
         if (m_returnMemory)
-            m_returnMemory();
+            m_quiet->start(kReturnMemoryDelayMs, m_returnMemory);
     } catch (const std::exception &error) {
         // The cart on screen is still right; the next change writes the draft again.
         qCWarning(lcDraft) << "cart draft not written:" << error.what();

@@ -32,9 +32,13 @@ public:
     static constexpr auto kPosKey = "cart_pos";
     static constexpr auto kPurchaseKey = "cart_purchase";
     static constexpr qint64 kWriteDelayMs = 300;
+    // How long the cart stays untouched after a write before the heap's free pages go back to
+    // the system: the scans of one customer come closer together than this, and each would
+    // otherwise fault in again the pages its drawing frees and takes anew.
+    static constexpr qint64 kReturnMemoryDelayMs = 1000;
 
     // The clock delays writes and stands in for a parking time that does not read.
-    // `returnMemory`, called after each write, hands the heap's free pages back; tests replace it.
+    // `returnMemory` hands the heap's free pages back; tests replace it.
     CartPersistence(LocalDb &db, QString metaKey, Clock &clock,
                     std::function<void()> returnMemory = &CatalogWorkers::returnFreedMemorySoon);
     // A write still waiting is done now: closing the screen must not lose the last change.
@@ -72,6 +76,7 @@ private:
     LocalDb &m_db;
     QString m_key;
     std::unique_ptr<ClockTimer> m_pending;
+    std::unique_ptr<ClockTimer> m_quiet;
     std::function<void()> m_returnMemory;
     std::optional<CartState> m_waiting;
     Clock &m_clock;

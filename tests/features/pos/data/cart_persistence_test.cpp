@@ -325,7 +325,7 @@ TEST_F(CartPersistenceTest, EachProductIsWrittenOutOnceWhileTheCartKeepsIt)
     EXPECT_EQ(restarted->state().lines()[0].quantity(), 6);
 }
 
-TEST_F(CartPersistenceTest, FreeMemoryGoesBackWhenTheDraftIsWrittenNotDuringABurst)
+TEST_F(CartPersistenceTest, FreeMemoryGoesBackOnlyOnceTheCartHasBeenQuiet)
 {
     int returned = 0;
     CartPersistence persistence(*db, QStringLiteral("cart_pos_b3"), clock, [&returned] { ++returned; });
@@ -333,21 +333,23 @@ TEST_F(CartPersistenceTest, FreeMemoryGoesBackWhenTheDraftIsWrittenNotDuringABur
     fields.lines = {CartLine(tea(), {.quantity = 1, .unitPrice = 12.5})};
     const CartState oneLine(fields);
 
-    // One customer's scans, closer together than the write's delay.
-    for (int scan = 0; scan < 5; ++scan) {
+    // A customer's scans: each written 300 ms after it, none long after the one before.
+    for (int scan = 0; scan < 4; ++scan) {
         persistence.save(oneLine);
-        clock.advance(CartPersistence::kWriteDelayMs - 1);
+        clock.advance(CartPersistence::kWriteDelayMs + CartPersistence::kReturnMemoryDelayMs - 1);
+        EXPECT_EQ(returned, 0) << "scan " << scan;
     }
-    EXPECT_EQ(metaWrites, 0);
-    EXPECT_EQ(returned, 0);
+    EXPECT_EQ(metaWrites, 4);
     clock.advance(1);
-    EXPECT_EQ(metaWrites, 1);
     EXPECT_EQ(returned, 1);
     clock.advance(60000);
     EXPECT_EQ(returned, 1) << "once per quiet spell";
 
-    // A checkout's draft is written at once, and handed back at once.
+    // A checkout's draft is written at once, and the wait starts from there.
     fields.checkoutId = QStringLiteral("c-1");
     persistence.save(CartState(fields));
+    clock.advance(CartPersistence::kReturnMemoryDelayMs - 1);
+    EXPECT_EQ(returned, 1);
+    clock.advance(1);
     EXPECT_EQ(returned, 2);
 }
