@@ -45,7 +45,7 @@
 // sync of the shop, the till opened, 300 lines scanned, sold, and a sync that brings one renamed
 // product. "till_open_mb" is the till open with an empty cart, "line_kb" what a cart line
 // costs, "late_line_kb" the same over the last 150 lines alone (the first scans also set up
-// what any scan needs), "peak_mb" the most the process ever held (the kernel's high-water mark).
+// what any scan needs), "after_first_kb" the same from the first line on, "peak_mb" the most the process ever held (the kernel's high-water mark).
 namespace {
 
 using XScreen::nowNs;
@@ -686,8 +686,13 @@ void BM_TillSessionMemory(benchmark::State &state)
             endStage(p, "open_peak_mb");
             Codes codes(20000);
             double half = 0;
+            double first = 0;
             for (int i = 0; i < 300; ++i) {
                 scanAndSettle(x, till.band, codes);
+                if (i == 0) {
+                    waitIdle(p, *s.shop, kStepMs);
+                    first = mib("VmRSS:");
+                }
                 if (i == 149) {
                     waitIdle(p, *s.shop, kStepMs);
                     half = mib("VmRSS:");
@@ -723,6 +728,10 @@ void BM_TillSessionMemory(benchmark::State &state)
             state.counters["line_kb"] = (full - open) * 1024 / 300;
             // The second half of the cart alone: what the first scans set up once stays out.
             state.counters["late_line_kb"] = (full - half) * 1024 / 150;
+            // From the first line on: the cart's first quiet moment also hands back what the
+            // till's opening left free in the heap, which is no cost or saving of a line.
+            state.counters["first_line_mb"] = first;
+            state.counters["after_first_kb"] = (full - first) * 1024 / 299;
             state.counters["sold_mb"] = sold;
             state.counters["after_sync_mb"] = mib("VmRSS:");
             state.counters["peak_mb"] = peak;

@@ -335,6 +335,11 @@ void LocalDb::setMeta(const QString &key, const json::value &value)
     put(meta, key, value);
 }
 
+void LocalDb::setMetaText(const QString &key, std::string_view json)
+{
+    writeText(meta.info(), key, QString::fromUtf8(json.data(), qsizetype(json.size())));
+}
+
 QString LocalDb::filePath() const
 {
     return m_db.databaseName();
@@ -371,10 +376,17 @@ std::optional<json::value> LocalDb::readValue(const StoreInfo &store, const QVar
 
 void LocalDb::writeValue(const StoreInfo &store, const QVariant &key, const json::value &value)
 {
+    writeText(store, key, QString::fromUtf8(Json::write(value)));
+}
+
+void LocalDb::writeText(const StoreInfo &store, const QVariant &key, QString json)
+{
     QSqlQuery &query = statement(Sql::Put, store);
     query.bindValue(0, key);
-    query.bindValue(1, QString::fromUtf8(Json::write(value)));
+    query.bindValue(1, std::move(json));
     execute(query);
+    // The statement is kept for the next write; a large value must not stay bound to it.
+    query.bindValue(1, QVariant());
     changed(store.name, &key);
 }
 

@@ -263,6 +263,9 @@ public:
     }
 
     void setMeta(const QString &key, const json::value &value);
+    // The same for a value already written as JSON text (Json::write's form), for a caller that
+    // keeps the text of its parts between writes rather than building the whole value each time.
+    void setMetaText(const QString &key, std::string_view json);
 
     // The file behind this database, for a LocalDbSnapshot read on another thread.
     QString filePath() const;
@@ -329,6 +332,7 @@ private:
 
     std::optional<json::value> readValue(const StoreInfo &store, const QVariant &key) const;
     void writeValue(const StoreInfo &store, const QVariant &key, const json::value &value);
+    void writeText(const StoreInfo &store, const QVariant &key, QString json);
     bool removeKey(const StoreInfo &store, const QVariant &key);
     bool removeAll(const StoreInfo &store);
     std::vector<RawRecord> findRaw(const StoreInfo &store, const FindOptions &options) const;

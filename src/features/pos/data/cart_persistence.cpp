@@ -41,22 +41,46 @@ json::value mapOrNull(const std::optional<json::object> &map)
     return map ? json::value(*map) : json::value(nullptr);
 }
 
-json::object lineToJson(const CartLine &line)
+// A line's values without its product, in the draft's key order.
+void putLineValues(json::object &out, const CartLine &line)
 {
     json::array serials;
     for (const QString &serial : line.serials())
         serials.push_back(Json::jval(serial));
-    json::object out;
-    // A copy made for the draft alone: asking a catalogue product for its whole map would leave
-    // the map behind in the catalogue for every product ever scanned.
-    out[kProduct] = productData(line.product()).copyOfMap();
     out[kQuantity] = line.quantity();
     out[kUnitPrice] = line.unitPrice();
     out[kDiscount] = line.discount();
     out[kSerials] = std::move(serials);
     out[kBatchNo] = textOrNull(line.batchNo());
     out[kExpiresAt] = textOrNull(line.expiresAt());
+}
+
+json::object lineToJson(const CartLine &line)
+{
+    json::object out;
+    // A copy made for the draft alone: asking a catalogue product for its whole map would leave
+    // the map behind in the catalogue for every product ever scanned.
+    out[kProduct] = productData(line.product()).copyOfMap();
+    putLineValues(out, line);
     return out;
+}
+
+// `"key":` as Json::write puts it before a value.
+void appendKey(std::string &out, std::string_view key)
+{
+    out += '"';
+    out += key;
+    out += "\":";
+}
+
+// The members of a written object without its braces, after a member already written.
+void appendMembers(std::string &out, const json::object &members)
+{
+    if (members.empty())
+        return;
+    const std::string text = Json::writeStd(members);
+    out += ',';
+    out.append(text, 1, text.size() - 2);
 }
 
 json::array linesToJson(const QList<CartLine> &lines)
@@ -178,8 +202,13 @@ HeldCart heldFrom(const json::value &value, const Clock &clock)
 
 } // namespace
 
-CartPersistence::CartPersistence(LocalDb &db, QString metaKey, Clock &clock)
-    : m_db(db), m_key(std::move(metaKey)), m_pending(clock.timer()), m_clock(clock)
+CartPersistence::CartPersistence(LocalDb &db, QString metaKey, Clock &clock, std::function<void()> returnMemory)
+    : m_db(db),
+      m_key(std::move(metaKey)),
+      m_pending(clock.timer()),
+      m_quiet(clock.timer()),
+      m_returnMemory(std::move(returnMemory)),
+      m_clock(clock)
 {
 }
 
@@ -200,6 +229,7 @@ QString CartPersistence::metaKey(const QString &baseKey, std::optional<qint64> b
 void CartPersistence::save(const CartState &state)
 {
     m_pending->stop();
+    m_quiet->stop();
     m_waiting.reset();
     if (state.checkoutId()) {
         write(state);
@@ -218,7 +248,12 @@ void CartPersistence::save(const CartState &state)
 void CartPersistence::write(const CartState &state)
 {
     try {
-        m_db.setMeta(m_key, cartToJson(state));
+        m_db.setMetaText(m_key, draftText(state));
+        // Once the customer's scans are over, the pages their changes used and let go of (the
+        // old lines' lists, the draft's text, the rows' drawing) go back to the system rather
+        // than stay resident while the next burst takes fresh ones beside them.
+        if (m_returnMemory)
+            m_quiet->start(kReturnMemoryDelayMs, m_returnMemory);
     } catch (const std::exception &error) {
         // The cart on screen is still right; the next change writes the draft again.
         qCWarning(lcDraft) << "cart draft not written:" << error.what();
@@ -237,6 +272,63 @@ std::optional<CartState> CartPersistence::load() const
     if (!draft)
         return std::nullopt;
     return cartFromJson(*draft, m_clock);
+}
+
+void CartPersistence::appendLines(std::string &out, const QList<CartLine> &lines)
+{
+    out += '[';
+    bool first = true;
+    for (const CartLine &line : lines) {
+        if (!first)
+            out += ',';
+        first = false;
+        const ProductData &data = productData(line.product());
+        auto [at, added] = m_productTexts.try_emplace(data.identity(), ProductText{line.product(), {}, 0});
+        if (added)
+            at->second.text = Json::writeStd(data.copyOfMap());
+        at->second.usedBy = m_draftsWritten;
+        out += '{';
+        appendKey(out, kProduct);
+        out += at->second.text;
+        json::object values;
+        putLineValues(values, line);
+        appendMembers(out, values);
+        out += '}';
+    }
+    out += ']';
+}
+
+std::string CartPersistence::draftText(const CartState &state)
+{
+    ++m_draftsWritten;
+    std::string out;
+    out += '{';
+    appendKey(out, kLines);
+    appendLines(out, state.lines());
+    appendMembers(out, json::object{{kContact, mapOrNull(state.contact())},
+                                    {kDiscount, state.discount()},
+                                    {kNotes, textOrNull(state.notes())},
+                                    {kCheckoutId, textOrNull(state.checkoutId())}});
+    out += ',';
+    appendKey(out, kHeld);
+    out += '[';
+    bool first = true;
+    for (const HeldCart &cart : state.held()) {
+        if (!first)
+            out += ',';
+        first = false;
+        out += '{';
+        appendKey(out, kLines);
+        appendLines(out, cart.lines());
+        appendMembers(out, json::object{{kContact, mapOrNull(cart.contact())},
+                                        {kDiscount, cart.discount()},
+                                        {kAt, Json::jval(SyncService::localTimestamp(cart.at()))}});
+        out += '}';
+    }
+    out += "]}";
+    // Products no line holds any more are let go with their text.
+    std::erase_if(m_productTexts, [this](const auto &entry) { return entry.second.usedBy != m_draftsWritten; });
+    return out;
 }
 
 json::object cartToJson(const CartState &state)

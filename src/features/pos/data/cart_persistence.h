@@ -4,13 +4,17 @@
 #include "core/utils/clock.h"
 #include "features/pos/data/cart_cubit.h"
 #include "features/pos/data/cart_state.h"
+#include "features/products/data/catalog_workers.h"
 
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 class AppLocalizations;
 class Session;
@@ -28,9 +32,15 @@ public:
     static constexpr auto kPosKey = "cart_pos";
     static constexpr auto kPurchaseKey = "cart_purchase";
     static constexpr qint64 kWriteDelayMs = 300;
+    // How long the cart stays untouched after a write before the heap's free pages go back to
+    // the system: the scans of one customer come closer together than this, and each would
+    // otherwise fault in again the pages its drawing frees and takes anew.
+    static constexpr qint64 kReturnMemoryDelayMs = 1000;
 
     // The clock delays writes and stands in for a parking time that does not read.
-    CartPersistence(LocalDb &db, QString metaKey, Clock &clock);
+    // `returnMemory` hands the heap's free pages back; tests replace it.
+    CartPersistence(LocalDb &db, QString metaKey, Clock &clock,
+                    std::function<void()> returnMemory = &CatalogWorkers::returnFreedMemorySoon);
     // A write still waiting is done now: closing the screen must not lose the last change.
     ~CartPersistence();
     CartPersistence(const CartPersistence &) = delete;
@@ -45,14 +55,33 @@ public:
     // The stored draft, or none when there is none or any part of it does not read.
     std::optional<CartState> load() const;
 
+    // The draft's text as write() stores it: Json::write(cartToJson(state)), byte for byte.
+    // Each product's map is written out once for as long as a line of the cart or of a held
+    // cart keeps it, not again on every change of the cart.
+    std::string draftText(const CartState &state);
+
 private:
+    // A product's map as draft text, with the product itself: kept alive by the entry, its
+    // identity cannot pass to another product while the text is kept.
+    struct ProductText
+    {
+        Product product;
+        std::string text;
+        std::uint64_t usedBy = 0;
+    };
+
     void write(const CartState &state);
+    void appendLines(std::string &out, const QList<CartLine> &lines);
 
     LocalDb &m_db;
     QString m_key;
     std::unique_ptr<ClockTimer> m_pending;
+    std::unique_ptr<ClockTimer> m_quiet;
+    std::function<void()> m_returnMemory;
     std::optional<CartState> m_waiting;
     Clock &m_clock;
+    std::unordered_map<const void *, ProductText> m_productTexts;
+    std::uint64_t m_draftsWritten = 0;
 };
 
 // The draft form of a cart: lines, contact, entered discount, notes, checkout id and held

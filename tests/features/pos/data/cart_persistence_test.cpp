@@ -2,6 +2,7 @@
 
 #include "core/auth/session.h"
 #include "core/l10n/app_localizations.h"
+#include "features/products/data/product_data.h"
 #include "support/fake_clock.h"
 
 #include <QTemporaryDir>
@@ -26,6 +27,27 @@ Product tea(double stock = 10)
 {
     return Product(json::object{{"id", 1}, {"name", "Tea"}, {"sell_price", 12.5}, {"stock", json::object{{"7", stock}, {"8", stock}}}});
 }
+
+// A product that counts how often its whole map is copied out of it.
+class CountedProduct final : public ProductData
+{
+public:
+    CountedProduct(json::object map, int &copies) : m_map(std::move(map)), m_copies(copies) {}
+
+    const json::value *find(std::string_view key) const override { return m_map.if_contains(key); }
+    const json::object &map() const override { return m_map; }
+    json::object copyOfMap() const override
+    {
+        ++m_copies;
+        return m_map;
+    }
+    bool isGroup() const override { return false; }
+    QList<Product> variants(const std::shared_ptr<const ProductData> &) const override { return {}; }
+
+private:
+    json::object m_map;
+    int &m_copies;
+};
 
 // A real database file; every write of a draft is counted by the store's change signal.
 class CartPersistenceTest : public ::testing::Test
@@ -236,4 +258,98 @@ TEST_F(CartPersistenceTest, RestoredCartLimitsBySessionWarehouse)
     EXPECT_EQ(outOfStockText(en, tea()), "Out of stock: Tea");
     const AppLocalizations &ar = AppLocalizations::forLocale(QLocale(QStringLiteral("ar")));
     EXPECT_EQ(outOfStockText(ar, tea()), QStringLiteral("خلصان من المخزن: Tea"));
+}
+
+TEST_F(CartPersistenceTest, DraftTextIsTheDraftWrittenOut)
+{
+    const CartLine teaLine(tea(), {.quantity = 2, .unitPrice = 12.5, .serials = {QStringLiteral("S\"1")}});
+    const CartLine named(Product(json::object{{"id", 2}, {"name", "Café \u0627"}, {"sell_price", 0.1}}),
+                         {.quantity = 0.333, .unitPrice = 0.1, .discount = 0.01, .expiresAt = QStringLiteral("2025-01-01")});
+    CartState::Fields rich;
+    rich.lines = {teaLine, named};
+    rich.contact = json::object{{"id", 9}, {"name", "Mona"}};
+    rich.discount = 3.25;
+    rich.notes = QStringLiteral("wrap\nit");
+    rich.checkoutId = QStringLiteral("c-1");
+    rich.held = {HeldCart({named, teaLine}, json::object{{"id", 4}}, 1, now), HeldCart({}, std::nullopt, 0, now)};
+    CartState::Fields heldOnly;
+    heldOnly.held = {HeldCart({teaLine}, std::nullopt, 0, now)};
+    const std::pair<const char *, CartState> cases[] = {
+        {"empty", CartState()}, {"lines, held carts and every field", CartState(rich)}, {"held cart only", CartState(heldOnly)}};
+
+    CartPersistence persistence(*db, QStringLiteral("cart_pos_b3"), clock);
+    for (const auto &[name, state] : cases) {
+        // Twice: the second text comes from the products' kept texts.
+        for (int round = 0; round < 2; ++round)
+            EXPECT_EQ(persistence.draftText(state), Json::writeStd(cartToJson(state))) << name << " round " << round;
+        persistence.save(state);
+        clock.advance(CartPersistence::kWriteDelayMs);
+        EXPECT_EQ(Json::write(*stored(QStringLiteral("cart_pos_b3"))), Json::write(cartToJson(state))) << name;
+    }
+}
+
+TEST_F(CartPersistenceTest, EachProductIsWrittenOutOnceWhileTheCartKeepsIt)
+{
+    int copies = 0;
+    const auto counted = [&copies](qint64 id) {
+        return std::make_shared<CountedProduct>(json::object{{"id", id}, {"name", "P"}, {"sell_price", 2}, {"stock", json::object{{"7", 100}}}}, copies);
+    };
+    std::weak_ptr<const ProductData> removed;
+    {
+        auto cart = open(sessionOf(3));
+        {
+            const auto first = counted(1);
+            removed = first;
+            cart->add(Product(first), 1);
+        }
+        cart->add(Product(counted(2)), 1);
+        clock.advance(300);
+        for (int i = 0; i < 5; ++i) {
+            cart->setQuantity(0, i + 2);
+            clock.advance(300);
+        }
+        cart->hold();
+        clock.advance(300);
+        EXPECT_EQ(metaWrites, 7);
+        EXPECT_EQ(copies, 2) << "one map copy per product, not one per line on every write";
+
+        cart->resume(0, {});
+        cart->remove(cart->state().lines().size() - 1);
+        clock.advance(300);
+        ASSERT_EQ(cart->state().lines().size(), 1);
+        EXPECT_TRUE(removed.expired()) << "a product no line holds is not kept for the draft";
+    }
+    auto restarted = open(sessionOf(3));
+    ASSERT_EQ(restarted->state().lines().size(), 1);
+    EXPECT_EQ(restarted->state().lines()[0].product().id(), 2);
+    EXPECT_EQ(restarted->state().lines()[0].quantity(), 6);
+}
+
+TEST_F(CartPersistenceTest, FreeMemoryGoesBackOnlyOnceTheCartHasBeenQuiet)
+{
+    int returned = 0;
+    CartPersistence persistence(*db, QStringLiteral("cart_pos_b3"), clock, [&returned] { ++returned; });
+    CartState::Fields fields;
+    fields.lines = {CartLine(tea(), {.quantity = 1, .unitPrice = 12.5})};
+    const CartState oneLine(fields);
+
+    // A customer's scans: each written 300 ms after it, none long after the one before.
+    for (int scan = 0; scan < 4; ++scan) {
+        persistence.save(oneLine);
+        clock.advance(CartPersistence::kWriteDelayMs + CartPersistence::kReturnMemoryDelayMs - 1);
+        EXPECT_EQ(returned, 0) << "scan " << scan;
+    }
+    EXPECT_EQ(metaWrites, 4);
+    clock.advance(1);
+    EXPECT_EQ(returned, 1);
+    clock.advance(60000);
+    EXPECT_EQ(returned, 1) << "once per quiet spell";
+
+    // A checkout's draft is written at once, and the wait starts from there.
+    fields.checkoutId = QStringLiteral("c-1");
+    persistence.save(CartState(fields));
+    clock.advance(CartPersistence::kReturnMemoryDelayMs - 1);
+    EXPECT_EQ(returned, 1);
+    clock.advance(1);
+    EXPECT_EQ(returned, 2);
 }
