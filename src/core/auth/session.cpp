@@ -54,12 +54,30 @@ bool idEquals(const json::object &object, std::string_view key, std::optional<qi
     return own && id && *own == *id;
 }
 
+// The member map without copying it; null when the member is missing or not a map.
+const json::object *mapAt(const json::object &object, std::string_view key)
+{
+    const json::value *value = Json::find(object, key);
+    return value && value->is_object() ? &value->get_object() : nullptr;
+}
+
 } // namespace
+
+const json::object &Session::data() const
+{
+    static const json::object empty;
+    return m_data ? *m_data : empty;
+}
+
+bool Session::operator==(const Session &other) const
+{
+    return m_data == other.m_data || data() == other.data();
+}
 
 QList<json::object> Session::listAt(std::string_view key) const
 {
     QList<json::object> out;
-    if (const json::array *list = Json::arrayAt(m_data, key)) {
+    if (const json::array *list = Json::arrayAt(data(), key)) {
         out.reserve(static_cast<qsizetype>(list->size()));
         for (const json::value &item : *list)
             out.append(asMap(item));
@@ -69,14 +87,14 @@ QList<json::object> Session::listAt(std::string_view key) const
 
 QString Session::token() const
 {
-    const json::value *value = Json::find(m_data, kToken);
+    const json::value *value = Json::find(data(), kToken);
     if (!value || value->is_null())
         throw MissingMember("The session has no token");
     return Json::text(*value);
 }
 
-json::object Session::user() const { return asMap(Json::find(m_data, kUser)); }
-json::object Session::tenant() const { return asMap(Json::find(m_data, kTenant)); }
+json::object Session::user() const { return asMap(Json::find(data(), kUser)); }
+json::object Session::tenant() const { return asMap(Json::find(data(), kTenant)); }
 
 qint64 Session::tenantId() const
 {
@@ -86,15 +104,33 @@ qint64 Session::tenantId() const
     return *id;
 }
 
-json::object Session::settings() const { return asMap(Json::find(tenant(), kSettings)); }
-QString Session::storeName() const { return Json::text(tenant(), kName); }
-QString Session::userName() const { return Json::text(user(), kName); }
-bool Session::isOwner() const { return isExactlyTrue(user(), kIsOwner); }
+json::object Session::settings() const
+{
+    const json::object *tenant = mapAt(data(), kTenant);
+    return tenant ? asMap(Json::find(*tenant, kSettings)) : json::object{};
+}
+
+QString Session::storeName() const
+{
+    const json::object *tenant = mapAt(data(), kTenant);
+    return tenant ? Json::text(*tenant, kName) : QString();
+}
+
+QString Session::userName() const
+{
+    const json::object *user = mapAt(data(), kUser);
+    return user ? Json::text(*user, kName) : QString();
+}
+bool Session::isOwner() const
+{
+    const json::object *user = mapAt(data(), kUser);
+    return user && isExactlyTrue(*user, kIsOwner);
+}
 
 QSet<QString> Session::permissions() const
 {
     QSet<QString> out;
-    if (const json::array *list = Json::arrayAt(m_data, kPermissions))
+    if (const json::array *list = Json::arrayAt(data(), kPermissions))
         for (const json::value &item : *list)
             if (item.is_string())
                 out.insert(Json::qstr(item.get_string()));
@@ -103,7 +139,7 @@ QSet<QString> Session::permissions() const
 
 std::optional<qint64> Session::branchId() const
 {
-    if (const json::value *current = Json::find(m_data, kCurrentBranchId); current && !current->is_null())
+    if (const json::value *current = Json::find(data(), kCurrentBranchId); current && !current->is_null())
         return idOf(current);
     const json::object u = user();
     if (const json::value *fallback = Json::find(u, kDefaultBranchId); fallback && !fallback->is_null())
@@ -187,7 +223,16 @@ QList<json::object> Session::expenseAccounts() const { return listAt(kExpenseAcc
 
 bool Session::can(const QString &key) const
 {
-    return permissions().contains(key);
+    // Asked on every scan by the till's buttons: a look through the list, not a set built
+    // for one question.
+    if (const json::array *list = Json::arrayAt(data(), kPermissions)) {
+        const QByteArray wanted = key.toUtf8();
+        const json::string_view name(wanted.constData(), static_cast<std::size_t>(wanted.size()));
+        for (const json::value &item : *list)
+            if (item.is_string() && item.get_string() == name)
+                return true;
+    }
+    return false;
 }
 
 bool Session::canAny(const QStringList &keys) const
@@ -203,12 +248,15 @@ bool Session::canAny(const QStringList &keys) const
 
 bool Session::flag(std::string_view key) const
 {
-    return Json::flag(settings(), key, true);
+    static const json::object none;
+    const json::object *tenant = mapAt(data(), kTenant);
+    const json::object *settings = tenant ? mapAt(*tenant, kSettings) : nullptr;
+    return Json::flag(settings ? *settings : none, key, true);
 }
 
 Session Session::merge(const json::object &map) const
 {
-    json::object next = m_data;
+    json::object next = data();
     for (const auto &entry : map)
         next[entry.key()] = entry.value();
     return Session(std::move(next));

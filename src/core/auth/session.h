@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -15,6 +16,9 @@ json::object asMap(const json::value &value);
 
 // The signed-in session exactly as the server describes it. The map is kept whole (it is
 // stored unchanged) and read through getters that default every missing member.
+//
+// The map never changes once made (a change is a new session, see `merge`), so copies share
+// it: screens that read the session on every scan copy a pointer, not the whole store.
 class Session
 {
 public:
@@ -26,9 +30,9 @@ public:
     };
 
     Session() = default;
-    explicit Session(json::object data) : m_data(std::move(data)) {}
+    explicit Session(json::object data) : m_data(std::make_shared<const json::object>(std::move(data))) {}
 
-    const json::object &data() const { return m_data; }
+    const json::object &data() const;
 
     QString token() const;
     json::object user() const;
@@ -60,7 +64,7 @@ public:
     // A new session with every top-level member of `map` written over this one's.
     Session merge(const json::object &map) const;
 
-    bool operator==(const Session &other) const { return m_data == other.m_data; }
+    bool operator==(const Session &other) const;
 
     // Ids and branch numbers are JSON numbers read as integers, fractions truncated; none for
     // a number beyond the 64-bit range.
@@ -88,5 +92,5 @@ public:
 private:
     QList<json::object> listAt(std::string_view key) const;
 
-    json::object m_data;
+    std::shared_ptr<const json::object> m_data;
 };

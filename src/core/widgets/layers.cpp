@@ -9,6 +9,18 @@ namespace {
 const char *const kNavigator = "tavlinoNavigator";
 const char *const kInactive = "tavlinoInactive";
 const char *const kClosed = "tavlinoClosed";
+
+// The marks are dynamic properties; property() would first search every declared property of
+// the widget's classes by name, and every key and scan asks this of each ancestor.
+bool marked(const QObject *object, const char *name)
+{
+    const QList<QByteArray> names = object->dynamicPropertyNames();
+    const QByteArrayView wanted(name);
+    for (const QByteArray &one : names)
+        if (one == wanted)
+            return object->property(name).toBool();
+    return false;
+}
 } // namespace
 
 namespace Layers {
@@ -21,7 +33,7 @@ void markNavigator(QWidget *widget)
 
 bool isNavigator(const QWidget *widget)
 {
-    return widget && (widget->isWindow() || widget->property(kNavigator).toBool());
+    return widget && (widget->isWindow() || marked(widget, kNavigator));
 }
 
 QWidget *rootNavigatorOf(const QWidget *widget)
@@ -49,7 +61,7 @@ bool isActive(const QWidget *widget)
     if (!widget || !widget->isVisible())
         return false;
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (w->property(kInactive).toBool())
+        if (marked(w, kInactive))
             return false;
     }
     return true;
@@ -73,7 +85,7 @@ bool isClosed(const QWidget *widget)
     if (!widget)
         return true;
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (w->property(kClosed).toBool())
+        if (marked(w, kClosed))
             return true;
         if (const auto *route = qobject_cast<const OverlayRoute *>(w); route && !route->isOpen())
             return true;

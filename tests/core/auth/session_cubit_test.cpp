@@ -66,6 +66,24 @@ TEST_F(SessionTest, SignInStoresTheSessionAndRefreshesIt)
     EXPECT_EQ(db->getMeta<qint64>(QString::fromLatin1(SessionCubit::kDataTenantKey)), 1);
 }
 
+// The till reads the session on every scan (its permissions, the store's settings): a read
+// must hand out the one stored map, not a copy of the whole store to build and free.
+TEST_F(SessionTest, ReadingTheSessionSharesItsMapInsteadOfCopyingIt)
+{
+    TestSupport::await(cubit->login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
+    const std::optional<Session> first = cubit->session();
+    const std::optional<Session> second = cubit->session();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(&first->data(), &second->data());
+
+    // A change is a new map; the one handed out before stays as it was.
+    const qint64 before = *first->branchId();
+    TestSupport::await(cubit->switchBranch(2));
+    ASSERT_TRUE(cubit->session());
+    EXPECT_NE(&cubit->session()->data(), &first->data());
+    EXPECT_EQ(first->branchId(), before);
+}
+
 TEST_F(SessionTest, FailedSignInPublishesNothingAndLeavesTheTokenAlone)
 {
     client->setToken(QStringLiteral("old"));

@@ -682,6 +682,9 @@ void CartList::insertRow(qsizetype index, const CartLine &line, const CartRowVie
 {
     const std::optional<Pill> pill = pillOf(l10nOf(this), view);
     auto *row = new CartRow(line, view, pill ? &*pill : nullptr, {}, m_rail);
+    // Its height is asked before it is placed: at a child's first width the row's parts would
+    // be measured and cut for nothing, and measured again once placed.
+    row->resize(m_scroll->viewport()->width(), row->height());
     row->setActions({.edit = [this, row](bool focusPrice) { edit(indexOfRow(row), focusPrice); },
                      .setQuantity = [this, row](double quantity) {
                          const qsizetype at = indexOfRow(row);
