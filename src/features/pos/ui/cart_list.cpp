@@ -162,19 +162,35 @@ std::pair<QString, bool> elidedName(const QString &name, const QFont &font, int 
     return {name.trimmed(), false};
 }
 
-// Rows hold the rail's place: the rail paints the hairlines between them.
+// The colour a widget that fills nothing shows: that of the nearest widget above it that fills
+// its ground, or of the window.
+QColor groundUnder(const QWidget *widget)
+{
+    for (const QWidget *at = widget->parentWidget(); at; at = at->parentWidget()) {
+        if (at->autoFillBackground() || at->isWindow())
+            return at->palette().color(at->backgroundRole());
+    }
+    return widget->palette().color(QPalette::Window);
+}
+
+// Rows hold the rail's place: the rail paints the hairlines between them. It paints its own
+// ground, in the colour of the column under it, so that nothing under it is painted with it and
+// the list can move its pixels when a scan pushes the rows down (placeRows) instead of drawing
+// every row in view again.
 class CartRail final : public QWidget
 {
 public:
     CartRail(std::function<void(QPainter &, const QRect &)> paint, QWidget *parent)
         : QWidget(parent), m_paint(std::move(paint))
     {
+        setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
 protected:
     void paintEvent(QPaintEvent *event) override
     {
         QPainter p(this);
+        p.fillRect(event->rect(), groundUnder(this));
         m_paint(p, event->rect());
     }
 
@@ -543,6 +559,10 @@ CartList::CartList(CartCubit &cart, QWidget *parent) : QWidget(parent), m_cart(c
     m_scroll->viewport()->installEventFilter(this);
     m_content = new QWidget;
     m_content->resize(0, 0);
+    // The rail covers the holder whole and paints every pixel of it: the holder can be scrolled
+    // by copying, and growing it repaints only what is new.
+    m_content->setAttribute(Qt::WA_StaticContents);
+    m_content->setAttribute(Qt::WA_OpaquePaintEvent);
     m_rail = new CartRail([this](QPainter &painter, const QRect &region) { paintDividers(painter, region); }, m_content);
     m_rail->installEventFilter(this);
     m_scroll->setWidget(m_content);
@@ -710,14 +730,12 @@ void CartList::placeRows()
     // bottom, the rows keep their places on the rail and the rail alone moves. Only the rows
     // above a removed or taller line move. The hairline between two rows is the rail's own.
     const int width = m_scroll->viewport()->width();
+    std::vector<QRect> places(std::size_t(m_rows.size()));
     int fromBottom = kListPadding;
     for (qsizetype index = m_rows.size() - 1; index >= 0; --index) {
-        CartRow *row = m_rows[index];
-        const int height = row->sizeHint().height();
+        const int height = m_rows[index]->sizeHint().height();
         fromBottom += height;
-        const QRect place(0, kRailHeight - fromBottom, width, height);
-        if (row->geometry() != place)
-            row->setGeometry(place);
+        places[std::size_t(index)] = QRect(0, kRailHeight - fromBottom, width, height);
         if (index == 0)
             break;
         fromBottom += kDividerHeight;
@@ -725,9 +743,22 @@ void CartList::placeRows()
     const int height = m_rows.isEmpty() ? 0 : fromBottom + kListPadding;
     if (m_content->size() != QSize(width, height))
         m_content->resize(width, height);
+    // The rail moves first, and by copying what is in view when it only moves down or up: the
+    // rows already drawn slide with it. A row placed before the move would mark its place to be
+    // drawn, and a copy across a place still to be drawn is refused.
     const QRect rail(0, height - kRailHeight, width, kRailHeight);
-    if (m_rail->geometry() != rail)
-        m_rail->setGeometry(rail);
+    if (m_rail->geometry() != rail) {
+        const QRect was = m_rail->geometry();
+        if (m_content->isVisible() && was.x() == rail.x() && was.size() == rail.size())
+            m_content->scroll(0, rail.y() - was.y());
+        else
+            m_rail->setGeometry(rail);
+    }
+    for (qsizetype index = 0; index < m_rows.size(); ++index) {
+        CartRow *row = m_rows[index];
+        if (row->geometry() != places[std::size_t(index)])
+            row->setGeometry(places[std::size_t(index)]);
+    }
 }
 
 void CartList::paintDividers(QPainter &painter, const QRect &region) const

@@ -857,3 +857,53 @@ TEST_F(TillScanBurstTest, AScanLaysOutNothingAroundTheCartAndTheSummary)
         EXPECT_EQ(view()->findChild<CartList *>()->emptyView()->isVisible(), false);
     }
 }
+
+namespace {
+
+// The cart rows that paint while it watches, in order.
+class RowPaints final : public QObject
+{
+public:
+    explicit RowPaints(CartList *list) : m_list(list) { qApp->installEventFilter(this); }
+    ~RowPaints() override { qApp->removeEventFilter(this); }
+
+    QList<const QWidget *> painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && m_list->rows().contains(watched))
+            painted << static_cast<const QWidget *>(watched);
+        return false;
+    }
+
+private:
+    CartList *m_list;
+};
+
+} // namespace
+
+// A scan pushes the lines in view down by the new line's height: those already drawn are
+// moved, not drawn again, so a long cart costs the screen no more than a short one.
+TEST_F(TillScanBurstTest, AScanIntoALongCartPaintsOnlyItsNewLine)
+{
+    constexpr qint64 kGiftWrapping = 26; // a service: no stock to warn of
+    constexpr int kLines = 30;
+    openFocused();
+    // Each priced pack keeps a line of its own.
+    for (int i = 0; i < kLines; ++i)
+        cart().add(product(kGiftWrapping), 1, 15.0 + i);
+    settle();
+    auto *list = view()->findChild<CartList *>();
+    ASSERT_EQ(list->rows().size(), kLines);
+    RowPaints paints(list);
+    keys(kBurstPepsiCode + QStringLiteral("\r"), 4);
+    ASSERT_TRUE(until([&] { return cart().state().lines().size() == kLines + 1; }));
+    settle();
+    ASSERT_EQ(list->rows().size(), kLines + 1);
+    QStringList painted;
+    for (const QWidget *row : std::as_const(paints.painted))
+        painted << QString::number(list->rows().indexOf(row));
+    EXPECT_EQ(painted.join(QLatin1Char(' ')).toStdString(), "0") << "only the new line, on top, is drawn";
+    EXPECT_EQ(list->row(1)->geometry().top(), list->row(0)->geometry().bottom() + 2) << "the old lines sit under it";
+}
