@@ -104,9 +104,11 @@ namespace PaymentRules {
 
 MethodRule ruleFor(const Session &session, const QString &method)
 {
-    const json::object settings = session.settings();
-    const json::object all = asMap(Json::find(settings, kPaymentMethods));
-    const json::object entry = asMap(Json::find(all, Json::jstr(method)));
+    // Read in place: the till asks for every method's rule on each scan.
+    static const json::object none;
+    const json::object *all = Json::objectAt(session.settingsMap(), kPaymentMethods);
+    const json::object *stored = all ? Json::objectAt(*all, Json::jstr(method)) : nullptr;
+    const json::object &entry = stored ? *stored : none;
 
     MethodRule rule;
     if (method == qs(PaymentMethod::kCash))
@@ -126,8 +128,7 @@ QStringList allMethods(const Session &session)
     QStringList out;
     for (std::string_view key : kBuiltins)
         out.append(qs(key));
-    const json::object settings = session.settings();
-    if (const json::object *stored = Json::objectAt(settings, kPaymentMethods))
+    if (const json::object *stored = Json::objectAt(session.settingsMap(), kPaymentMethods))
         for (const auto &entry : *stored) {
             const QString key = Json::qstr(entry.key());
             if (!isBuiltinMethod(key))

@@ -110,6 +110,14 @@ json::object Session::settings() const
     return tenant ? asMap(Json::find(*tenant, kSettings)) : json::object{};
 }
 
+const json::object &Session::settingsMap() const
+{
+    static const json::object none;
+    const json::object *tenant = mapAt(data(), kTenant);
+    const json::object *settings = tenant ? mapAt(*tenant, kSettings) : nullptr;
+    return settings ? *settings : none;
+}
+
 QString Session::storeName() const
 {
     const json::object *tenant = mapAt(data(), kTenant);
@@ -248,10 +256,7 @@ bool Session::canAny(const QStringList &keys) const
 
 bool Session::flag(std::string_view key) const
 {
-    static const json::object none;
-    const json::object *tenant = mapAt(data(), kTenant);
-    const json::object *settings = tenant ? mapAt(*tenant, kSettings) : nullptr;
-    return Json::flag(settings ? *settings : none, key, true);
+    return Json::flag(settingsMap(), key, true);
 }
 
 Session Session::merge(const json::object &map) const

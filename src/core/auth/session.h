@@ -39,6 +39,9 @@ public:
     json::object tenant() const;
     qint64 tenantId() const;
     json::object settings() const;
+    // The same settings read in place, for a reader on a hot path: an empty map when the store
+    // has none. It lives as long as this session or a copy of it.
+    const json::object &settingsMap() const;
     QString storeName() const;
     QString userName() const;
     bool isOwner() const;

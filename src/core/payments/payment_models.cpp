@@ -80,7 +80,7 @@ double cashStep(const Session &session, bool purchase, qsizetype rowCount)
 {
     if (purchase || rowCount > 1)
         return 0;
-    return Fmt::toDouble(Json::find(session.settings(), kCashRoundingSetting));
+    return Fmt::toDouble(Json::find(session.settingsMap(), kCashRoundingSetting));
 }
 
 double amountDue(double total, const QString &firstMethod, double step)

@@ -111,7 +111,7 @@ QCoro::Task<> PosView::code(QString text)
 {
     QPointer<PosView> self(this);
     const Session session = m_session.session().value_or(Session(json::object{}));
-    const ScaleSetup scale = ScaleSetup::of(session.settings());
+    const ScaleSetup scale = ScaleSetup::of(session.settingsMap());
     CatalogStore &catalog = *m_services.catalog;
     QCoro::Task<std::optional<CodeMatch>> finding = catalog.findByCode(text, scale.mode, scale.prefix);
     const std::optional<CodeMatch> match = co_await std::move(finding);
