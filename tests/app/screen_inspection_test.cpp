@@ -404,9 +404,13 @@ private:
             if (location() != section.path)
                 continue;
             // What the section loaded told the strip the service answers; the push it sends next
-            // finds it gone.
-            TestSupport::await(app->syncCubit().syncNow());
-            TestUi::settle();
+            // finds it gone. On a slow machine a sync already on its way (this one then returns at
+            // once) or a load of the section answering after the push failed can leave the strip
+            // online: the push is tried again then, three times at most.
+            for (int attempt = 0; attempt < 3 && (attempt == 0 || app->syncCubit().state().online); ++attempt) {
+                TestSupport::await(app->syncCubit().syncNow());
+                TestUi::settle();
+            }
             if (app->syncCubit().state().online) {
                 m_unknown << QStringLiteral("%1: the offline strip did not show").arg(tag(section.path));
                 continue;
