@@ -754,10 +754,28 @@ void CartList::placeRows()
         else
             m_rail->setGeometry(rail);
     }
+    // The hairlines are the rail's, between the rows: moving a row repaints only its own place,
+    // and the copy carries each hairline along with the row under it. Those beside a moved row,
+    // and the one above a row that has come to the top or left it, are drawn again.
+    const auto hairlineAbove = [&](const QRect &place) {
+        m_rail->update(QRect(0, place.top() - kDividerHeight, width, kDividerHeight));
+    };
     for (qsizetype index = 0; index < m_rows.size(); ++index) {
         CartRow *row = m_rows[index];
-        if (row->geometry() != places[std::size_t(index)])
-            row->setGeometry(places[std::size_t(index)]);
+        const QRect &place = places[std::size_t(index)];
+        if (row->geometry() != place) {
+            row->setGeometry(place);
+            hairlineAbove(place);
+            m_rail->update(QRect(0, place.bottom() + 1, width, kDividerHeight));
+        }
+    }
+    CartRow *first = m_rows.value(0, nullptr);
+    if (first != m_placedFirst) {
+        if (m_placedFirst && m_rows.contains(m_placedFirst.data()))
+            hairlineAbove(m_placedFirst->geometry());
+        if (first)
+            hairlineAbove(first->geometry());
+        m_placedFirst = first;
     }
 }
 

@@ -132,4 +132,6 @@ private:
     // The warehouse the rows' stock warnings were worked out for.
     std::optional<qint64> m_shownWarehouse;
     QList<CartRow *> m_rows;
+    // The row that was on top when the rows were last placed: no hairline lies above it.
+    QPointer<CartRow> m_placedFirst;
 };

@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 #include <functional>
 
@@ -711,6 +712,20 @@ protected:
         }
     }
 
+    // The till opened with `count` lines of a service (no stock to warn of), each priced pack
+    // a line of its own.
+    CartList *openWithLines(int count)
+    {
+        constexpr qint64 kGiftWrapping = 26;
+        openFocused();
+        for (int i = 0; i < count; ++i)
+            cart().add(product(kGiftWrapping), 1, 15.0 + i);
+        settle();
+        auto *list = view()->findChild<CartList *>();
+        EXPECT_EQ(list->rows().size(), count);
+        return list;
+    }
+
     QStringList queries; // the pane's search right after each key
     ulong stamp = 1000000;
 };
@@ -881,21 +896,35 @@ private:
     CartList *m_list;
 };
 
+// What the window shows of `list`, pixels moved rather than drawn included, against what
+// drawing it afresh gives.
+void expectShownAsDrawn(QWidget *list)
+{
+    QWidget *window = list->window();
+    const QRect area(list->mapTo(window, QPoint(0, 0)), list->size());
+    const QImage shown = window->screen()
+                             ->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), drawn.size());
+    QRect differs;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != drawn.pixel(x, y))
+                differs |= QRect(x, y, 1, 1);
+    EXPECT_TRUE(differs.isNull()) << "pixels differ within " << differs.x() << "," << differs.y() << " "
+                                  << differs.width() << "x" << differs.height();
+}
+
 } // namespace
 
 // A scan pushes the lines in view down by the new line's height: those already drawn are
 // moved, not drawn again, so a long cart costs the screen no more than a short one.
 TEST_F(TillScanBurstTest, AScanIntoALongCartPaintsOnlyItsNewLine)
 {
-    constexpr qint64 kGiftWrapping = 26; // a service: no stock to warn of
     constexpr int kLines = 30;
-    openFocused();
-    // Each priced pack keeps a line of its own.
-    for (int i = 0; i < kLines; ++i)
-        cart().add(product(kGiftWrapping), 1, 15.0 + i);
-    settle();
-    auto *list = view()->findChild<CartList *>();
-    ASSERT_EQ(list->rows().size(), kLines);
+    CartList *list = openWithLines(kLines);
     RowPaints paints(list);
     keys(kBurstPepsiCode + QStringLiteral("\r"), 4);
     ASSERT_TRUE(until([&] { return cart().state().lines().size() == kLines + 1; }));
@@ -906,4 +935,38 @@ TEST_F(TillScanBurstTest, AScanIntoALongCartPaintsOnlyItsNewLine)
         painted << QString::number(list->rows().indexOf(row));
     EXPECT_EQ(painted.join(QLatin1Char(' ')).toStdString(), "0") << "only the new line, on top, is drawn";
     EXPECT_EQ(list->row(1)->geometry().top(), list->row(0)->geometry().bottom() + 2) << "the old lines sit under it";
+    expectShownAsDrawn(list);
+}
+
+// The list moves the pixels already drawn when lines come and go: what the window shows after
+// each change is what drawing the list afresh gives, hairlines between the rows included.
+TEST_F(TillScanBurstTest, TheCartShowsWhatItDrawsAfterEachChange)
+{
+    CartList *list = openWithLines(30);
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+    };
+    const auto scan = [&] {
+        const qsizetype before = cart().state().lines().size();
+        keys(kBurstPepsiCode + QStringLiteral("\r"), 4);
+        EXPECT_TRUE(until([&] { return cart().state().lines().size() == before + 1; }));
+    };
+    const Case cases[] = {
+        {"a scan on top", scan},
+        {"the top line removed", [&] { cart().remove(0); }},
+        {"a line in view removed", [&] { cart().remove(2); }},
+        {"a line in view given a discount", [&] {
+             const CartLine line = cart().state().lines()[1];
+             cart().updateLine(1, line.withValues({.discount = 1}));
+         }},
+        {"a scan on top again", scan},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        settle();
+        expectShownAsDrawn(list);
+    }
 }
