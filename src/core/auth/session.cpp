@@ -106,8 +106,7 @@ qint64 Session::tenantId() const
 
 json::object Session::settings() const
 {
-    const json::object *tenant = mapAt(data(), kTenant);
-    return tenant ? asMap(Json::find(*tenant, kSettings)) : json::object{};
+    return settingsMap();
 }
 
 const json::object &Session::settingsMap() const
