@@ -39,7 +39,8 @@
 // lines, and as the first scan after a sale. Beside it, in the same run and on the same screen,
 // the least a Qt program does for a scan (scan_window: a line edit over a list). A frame is
 // 16 ms: "over_frame" counts scans that took longer, "x_minimal" is the median against the
-// minimal window's.
+// minimal window's. The till draws the new line first and the bill after it: "bill_ms" and
+// "bill_max_ms" run to the first drawing of the bill's total.
 //
 // BM_TillSessionMemory follows the program's resident memory through a whole session: the first
 // sync of the shop, the till opened, 300 lines scanned, sold, and a sync that brings one renamed
@@ -85,8 +86,15 @@ double median(std::vector<double> values)
 }
 
 // The figures of a run of scans, as counters.
-void reportScans(benchmark::State &state, const std::vector<double> &ms, double minimalMedian)
+// `bill`, where given, holds each scan's time to the bill's total drawn: "bill_ms" its median
+// and "bill_max_ms" the longest, which a frame must still hold.
+void reportScans(benchmark::State &state, const std::vector<double> &ms, double minimalMedian,
+                 const std::vector<double> &bill = {})
 {
+    if (!bill.empty()) {
+        state.counters["bill_ms"] = median(bill);
+        state.counters["bill_max_ms"] = *std::max_element(bill.begin(), bill.end());
+    }
     state.counters["retyped"] = double(std::exchange(g_retyped, 0));
     const double middle = median(ms);
     state.counters["median_ms"] = middle;
@@ -345,6 +353,8 @@ struct Till
     unsigned long window = 0;
     // Where the cart's newest line is drawn.
     QRect band;
+    // The bill's total, drawn again on every scan.
+    QRect bill;
 };
 
 // With `restarted`, the program is then started again on what it synced, without telling its
@@ -393,6 +403,7 @@ Till openTill(Stage &s, bool restarted, const std::function<void(Program &)> &sy
     p->settle(1000);
     const QRect list = p->area(QStringLiteral("cartLines"));
     till.band = QRect(list.x(), list.y() + kListPadding, list.width(), kBandHeight);
+    till.bill = p->area(QStringLiteral("billTotal"));
     if (restarted) {
         const std::shared_ptr<QTemporaryDir> home = p->home();
         till.program.reset();
@@ -413,33 +424,54 @@ Till openTill(Stage &s, bool restarted, const std::function<void(Program &)> &sy
     return till;
 }
 
+// What a timed scan reads beside the time to its line.
+struct ScanWatch
+{
+    // With the program's pid, `loopMs` takes what its event loop ran from the Enter until the
+    // line was drawn and the window had been still for a moment.
+    qint64 pid = 0;
+    double loopMs = 0;
+    // With the bill's total, `billMs` takes the time from the Enter to its first drawing: the
+    // till draws the new line first and the bill in a frame of its own after it.
+    QRect bill;
+    double billMs = 0;
+};
+
 // A scan from its Enter to the first drawing of the new line; none when nothing was drawn there.
-// With `pid`, what the program's event loop ran from the Enter until the line was drawn and the
-// window had been still for a moment goes to `loopMs`.
-std::optional<double> scanOnce(XScreen::Screen &x, const QRect &band, const QString &code, qint64 pid = 0,
-                               double *loopMs = nullptr)
+std::optional<double> scanOnce(XScreen::Screen &x, const QRect &band, const QString &code, ScanWatch *watch = nullptr)
 {
     x.drain();
     double cpuBefore = 0;
+    const qint64 pid = watch ? watch->pid : 0;
     const std::int64_t sent = x.burst(code, kScanGapMs, "Return", [&] {
         if (pid)
             cpuBefore = DemoShop::threadCpuMs(pid);
     });
-    const std::optional<std::int64_t> drawn = x.drawnIn(band, sent + std::int64_t(3000) * 1000000);
+    const std::int64_t deadline = sent + std::int64_t(3000) * 1000000;
+    std::optional<std::int64_t> billAt;
+    const QRect bill = watch ? watch->bill : QRect();
+    const std::optional<std::int64_t> drawn = x.drawnIn(band, deadline, bill, billAt);
     if (!drawn)
         return std::nullopt;
-    if (pid && loopMs) {
+    if (!bill.isNull()) {
+        if (!billAt)
+            billAt = x.drawnIn(bill, deadline);
+        if (!billAt)
+            throw std::runtime_error("a scan drew its line but never the bill");
+        watch->billMs = double(*billAt - sent) / 1e6;
+    }
+    if (pid) {
         x.quiet(120, 5000);
-        *loopMs = DemoShop::threadCpuMs(pid) - cpuBefore;
+        watch->loopMs = DemoShop::threadCpuMs(pid) - cpuBefore;
     }
     return double(*drawn - sent) / 1e6;
 }
 
 // A scan that draws its line, typed again when it does not (see g_retyped).
-std::optional<double> scan(XScreen::Screen &x, const QRect &band, Codes &codes, qint64 pid = 0, double *loopMs = nullptr)
+std::optional<double> scan(XScreen::Screen &x, const QRect &band, Codes &codes, ScanWatch *watch = nullptr)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (const std::optional<double> took = scanOnce(x, band, codes.next(), pid, loopMs))
+        if (const std::optional<double> took = scanOnce(x, band, codes.next(), watch))
             return took;
         ++g_retyped;
         x.key("Escape");
@@ -564,6 +596,7 @@ void BM_ScanToDrawnCartLine(benchmark::State &state)
     XScreen::Screen &x = *s.screen;
     std::vector<double> ms;
     std::vector<double> loopCpu;
+    std::vector<double> bill;
     try {
         Till &till = sharedTill();
         const auto wanted = int(state.range(0));
@@ -576,13 +609,14 @@ void BM_ScanToDrawnCartLine(benchmark::State &state)
         x.quiet(500, 10000);
         Codes codes(1);
         for (auto _ : state) {
-            double loopMs = 0;
-            const std::optional<double> took = scan(x, till.band, codes, till.program->pid(), &loopMs);
+            ScanWatch watch{.pid = till.program->pid(), .bill = till.bill};
+            const std::optional<double> took = scan(x, till.band, codes, &watch);
             if (!took)
                 throw std::runtime_error("a scan drew no line" + shotOf(x, "no_line"));
             state.SetIterationTime(*took / 1000);
             ms.push_back(*took);
-            loopCpu.push_back(loopMs);
+            loopCpu.push_back(watch.loopMs);
+            bill.push_back(watch.billMs);
             dropNewestLine(x);
         }
     } catch (const std::exception &e) {
@@ -593,7 +627,7 @@ void BM_ScanToDrawnCartLine(benchmark::State &state)
     // What the Enter of a scan costs the program's event loop: less at the mercy of other work on
     // the machine than the time on the clock.
     state.counters["loop_cpu_ms"] = median(loopCpu);
-    reportScans(state, ms, g_minimalMedian);
+    reportScans(state, ms, g_minimalMedian, bill);
 }
 BENCHMARK(BM_ScanToDrawnCartLine)
     ->Arg(0)
@@ -614,6 +648,7 @@ void BM_FirstScanAfterASaleOnScreen(benchmark::State &state)
     XScreen::Screen &x = *s.screen;
     static Codes sold(70000);
     std::vector<double> ms;
+    std::vector<double> bill;
     try {
         Till &till = sharedTill();
         int lines = held().lines;
@@ -627,7 +662,8 @@ void BM_FirstScanAfterASaleOnScreen(benchmark::State &state)
                 throw std::runtime_error("the sale never emptied the cart");
             held().lines = 0;
             state.ResumeTiming();
-            const std::optional<double> took = scan(x, till.band, sold);
+            ScanWatch watch{.bill = till.bill};
+            const std::optional<double> took = scan(x, till.band, sold, &watch);
             if (!took) {
                 state.SkipWithError("the scan after the sale drew no line");
                 break;
@@ -636,13 +672,14 @@ void BM_FirstScanAfterASaleOnScreen(benchmark::State &state)
             held().lines = 1;
             state.SetIterationTime(*took / 1000);
             ms.push_back(*took);
+            bill.push_back(watch.billMs);
             x.quiet(300, 10000);
         }
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
         return;
     }
-    reportScans(state, ms, g_minimalMedian);
+    reportScans(state, ms, g_minimalMedian, bill);
 }
 BENCHMARK(BM_FirstScanAfterASaleOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kScans);
 

@@ -330,6 +330,13 @@ bool nextEvent(Display *d, XEvent &event, std::int64_t deadlineNs)
 
 std::optional<std::int64_t> Screen::drawnIn(const QRect &area, std::int64_t deadlineNs)
 {
+    std::optional<std::int64_t> unused;
+    return drawnIn(area, deadlineNs, QRect(), unused);
+}
+
+std::optional<std::int64_t> Screen::drawnIn(const QRect &area, std::int64_t deadlineNs, const QRect &also,
+                                            std::optional<std::int64_t> &alsoAt)
+{
     XEvent event;
     while (nextEvent(m_x->display, event, deadlineNs)) {
         if (event.type != m_x->damageEvent + XDamageNotify)
@@ -338,6 +345,8 @@ std::optional<std::int64_t> Screen::drawnIn(const QRect &area, std::int64_t dead
         const auto &damage = reinterpret_cast<const XDamageNotifyEvent &>(event);
         const QRect drawn(m_x->origin.x() + damage.area.x, m_x->origin.y() + damage.area.y, damage.area.width,
                           damage.area.height);
+        if (!alsoAt && drawn.intersects(also))
+            alsoAt = at;
         if (drawn.intersects(area))
             return at;
     }

@@ -57,6 +57,9 @@ public:
     // The time something was drawn inside `area` (screen coordinates) of the watched window,
     // waiting at most until `deadlineNs`; none when nothing was.
     std::optional<std::int64_t> drawnIn(const QRect &area, std::int64_t deadlineNs);
+    // The same, with the first drawing inside `also` on the way, if any, going to `alsoAt`.
+    std::optional<std::int64_t> drawnIn(const QRect &area, std::int64_t deadlineNs, const QRect &also,
+                                        std::optional<std::int64_t> &alsoAt);
     // Waits until the watched window has drawn nothing for `quietMs`, at most `timeoutMs`.
     bool quiet(int quietMs, int timeoutMs);
 

@@ -7,6 +7,7 @@
 #include "core/utils/fmt.h"
 #include "core/utils/json.h"
 #include "core/utils/watch.h"
+#include "core/widgets/after_paint.h"
 #include "core/widgets/context.h"
 #include "features/pos/data/cart_cubit.h"
 #include "features/pos/data/cart_totals.h"
@@ -90,7 +91,9 @@ HeldStrip::HeldStrip(CartCubit &cart, CatalogStore &catalog, QWidget *parent)
     connect(m_hold, &QToolButton::clicked, this, [this] { m_cart.hold(); });
     outer->addWidget(m_hold);
 
-    watch(&m_cart, this, [this](const CartState &) { render(); });
+    // The open cart's tab changes with every scan; it is drawn after the scanned line.
+    m_afterCart = new AfterPaint(this, [this] { render(); });
+    watch(&m_cart, this, [this](const CartState &) { m_afterCart->request(); });
 }
 
 QList<QToolButton *> HeldStrip::tabs() const
@@ -104,6 +107,8 @@ QList<QToolButton *> HeldStrip::tabs() const
 
 void HeldStrip::render()
 {
+    if (m_afterCart)
+        m_afterCart->settled();
     const CartState &state = m_cart.state();
     const PosTexts t(l10nOf(this));
     m_hold->setToolTip(t.heldNewSale());

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class AfterPaint;
 class CartCubit;
 class CatalogStore;
 class QHBoxLayout;
@@ -47,4 +48,5 @@ private:
     // What the parked carts' tabs read: while it stays, so do they.
     QStringList m_heldTexts;
     QToolButton *m_hold = nullptr;
+    AfterPaint *m_afterCart = nullptr;
 };

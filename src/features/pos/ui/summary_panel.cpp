@@ -7,6 +7,7 @@
 #include "core/theme/app_icons.h"
 #include "core/utils/fmt.h"
 #include "core/utils/watch.h"
+#include "core/widgets/after_paint.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/async_button.h"
@@ -85,6 +86,7 @@ SummaryPanel::SummaryPanel(CartCubit &cart, Params params, QWidget *parent)
     column->addWidget(m_client);
 
     m_total = new TotalCard(content);
+    ScriptName::set(m_total, QStringLiteral("billTotal"));
     column->addWidget(m_total);
 
     m_discount = new DiscountButton([this] { discount(); }, content);
@@ -136,7 +138,16 @@ SummaryPanel::SummaryPanel(CartCubit &cart, Params params, QWidget *parent)
                                        {KeyCombo(NumpadEnter, {.ctrl = true}), [this] { finish(); }},
                                    });
 
-    watch(&m_cart, this, [this](const CartState &) { render(); });
+    // A scan's line is drawn first; the bill follows in the next frame. A bill come to nought
+    // (the sale done, the cart emptied) is shown at once: it starts the payment rows again,
+    // which must be seen to happen even when the next scan follows before the next frame.
+    m_afterCart = new AfterPaint(this, [this] { render(); });
+    watch(&m_cart, this, [this](const CartState &state) {
+        if (state.totals().total() == 0)
+            render();
+        else
+            m_afterCart->request();
+    });
     // A cashier switch at the till changes who may give a discount.
     followHolder<SessionCubit>(this, &AppScope::sessionCubit, [this](SessionCubit *) { render(); });
     // The print settings are the device's: read once the panel knows its services, and heard
@@ -174,6 +185,8 @@ bool SummaryPanel::mayDiscount() const
 
 void SummaryPanel::render()
 {
+    if (m_afterCart)
+        m_afterCart->settled();
     const PosTexts words(l10nOf(this));
     const CartState &state = m_cart.state();
 
@@ -224,6 +237,7 @@ void SummaryPanel::render()
 
 void SummaryPanel::setMethod(const char *method)
 {
+    m_afterCart->flush();
     if (m_payment->isVisible())
         m_payment->setMethod(QString::fromLatin1(method));
 }
@@ -236,6 +250,8 @@ void SummaryPanel::togglePrint()
 
 QCoro::Task<> SummaryPanel::finish()
 {
+    // The payment rows read the total they were last given.
+    m_afterCart->flush();
     if (m_busy || m_cart.state().isEmpty())
         co_return;
     std::optional<PaymentResult> result = m_payment->result();

@@ -11,6 +11,7 @@
 
 struct PrintSettings;
 
+class AfterPaint;
 class AppField;
 class AsyncButton;
 class CartCubit;
@@ -102,4 +103,5 @@ private:
     PrintToggle *m_print = nullptr;
     AsyncButton *m_finish = nullptr;
     KeyBindings *m_keys = nullptr;
+    AfterPaint *m_afterCart = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "core/widgets/key_bindings.h"
 #include "features/pos/texts.h"
 #include "features/pos/ui/cart_list.h"
+#include "features/pos/ui/held_strip.h"
 #include "features/pos/ui/products_pane.h"
 #include "features/pos/ui/summary_parts.h"
 #include "features/pos/ui/summary_payment.h"
@@ -726,6 +727,35 @@ protected:
         return list;
     }
 
+    // `check` in a till opened afresh for each place a scan may find it: an empty cart, a cart
+    // with a line, and the first scan after a sale.
+    void forEachScanStart(const std::function<void()> &check)
+    {
+        constexpr qint64 kCola = 31;
+        struct Start
+        {
+            const char *name;
+            std::function<void()> before;
+        };
+        const Start starts[] = {
+            {"into an empty cart", [] {}},
+            {"into a cart with a line", [&] { cart().add(product(kCola), 1); }},
+            {"the first after a sale", [&] {
+                 cart().add(product(kCola), 1);
+                 cart().completed(json::object{{"id", 1}});
+             }},
+        };
+        for (const Start &start : starts) {
+            SCOPED_TRACE(start.name);
+            TearDown();
+            SetUp();
+            openFocused();
+            start.before();
+            settle();
+            check();
+        }
+    }
+
     QStringList queries; // the pane's search right after each key
     ulong stamp = 1000000;
 };
@@ -842,27 +872,7 @@ private:
 // before the line is drawn (the first line in place of the empty picture included).
 TEST_F(TillScanBurstTest, AScanLaysOutNothingAroundTheCartAndTheSummary)
 {
-    constexpr qint64 kCola = 31;
-    struct Case
-    {
-        const char *name;
-        std::function<void()> before;
-    };
-    const Case cases[] = {
-        {"into an empty cart", [] {}},
-        {"into a cart with a line", [&] { cart().add(product(kCola), 1); }},
-        {"the first after a sale", [&] {
-             cart().add(product(kCola), 1);
-             cart().completed(json::object{{"id", 1}});
-         }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        openFocused();
-        c.before();
-        settle();
+    forEachScanStart([&] {
         const qsizetype lines = cart().state().lines().size();
         LayoutRequests requests(view());
         keys(kBurstPepsiCode + QStringLiteral("\r"), 4);
@@ -870,7 +880,7 @@ TEST_F(TillScanBurstTest, AScanLaysOutNothingAroundTheCartAndTheSummary)
         settle();
         EXPECT_EQ(requests.asked.join(QStringLiteral(" ")).toStdString(), "");
         EXPECT_EQ(view()->findChild<CartList *>()->emptyView()->isVisible(), false);
-    }
+    });
 }
 
 namespace {
@@ -969,4 +979,82 @@ TEST_F(TillScanBurstTest, TheCartShowsWhatItDrawsAfterEachChange)
         settle();
         expectShownAsDrawn(list);
     }
+}
+
+namespace {
+
+// The frame in which each watched part of the till is first painted while it watches: a frame
+// is a drawing of the window, begun by the window's update request.
+class FirstPaints final : public QObject
+{
+public:
+    explicit FirstPaints(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
+    ~FirstPaints() override { qApp->removeEventFilter(this); }
+
+    // `name`'s first frame once `part` or a widget inside it paints.
+    void follow(const char *name, const std::function<QWidget *()> &part) { m_parts.push_back({name, part, -1}); }
+    // -1 while not painted.
+    int frameOf(const char *name) const
+    {
+        for (const Part &p : m_parts)
+            if (QLatin1String(p.name) == QLatin1String(name))
+                return p.frame;
+        return -1;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && watched == m_window)
+            ++m_frame;
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        for (Part &p : m_parts) {
+            QWidget *part = p.part();
+            if (p.frame < 0 && part && (widget == part || part->isAncestorOf(widget)))
+                p.frame = m_frame;
+        }
+        return false;
+    }
+
+private:
+    struct Part
+    {
+        const char *name;
+        std::function<QWidget *()> part;
+        int frame;
+    };
+    QWidget *m_window;
+    std::vector<Part> m_parts;
+    int m_frame = 0;
+};
+
+} // namespace
+
+// The line a scan adds is what the cashier looks for: it is drawn in a frame of its own, and the
+// bill and the held carts' tab follow in the next, showing the new total.
+TEST_F(TillScanBurstTest, AScannedLineIsDrawnBeforeTheBill)
+{
+    forEachScanStart([&] {
+        auto *list = view()->findChild<CartList *>();
+        auto *bill = view()->findChild<TotalCard *>();
+        auto *held = view()->findChild<HeldStrip *>();
+        ASSERT_TRUE(list && bill && held);
+        const qsizetype lines = cart().state().lines().size();
+        FirstPaints paints(view()->window());
+        paints.follow("line", [&]() -> QWidget * { return list->rows().size() > lines ? list->row(0) : nullptr; });
+        paints.follow("bill", [&]() -> QWidget * { return bill; });
+        paints.follow("held", [&]() -> QWidget * { return held; });
+        keys(kBurstPepsiCode + QStringLiteral("\r"), 4);
+        ASSERT_TRUE(until([&] { return cart().state().lines().size() == lines + 1; }));
+        settle();
+        ASSERT_GE(paints.frameOf("line"), 1);
+        EXPECT_EQ(paints.frameOf("bill"), paints.frameOf("line") + 1);
+        EXPECT_EQ(paints.frameOf("held"), paints.frameOf("line") + 1);
+        const QString total = Fmt::money(cart().state().totals().total());
+        EXPECT_TRUE(bill->totalText().startsWith(total)) << bill->totalText().toStdString();
+        EXPECT_TRUE(held->tabs().value(0)->text().contains(total)) << held->tabs().value(0)->text().toStdString();
+        expectShownAsDrawn(bill);
+    });
 }

@@ -1,0 +1,53 @@
+#include "core/widgets/after_paint.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace {
+
+const QEvent::Type kAnswer = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// A window asks to be drawn with an event of low priority, posted when something in it is first
+// marked. Posted below it, the answer comes once that drawing is done and handed to the screen;
+// what it marks goes into the next one.
+constexpr int kAfterDrawing = Qt::LowEventPriority - 1;
+
+} // namespace
+
+AfterPaint::AfterPaint(QWidget *owner, std::function<void()> answer)
+    : QObject(owner), m_owner(owner), m_answer(std::move(answer))
+{
+}
+
+void AfterPaint::request()
+{
+    if (!m_owner || !m_owner->isVisible()) {
+        m_waiting = false;
+        if (m_answer)
+            m_answer();
+        return;
+    }
+    m_waiting = true;
+    if (m_posted)
+        return;
+    m_posted = true;
+    QCoreApplication::postEvent(this, new QEvent(kAnswer), kAfterDrawing);
+}
+
+void AfterPaint::flush()
+{
+    if (!m_waiting)
+        return;
+    m_waiting = false;
+    if (m_answer)
+        m_answer();
+}
+
+bool AfterPaint::event(QEvent *event)
+{
+    if (event->type() != kAnswer)
+        return QObject::event(event);
+    m_posted = false;
+    flush();
+    return true;
+}
