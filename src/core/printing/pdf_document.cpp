@@ -48,7 +48,8 @@ public:
 #if defined(__GLIBC__)
         const std::lock_guard lock(s_mutex);
         if (s_holders++ == 0)
-            LargeBlocks::apply({.mmapThreshold = kHeldMmapThreshold, .trimThreshold = kHeldTrimThreshold});
+            LargeBlocks::apply(
+                {.mmapThreshold = kHeldMmapThreshold, .trimThreshold = kHeldTrimThreshold, .topPad = kHeldTopPad});
 #endif
     }
 
@@ -75,6 +76,10 @@ private:
     // The largest mapping threshold glibc takes on a 64-bit machine; trimming waits for twice it.
     static constexpr int kHeldMmapThreshold = 32 * 1024 * 1024;
     static constexpr int kHeldTrimThreshold = 64 * 1024 * 1024;
+    // A painting thread's heap is at most 64 MiB, and once its texts leave no room for the
+    // writer's two buffers they are put in a heap of their own, which glibc maps for the page
+    // and unmaps when they are freed, unless the heaps before it keep this much room.
+    static constexpr int kHeldTopPad = 32 * 1024 * 1024;
     static constexpr int kAfterMmapThreshold = 16 * 1024 * 1024;
     static constexpr int kAfterTrimThreshold = 2 * kAfterMmapThreshold;
     // Documents written at once on several threads share the process's allocator.

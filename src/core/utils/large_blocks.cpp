@@ -20,6 +20,7 @@ void applyLocked(Bounds bounds)
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, bounds.mmapThreshold);
     mallopt(M_TRIM_THRESHOLD, bounds.trimThreshold);
+    mallopt(M_TOP_PAD, bounds.topPad);
 #endif
     s_applied = bounds;
 }

@@ -12,6 +12,12 @@ struct Bounds
 {
     int mmapThreshold = 0; // blocks of this size and more are mapped from the system
     int trimThreshold = 0; // free memory past this at the heap's top goes back to the system
+    // Room a heap takes beyond what it is asked for, and keeps when it is trimmed; glibc's own
+    // unless set.
+    int topPad = kAllocatorTopPad;
+
+    // glibc's own top pad.
+    static constexpr int kAllocatorTopPad = 128 * 1024;
 
     friend bool operator==(const Bounds &, const Bounds &) = default;
 };
