@@ -1554,10 +1554,30 @@ NodePtr table(QStringList head, std::vector<QStringList> rows, const TableStyle 
 
 struct MeasuredShare
 {
-    // Each text node of the share (a TextNode) with the sizes it was measured at, one copy for
-    // every text that reads the same.
-    std::vector<std::pair<Node *, std::shared_ptr<TextCache::Shaped>>> texts;
-    std::unordered_map<const TextCache::Shaped *, std::shared_ptr<TextCache::Shaped>> sizes;
+    // The sizes, one for every text that reads the same, made in blocks and held by the nodes
+    // through the store: made one at a time, a long table's thousands of them were each let go
+    // of alone as the document ended, on the calling thread and into the heap of the thread
+    // that made it.
+    struct Sizes
+    {
+        static constexpr std::size_t kBlock = 1024;
+        std::vector<std::unique_ptr<TextCache::Shaped[]>> blocks;
+        std::size_t used = kBlock;
+
+        TextCache::Shaped &add()
+        {
+            if (used == kBlock) {
+                blocks.push_back(std::make_unique<TextCache::Shaped[]>(kBlock));
+                used = 0;
+            }
+            return blocks.back()[used++];
+        }
+    };
+    std::shared_ptr<Sizes> store = std::make_shared<Sizes>();
+    // Each text node of the share (a TextNode) with the sizes it was measured at.
+    std::vector<std::pair<Node *, TextCache::Shaped *>> texts;
+    // The sizes made for each text this thread shaped, while it shapes.
+    std::unordered_map<const TextCache::Shaped *, TextCache::Shaped *> sizes;
 };
 
 void TableNode::shapeRows(const Context &context, std::size_t from, std::size_t to, MeasuredShare &into) const
@@ -1570,13 +1590,13 @@ void TableNode::shapeRows(const Context &context, std::size_t from, std::size_t 
                 continue;
             // The sizes only: the layout and the glyphs belong to this thread, which finds them
             // again by the sizes when it paints.
-            std::shared_ptr<TextCache::Shaped> &sizes = into.sizes[shaped.get()];
+            TextCache::Shaped *&sizes = into.sizes[shaped.get()];
             if (!sizes) {
-                sizes = std::make_shared<TextCache::Shaped>();
+                sizes = &into.store->add();
                 sizes->natural = shaped->natural;
                 sizes->oneLineWidth = shaped->oneLineWidth;
                 sizes->oneLineHeight = shaped->oneLineHeight;
-                context.textCache().again.emplace(sizes.get(), shaped);
+                context.textCache().again.emplace(sizes, shaped);
             }
             into.texts.emplace_back(cell.get(), sizes);
         }
@@ -1668,7 +1688,7 @@ std::shared_ptr<MeasuredShare> shapeShare(const Context &context, ShapingRows &r
 void takeSizes(const MeasuredShare &measured)
 {
     for (const auto &[node, sizes] : measured.texts)
-        static_cast<TextNode *>(node)->takeSizes(sizes);
+        static_cast<TextNode *>(node)->takeSizes(std::shared_ptr<TextCache::Shaped>(measured.store, sizes));
 }
 
 std::size_t tableRows(const std::vector<NodePtr> &body)
