@@ -647,6 +647,12 @@ private:
         shaped.layout->lineAt(0).setLineWidth(width);
         KitDrawnLine &drawn = shaped.drawn.emplace_back(fixed, KitDrawnLine{}).second;
         recordLine(context, shaped.layout->lineAt(0), drawn);
+        // A thread painting a long table's part draws each text at its column's one width: the
+        // layout is let go of once its glyphs are gathered (a text drawn at another width is
+        // shaped again above). Kept until the part was painted, the layouts of thousands of
+        // texts filled the thread's heap, and were all let go of, long cold, after it.
+        if (context.paintsOnly())
+            shaped.layout.reset();
         return drawn;
     }
 
