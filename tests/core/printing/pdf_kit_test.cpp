@@ -569,7 +569,8 @@ QByteArray pdfKitOnOneProcessor(const std::function<QByteArray()> &work)
 } // namespace
 
 // A long document is painted in parts on several threads and joined: it reads page by page as
-// the same document painted on one thread. Texts that fit and texts that wrap, a table's head
+// the same document painted on one thread. Texts that fit and texts that wrap, texts that read
+// the same in two columns of different widths (drawn by one thread at both), a table's head
 // repeated on every page from one node, a shared header and a footer that counts pages.
 TEST_F(PdfKitTest, ALongDocumentPaintedInPartsReadsAsOnePaintedAlone)
 {
@@ -582,7 +583,8 @@ TEST_F(PdfKitTest, ALongDocumentPaintedInPartsReadsAsOnePaintedAlone)
             rows.push_back({QStringLiteral("2026-03-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')),
                             i % 9 == 0 ? QStringLiteral("فاتورة بيع رقم INV-%1 لعميل طال اسمه حتى التف على سطرين في عموده").arg(i)
                                        : QStringLiteral("سطر %1 من الكشف").arg(i),
-                            QStringLiteral("%1.50").arg(i * 13)});
+                            QStringLiteral("%1.50").arg(i * 13),
+                            i == 5 ? QStringLiteral("رصيد مرحل من الشهر الماضي") : QStringLiteral("%1.50").arg(i * 13)});
         const NodePtr header = column({text(QStringLiteral("سوبر ماركت النور"), {.size = 14, .bold = true}),
                                        text(QStringLiteral("كشف الحساب والرصيد"), {.size = 20}, {.shrinkToFit = true}),
                                        space(6)});
@@ -590,7 +592,9 @@ TEST_F(PdfKitTest, ALongDocumentPaintedInPartsReadsAsOnePaintedAlone)
                   [](int page, int count) {
                       return text(QStringLiteral("Page %1 of %2").arg(page).arg(count), {.size = 8}, {.align = Align::centre});
                   },
-                  {table({QStringLiteral("التاريخ"), QStringLiteral("البيان"), QStringLiteral("المبلغ")}, rows,
+                  {table({QStringLiteral("التاريخ"), QStringLiteral("البيان"), QStringLiteral("المبلغ"),
+                          QStringLiteral("الرصيد")},
+                         rows,
                          {.head = {.size = 9.5, .bold = true, .color = Qt::white},
                           .headBackground = QColor(0x1f, 0x2a, 0x44),
                           .band = QColor(0xf2, 0xf2, 0xf2)}),
