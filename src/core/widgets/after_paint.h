@@ -25,7 +25,6 @@ public:
     void flush();
     // The owner answered by itself: a request still waiting has nothing left to do.
     void settled() { m_waiting = false; }
-    bool waiting() const { return m_waiting; }
 
 protected:
     bool event(QEvent *event) override;
