@@ -15,13 +15,14 @@ constexpr int kAfterDrawing = Qt::LowEventPriority - 1;
 } // namespace
 
 AfterPaint::AfterPaint(QWidget *owner, std::function<void()> answer)
-    : QObject(owner), m_owner(owner), m_answer(std::move(answer))
+    : QObject(owner), m_answer(std::move(answer))
 {
 }
 
 void AfterPaint::request()
 {
-    if (!m_owner || !m_owner->isVisible()) {
+    // The owner is the parent, and goes with it.
+    if (!static_cast<QWidget *>(parent())->isVisible()) {
         m_waiting = false;
         if (m_answer)
             m_answer();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -30,7 +29,6 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    QPointer<QWidget> m_owner;
     std::function<void()> m_answer;
     bool m_waiting = false;
     bool m_posted = false;
