@@ -1,10 +1,12 @@
 #include "core/printing/pdf_document.h"
 
 #include "core/errors/platform_errors.h"
+#include "core/printing/pdf_direct_text.h"
 #include "core/utils/large_blocks.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QGlyphRun>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -48,8 +50,10 @@ public:
 #if defined(__GLIBC__)
         const std::lock_guard lock(s_mutex);
         if (s_holders++ == 0)
-            LargeBlocks::apply(
-                {.mmapThreshold = kHeldMmapThreshold, .trimThreshold = kHeldTrimThreshold, .topPad = kHeldTopPad});
+            LargeBlocks::apply({.mmapThreshold = kHeldMmapThreshold,
+                                .trimThreshold = kHeldTrimThreshold,
+                                .topPad = kHeldTopPad,
+                                .fastBlocks = kHeldFastBlocks});
 #endif
     }
 
@@ -80,6 +84,11 @@ private:
     // writer's two buffers they are put in a heap of their own, which glibc maps for the page
     // and unmaps when they are freed, unless the heaps before it keep this much room.
     static constexpr int kHeldTopPad = 32 * 1024 * 1024;
+    // No quick lists: painting a long document frees some hundreds of thousands of small blocks
+    // past what a thread's cache holds, and merging the quick lists each time a larger block
+    // was asked for cost more than merging each block as it is freed (a long statement took
+    // a twentieth longer).
+    static constexpr int kHeldFastBlocks = 0;
     static constexpr int kAfterMmapThreshold = 16 * 1024 * 1024;
     static constexpr int kAfterTrimThreshold = 2 * kAfterMmapThreshold;
     // Documents written at once on several threads share the process's allocator.
@@ -102,6 +111,7 @@ public:
         : m_pdf(&m_buffer), m_context(Context::painting(laidOut, &m_pdf, &m_text))
     {
         start(name);
+        m_text.writeDirect();
     }
 
     const Context &context() const { return m_context; }
@@ -136,11 +146,37 @@ public:
     {
         if (!m_painter.isActive())
             return nullptr;
+        drawDirectFonts();
         m_painter.end();
         return Pdf::finishPart(m_buffer.data(), m_sizes, m_text, backToFront);
     }
 
 private:
+    // The glyphs the pages' text was written with past the writer, given to the writer on a
+    // page after the part's last, each font's in the order of their codes: the writer embeds
+    // them and numbers them in the order it is given them (see DirectText).
+    void drawDirectFonts()
+    {
+        const DirectText *direct = m_text.direct();
+        if (!direct || direct->fonts().empty())
+            return;
+        m_pdf.newPage();
+        // The writer draws no text without a pen, nor any outside the clip.
+        m_painter.resetTransform();
+        m_painter.setClipping(false);
+        m_painter.setOpacity(1);
+        m_painter.setPen(Qt::black);
+        double y = 0;
+        for (const DirectText::Font &font : direct->fonts()) {
+            QGlyphRun run;
+            run.setRawFont(font.font);
+            run.setGlyphIndexes(QList<quint32>(font.glyphs.begin(), font.glyphs.end()));
+            run.setPositions(QList<QPointF>(qsizetype(font.glyphs.size()), QPointF()));
+            y += font.font.pixelSize();
+            m_painter.drawGlyphRun(QPointF(0, y), run);
+        }
+    }
+
     void start(const QString &name)
     {
         m_buffer.open(QIODevice::WriteOnly);

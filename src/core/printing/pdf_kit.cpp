@@ -1,6 +1,7 @@
 #include "core/printing/pdf_kit.h"
 
 #include "core/printing/barcodes.h"
+#include "core/printing/pdf_direct_text.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -658,10 +659,12 @@ private:
 
     static void drawLine(const Context &context, QPainter &painter, const KitDrawnLine &drawn, QPointF origin)
     {
+        DirectText *direct = context.textLayer() ? context.textLayer()->direct() : nullptr;
         for (const KitDrawnLine::Step &step : drawn.steps) {
             painter.setPen(step.pen);
             for (const QGlyphRun &run : step.runs)
-                painter.drawGlyphRun(origin, run);
+                if (!direct || !direct->draw(painter.worldTransform(), origin, step.pen, run))
+                    painter.drawGlyphRun(origin, run);
         }
         if (TextLayer *layer = context.textLayer())
             for (const TextLayer::Piece &piece : drawn.pieces)
@@ -1404,6 +1407,19 @@ private:
 };
 
 } // namespace
+
+void TextLayer::startPage()
+{
+    m_pages.emplace_back();
+    if (m_direct)
+        m_direct->startPage();
+}
+
+void TextLayer::writeDirect()
+{
+    if (!m_direct)
+        m_direct = std::make_shared<DirectText>();
+}
 
 Context::Context(Theme theme, Direction direction, QPaintDevice *device, TextLayer *layer)
     : m_theme(std::move(theme)), m_direction(direction), m_device(device), m_layer(layer),

@@ -67,6 +67,8 @@ struct Span
     TextStyle style{};
 };
 
+class DirectText;
+
 // What the text drawn on each page says, piece by piece in the order it was drawn. The PDF
 // writer keeps only glyphs, and its map from glyphs back to letters misses the joined forms of
 // Arabic letters and the ligatures; a reader that judges spaces by the gaps between glyphs
@@ -146,7 +148,7 @@ public:
         bool blanksOnRight = false;
     };
 
-    void startPage() { m_pages.emplace_back(); }
+    void startPage();
     void add(Piece piece)
     {
         if (!m_pages.empty() && !piece.glyphs.empty())
@@ -154,8 +156,14 @@ public:
     }
     const std::vector<std::vector<Piece>> &pages() const { return m_pages; }
 
+    // From here on, the text of the pages started is written into their content past the
+    // writer (see DirectText).
+    void writeDirect();
+    DirectText *direct() const { return m_direct.get(); }
+
 private:
     std::vector<std::vector<Piece>> m_pages;
+    std::shared_ptr<DirectText> m_direct;
 };
 
 class TextCache;

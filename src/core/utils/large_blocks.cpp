@@ -21,6 +21,7 @@ void applyLocked(Bounds bounds)
     mallopt(M_MMAP_THRESHOLD, bounds.mmapThreshold);
     mallopt(M_TRIM_THRESHOLD, bounds.trimThreshold);
     mallopt(M_TOP_PAD, bounds.topPad);
+    mallopt(M_MXFAST, bounds.fastBlocks);
 #endif
     s_applied = bounds;
 }

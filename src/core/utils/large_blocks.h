@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 // Where the process's allocator draws the line between blocks it keeps in its heaps and blocks it
@@ -15,9 +16,13 @@ struct Bounds
     // Room a heap takes beyond what it is asked for, and keeps when it is trimmed; glibc's own
     // unless set.
     int topPad = kAllocatorTopPad;
+    // The largest block a heap keeps, once freed, on a quick list that is only merged with its
+    // neighbours when a larger block is asked for (0: none is); glibc's own unless set.
+    int fastBlocks = kAllocatorFastBlocks;
 
-    // glibc's own top pad.
+    // glibc's own top pad and quick-list limit.
     static constexpr int kAllocatorTopPad = 128 * 1024;
+    static constexpr int kAllocatorFastBlocks = 64 * int(sizeof(std::size_t)) / 4;
 
     friend bool operator==(const Bounds &, const Bounds &) = default;
 };

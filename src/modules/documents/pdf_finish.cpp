@@ -5,6 +5,9 @@
 #include "core/printing/pdf_document.h"
 
 #include "core/errors/platform_errors.h"
+#include "core/printing/pdf_direct_text.h"
+
+#include <libdeflate.h>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
@@ -25,6 +28,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -98,22 +102,27 @@ std::vector<std::pair<std::size_t, std::size_t>> textObjects(std::string_view co
     return found;
 }
 
-// A rewritten stream compressed for the Flate filter. Every page's content is rewritten, and
-// the writer's own level takes two and a half times as long as this one, which makes the
-// content about a fifth larger (a long statement's file about a sixth); the levels below this
-// one are no faster and larger still.
-constexpr int kFinishLevel = 3;
+// A rewritten stream compressed for the Flate filter. Every page's content is rewritten: a long
+// statement's some thirteen megabytes. This compressor's fastest level takes two thirds of the
+// time of zlib's level 3 (which took two fifths of the writer's own level 6) for a file about a
+// tenth larger than that level's, the same size as zlib's fastest.
+constexpr int kFinishLevel = 1;
 
 std::shared_ptr<Buffer> finishPack(std::string_view data)
 {
-    const QByteArray packed =
-        qCompress(reinterpret_cast<const uchar *>(data.data()), qsizetype(data.size()), kFinishLevel);
-    // The bytes after qCompress's length are a zlib stream, which is what the filter reads.
-    constexpr qsizetype kLength = 4;
-    const std::size_t size = packed.size() > kLength ? std::size_t(packed.size() - kLength) : 0;
+    // One a thread: the parts of a long document are finished at once.
+    thread_local const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor *)> compressor(
+        libdeflate_alloc_compressor(kFinishLevel), libdeflate_free_compressor);
+    thread_local std::vector<char> packed;
+    if (!compressor)
+        throw std::bad_alloc();
+    packed.resize(libdeflate_zlib_compress_bound(compressor.get(), data.size()));
+    const std::size_t size =
+        libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), packed.data(), packed.size());
+    if (size == 0)
+        throw std::runtime_error("a stream could not be compressed");
     auto buffer = std::make_shared<Buffer>(size);
-    if (size > 0)
-        std::memcpy(buffer->getBuffer(), packed.constData() + kLength, size);
+    std::memcpy(buffer->getBuffer(), packed.data(), size);
     return buffer;
 }
 
@@ -591,37 +600,6 @@ std::string startAtRightEdge(std::string_view object, const FinishObject &drawn,
     return lead;
 }
 
-// A number written as the writer writes one, nine significant digits, after `out`.
-void appendFinishNumber(std::string &out, double value)
-{
-    const double magnitude = std::abs(value);
-    // The writer's places are 64ths of a point, whose decimals end by the sixth: below a
-    // thousand points those are written here digit by digit, as the general conversion writes
-    // them, which took as long as the rest of marking a piece.
-    const double sixtyFourths = magnitude * 64;
-    if (magnitude < 1000 && value != 0 && sixtyFourths == std::floor(sixtyFourths)) {
-        const auto count = quint64(sixtyFourths);
-        const int decimals = 9 - (magnitude < 10 ? 1 : magnitude < 100 ? 2 : 3);
-        char digits[32];
-        char *at = digits;
-        if (value < 0)
-            *at++ = '-';
-        at = std::to_chars(at, digits + sizeof digits, count / 64).ptr;
-        *at++ = '.';
-        // A 64th is 15625 millionths.
-        quint64 millionths = (count % 64) * 15625;
-        for (int i = 5; i >= 0; --i, millionths /= 10)
-            at[i] = char('0' + millionths % 10);
-        at += 6;
-        for (int i = 6; i < decimals; ++i)
-            *at++ = '0';
-        out.append(digits, std::size_t(at - digits));
-        return;
-    }
-    const int whole = magnitude < 1 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
-    out += QByteArray::number(value, 'f', std::max(0, 9 - whole)).toStdString();
-}
-
 // Where a glyph inside a text object stands, from the text object's start: the writer's own
 // text matrix set again and the glyph placed from it, as the writer places the first glyph of
 // a text object. The glyphs after it are placed from it, so every glyph of a piece is placed
@@ -643,9 +621,9 @@ std::string finishPlaceFromStart(const std::vector<FinishGlyph> &glyphs, const F
     if (extraX != 0)
         place += QByteArray::number(x + extraX, 'f', kDecimals).toStdString();
     else
-        appendFinishNumber(place, x);
+        appendPdfNumber(place, x);
     place += ' ';
-    appendFinishNumber(place, y);
+    appendPdfNumber(place, y);
     place += " Td ";
     return place;
 }
@@ -669,30 +647,24 @@ std::string startInsideAtRightEdge(const std::vector<FinishGlyph> &glyphs, const
 
 // The page's text objects marked with the letters each piece stands for, and the letters of
 // each piece's glyphs gathered into `letters`. A piece's mark lies inside one text object or
-// around whole ones. Unchanged when the page does not hold exactly the glyphs the pieces drew,
-// or a mark would cross a text object's edge: a mark on the wrong glyphs would read worse
-// than none.
-void markText(QPDFObjectHandle page, const std::vector<TextLayer::Piece> &pieces, FontLetters &letters,
-              FinishGlyphWidths &widths)
+// around whole ones. None when the page does not hold exactly the glyphs the pieces drew, or a
+// mark would cross a text object's edge: a mark on the wrong glyphs would read worse than none.
+std::optional<std::string> markedContent(std::string_view content, QPDFObjectHandle page,
+                                         const std::vector<TextLayer::Piece> &pieces, FontLetters &letters,
+                                         FinishGlyphWidths &widths)
 {
-    QPDFObjectHandle contents = page.getKey("/Contents");
-    if (contents.isArray() && contents.getArrayNItems() == 1)
-        contents = contents.getArrayItem(0);
-    if (!contents.isStream() || pieces.empty())
-        return;
-    const std::shared_ptr<Buffer> data = contents.getStreamData(qpdf_dl_generalized);
-    // Read in place: the content is only read, and written anew below.
-    const std::string_view content(reinterpret_cast<const char *>(data->getBuffer()), data->getSize());
+    if (pieces.empty())
+        return std::nullopt;
     const std::vector<std::pair<std::size_t, std::size_t>> objects = textObjects(content);
     std::vector<FinishGlyph> glyphs;
     std::vector<FinishObject> drawnObjects;
     if (!finishGlyphs(content, objects, glyphs, drawnObjects))
-        return;
+        return std::nullopt;
     std::size_t drawn = 0;
     for (const TextLayer::Piece &piece : pieces)
         drawn += piece.glyphs.size();
     if (drawn != glyphs.size())
-        return;
+        return std::nullopt;
     const auto startsObject = [&](std::size_t g) { return drawnObjects[glyphs[g].object].first == g; };
     const auto endsObject = [&](std::size_t g) {
         const FinishObject &object = drawnObjects[glyphs[g].object];
@@ -733,7 +705,7 @@ void markText(QPDFObjectHandle page, const std::vector<TextLayer::Piece> &pieces
         const bool wholeStart = startsObject(start);
         const bool wholeEnd = endsObject(end);
         if (glyphs[start].object != glyphs[end].object && !(wholeStart && wholeEnd))
-            return;
+            return std::nullopt;
         const FinishGlyph &last = glyphs[end];
         const std::size_t from = wholeStart ? objects[glyphs[start].object].first : glyphs[start].place;
         const std::size_t to = wholeEnd ? objects[last.object].second : last.end;
@@ -781,8 +753,35 @@ void markText(QPDFObjectHandle page, const std::vector<TextLayer::Piece> &pieces
         copied = std::max(edit.at, edit.upTo);
     }
     marked.append(content, copied, std::string_view::npos);
-    contents.replaceStreamData(finishPack(marked), QPDFObjectHandle::newName("/FlateDecode"),
+    return marked;
+}
+
+// The page's one content stream; null when it has another form.
+QPDFObjectHandle pageContent(QPDFObjectHandle page)
+{
+    QPDFObjectHandle contents = page.getKey("/Contents");
+    if (contents.isArray() && contents.getArrayNItems() == 1)
+        contents = contents.getArrayItem(0);
+    return contents.isStream() ? contents : QPDFObjectHandle::newNull();
+}
+
+void replaceContent(QPDFObjectHandle contents, std::string_view content)
+{
+    contents.replaceStreamData(finishPack(content), QPDFObjectHandle::newName("/FlateDecode"),
                                QPDFObjectHandle::newNull());
+}
+
+void markText(QPDFObjectHandle page, const std::vector<TextLayer::Piece> &pieces, FontLetters &letters,
+              FinishGlyphWidths &widths)
+{
+    QPDFObjectHandle contents = pageContent(page);
+    if (contents.isNull() || pieces.empty())
+        return;
+    const std::shared_ptr<Buffer> data = contents.getStreamData(qpdf_dl_generalized);
+    // Read in place: the content is only read, and written anew.
+    const std::string_view content(reinterpret_cast<const char *>(data->getBuffer()), data->getSize());
+    if (const std::optional<std::string> marked = markedContent(content, page, pieces, letters, widths))
+        replaceContent(contents, *marked);
 }
 
 QString cmapText(const std::string &hex)
@@ -938,9 +937,123 @@ private:
 
 namespace {
 
+// The writer's fonts and codes for the text written past it, read off the page the writer was
+// given their glyphs on (after the part's last), which is then dropped.
+struct DirectFonts
+{
+    // By the direct text's font index.
+    std::vector<QPDFObjectHandle> fonts;
+    // The writer's code for each of the direct text's, less one.
+    std::vector<std::vector<unsigned>> codes;
+    // Some code differs: the writer numbered glyphs it drew itself first.
+    bool renumbered = false;
+};
+
+DirectFonts readDirectFonts(QPDF &pdf, const DirectText &direct, std::size_t pageCount)
+{
+    DirectFonts read;
+    if (direct.fonts().empty())
+        return read;
+    QPDFPageDocumentHelper document(pdf);
+    std::vector<QPDFPageObjectHelper> pages = document.getAllPages();
+    if (pages.size() != pageCount + 1)
+        throw std::runtime_error("the page of the part's fonts is missing");
+    QPDFObjectHandle page = pages.back().getObjectHandle();
+    QPDFObjectHandle contents = pageContent(page);
+    if (contents.isNull())
+        throw std::runtime_error("the page of the part's fonts has no content");
+    const std::shared_ptr<Buffer> data = contents.getStreamData(qpdf_dl_generalized);
+    const std::string_view content(reinterpret_cast<const char *>(data->getBuffer()), data->getSize());
+    const std::vector<std::pair<std::size_t, std::size_t>> objects = textObjects(content);
+    std::vector<FinishGlyph> glyphs;
+    std::vector<FinishObject> drawn;
+    if (!finishGlyphs(content, objects, glyphs, drawn) || drawn.size() != direct.fonts().size())
+        throw std::runtime_error("the writer drew the part's fonts otherwise");
+    QPDFObjectHandle fontMap = page.getKey("/Resources").getKey("/Font");
+    for (std::size_t f = 0; f < drawn.size(); ++f) {
+        QPDFObjectHandle font = fontMap.isDictionary() ? fontMap.getKey(drawn[f].font.font) : QPDFObjectHandle();
+        if (!font.isIndirect() || drawn[f].count != direct.fonts()[f].glyphs.size())
+            throw std::runtime_error("the writer drew the part's fonts otherwise");
+        std::vector<unsigned> &codes = read.codes.emplace_back();
+        for (std::size_t k = 0; k < drawn[f].count; ++k) {
+            codes.push_back(glyphs[drawn[f].first + k].code);
+            read.renumbered = read.renumbered || codes.back() != k + 1;
+        }
+        read.fonts.push_back(font);
+    }
+    document.removePage(pages.back());
+    return read;
+}
+
+// The direct text's codes, in `text` from `from` on, made the writer's.
+void renumber(std::string &text, std::size_t from, const DirectFonts &fonts)
+{
+    constexpr std::string_view name = DirectText::kFontPrefix;
+    const auto hex = [](unsigned value, char *into) {
+        static const char digits[] = "0123456789ABCDEF";
+        for (int i = 3; i >= 0; --i, value >>= 4)
+            into[i] = digits[value & 0xF];
+    };
+    std::size_t font = 0;
+    for (std::size_t at = from; at < text.size(); ++at) {
+        if (text.compare(at, name.size(), name) == 0) {
+            std::from_chars(text.data() + at + name.size(), text.data() + text.size(), font);
+        } else if (text[at] == '<' && at + 5 < text.size() && text[at + 5] == '>') {
+            unsigned code = 0;
+            std::from_chars(text.data() + at + 1, text.data() + at + 5, code, 16);
+            if (font < fonts.codes.size() && code >= 1 && code <= fonts.codes[font].size())
+                hex(fonts.codes[font][code - 1], text.data() + at + 1);
+            at += 5;
+        }
+    }
+}
+
+// The page's content with the text written past the writer after what the writer drew, its
+// fonts named in the page's resources; marked as markText marks a page, unless some of the
+// page's text went through the writer (its glyphs then stand before the others, out of the
+// order the pieces were drawn in).
+void addDirectText(QPDFObjectHandle page, std::size_t index, const DirectText &direct, const DirectFonts &fonts,
+                   const std::vector<TextLayer::Piece> *pieces, FontLetters &letters, FinishGlyphWidths &widths)
+{
+    if (index >= direct.pages().size() || direct.pages()[index].empty()) {
+        if (pieces)
+            markText(page, *pieces, letters, widths);
+        return;
+    }
+    QPDFObjectHandle resources = page.getKey("/Resources");
+    if (!resources.isDictionary()) {
+        resources = QPDFObjectHandle::newDictionary();
+        page.replaceKey("/Resources", resources);
+    }
+    QPDFObjectHandle fontMap = resources.getKey("/Font");
+    if (!fontMap.isDictionary()) {
+        fontMap = QPDFObjectHandle::newDictionary();
+        resources.replaceKey("/Font", fontMap);
+    }
+    for (std::size_t f = 0; f < fonts.fonts.size(); ++f)
+        fontMap.replaceKey(DirectText::fontName(f), fonts.fonts[f]);
+    QPDFObjectHandle contents = pageContent(page);
+    if (contents.isNull())
+        throw std::runtime_error("a page of the part has no content to add its text to");
+    const std::shared_ptr<Buffer> data = contents.getStreamData(qpdf_dl_generalized);
+    const std::string &text = direct.pages()[index];
+    std::string content;
+    content.reserve(data->getSize() + text.size());
+    content.append(reinterpret_cast<const char *>(data->getBuffer()), data->getSize());
+    content += text;
+    if (fonts.renumbered)
+        renumber(content, data->getSize(), fonts);
+    std::optional<std::string> marked;
+    if (pieces && !direct.mixed(index))
+        marked = markedContent(content, page, *pieces, letters, widths);
+    replaceContent(contents, marked ? *marked : content);
+}
+
 // Each page's exact box, its marked text and its fonts' names and letter maps.
 void finishPages(QPDF &pdf, const std::vector<QSizeF> &sizes, const TextLayer &text)
 {
+    const DirectText *direct = text.direct();
+    const DirectFonts directFonts = direct ? readDirectFonts(pdf, *direct, sizes.size()) : DirectFonts{};
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
     std::set<QPDFObjGen> fonts;
     FontLetters letters;
@@ -955,8 +1068,11 @@ void finishPages(QPDF &pdf, const std::vector<QSizeF> &sizes, const TextLayer &t
         const double height = down(sizes[i].height());
         page.replaceKey("/MediaBox", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
                                          number(0), number(top - height), number(width), number(top)}));
-        if (i < text.pages().size())
-            markText(page, text.pages()[i], letters, widths);
+        const std::vector<TextLayer::Piece> *pieces = i < text.pages().size() ? &text.pages()[i] : nullptr;
+        if (direct)
+            addDirectText(page, i, *direct, directFonts, pieces, letters, widths);
+        else if (pieces)
+            markText(page, *pieces, letters, widths);
         QPDFObjectHandle fontMap = page.getKey("/Resources").getKey("/Font");
         if (!fontMap.isDictionary())
             continue;

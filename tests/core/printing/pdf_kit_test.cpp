@@ -635,6 +635,47 @@ TEST_F(PdfKitTest, ALongDocumentPaintedInPartsReadsAsOnePaintedAlone)
     }
 }
 
+// The text of a long document's parts is written into their pages past the PDF writer, which
+// then only embeds its glyphs; a text the writer has to draw itself (a see-through one) is given
+// to it as before. Its glyphs come first in the writer's fonts and take the codes the others
+// were written with: the others are numbered again, and every row still reads and looks as
+// painted alone.
+TEST_F(PdfKitTest, ALongDocumentsPartsKeepEveryGlyphWhenTheWriterDrawsSomeText)
+{
+    if (QThread::idealThreadCount() < 2)
+        GTEST_SKIP() << "one processor: a document is never painted in parts";
+    const auto write = [&] {
+        std::vector<NodePtr> body;
+        for (int i = 1; i <= 40; ++i) {
+            std::vector<QStringList> rows;
+            for (int row = 1; row <= 12; ++row)
+                rows.push_back({QStringLiteral("Row %1.%2").arg(i).arg(row), QStringLiteral("%1.75").arg(i * 100 + row)});
+            body.push_back(table({QStringLiteral("Item"), QStringLiteral("Amount")}, rows, {.head = {.size = 9, .bold = true}}));
+            // Every other block's note is drawn by the writer; its glyphs (a bold "Q", "z")
+            // are new to the fonts when the first of them is drawn.
+            const QColor ink = i % 2 == 0 ? QColor(0, 0, 0, 128) : QColor(Qt::black);
+            body.push_back(text(QStringLiteral("Quiz note %1").arg(i), {.size = 11, .bold = true, .color = ink}));
+        }
+        return flowPages(theme, Direction::ltr, {mm(210), mm(297), QMarginsF(28, 28, 28, 28)}, Flow{{}, {}, body});
+    };
+    const QByteArray alone = pdfKitOnOneProcessor(write);
+    ASSERT_FALSE(alone.isEmpty()) << "the reference could not be painted on one processor";
+    const QByteArray parts = write();
+
+    const int pages = PdfTools::pageCount(alone);
+    ASSERT_GE(pages, 8);
+    ASSERT_EQ(PdfTools::pageCount(parts), pages);
+    const QString all = PdfTools::rawText(parts);
+    for (const QString &said : {QStringLiteral("Row 1.1"), QStringLiteral("Quiz note 2"), QStringLiteral("4012.75"),
+                                QStringLiteral("Quiz note 39"), QStringLiteral("Row 40.12")})
+        EXPECT_TRUE(all.contains(said)) << said.toStdString();
+    for (int page = 1; page <= pages; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(PdfTools::text(parts, page).toStdString(), PdfTools::text(alone, page).toStdString());
+        EXPECT_TRUE(PdfTools::render(parts, 50, page) == PdfTools::render(alone, 50, page));
+    }
+}
+
 namespace {
 
 // A part of a longer document with a page for each of `numbers`, in the order given.

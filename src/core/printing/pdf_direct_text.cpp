@@ -1,0 +1,160 @@
+#include "core/printing/pdf_direct_text.h"
+
+#include <QGlyphRun>
+#include <QTransform>
+
+#include <algorithm>
+
+namespace Pdf {
+
+namespace {
+
+// A font file as the PDF writer tells its fonts apart: one embedded font for every face,
+// whatever sizes it is drawn at. A raw font is one face at one size, so its names and its
+// header table (which holds the file's checksum) stand for the face.
+QByteArray faceKey(const QRawFont &font)
+{
+    QByteArray key = font.familyName().toUtf8();
+    key += '\0';
+    key += font.styleName().toUtf8();
+    key += '\0';
+    key += QByteArray::number(font.weight());
+    key += '\0';
+    key += QByteArray::number(int(font.style()));
+    key += '\0';
+    key += font.fontTable("head");
+    return key;
+}
+
+// A glyph drawn where the place before it set: " Td <code> Tj".
+void appendCode(std::string &out, unsigned code)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const char words[] = {' ', 'T', 'd', ' ', '<', digits[(code >> 12) & 0xF], digits[(code >> 8) & 0xF],
+                          digits[(code >> 4) & 0xF], digits[code & 0xF], '>', ' ', 'T', 'j', '\n'};
+    out.append(words, sizeof words);
+}
+
+// The writer's own numbers leave a zero as "0".
+void appendPlace(std::string &out, double value)
+{
+    if (value == 0)
+        out += '0';
+    else
+        appendPdfNumber(out, value);
+}
+
+void appendColour(std::string &out, const QColor &colour)
+{
+    const QColor rgb = colour.toRgb();
+    for (const float part : {rgb.redF(), rgb.greenF(), rgb.blueF()}) {
+        appendPlace(out, double(part));
+        out += ' ';
+    }
+}
+
+} // namespace
+
+std::size_t DirectText::fontOf(const QRawFont &font)
+{
+    for (const auto &[seen, index] : m_seen)
+        if (seen == font)
+            return index;
+    const QByteArray key = faceKey(font);
+    std::size_t index = 0;
+    while (index < m_fonts.size() && faceKey(m_fonts[index].font) != key)
+        ++index;
+    if (index == m_fonts.size()) {
+        m_fonts.push_back({font, {}});
+        m_codes.emplace_back();
+    }
+    m_seen.emplace_back(font, index);
+    return index;
+}
+
+unsigned DirectText::codeOf(std::size_t font, quint32 glyph)
+{
+    std::vector<quint16> &codes = m_codes[font];
+    if (glyph >= codes.size())
+        codes.resize(std::size_t(glyph) + 1, 0);
+    quint16 &code = codes[glyph];
+    if (code == 0) {
+        m_fonts[font].glyphs.push_back(glyph);
+        code = quint16(m_fonts[font].glyphs.size());
+    }
+    return code;
+}
+
+bool DirectText::draw(const QTransform &transform, QPointF origin, const QColor &pen, const QGlyphRun &run)
+{
+    const QRawFont rawFont = run.rawFont();
+    if (m_pages.empty() || !rawFont.isValid() || transform.type() >= QTransform::TxProject || pen.alpha() != 255) {
+        if (!m_pages.empty())
+            m_mixed.back() = true;
+        return false;
+    }
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    const qsizetype count = std::min(glyphs.size(), positions.size());
+    if (count == 0)
+        return true;
+    // Codes past what two bytes hold cannot be written; no font has that many glyphs.
+    const auto outOfFont = [](quint32 glyph) { return glyph > 0xFFFF; };
+    if (std::any_of(glyphs.begin(), glyphs.begin() + count, outOfFont)) {
+        m_mixed.back() = true;
+        return false;
+    }
+    const std::size_t font = fontOf(rawFont);
+    if (m_fonts[font].glyphs.size() + std::size_t(count) > 0xFFFE) {
+        m_mixed.back() = true;
+        return false;
+    }
+    std::string &out = m_pages.back();
+    out.reserve(out.size() + 96 + std::size_t(count) * 32);
+    out += "q\n";
+    if (!transform.isIdentity()) {
+        for (const double part : {transform.m11(), transform.m12(), transform.m21(), transform.m22(), transform.dx(),
+                                  transform.dy()}) {
+            appendPlace(out, part);
+            out += ' ';
+        }
+        out += "cm\n";
+    }
+    // A page's texts are mostly in a pen or two and a font or two: the last one's words are
+    // kept.
+    if (pen.rgb() != m_lastPen || m_penWords.empty()) {
+        m_lastPen = pen.rgb();
+        m_penWords = "/CSp cs ";
+        appendColour(m_penWords, pen);
+        m_penWords += "scn\n/GSa gs\nBT\n";
+    }
+    out += m_penWords;
+    if (font != m_lastFont || rawFont.pixelSize() != m_lastSize || m_fontWords.empty()) {
+        m_lastFont = font;
+        m_lastSize = rawFont.pixelSize();
+        m_fontWords = fontName(font);
+        m_fontWords += ' ';
+        appendPlace(m_fontWords, m_lastSize);
+        m_fontWords += " Tf 1 0 0 -1 0 0 Tm\n";
+    }
+    out += m_fontWords;
+    // Places as the writer takes them: each glyph's place cut to 64ths of a point, each
+    // written from the one before.
+    int lastX = 0;
+    int lastY = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QPointF at = origin + positions[i];
+        const int x = int(at.x() * 64);
+        const int y = int(at.y() * 64);
+        appendPlace(out, double(x - lastX) / 64);
+        out += ' ';
+        appendPlace(out, double(lastY - y) / 64);
+        appendCode(out, codeOf(font, glyphs[i]));
+        lastX = x;
+        lastY = y;
+    }
+    out += "ET\nQ\n";
+    return true;
+}
+
+} // namespace Pdf
