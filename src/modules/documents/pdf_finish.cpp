@@ -985,8 +985,8 @@ DirectFonts readDirectFonts(QPDF &pdf, const DirectText &direct, std::size_t pag
     return read;
 }
 
-// The direct text's codes, in `text` from `from` on, made the writer's.
-void renumber(std::string &text, std::size_t from, const DirectFonts &fonts)
+// The direct text's codes made the writer's.
+void renumber(std::string &text, const DirectFonts &fonts)
 {
     constexpr std::string_view name = DirectText::kFontPrefix;
     const auto hex = [](unsigned value, char *into) {
@@ -995,7 +995,7 @@ void renumber(std::string &text, std::size_t from, const DirectFonts &fonts)
             into[i] = digits[value & 0xF];
     };
     std::size_t font = 0;
-    for (std::size_t at = from; at < text.size(); ++at) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
         if (text.compare(at, name.size(), name) == 0) {
             std::from_chars(text.data() + at + name.size(), text.data() + text.size(), font);
         } else if (text[at] == '<' && at + 5 < text.size() && text[at + 5] == '>') {
@@ -1008,10 +1008,11 @@ void renumber(std::string &text, std::size_t from, const DirectFonts &fonts)
     }
 }
 
-// The page's content with the text written past the writer after what the writer drew, its
-// fonts named in the page's resources; marked as markText marks a page, unless some of the
-// page's text went through the writer (its glyphs then stand before the others, out of the
-// order the pieces were drawn in).
+// The text written past the writer put after what the writer drew on the page, as a content
+// stream of its own (the writer's stays as it wrote it), its fonts named in the page's
+// resources, and marked as markText marks a page, unless some of the page's text went through
+// the writer (its glyphs then stand before the others, out of the order the pieces were drawn
+// in).
 void addDirectText(QPDFObjectHandle page, std::size_t index, const DirectText &direct, const DirectFonts &fonts,
                    const std::vector<TextLayer::Piece> *pieces, FontLetters &letters, FinishGlyphWidths &widths)
 {
@@ -1032,21 +1033,24 @@ void addDirectText(QPDFObjectHandle page, std::size_t index, const DirectText &d
     }
     for (std::size_t f = 0; f < fonts.fonts.size(); ++f)
         fontMap.replaceKey(DirectText::fontName(f), fonts.fonts[f]);
-    QPDFObjectHandle contents = pageContent(page);
-    if (contents.isNull())
-        throw std::runtime_error("a page of the part has no content to add its text to");
-    const std::shared_ptr<Buffer> data = contents.getStreamData(qpdf_dl_generalized);
-    const std::string &text = direct.pages()[index];
-    std::string content;
-    content.reserve(data->getSize() + text.size());
-    content.append(reinterpret_cast<const char *>(data->getBuffer()), data->getSize());
-    content += text;
-    if (fonts.renumbered)
-        renumber(content, data->getSize(), fonts);
+    std::string renumbered;
+    if (fonts.renumbered) {
+        renumbered = direct.pages()[index];
+        renumber(renumbered, fonts);
+    }
+    const std::string_view text = fonts.renumbered ? renumbered : std::string_view(direct.pages()[index]);
     std::optional<std::string> marked;
     if (pieces && !direct.mixed(index))
-        marked = markedContent(content, page, *pieces, letters, widths);
-    replaceContent(contents, marked ? *marked : content);
+        marked = markedContent(text, page, *pieces, letters, widths);
+    QPDFObjectHandle stream = QPDFObjectHandle::newStream(page.getOwningQPDF());
+    replaceContent(stream, marked ? std::string_view(*marked) : text);
+    std::vector<QPDFObjectHandle> contents;
+    if (QPDFObjectHandle written = page.getKey("/Contents"); written.isArray())
+        contents = written.getArrayAsVector();
+    else if (written.isStream())
+        contents.push_back(written);
+    contents.push_back(stream);
+    page.replaceKey("/Contents", QPDFObjectHandle::newArray(contents));
 }
 
 // Each page's exact box, its marked text and its fonts' names and letter maps.
