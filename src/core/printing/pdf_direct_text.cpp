@@ -4,6 +4,8 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace Pdf {
 
@@ -35,11 +37,39 @@ void appendCode(std::string &out, unsigned code)
     out.append(words, sizeof words);
 }
 
-// The writer's own numbers leave a zero as "0".
+// A step between glyphs, in 64ths of a point, written exactly in as few digits as it takes
+// ("5.390625", "-12", "0"): the writer pads to nine digits, which made its glyphs a fifth
+// longer to write, read back and compress, for the same number.
+void appendSteps(std::string &out, int sixtyFourths)
+{
+    char digits[24];
+    char *at = digits;
+    if (sixtyFourths < 0)
+        *at++ = '-';
+    const unsigned magnitude = sixtyFourths < 0 ? 0u - unsigned(sixtyFourths) : unsigned(sixtyFourths);
+    at = std::to_chars(at, digits + sizeof digits, magnitude / 64).ptr;
+    // A 64th is 15625 millionths.
+    unsigned millionths = (magnitude % 64) * 15625;
+    if (millionths != 0) {
+        *at++ = '.';
+        int places = 6;
+        while (millionths % 10 == 0) {
+            millionths /= 10;
+            --places;
+        }
+        for (int i = places - 1; i >= 0; --i, millionths /= 10)
+            at[i] = char('0' + millionths % 10);
+        at += places;
+    }
+    out.append(digits, std::size_t(at - digits));
+}
+
+// Any other number: a whole one as such, the rest as the writer writes them.
 void appendPlace(std::string &out, double value)
 {
-    if (value == 0)
-        out += '0';
+    const double sixtyFourths = value * 64;
+    if (std::abs(value) < 1e6 && sixtyFourths == std::floor(sixtyFourths))
+        appendSteps(out, int(sixtyFourths));
     else
         appendPdfNumber(out, value);
 }
@@ -146,9 +176,9 @@ bool DirectText::draw(const QTransform &transform, QPointF origin, const QColor 
         const QPointF at = origin + positions[i];
         const int x = int(at.x() * 64);
         const int y = int(at.y() * 64);
-        appendPlace(out, double(x - lastX) / 64);
+        appendSteps(out, x - lastX);
         out += ' ';
-        appendPlace(out, double(lastY - y) / 64);
+        appendSteps(out, lastY - y);
         appendCode(out, codeOf(font, glyphs[i]));
         lastX = x;
         lastY = y;
