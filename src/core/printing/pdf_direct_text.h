@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <QRawFont>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
