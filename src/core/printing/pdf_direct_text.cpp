@@ -31,9 +31,8 @@ QByteArray faceKey(const QRawFont &font)
 // A glyph drawn where the place before it set: " Td <code> Tj".
 void appendCode(std::string &out, unsigned code)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    const char words[] = {' ', 'T', 'd', ' ', '<', digits[(code >> 12) & 0xF], digits[(code >> 8) & 0xF],
-                          digits[(code >> 4) & 0xF], digits[code & 0xF], '>', ' ', 'T', 'j', '\n'};
+    char words[] = {' ', 'T', 'd', ' ', '<', '0', '0', '0', '0', '>', ' ', 'T', 'j', '\n'};
+    writeGlyphCode(words + 5, code);
     out.append(words, sizeof words);
 }
 
@@ -90,12 +89,11 @@ std::size_t DirectText::fontOf(const QRawFont &font)
     for (const auto &[seen, index] : m_seen)
         if (seen == font)
             return index;
-    const QByteArray key = faceKey(font);
-    std::size_t index = 0;
-    while (index < m_fonts.size() && faceKey(m_fonts[index].font) != key)
-        ++index;
+    QByteArray key = faceKey(font);
+    const auto index = std::size_t(std::find(m_faces.begin(), m_faces.end(), key) - m_faces.begin());
     if (index == m_fonts.size()) {
         m_fonts.push_back({font, {}});
+        m_faces.push_back(std::move(key));
         m_codes.emplace_back();
     }
     m_seen.emplace_back(font, index);

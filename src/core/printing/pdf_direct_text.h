@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QPointF>
 #include <QRawFont>
@@ -53,6 +54,14 @@ inline void appendPdfNumber(std::string &out, double value)
     out.append(digits, written.ptr);
 }
 
+// Writes `code` as the four hexadecimal digits a glyph's two-byte code takes, at `into`.
+inline void writeGlyphCode(char *into, unsigned code)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    for (int i = 3; i >= 0; --i, code >>= 4)
+        into[i] = digits[code & 0xF];
+}
+
 // The text a thread painting part of a long document writes into its pages' content itself,
 // past the PDF writer: the writer compressed every glyph it was given only for the finishing
 // to read it back, which made up a third of painting a long statement. Each text object is
@@ -102,6 +111,8 @@ private:
     std::vector<std::string> m_pages;
     std::vector<bool> m_mixed;
     std::vector<Font> m_fonts;
+    // Each font's face, as faceKey tells them apart.
+    std::vector<QByteArray> m_faces;
     // Each font's codes by glyph; 0 for a glyph not drawn yet.
     std::vector<std::vector<quint16>> m_codes;
     // The raw fonts already looked up: a run's font is nearly always the one before's.

@@ -660,10 +660,11 @@ private:
     static void drawLine(const Context &context, QPainter &painter, const KitDrawnLine &drawn, QPointF origin)
     {
         DirectText *direct = context.textLayer() ? context.textLayer()->direct() : nullptr;
+        const QTransform transform = direct ? painter.worldTransform() : QTransform();
         for (const KitDrawnLine::Step &step : drawn.steps) {
             painter.setPen(step.pen);
             for (const QGlyphRun &run : step.runs)
-                if (!direct || !direct->draw(painter.worldTransform(), origin, step.pen, run))
+                if (!direct || !direct->draw(transform, origin, step.pen, run))
                     painter.drawGlyphRun(origin, run);
         }
         if (TextLayer *layer = context.textLayer())

@@ -989,11 +989,6 @@ DirectFonts readDirectFonts(QPDF &pdf, const DirectText &direct, std::size_t pag
 void renumber(std::string &text, const DirectFonts &fonts)
 {
     constexpr std::string_view name = DirectText::kFontPrefix;
-    const auto hex = [](unsigned value, char *into) {
-        static const char digits[] = "0123456789ABCDEF";
-        for (int i = 3; i >= 0; --i, value >>= 4)
-            into[i] = digits[value & 0xF];
-    };
     std::size_t font = 0;
     for (std::size_t at = 0; at < text.size(); ++at) {
         if (text.compare(at, name.size(), name) == 0) {
@@ -1002,7 +997,7 @@ void renumber(std::string &text, const DirectFonts &fonts)
             unsigned code = 0;
             std::from_chars(text.data() + at + 1, text.data() + at + 5, code, 16);
             if (font < fonts.codes.size() && code >= 1 && code <= fonts.codes[font].size())
-                hex(fonts.codes[font][code - 1], text.data() + at + 1);
+                writeGlyphCode(text.data() + at + 1, fonts.codes[font][code - 1]);
             at += 5;
         }
     }
