@@ -81,6 +81,9 @@ public:
     // the fonts for the keys.
     std::unordered_map<QString, TextLayer::GlyphLetters> letters;
     std::vector<QRawFont> letterFonts;
+
+    // Each font's glyph for a space, looked up once (see cutRightToLeftWords).
+    std::vector<std::pair<QRawFont, quint32>> spaceGlyphs;
 };
 
 namespace {
@@ -291,6 +294,72 @@ TextLayer::GlyphLetters textLayerGlyphLetters(const QTextLine &line, const QStri
     return glyphLetters;
 }
 
+// The glyph runs of the right-to-left words `segments[first]`, `segments[first + 2]`… up to
+// `segments[last]` and of the spaces between them (the segments in between, of spaces alone),
+// each as the line gives them asked for that segment alone, cut from what the line drew for
+// all of them, `runs`. Asking the line once a segment took most of recording an Arabic line.
+// Cut only where the glyphs read as those words and spaces and nothing else: one
+// right-to-left run, each space a space glyph where it stands and no space glyph in a word
+// (a joiner can be drawn as one). None otherwise.
+std::optional<std::vector<QList<QGlyphRun>>> cutRightToLeftWords(const QList<QGlyphRun> &runs,
+                                                                const std::vector<std::pair<int, int>> &segments,
+                                                                std::size_t first, std::size_t last, TextCache &cache)
+{
+    if (runs.size() != 1 || !runs.front().flags().testFlag(QGlyphRun::RightToLeft))
+        return std::nullopt;
+    const QGlyphRun &run = runs.front();
+    const QRawFont font = run.rawFont();
+    auto known = std::find_if(cache.spaceGlyphs.begin(), cache.spaceGlyphs.end(),
+                              [&font](const auto &entry) { return entry.first == font; });
+    if (known == cache.spaceGlyphs.end()) {
+        const QList<quint32> space = font.glyphIndexesForString(QStringLiteral(" "));
+        known = cache.spaceGlyphs.insert(cache.spaceGlyphs.end(), {font, space.size() == 1 ? space.front() : 0});
+    }
+    const quint32 space = known->second;
+    const QList<quint32> &glyphs = run.glyphIndexes();
+    const QList<QPointF> &positions = run.positions();
+    if (space == 0 || glyphs.size() != positions.size())
+        return std::nullopt;
+    // The glyphs are in the order of the letters, from the right.
+    std::vector<std::pair<qsizetype, qsizetype>> ranges;
+    qsizetype next = 0;
+    for (std::size_t k = first; k <= last; ++k) {
+        const bool spaces = (k - first) % 2 == 1;
+        const qsizetype from = next;
+        if (spaces) {
+            next += segments[k].second - segments[k].first;
+            if (next > glyphs.size())
+                return std::nullopt;
+            for (qsizetype g = from; g < next; ++g)
+                if (glyphs.at(g) != space)
+                    return std::nullopt;
+        } else {
+            while (next < glyphs.size() && glyphs.at(next) != space)
+                ++next;
+            if (next == from)
+                return std::nullopt;
+        }
+        ranges.emplace_back(from, next);
+    }
+    if (next != glyphs.size())
+        return std::nullopt;
+    // Each cut spans from its last glyph's place to where the glyphs on its right begin, as
+    // the line bounds a run asked of it.
+    const QRectF bounds = run.boundingRect();
+    std::vector<QList<QGlyphRun>> cut;
+    cut.reserve(ranges.size());
+    for (const auto &[from, to] : ranges) {
+        QGlyphRun piece = run;
+        piece.setGlyphIndexes(glyphs.mid(from, to - from));
+        piece.setPositions(positions.mid(from, to - from));
+        const double left = to == glyphs.size() ? bounds.left() : positions.at(to - 1).x();
+        const double right = from == 0 ? bounds.right() : positions.at(from - 1).x();
+        piece.setBoundingRect(QRectF(left, bounds.top(), right - left, bounds.height()));
+        cut.push_back({std::move(piece)});
+    }
+    return cut;
+}
+
 class TextNode final : public Node
 {
 public:
@@ -443,7 +512,10 @@ private:
             bool mark;   // a lone mark a right-to-left word after it may take in
         };
         std::optional<WaitingPiece> waiting;
-        for (const auto &[start, end] : textLayerSegments(m_text, lineStart, lineEnd)) {
+        const std::vector<std::pair<int, int>> segments = textLayerSegments(m_text, lineStart, lineEnd);
+        const std::vector<std::optional<QList<QGlyphRun>>> cut = cutWords(context, line, segments);
+        for (std::size_t s = 0; s < segments.size(); ++s) {
+            const auto &[start, end] = segments[s];
             const bool blank = textLayerBlank(m_text.at(start));
             LinePiece drawn;
             TextLayer::GlyphLetters glyphs;
@@ -454,7 +526,7 @@ private:
                 const int to = std::min(end, span.start + span.length);
                 if (from >= to)
                     continue;
-                const QList<QGlyphRun> runs = line.glyphRuns(from, to - from);
+                const QList<QGlyphRun> runs = cut[s] ? *cut[s] : line.glyphRuns(from, to - from);
                 TextLayer::GlyphLetters letters;
                 if (layered)
                     letters = textLayerGlyphLetters(line, m_text, from, to, runs, context.textCache());
@@ -521,6 +593,42 @@ private:
         joinRuns(pieces, layered, out);
     }
 
+    // The runs of the segments that right-to-left words with single spaces between them
+    // drew, asked of the line once for each such stretch of a text of one style (see
+    // cutRightToLeftWords); none for the other segments, whose runs the line is asked for.
+    std::vector<std::optional<QList<QGlyphRun>>> cutWords(const Context &context, const QTextLine &line,
+                                                          const std::vector<std::pair<int, int>> &segments) const
+    {
+        std::vector<std::optional<QList<QGlyphRun>>> cut(segments.size());
+        if (m_spans.size() != 1)
+            return cut;
+        const auto word = [&](std::size_t k) { return textLayerRightToLeft(m_text.at(segments[k].first)); };
+        const auto spaces = [&](std::size_t k) {
+            for (int i = segments[k].first; i < segments[k].second; ++i)
+                if (m_text.at(i) != u' ')
+                    return false;
+            return true;
+        };
+        for (std::size_t k = 0; k < segments.size();) {
+            std::size_t last = k;
+            if (word(k))
+                while (last + 2 < segments.size() && spaces(last + 1) && word(last + 2))
+                    last += 2;
+            if (last == k) {
+                ++k;
+                continue;
+            }
+            const int from = segments[k].first;
+            const auto runs = cutRightToLeftWords(line.glyphRuns(from, segments[last].second - from), segments, k, last,
+                                                  context.textCache());
+            if (runs)
+                for (std::size_t i = k; i <= last; ++i)
+                    cut[i] = std::move((*runs)[i - k]);
+            k = last + 1;
+        }
+        return cut;
+    }
+
     // Most lines of a long table are one style drawn left to right as one run of glyphs, a
     // glyph a letter (a date, an amount, a Latin description): the line's glyphs are asked for
     // once and the pieces are cut from them, which asking the line for each piece's glyphs
@@ -533,6 +641,10 @@ private:
         const int length = line.textLength();
         if (length <= 0)
             return false;
+        // A right-to-left letter is drawn in a right-to-left run: the line is not asked.
+        for (int i = lineStart; i < lineStart + length; ++i)
+            if (textLayerRightToLeft(m_text.at(i)))
+                return false;
         const QList<QGlyphRun> runs = line.glyphRuns(lineStart, length);
         if (runs.size() != 1 || runs.front().flags().testFlag(QGlyphRun::RightToLeft))
             return false;

@@ -418,6 +418,22 @@ TEST_F(PdfKitTest, ASignedNumberKeepsItsSignOnTheLeftInEitherDirection)
 // style, at the same width) from what it gathered then. Each copy must still come out as a
 // text laid out on its own does: its own colour, weight and size, its own alignment at its own
 // width, a wrap where it does not fit, and the same pieces for the text layer.
+namespace {
+
+// What two drawings told the text layer, piece by piece.
+void expectSamePieces(const std::vector<TextLayer::Piece> &drawn, const std::vector<TextLayer::Piece> &expected)
+{
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_EQ(drawn[i].text, expected[i].text);
+        EXPECT_EQ(drawn[i].glyphs, expected[i].glyphs);
+        EXPECT_EQ(drawn[i].rightToLeft, expected[i].rightToLeft);
+        EXPECT_EQ(drawn[i].blanksOnRight, expected[i].blanksOnRight);
+    }
+}
+
+} // namespace
+
 TEST_F(PdfKitTest, TextsShapedOnceForTheDocumentDrawAsTextsShapedAlone)
 {
     struct Drawn
@@ -497,15 +513,51 @@ TEST_F(PdfKitTest, TextsShapedOnceForTheDocumentDrawAsTextsShapedAlone)
         const QImage shared = draw(c.direction, c.texts, true, sharedLayer);
         const QImage alone = draw(c.direction, c.texts, false, aloneLayer);
         EXPECT_TRUE(shared == alone);
-        const std::vector<TextLayer::Piece> &sharedPieces = sharedLayer.pages().front();
-        const std::vector<TextLayer::Piece> &alonePieces = aloneLayer.pages().front();
-        ASSERT_EQ(sharedPieces.size(), alonePieces.size());
-        for (std::size_t i = 0; i < sharedPieces.size(); ++i) {
-            EXPECT_EQ(sharedPieces[i].text, alonePieces[i].text);
-            EXPECT_EQ(sharedPieces[i].glyphs, alonePieces[i].glyphs);
-            EXPECT_EQ(sharedPieces[i].rightToLeft, alonePieces[i].rightToLeft);
-            EXPECT_EQ(sharedPieces[i].blanksOnRight, alonePieces[i].blanksOnRight);
-        }
+        expectSamePieces(sharedLayer.pages().front(), aloneLayer.pages().front());
+    }
+}
+
+// The glyphs of right-to-left words and the spaces between them are cut from one run the line
+// draws for all of them. A text of one style with an empty second span is drawn by asking the
+// line piece by piece: both must draw the same pixels and tell the text layer the same letters
+// of the same glyphs, whether the run could be cut or not (a joiner drawn as a space glyph, a
+// space that is not a plain one, two spaces, marks, a ligature, a wrapped text).
+TEST_F(PdfKitTest, RightToLeftWordsCutFromOneRunDrawAsWordsAskedOneByOne)
+{
+    const struct
+    {
+        const char *name;
+        Direction direction;
+        QString said;
+        double width;
+    } cases[] = {
+        {"words and a Latin number", Direction::rtl, QStringLiteral("فاتورة بيع رقم INV-1024"), 300},
+        {"two spaces, a mark and a ligature", Direction::rtl, QStringLiteral("سلام  محمّد لا سلام"), 300},
+        {"brackets between words", Direction::rtl, QStringLiteral("محمّد (سلام) بيع رقم"), 300},
+        {"a joiner inside a word", Direction::rtl, QStringLiteral("بيع\u200Cرقم سلام محمد"), 300},
+        {"a space that is not a plain one", Direction::rtl, QStringLiteral("سلام\u00A0محمد بيع رقم"), 300},
+        {"wrapped onto several lines", Direction::rtl, QStringLiteral("فاتورة بيع رقم سلام محمد فاتورة بيع"), 60},
+        {"inside a left-to-right line", Direction::ltr, QStringLiteral("Paid to سلام محمد بيع on time"), 300},
+    };
+    const TextStyle style{.size = 9};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TextLayer cutLayer;
+        TextLayer askedLayer;
+        const auto draw = [&](const NodePtr &node, TextLayer &layer) {
+            QImage image(320, 120, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            layer.startPage();
+            const Context ctx = context(c.direction, &layer);
+            node->naturalWidth(ctx);
+            node->paint(ctx, painter, QRectF(4, 4, c.width, node->height(ctx, c.width)));
+            return image;
+        };
+        const QImage cut = draw(text(c.said, style), cutLayer);
+        const QImage asked = draw(text(std::vector<Span>{{c.said, style}, {QString(), style}}), askedLayer);
+        EXPECT_TRUE(cut == asked);
+        expectSamePieces(cutLayer.pages().front(), askedLayer.pages().front());
     }
 }
 
