@@ -52,6 +52,9 @@ public:
         std::optional<double> oneLineWidth;
         double oneLineHeight = 0;
         std::vector<std::pair<qint64, DrawnLine>> drawn;
+        // The cells of this thread's share of a long table that read as this text and are
+        // still to be painted here: the last one's glyphs are not kept (see drawnAt).
+        std::size_t uses = 0;
     };
 
     std::unordered_map<QString, std::shared_ptr<Shaped>> shaped;
@@ -81,6 +84,9 @@ public:
     // the fonts for the keys.
     std::unordered_map<QString, TextLayer::GlyphLetters> letters;
     std::vector<QRawFont> letterFonts;
+
+    // What a text drawn for the last time on this thread draws, made anew for each.
+    DrawnLine once;
 
     // Each font's glyph for a space, looked up once (see cutRightToLeftWords).
     std::vector<std::pair<QRawFont, quint32>> spaceGlyphs;
@@ -750,6 +756,12 @@ private:
     {
         // Widths the layout keeps as the same number (it counts in 64ths) place the same glyphs.
         const qint64 fixed = qint64(width * 64);
+        // Most texts of a long table are painted by one cell: the glyphs the last cell of the
+        // thread's share draws are let go of as soon as they are drawn, while still in the
+        // cache, rather than all at once, long cold, once the part is written.
+        const bool last = context.paintsOnly() && shaped.uses == 1;
+        if (context.paintsOnly() && shaped.uses > 0)
+            --shaped.uses;
         for (const auto &[at, drawn] : shaped.drawn)
             if (at == fixed)
                 return drawn;
@@ -758,7 +770,11 @@ private:
             shaped.layout = probe(context, 1).layout;
         // Set on the laid-out line that fits it, the width only moves where the line is aligned.
         shaped.layout->lineAt(0).setLineWidth(width);
-        KitDrawnLine &drawn = shaped.drawn.emplace_back(fixed, KitDrawnLine{}).second;
+        KitDrawnLine &drawn = last ? context.textCache().once : shaped.drawn.emplace_back(fixed, KitDrawnLine{}).second;
+        if (last) {
+            drawn.steps.clear();
+            drawn.pieces.clear();
+        }
         recordLine(context, shaped.layout->lineAt(0), drawn);
         // A thread painting a long table's part draws each text at its column's one width: the
         // layout is let go of once its glyphs are gathered (a text drawn at another width is
@@ -1734,6 +1750,7 @@ void TableNode::shapeRows(const Context &context, std::size_t from, std::size_t 
                 context.textCache().again.emplace(sizes, shaped);
             }
             into.texts.emplace_back(cell.get(), sizes);
+            ++shaped->uses;
         }
 }
 
