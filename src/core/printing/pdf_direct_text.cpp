@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace Pdf {
 
@@ -138,6 +139,7 @@ bool DirectText::draw(const QTransform &transform, QPointF origin, const QColor 
         return false;
     }
     std::string &out = m_pages.back();
+    Layout &layout = m_layouts.back();
     out.reserve(out.size() + 96 + std::size_t(count) * 32);
     out += "q\n";
     if (!transform.isIdentity()) {
@@ -157,15 +159,19 @@ bool DirectText::draw(const QTransform &transform, QPointF origin, const QColor 
         m_penWords += "scn\n/GSa gs\nBT\n";
     }
     out += m_penWords;
+    const std::size_t begin = out.size() - 3;
     if (font != m_lastFont || rawFont.pixelSize() != m_lastSize || m_fontWords.empty()) {
         m_lastFont = font;
         m_lastSize = rawFont.pixelSize();
         m_fontWords = fontName(font);
         m_fontWords += ' ';
+        const std::size_t size = m_fontWords.size();
         appendPlace(m_fontWords, m_lastSize);
+        m_writtenSize = QByteArray(m_fontWords.data() + size, qsizetype(m_fontWords.size() - size)).toDouble();
         m_fontWords += " Tf 1 0 0 -1 0 0 Tm\n";
     }
     out += m_fontWords;
+    layout.objects.push_back({quint32(begin), 0, quint32(layout.glyphs.size()), quint32(count), quint32(font), m_writtenSize});
     // Places as the writer takes them: each glyph's place cut to 64ths of a point, each
     // written from the one before.
     int lastX = 0;
@@ -174,14 +180,22 @@ bool DirectText::draw(const QTransform &transform, QPointF origin, const QColor 
         const QPointF at = origin + positions[i];
         const int x = int(at.x() * 64);
         const int y = int(at.y() * 64);
+        const std::size_t place = out.size();
         appendSteps(out, x - lastX);
         out += ' ';
         appendSteps(out, lastY - y);
-        appendCode(out, codeOf(font, glyphs[i]));
+        const unsigned code = codeOf(font, glyphs[i]);
+        // " Td <": the code's string starts four on.
+        layout.glyphs.push_back({quint32(place), quint16(out.size() + 4 - place), quint16(code), x - lastX, lastY - y});
+        appendCode(out, code);
         lastX = x;
         lastY = y;
     }
+    layout.objects.back().end = quint32(out.size() + 2);
     out += "ET\nQ\n";
+    // Places past what the notes hold are read back from the text instead.
+    if (out.size() > std::numeric_limits<quint32>::max() / 2)
+        layout.noted = false;
     return true;
 }
 

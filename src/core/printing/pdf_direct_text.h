@@ -81,9 +81,40 @@ public:
         std::vector<quint32> glyphs;
     };
 
+    // Where a page's text objects and glyphs lie in its text, noted as they are written: the
+    // finishing marks the text from these rather than reading it all back, which took half of
+    // marking it.
+    struct Glyph
+    {
+        quint32 place;  // where its "x y Td" starts
+        quint16 toCode; // from there to its "<code>"
+        quint16 code;
+        // Its step from the glyph before (from the text object's start for the first), in
+        // 64ths of a point, as written: x to the right, y up.
+        qint32 x;
+        qint32 y;
+    };
+    struct Object
+    {
+        quint32 begin; // its "BT"
+        quint32 end;   // just after its "ET"
+        quint32 first; // its first glyph among the page's
+        quint32 count;
+        quint32 font;
+        double size; // as its "Tf" reads
+    };
+    struct Layout
+    {
+        std::vector<Object> objects;
+        std::vector<Glyph> glyphs;
+        // False once the page's text outgrew what the places can hold: it is read instead.
+        bool noted = true;
+    };
+
     void startPage()
     {
         m_pages.emplace_back();
+        m_layouts.emplace_back();
         m_mixed.push_back(false);
     }
 
@@ -98,6 +129,7 @@ public:
     // ones written here, out of the order they were drawn in.
     bool mixed(std::size_t page) const { return page < m_mixed.size() && m_mixed[page]; }
     const std::vector<Font> &fonts() const { return m_fonts; }
+    const std::vector<Layout> &layouts() const { return m_layouts; }
 
     // The resource name the page's text calls font `font` by: the prefix and the font's index.
     static constexpr std::string_view kFontPrefix = "/TvF";
@@ -109,6 +141,7 @@ private:
     unsigned codeOf(std::size_t font, quint32 glyph);
 
     std::vector<std::string> m_pages;
+    std::vector<Layout> m_layouts;
     std::vector<bool> m_mixed;
     std::vector<Font> m_fonts;
     // Each font's face, as faceKey tells them apart.
@@ -122,6 +155,8 @@ private:
     std::string m_penWords;
     std::size_t m_lastFont = 0;
     double m_lastSize = 0;
+    // The last font's size as its words read.
+    double m_writtenSize = 0;
     std::string m_fontWords;
 };
 

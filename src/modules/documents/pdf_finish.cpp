@@ -649,17 +649,32 @@ std::string startInsideAtRightEdge(const std::vector<FinishGlyph> &glyphs, const
 // each piece's glyphs gathered into `letters`. A piece's mark lies inside one text object or
 // around whole ones. None when the page does not hold exactly the glyphs the pieces drew, or a
 // mark would cross a text object's edge: a mark on the wrong glyphs would read worse than none.
-std::optional<std::string> markedContent(std::string_view content, QPDFObjectHandle page,
+// A page's text objects (where each starts and ends) and their glyphs, as finishGlyphs reads them.
+struct FinishText
+{
+    std::vector<std::pair<std::size_t, std::size_t>> objects;
+    std::vector<FinishGlyph> glyphs;
+    std::vector<FinishObject> drawn;
+};
+
+std::optional<FinishText> readFinishText(std::string_view content)
+{
+    FinishText text;
+    text.objects = textObjects(content);
+    if (!finishGlyphs(content, text.objects, text.glyphs, text.drawn))
+        return std::nullopt;
+    return text;
+}
+
+std::optional<std::string> markedContent(std::string_view content, const FinishText &read, QPDFObjectHandle page,
                                          const std::vector<TextLayer::Piece> &pieces, FontLetters &letters,
                                          FinishGlyphWidths &widths)
 {
     if (pieces.empty())
         return std::nullopt;
-    const std::vector<std::pair<std::size_t, std::size_t>> objects = textObjects(content);
-    std::vector<FinishGlyph> glyphs;
-    std::vector<FinishObject> drawnObjects;
-    if (!finishGlyphs(content, objects, glyphs, drawnObjects))
-        return std::nullopt;
+    const std::vector<std::pair<std::size_t, std::size_t>> &objects = read.objects;
+    const std::vector<FinishGlyph> &glyphs = read.glyphs;
+    const std::vector<FinishObject> &drawnObjects = read.drawn;
     std::size_t drawn = 0;
     for (const TextLayer::Piece &piece : pieces)
         drawn += piece.glyphs.size();
@@ -780,7 +795,10 @@ void markText(QPDFObjectHandle page, const std::vector<TextLayer::Piece> &pieces
     const std::shared_ptr<Buffer> data = contents.getStreamData(qpdf_dl_generalized);
     // Read in place: the content is only read, and written anew.
     const std::string_view content(reinterpret_cast<const char *>(data->getBuffer()), data->getSize());
-    if (const std::optional<std::string> marked = markedContent(content, page, pieces, letters, widths))
+    const std::optional<FinishText> read = readFinishText(content);
+    if (!read)
+        return;
+    if (const std::optional<std::string> marked = markedContent(content, *read, page, pieces, letters, widths))
         replaceContent(contents, *marked);
 }
 
@@ -1003,6 +1021,56 @@ void renumber(std::string &text, const DirectFonts &fonts)
     }
 }
 
+// The page's text written past the writer as readFinishText would read it, from what was noted
+// as it was written, its codes the writer's; none should the notes not fit the text.
+std::optional<FinishText> notedText(std::string_view text, const DirectText::Layout &layout, const DirectFonts &fonts)
+{
+    if (!layout.noted)
+        return std::nullopt;
+    FinishText read;
+    read.objects.reserve(layout.objects.size());
+    read.drawn.reserve(layout.objects.size());
+    read.glyphs.reserve(layout.glyphs.size());
+    const auto at = [&text](std::size_t place, std::string_view expected) {
+        return place + expected.size() <= text.size() && text.compare(place, expected.size(), expected) == 0;
+    };
+    for (std::size_t o = 0; o < layout.objects.size(); ++o) {
+        const DirectText::Object &noted = layout.objects[o];
+        if (!at(noted.begin, "BT") || noted.end < 2 || !at(noted.end - 2, "ET")
+            || std::size_t(noted.first) + noted.count > layout.glyphs.size())
+            return std::nullopt;
+        read.objects.emplace_back(noted.begin, noted.end);
+        FinishObject &object = read.drawn.emplace_back();
+        object.font.font = DirectText::fontName(noted.font);
+        object.font.size = noted.size;
+        object.first = read.glyphs.size();
+        object.count = noted.count;
+        object.plainMatrix = noted.count > 0;
+        const std::vector<unsigned> *codes = fonts.renumbered && noted.font < fonts.codes.size() ? &fonts.codes[noted.font] : nullptr;
+        double fromStartX = 0;
+        double fromStartY = 0;
+        for (std::size_t k = noted.first; k < std::size_t(noted.first) + noted.count; ++k) {
+            const DirectText::Glyph &glyph = layout.glyphs[k];
+            FinishGlyph &into = read.glyphs.emplace_back();
+            into.object = o;
+            into.place = glyph.place;
+            into.string = std::size_t(glyph.place) + glyph.toCode;
+            // "<code> Tj"
+            into.end = into.string + 9;
+            if (!at(into.string, "<") || !at(into.end - 2, "Tj"))
+                return std::nullopt;
+            into.code = codes && glyph.code >= 1 && glyph.code <= codes->size() ? (*codes)[glyph.code - 1] : glyph.code;
+            into.x = glyph.x / 64.0;
+            into.y = glyph.y / 64.0;
+            fromStartX += into.x;
+            fromStartY += into.y;
+            into.fromStartX = fromStartX;
+            into.fromStartY = fromStartY;
+        }
+    }
+    return read;
+}
+
 // The text written past the writer put after what the writer drew on the page, as a content
 // stream of its own (the writer's stays as it wrote it), its fonts named in the page's
 // resources, and marked as markText marks a page, unless some of the page's text went through
@@ -1035,8 +1103,14 @@ void addDirectText(QPDFObjectHandle page, std::size_t index, const DirectText &d
     }
     const std::string_view text = fonts.renumbered ? renumbered : std::string_view(direct.pages()[index]);
     std::optional<std::string> marked;
-    if (pieces && !direct.mixed(index))
-        marked = markedContent(text, page, *pieces, letters, widths);
+    if (pieces && !pieces->empty() && !direct.mixed(index)) {
+        std::optional<FinishText> read =
+            index < direct.layouts().size() ? notedText(text, direct.layouts()[index], fonts) : std::nullopt;
+        if (!read)
+            read = readFinishText(text);
+        if (read)
+            marked = markedContent(text, *read, page, *pieces, letters, widths);
+    }
     QPDFObjectHandle stream = QPDFObjectHandle::newStream(page.getOwningQPDF());
     replaceContent(stream, marked ? std::string_view(*marked) : text);
     std::vector<QPDFObjectHandle> contents;
