@@ -10,6 +10,7 @@
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextLayout>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <bit>
@@ -90,6 +91,11 @@ public:
 
     // Each font's glyph for a space, looked up once (see cutRightToLeftWords).
     std::vector<std::pair<QRawFont, quint32>> spaceGlyphs;
+
+    // Each font's own glyph for each letter looked up so far, by the letter, kUnknown for the
+    // rest (see drawnPlain).
+    static constexpr quint32 kUnknown = 0xFFFFFFFF;
+    std::vector<std::pair<QRawFont, std::vector<quint32>>> letterGlyphs;
 };
 
 namespace {
@@ -210,6 +216,37 @@ bool kitSignedNumber(const QString &text)
     return number.match(text).hasMatch();
 }
 
+// Whether `run` draws `said` a glyph a letter, each the font's own glyph for its letter, as
+// most dates, amounts and Latin words are drawn. Asking the font for a text's glyphs took as
+// long as laying out a number: the letters' glyphs are kept, looked up once a font.
+bool drawnPlain(const QGlyphRun &run, QStringView said, TextCache &cache)
+{
+    const QList<quint32> &drawn = run.glyphIndexes();
+    if (drawn.size() != said.size())
+        return false;
+    // Letters past these, and halves of a pair, are looked up with the text.
+    constexpr char16_t kKept = 0x3000;
+    const bool kept = std::all_of(said.begin(), said.end(), [](QChar c) { return c.unicode() < kKept && !c.isSurrogate(); });
+    const QRawFont font = run.rawFont();
+    if (!kept)
+        return font.glyphIndexesForString(said.toString()) == drawn;
+    auto known = std::find_if(cache.letterGlyphs.begin(), cache.letterGlyphs.end(),
+                              [&font](const auto &entry) { return entry.first == font; });
+    if (known == cache.letterGlyphs.end())
+        known = cache.letterGlyphs.insert(cache.letterGlyphs.end(), {font, std::vector<quint32>(kKept, TextCache::kUnknown)});
+    std::vector<quint32> &glyphs = known->second;
+    for (qsizetype i = 0; i < said.size(); ++i) {
+        quint32 &glyph = glyphs[said[i].unicode()];
+        if (glyph == TextCache::kUnknown) {
+            const QList<quint32> one = font.glyphIndexesForString(QString(said[i]));
+            glyph = one.size() == 1 ? one.front() : TextCache::kUnknown - 1;
+        }
+        if (glyph != drawn.at(i))
+            return false;
+    }
+    return true;
+}
+
 // The letters each glyph of `runs` stands for, in the runs' order; `runs` are what `line` drew
 // for the letters of `text` from `from` to `to`. The document's glyph-to-letter map is built
 // from these, since the writer's own map knows only the font's plain letter glyphs.
@@ -218,12 +255,8 @@ TextLayer::GlyphLetters textLayerGlyphLetters(const QTextLine &line, const QStri
 {
     const QString said = text.mid(from, to - from);
     // Most Latin words are drawn a plain glyph a letter; they need no shaping looked up.
-    if (runs.size() == 1) {
-        const QList<quint32> &drawn = runs.front().glyphIndexes();
-        const QList<quint32> plain = runs.front().rawFont().glyphIndexesForString(said);
-        if (plain.size() == said.size() && plain == drawn)
-            return TextLayer::GlyphLetters::oneEach(said);
-    }
+    if (runs.size() == 1 && drawnPlain(runs.front(), said, cache))
+        return TextLayer::GlyphLetters::oneEach(said);
     std::vector<QString> letters;
     for (const QGlyphRun &run : runs)
         letters.resize(letters.size() + std::size_t(run.glyphIndexes().size()));
@@ -378,9 +411,16 @@ public:
         }
         if (m_spans.empty())
             m_spans.push_back({0, 0, m_base});
-        // Line breaks inside a text (a serial number under a product name) start a new line.
-        m_text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        m_signedNumber = kitSignedNumber(m_text);
+        finishText();
+    }
+
+    // A text of one style, as a long table's every cell is: made with nothing to let go of
+    // but the node itself.
+    TextNode(const QString &text, const TextStyle &style, const TextOptions &options)
+        : m_text(text), m_base(style), m_options(options)
+    {
+        m_spans.push_back({0, int(m_text.size()), style});
+        finishText();
     }
 
     double height(const Context &context, double width) override
@@ -447,6 +487,13 @@ private:
         double height = 0;
         double scale = 1;
     };
+
+    void finishText()
+    {
+        // Line breaks inside a text (a serial number under a product name) start a new line.
+        m_text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        m_signedNumber = kitSignedNumber(m_text);
+    }
 
     bool measuredAt(double width) const { return m_laidOut && m_width == width; }
 
@@ -656,7 +703,7 @@ private:
             return false;
         const QGlyphRun &run = runs.front();
         const QString said = m_text.mid(lineStart, length);
-        if (run.glyphIndexes().size() != said.size() || run.rawFont().glyphIndexesForString(said) != run.glyphIndexes())
+        if (!drawnPlain(run, said, context.textCache()))
             return false;
         std::vector<TextLayer::Piece> pieces;
         if (context.textLayer()) {
@@ -969,7 +1016,8 @@ private:
 
     QString m_text;
     bool m_signedNumber = false;
-    std::vector<Piece> m_spans;
+    // Nearly every text is of one style, held in the node.
+    QVarLengthArray<Piece, 1> m_spans;
     TextStyle m_base;
     TextOptions m_options;
     // Drawn from: its own layout, or when none the shared one-line probe.
@@ -1609,7 +1657,7 @@ double Context::placeX(const QRectF &area, double width, Align align) const
 
 NodePtr text(const QString &text, const TextStyle &style, const TextOptions &options)
 {
-    return std::make_shared<TextNode>(std::vector<Span>{{text, style}}, options);
+    return std::make_shared<TextNode>(text, style, options);
 }
 
 NodePtr text(std::vector<Span> spans, const TextOptions &options)
