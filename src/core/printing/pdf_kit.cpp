@@ -930,13 +930,15 @@ private:
 
     const std::shared_ptr<TextCache::Shaped> &cachedEntry(const Context &context) const
     {
-        QString key;
-        key.reserve(m_text.size() + 1 + 4 * (5 * qsizetype(m_spans.size()) + 1));
-        key += m_text;
-        key += QChar(0);
-        const auto append = [&key](quint64 bits) {
+        // Written in place: appended a letter at a time, the key took as long to make as to
+        // look up.
+        QString key(m_text.size() + 1 + 4 * (5 * qsizetype(m_spans.size()) + 1), Qt::Uninitialized);
+        char16_t *into = reinterpret_cast<char16_t *>(key.data());
+        into = std::copy(m_text.utf16(), m_text.utf16() + m_text.size(), into);
+        *into++ = 0;
+        const auto append = [&into](quint64 bits) {
             for (int shift = 0; shift < 64; shift += 16)
-                key += QChar(char16_t(bits >> shift));
+                *into++ = char16_t(bits >> shift);
         };
         const auto appendStyle = [&](const TextStyle &style) {
             append(std::bit_cast<quint64>(style.size));
