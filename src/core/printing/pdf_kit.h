@@ -91,25 +91,26 @@ public:
     class GlyphLetters
     {
     public:
-        std::size_t size() const { return std::size_t(m_ends.size()); }
-        bool empty() const { return m_ends.empty(); }
+        std::size_t size() const { return std::size_t(m_oneEach ? m_letters.size() : m_ends.size()); }
+        bool empty() const { return size() == 0; }
         QStringView operator[](std::size_t glyph) const
         {
-            const qsizetype from = glyph == 0 ? 0 : m_ends[qsizetype(glyph) - 1];
-            return QStringView(m_letters).mid(from, m_ends[qsizetype(glyph)] - from);
+            const qsizetype from = startOf(glyph);
+            return QStringView(m_letters).mid(from, endOf(glyph) - from);
         }
-        // One glyph a letter, as most words are drawn.
+        // One glyph a letter, as most words are drawn: held as the letters alone, with no
+        // list of where each glyph's letters end (a long statement draws some hundred thousand
+        // such pieces).
         static GlyphLetters oneEach(const QString &letters)
         {
             GlyphLetters each;
             each.m_letters = letters;
-            each.m_ends.resize(letters.size());
-            for (qsizetype i = 0; i < each.m_ends.size(); ++i)
-                each.m_ends[i] = i + 1;
+            each.m_oneEach = true;
             return each;
         }
         void push_back(QStringView letters)
         {
+            spell();
             m_letters += letters;
             m_ends.push_back(m_letters.size());
         }
@@ -118,11 +119,18 @@ public:
         {
             if (count == 0)
                 return;
-            const qsizetype from = first == 0 ? 0 : other.m_ends[qsizetype(first) - 1];
+            const qsizetype from = other.startOf(first);
+            const QStringView letters = QStringView(other.m_letters).mid(from, other.endOf(first + count - 1) - from);
+            if (other.m_oneEach && (m_oneEach || empty())) {
+                m_letters += letters;
+                m_oneEach = true;
+                return;
+            }
+            spell();
             const qsizetype shift = m_letters.size() - from;
-            m_letters += QStringView(other.m_letters).mid(from, other.m_ends[qsizetype(first + count) - 1] - from);
-            for (qsizetype i = qsizetype(first); i < qsizetype(first + count); ++i)
-                m_ends.push_back(other.m_ends[i] + shift);
+            m_letters += letters;
+            for (std::size_t i = first; i < first + count; ++i)
+                m_ends.push_back(other.endOf(i) + shift);
         }
         void append(const GlyphLetters &other) { append(other, 0, other.size()); }
         void prepend(const GlyphLetters &other)
@@ -131,11 +139,35 @@ public:
             joined.append(*this);
             *this = std::move(joined);
         }
-        bool operator==(const GlyphLetters &) const = default;
+        // The same letters for the same glyphs, however each is held.
+        bool operator==(const GlyphLetters &other) const
+        {
+            if (size() != other.size() || m_letters != other.m_letters)
+                return false;
+            for (std::size_t i = 0; i < size(); ++i)
+                if (endOf(i) != other.endOf(i))
+                    return false;
+            return true;
+        }
 
     private:
+        qsizetype endOf(std::size_t glyph) const { return m_oneEach ? qsizetype(glyph) + 1 : m_ends[qsizetype(glyph)]; }
+        qsizetype startOf(std::size_t glyph) const { return glyph == 0 ? 0 : endOf(glyph - 1); }
+        // Where each glyph's letters end written out, before glyphs that are not one a letter
+        // are added.
+        void spell()
+        {
+            if (!m_oneEach)
+                return;
+            m_ends.resize(m_letters.size());
+            for (qsizetype i = 0; i < m_ends.size(); ++i)
+                m_ends[i] = i + 1;
+            m_oneEach = false;
+        }
+
         QString m_letters;
         QList<qsizetype> m_ends;
+        bool m_oneEach = false;
     };
 
     struct Piece

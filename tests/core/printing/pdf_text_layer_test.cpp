@@ -256,3 +256,44 @@ TEST(PdfTextLayer, ArabicWordsStandAsFarApartAsQtSetsThem)
         }
     }
 }
+
+// A piece's glyph letters held as letters alone (one glyph a letter) or with where each glyph's
+// letters end read the same, and stay right when the two are joined, in either order.
+TEST(PdfTextLayer, GlyphLettersReadTheSameHoweverTheyAreHeld)
+{
+    using Letters = Pdf::TextLayer::GlyphLetters;
+    const auto spelled = [](std::initializer_list<const char16_t *> glyphs) {
+        Letters letters;
+        for (const char16_t *glyph : glyphs)
+            letters.push_back(QStringView(glyph));
+        return letters;
+    };
+    const auto read = [](const Letters &letters) {
+        QStringList glyphs;
+        for (std::size_t i = 0; i < letters.size(); ++i)
+            glyphs << letters[i].toString();
+        return glyphs;
+    };
+    const Letters ab = Letters::oneEach(QStringLiteral("ab"));
+    const Letters ligature = spelled({u"fi", u"x"});
+    const struct
+    {
+        const char *name;
+        Letters letters;
+        QStringList glyphs;
+    } cases[] = {
+        {"one each", ab, {"a", "b"}},
+        {"one each, then a ligature", [&] { Letters l = ab; l.append(ligature); return l; }(), {"a", "b", "fi", "x"}},
+        {"a ligature, then one each", [&] { Letters l = ligature; l.append(ab); return l; }(), {"fi", "x", "a", "b"}},
+        {"one each put before a ligature", [&] { Letters l = ligature; l.prepend(ab); return l; }(), {"a", "b", "fi", "x"}},
+        {"one each twice", [&] { Letters l = ab; l.append(Letters::oneEach(QStringLiteral("cd")), 1, 1); return l; }(), {"a", "b", "d"}},
+        {"part of a ligature's glyphs", [&] { Letters l; l.append(spelled({u"a", u"fi", u"x"}), 1, 2); return l; }(), {"fi", "x"}},
+        {"one each, then a glyph of two letters", [&] { Letters l = ab; l.push_back(u"لا"); return l; }(), {"a", "b", "لا"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read(c.letters), c.glyphs);
+    }
+    EXPECT_EQ(Letters::oneEach(QStringLiteral("ab")), spelled({u"a", u"b"}));
+    EXPECT_FALSE(Letters::oneEach(QStringLiteral("ab")) == spelled({u"ab"}));
+}
