@@ -257,16 +257,17 @@ TextLayer::GlyphLetters textLayerGlyphLetters(const QTextLine &line, const QStri
     // Most Latin words are drawn a plain glyph a letter; they need no shaping looked up.
     if (runs.size() == 1 && drawnPlain(runs.front(), said, cache))
         return TextLayer::GlyphLetters::oneEach(said);
-    std::vector<QString> letters;
+    qsizetype glyphCount = 0;
     for (const QGlyphRun &run : runs)
-        letters.resize(letters.size() + std::size_t(run.glyphIndexes().size()));
-    QString key;
-    key.reserve(said.size() + 1 + qsizetype(runs.size()) * 2 + qsizetype(letters.size()) * 6);
-    key += said;
-    key += QChar(0);
-    const auto append = [&key](quint32 bits) {
-        key += QChar(char16_t(bits));
-        key += QChar(char16_t(bits >> 16));
+        glyphCount += run.glyphIndexes().size();
+    // Written in place, as a text's key is (see TextNode::cachedEntry).
+    QString key(said.size() + 1 + qsizetype(runs.size()) * 4 + glyphCount * 6, Qt::Uninitialized);
+    char16_t *into = reinterpret_cast<char16_t *>(key.data());
+    into = std::copy(said.utf16(), said.utf16() + said.size(), into);
+    *into++ = 0;
+    const auto append = [&into](quint32 bits) {
+        *into++ = char16_t(bits);
+        *into++ = char16_t(bits >> 16);
     };
     // Places from the first glyph, as finely as the glyphs are told apart below.
     const QPointF origin = runs.isEmpty() || runs.front().positions().isEmpty() ? QPointF() : runs.front().positions().front();
@@ -287,6 +288,7 @@ TextLayer::GlyphLetters textLayerGlyphLetters(const QTextLine &line, const QStri
     }
     if (const auto found = cache.letters.find(key); found != cache.letters.end())
         return found->second;
+    std::vector<QString> letters(static_cast<std::size_t>(glyphCount));
     // A glyph is known by its place on the line: the same glyph drawn twice stands apart.
     struct GlyphAt
     {
