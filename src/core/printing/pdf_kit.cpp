@@ -361,7 +361,9 @@ std::optional<std::vector<QList<QGlyphRun>>> cutRightToLeftWords(const QList<QGl
     const QList<QPointF> &positions = run.positions();
     if (space == 0 || glyphs.size() != positions.size())
         return std::nullopt;
-    // The glyphs are in the order of the letters, from the right.
+    // The glyphs are in the order of the letters, from the right: each space stands left of
+    // the word before it (were they ever in the order drawn, from the left, words of the same
+    // length would take each other's glyphs).
     std::vector<std::pair<qsizetype, qsizetype>> ranges;
     qsizetype next = 0;
     for (std::size_t k = first; k <= last; ++k) {
@@ -369,7 +371,7 @@ std::optional<std::vector<QList<QGlyphRun>>> cutRightToLeftWords(const QList<QGl
         const qsizetype from = next;
         if (spaces) {
             next += segments[k].second - segments[k].first;
-            if (next > glyphs.size())
+            if (next > glyphs.size() || positions.at(from).x() >= positions.at(ranges.back().first).x())
                 return std::nullopt;
             for (qsizetype g = from; g < next; ++g)
                 if (glyphs.at(g) != space)
