@@ -90,7 +90,7 @@ public:
         quint16 toCode; // from there to its "<code>"
         quint16 code;
         // Its step from the glyph before (from the text object's start for the first), in
-        // 64ths of a point, as written: x to the right, y up.
+        // 64ths of a point, as its "x y Td" writes it.
         qint32 x;
         qint32 y;
     };

@@ -645,10 +645,6 @@ std::string startInsideAtRightEdge(const std::vector<FinishGlyph> &glyphs, const
     return place + "3 Tr 0 Tz <" + code + "> Tj 0 Tr 100 Tz\n";
 }
 
-// The page's text objects marked with the letters each piece stands for, and the letters of
-// each piece's glyphs gathered into `letters`. A piece's mark lies inside one text object or
-// around whole ones. None when the page does not hold exactly the glyphs the pieces drew, or a
-// mark would cross a text object's edge: a mark on the wrong glyphs would read worse than none.
 // A page's text objects (where each starts and ends) and their glyphs, as finishGlyphs reads them.
 struct FinishText
 {
@@ -666,6 +662,10 @@ std::optional<FinishText> readFinishText(std::string_view content)
     return text;
 }
 
+// The page's text objects marked with the letters each piece stands for, and the letters of
+// each piece's glyphs gathered into `letters`. A piece's mark lies inside one text object or
+// around whole ones. None when the page does not hold exactly the glyphs the pieces drew, or a
+// mark would cross a text object's edge: a mark on the wrong glyphs would read worse than none.
 std::optional<std::string> markedContent(std::string_view content, const FinishText &read, QPDFObjectHandle page,
                                          const std::vector<TextLayer::Piece> &pieces, FontLetters &letters,
                                          FinishGlyphWidths &widths)
