@@ -89,11 +89,8 @@ public:
     // What a text drawn for the last time on this thread draws, made anew for each.
     DrawnLine once;
 
-    // Each font's glyph for a space, looked up once (see cutRightToLeftWords).
-    std::vector<std::pair<QRawFont, quint32>> spaceGlyphs;
-
     // Each font's own glyph for each letter looked up so far, by the letter, kUnknown for the
-    // rest (see drawnPlain).
+    // rest (see letterGlyph).
     static constexpr quint32 kUnknown = 0xFFFFFFFF;
     std::vector<std::pair<QRawFont, std::vector<quint32>>> letterGlyphs;
 };
@@ -216,6 +213,25 @@ bool kitSignedNumber(const QString &text)
     return number.match(text).hasMatch();
 }
 
+// The letters whose glyphs are kept for each font.
+constexpr char16_t kKept = 0x3000;
+
+// The font's own glyph for `letter` (below kKept, not half of a pair), looked up once a font;
+// kUnknown - 1 for a letter not drawn as one glyph.
+quint32 letterGlyph(TextCache &cache, const QRawFont &font, QChar letter)
+{
+    auto known = std::find_if(cache.letterGlyphs.begin(), cache.letterGlyphs.end(),
+                              [&font](const auto &entry) { return entry.first == font; });
+    if (known == cache.letterGlyphs.end())
+        known = cache.letterGlyphs.insert(cache.letterGlyphs.end(), {font, std::vector<quint32>(kKept, TextCache::kUnknown)});
+    quint32 &glyph = known->second[letter.unicode()];
+    if (glyph == TextCache::kUnknown) {
+        const QList<quint32> one = font.glyphIndexesForString(QString(letter));
+        glyph = one.size() == 1 ? one.front() : TextCache::kUnknown - 1;
+    }
+    return glyph;
+}
+
 // Whether `run` draws `said` a glyph a letter, each the font's own glyph for its letter, as
 // most dates, amounts and Latin words are drawn. Asking the font for a text's glyphs took as
 // long as laying out a number: the letters' glyphs are kept, looked up once a font.
@@ -225,25 +241,13 @@ bool drawnPlain(const QGlyphRun &run, QStringView said, TextCache &cache)
     if (drawn.size() != said.size())
         return false;
     // Letters past these, and halves of a pair, are looked up with the text.
-    constexpr char16_t kKept = 0x3000;
     const bool kept = std::all_of(said.begin(), said.end(), [](QChar c) { return c.unicode() < kKept && !c.isSurrogate(); });
     const QRawFont font = run.rawFont();
     if (!kept)
         return font.glyphIndexesForString(said.toString()) == drawn;
-    auto known = std::find_if(cache.letterGlyphs.begin(), cache.letterGlyphs.end(),
-                              [&font](const auto &entry) { return entry.first == font; });
-    if (known == cache.letterGlyphs.end())
-        known = cache.letterGlyphs.insert(cache.letterGlyphs.end(), {font, std::vector<quint32>(kKept, TextCache::kUnknown)});
-    std::vector<quint32> &glyphs = known->second;
-    for (qsizetype i = 0; i < said.size(); ++i) {
-        quint32 &glyph = glyphs[said[i].unicode()];
-        if (glyph == TextCache::kUnknown) {
-            const QList<quint32> one = font.glyphIndexesForString(QString(said[i]));
-            glyph = one.size() == 1 ? one.front() : TextCache::kUnknown - 1;
-        }
-        if (glyph != drawn.at(i))
+    for (qsizetype i = 0; i < said.size(); ++i)
+        if (letterGlyph(cache, font, said[i]) != drawn.at(i))
             return false;
-    }
     return true;
 }
 
@@ -349,17 +353,10 @@ std::optional<std::vector<QList<QGlyphRun>>> cutRightToLeftWords(const QList<QGl
     if (runs.size() != 1 || !runs.front().flags().testFlag(QGlyphRun::RightToLeft))
         return std::nullopt;
     const QGlyphRun &run = runs.front();
-    const QRawFont font = run.rawFont();
-    auto known = std::find_if(cache.spaceGlyphs.begin(), cache.spaceGlyphs.end(),
-                              [&font](const auto &entry) { return entry.first == font; });
-    if (known == cache.spaceGlyphs.end()) {
-        const QList<quint32> space = font.glyphIndexesForString(QStringLiteral(" "));
-        known = cache.spaceGlyphs.insert(cache.spaceGlyphs.end(), {font, space.size() == 1 ? space.front() : 0});
-    }
-    const quint32 space = known->second;
+    const quint32 space = letterGlyph(cache, run.rawFont(), QLatin1Char(' '));
     const QList<quint32> &glyphs = run.glyphIndexes();
     const QList<QPointF> &positions = run.positions();
-    if (space == 0 || glyphs.size() != positions.size())
+    if (space == 0 || space == TextCache::kUnknown - 1 || glyphs.size() != positions.size())
         return std::nullopt;
     // The glyphs are in the order of the letters, from the right: each space stands left of
     // the word before it (were they ever in the order drawn, from the left, words of the same

@@ -1003,6 +1003,12 @@ DirectFonts readDirectFonts(QPDF &pdf, const DirectText &direct, std::size_t pag
     return read;
 }
 
+// The writer's code for the direct text's `code` in `font`; the code itself when it has none.
+unsigned writersCode(const DirectFonts &fonts, std::size_t font, unsigned code)
+{
+    return font < fonts.codes.size() && code >= 1 && code <= fonts.codes[font].size() ? fonts.codes[font][code - 1] : code;
+}
+
 // The direct text's codes made the writer's.
 void renumber(std::string &text, const DirectFonts &fonts)
 {
@@ -1014,8 +1020,8 @@ void renumber(std::string &text, const DirectFonts &fonts)
         } else if (text[at] == '<' && at + 5 < text.size() && text[at + 5] == '>') {
             unsigned code = 0;
             std::from_chars(text.data() + at + 1, text.data() + at + 5, code, 16);
-            if (font < fonts.codes.size() && code >= 1 && code <= fonts.codes[font].size())
-                writeGlyphCode(text.data() + at + 1, fonts.codes[font][code - 1]);
+            if (const unsigned writers = writersCode(fonts, font, code); writers != code)
+                writeGlyphCode(text.data() + at + 1, writers);
             at += 5;
         }
     }
@@ -1046,7 +1052,6 @@ std::optional<FinishText> notedText(std::string_view text, const DirectText::Lay
         object.first = read.glyphs.size();
         object.count = noted.count;
         object.plainMatrix = noted.count > 0;
-        const std::vector<unsigned> *codes = fonts.renumbered && noted.font < fonts.codes.size() ? &fonts.codes[noted.font] : nullptr;
         double fromStartX = 0;
         double fromStartY = 0;
         for (std::size_t k = noted.first; k < std::size_t(noted.first) + noted.count; ++k) {
@@ -1059,7 +1064,7 @@ std::optional<FinishText> notedText(std::string_view text, const DirectText::Lay
             into.end = into.string + 9;
             if (!at(into.string, "<") || !at(into.end - 2, "Tj"))
                 return std::nullopt;
-            into.code = codes && glyph.code >= 1 && glyph.code <= codes->size() ? (*codes)[glyph.code - 1] : glyph.code;
+            into.code = fonts.renumbered ? writersCode(fonts, noted.font, glyph.code) : glyph.code;
             into.x = glyph.x / 64.0;
             into.y = glyph.y / 64.0;
             fromStartX += into.x;
