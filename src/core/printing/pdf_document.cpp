@@ -21,6 +21,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -375,7 +376,7 @@ QByteArray fixedPages(const Theme &theme, Direction direction, QSizeF size, QMar
     return writer.finish();
 }
 
-QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &format, const Flow &flow,
+QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &format, Flow flow,
                      const QString &name)
 {
     Writer writer(theme, direction, name);
@@ -636,17 +637,42 @@ QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &
         if (helper.running)
             finished[std::size_t(part)] = std::move(helper.finished);
     }
-    std::vector<std::shared_ptr<FinishedPart>> joinedParts = finished;
-    QByteArray joined = joinParts(std::move(finished));
-    // Letting go of the parts' documents is as long as a good part of joining them, and the
-    // bytes are out by then: it is done on another thread (a part holds nothing of a thread's
-    // own, no fonts), the allocator still keeping large blocks until it is done.
-    QThreadPool::globalInstance()->start(
-        [held = std::move(joinedParts), hold = std::make_shared<PdfWriteAllocatorHold>()]() mutable {
-            held.clear();
+    // Joining reads nothing of the nodes, and letting go of a long table's nodes takes about as
+    // long as joining: the parts are joined on a thread of the crew while this one lets go of
+    // the nodes (theirs are this thread's fonts). Letting go of the parts' documents is as long
+    // as a good part of joining them, and the bytes are out by then: it is done on that thread
+    // too (a part holds nothing of a thread's own, no fonts), the allocator still keeping large
+    // blocks until it is done.
+    struct Joining
+    {
+        std::vector<std::shared_ptr<FinishedPart>> parts;
+        std::promise<QByteArray> bytes;
+        std::shared_ptr<PdfWriteAllocatorHold> hold = std::make_shared<PdfWriteAllocatorHold>();
+
+        void run()
+        {
+            try {
+                bytes.set_value(joinParts(parts));
+            } catch (...) {
+                bytes.set_exception(std::current_exception());
+            }
+            parts.clear();
             hold.reset();
-        });
-    return joined;
+        }
+    };
+    auto joining = std::make_shared<Joining>();
+    joining->parts = std::move(finished);
+    std::future<QByteArray> joined = joining->bytes.get_future();
+    if (PaintingCrew::instance().run([joining] { joining->run(); })) {
+        pages.clear();
+        headers.clear();
+        footers.clear();
+        flow.body.clear();
+    } else {
+        // No thread to be had: joined here.
+        joining->run();
+    }
+    return joined.get();
 }
 
 } // namespace Pdf

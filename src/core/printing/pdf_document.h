@@ -27,14 +27,15 @@ QByteArray fixedPages(const Theme &theme, Direction direction, QSizeF size, QMar
 // Pages of `format` (its height set) with a header at the top and a footer at the bottom of
 // every page and the body flowing between them. Nodes that can break (tables, boxes, columns)
 // continue on the next page; the others move there whole. Every page is laid out before the
-// first is painted, so the header and footer know the page count.
+// first is painted, so the header and footer know the page count. The flow's nodes are let go
+// of before this returns.
 struct Flow
 {
     std::function<NodePtr(int page, int count)> header;
     std::function<NodePtr(int page, int count)> footer;
     std::vector<NodePtr> body;
 };
-QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &format, const Flow &flow,
+QByteArray flowPages(const Theme &theme, Direction direction, const PageFormat &format, Flow flow,
                      const QString &name = {});
 
 // Mends what the PDF writer leaves behind: each page's box set to its exact size (the writer

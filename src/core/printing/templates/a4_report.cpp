@@ -352,5 +352,5 @@ QByteArray buildA4Pdf(const PdfBrand &brand, const AppLocalizations &texts, cons
               [&brand, printed](int page, int count) { return pageFooter(brand, printed, page, count); },
               A4Report::body(section, script)};
     const PageFormat a4{mm(210), mm(297), QMarginsF(kMargin, kMargin, kMargin, kMargin)};
-    return flowPages(brand.theme(), direction, a4, flow, name.isEmpty() ? title : name);
+    return flowPages(brand.theme(), direction, a4, std::move(flow), name.isEmpty() ? title : name);
 }
