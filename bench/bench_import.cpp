@@ -2,6 +2,7 @@
 #include "core/network/api_client.h"
 #include "core/storage/local_db.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/lists/search_field.h"
 #include "fake_server.h"
 #include "features/products/data/catalog_store.h"
 #include "features/products/import/import_cubit.h"
@@ -9,6 +10,7 @@
 #include "features/products/import/parse_sheet.h"
 #include "features/products/ui/import/columns_step.h"
 #include "features/products/ui/import/review_step.h"
+#include "fake_clock.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -158,14 +160,18 @@ void BM_ImportSearchKeystroke(benchmark::State &bench)
     reviewNow(*cubit);
     QWidget window;
     window.resize(1280, 800);
-    auto *step = new ReviewStep(std::get<ImportReview>(cubit->state()), cubit.get(), 1100, &window);
+    // The search waits for a pause in typing: the pause is passed at once, so that what is
+    // timed is the filtering and drawing, not the wait.
+    FakeClock clock;
+    auto *step = new ReviewStep(std::get<ImportReview>(cubit->state()), cubit.get(), 1100, &clock, &window);
     step->resize(1100, 700);
     window.show();
     QApplication::processEvents();
     const QStringList typed{QStringLiteral("product 12"), QStringLiteral("product 1")};
     int i = 0;
     for (auto _ : bench) {
-        step->searchField()->setText(typed[i++ % 2]);
+        step->searchField()->edit()->setText(typed[i++ % 2]);
+        clock.advance(SearchField::debounceMs);
         step->list()->viewport()->repaint();
     }
     bench.counters["shown"] = double(step->list()->rows().size());
@@ -363,7 +369,7 @@ void BM_ImportHostileWorkbook(benchmark::State &bench)
                 gap = std::max(gap, reviewGap);
                 reviewMs = double(took.elapsed());
                 reviewStepMs = onLoop([&] {
-                    auto *step = new ReviewStep(std::get<ImportReview>(cubit.state()), &cubit, 1100, &window);
+                    auto *step = new ReviewStep(std::get<ImportReview>(cubit.state()), &cubit, 1100, nullptr, &window);
                     step->resize(1100, 700);
                     step->show();
                 });
