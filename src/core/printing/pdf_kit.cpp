@@ -1576,7 +1576,6 @@ public:
     }
 
     std::size_t rowCount() const { return m_last - m_first; }
-    std::size_t columnCount() const { return m_data->columns; }
 
     // Shapes the texts of its rows `from` to `to`, counted from its first.
     void shapeRows(const Context &context, std::size_t from, std::size_t to, MeasuredShare &into) const;
@@ -1815,9 +1814,7 @@ public:
             if (const auto *table = dynamic_cast<const TableNode *>(node.get())) {
                 m_tables.push_back({node.get(), m_rows});
                 m_rows += table->rowCount();
-                m_cells += table->rowCount() * table->columnCount();
             }
-        m_cellsAShare = m_cells / std::size_t(std::max(shapers, 1)) + 1;
         const auto shareStart = [&](int share) {
             const auto count = std::size_t(std::max(shapers, 1));
             return std::size_t(share) * (m_rows / count) + std::min(std::size_t(share), m_rows % count);
@@ -1849,10 +1846,6 @@ public:
         return std::pair{from, stretch.front};
     }
 
-    // About how many texts a shaper's share holds, to make room for before it shapes: the maps
-    // a share fills, grown a step at a time, hashed every text they held again at each step.
-    std::size_t cellsAShare() const { return m_cellsAShare; }
-
     // Shapes rows `from` to `to`, counted over all the tables.
     void shape(const Context &context, std::size_t from, std::size_t to, MeasuredShare &into) const
     {
@@ -1878,8 +1871,6 @@ private:
     // Each table (a TableNode) and the number of rows before it.
     std::vector<std::pair<const Node *, std::size_t>> m_tables;
     std::size_t m_rows = 0;
-    std::size_t m_cells = 0;
-    std::size_t m_cellsAShare = 0;
     std::deque<Stretch> m_stretches;
 };
 
@@ -1891,10 +1882,6 @@ std::shared_ptr<ShapingRows> shapingRows(const std::vector<NodePtr> &body, int s
 std::shared_ptr<MeasuredShare> shapeShare(const Context &context, ShapingRows &rows, int shaper)
 {
     auto measured = std::make_shared<MeasuredShare>();
-    context.textCache().shaped.reserve(context.textCache().shaped.size() + rows.cellsAShare());
-    context.textCache().again.reserve(context.textCache().again.size() + rows.cellsAShare());
-    measured->sizes.reserve(rows.cellsAShare());
-    measured->texts.reserve(rows.cellsAShare());
     while (const std::optional<std::pair<std::size_t, std::size_t>> claimed = rows.claim(shaper))
         rows.shape(context, claimed->first, claimed->second, *measured);
     measured->sizes.clear();
