@@ -158,11 +158,12 @@ void BM_ImportSearchKeystroke(benchmark::State &bench)
 {
     const std::unique_ptr<ImportCubit> cubit = loadedCubit();
     reviewNow(*cubit);
+    // The search waits for a pause in typing: the pause is passed at once, so that what is
+    // timed is the filtering and drawing, not the wait. The clock outlives the window, whose
+    // search field stops its timer on it as it goes.
+    FakeClock clock;
     QWidget window;
     window.resize(1280, 800);
-    // The search waits for a pause in typing: the pause is passed at once, so that what is
-    // timed is the filtering and drawing, not the wait.
-    FakeClock clock;
     auto *step = new ReviewStep(std::get<ImportReview>(cubit->state()), cubit.get(), 1100, &clock, &window);
     step->resize(1100, 700);
     window.show();
