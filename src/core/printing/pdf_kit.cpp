@@ -88,6 +88,19 @@ public:
 
     // What a text drawn for the last time on this thread draws, made anew for each.
     DrawnLine once;
+    // What a text drawn from its digit shape's glyphs draws (see TextNode::withDigits), made
+    // anew for each.
+    DrawnLine digits;
+    // Whether each style's font draws every digit alike (see digitsDrawnAlike), by the
+    // style's size, weight and spacing.
+    struct DigitFont
+    {
+        double size;
+        bool bold;
+        double letterSpacing;
+        bool alike;
+    };
+    std::vector<DigitFont> digitFonts;
 
     // Each font's own glyph for each letter looked up so far, by the letter, kUnknown for the
     // rest (see letterGlyph).
@@ -211,6 +224,105 @@ bool kitSignedNumber(const QString &text)
         return false;
     static const QRegularExpression number(QStringLiteral("^[-+\\x{2212}][0-9][0-9.,]*$"));
     return number.match(text).hasMatch();
+}
+
+// What may stand beside a digit in a text drawn from its digit shape (see
+// TextNode::withDigits), besides other digits: the marks of numbers, dates and times, and a space.
+constexpr QStringView kBesideDigits = u",.-:/ ";
+
+bool asciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// `text` with every digit a 0, when it has a digit and every digit stands between digits,
+// kBesideDigits and the text's ends; none otherwise. A long statement's balances and
+// descriptions ("فاتورة بيع رقم INV-1024") read differently on every line, but their shapes
+// ("00,000.00", "فاتورة بيع رقم INV-0000") are a few.
+QString digitShape(const QString &text)
+{
+    const auto beside = [&](qsizetype i) {
+        return i < 0 || i >= text.size() || asciiDigit(text.at(i)) || kBesideDigits.contains(text.at(i));
+    };
+    bool digit = false;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (asciiDigit(text.at(i))) {
+            if (!beside(i - 1) || !beside(i + 1))
+                return {};
+            digit = true;
+        }
+    if (!digit)
+        return {};
+    QString shape = text;
+    for (QChar &c : shape)
+        if (asciiDigit(c))
+            c = u'0';
+    return shape;
+}
+
+// Whether `font` draws every digit as its own glyph with one and the same advance beside
+// whatever may stand beside a digit in a digit shape, so that a text's glyphs are its shape's
+// with the digits' glyphs put in. Told by laying out every pair of digits and kBesideDigits, and
+// the same with every digit a 0, as the text nodes lay a text out: the places must match to
+// the bit, and every glyph be the font's own for its letter. Kept for the process: a font
+// answers the same on every thread and in every document.
+bool digitsDrawnAlike(const QFont &font, QPaintDevice *device)
+{
+    static std::mutex mutex;
+    static std::unordered_map<QString, bool> known;
+    const QString key = font.toString() + u'|' + font.families().join(u',') + u'|'
+                        + QString::number(device ? device->logicalDpiX() : 0) + u'|'
+                        + QString::number(device ? device->logicalDpiY() : 0);
+    {
+        const std::lock_guard lock(mutex);
+        if (const auto found = known.find(key); found != known.end())
+            return found->second;
+    }
+    const QString letters = QStringLiteral("0123456789") + kBesideDigits.toString();
+    QString pairs;
+    for (const QChar a : letters)
+        for (const QChar b : letters)
+            pairs += QString(a) + b;
+    const auto laidOut = [&](const QString &text) -> std::optional<QGlyphRun> {
+        QTextLayout layout(text, font, device);
+        QTextOption option;
+        option.setUseDesignMetrics(true);
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            return std::nullopt;
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (runs.size() != 1 || runs.front().glyphIndexes().size() != text.size())
+            return std::nullopt;
+        const QRawFont raw = runs.front().rawFont();
+        if (raw.glyphIndexesForString(text) != runs.front().glyphIndexes())
+            return std::nullopt;
+        return runs.front();
+    };
+    const std::optional<QGlyphRun> drawn = laidOut(pairs);
+    QString zeroPairs = pairs;
+    for (QChar &c : zeroPairs)
+        if (asciiDigit(c))
+            c = u'0';
+    const std::optional<QGlyphRun> zeros = laidOut(zeroPairs);
+    // To the bit: QPointF and QRectF compare within a tolerance.
+    const auto samePlaces = [](const QGlyphRun &a, const QGlyphRun &b) {
+        const QList<QPointF> &first = a.positions();
+        const QList<QPointF> &second = b.positions();
+        const QRectF one = a.boundingRect();
+        const QRectF other = b.boundingRect();
+        return first.size() == second.size()
+               && std::equal(first.begin(), first.end(), second.begin(),
+                             [](QPointF p, QPointF q) { return p.x() == q.x() && p.y() == q.y(); })
+               && one.x() == other.x() && one.y() == other.y() && one.width() == other.width()
+               && one.height() == other.height();
+    };
+    const bool alike = drawn && zeros && samePlaces(*drawn, *zeros);
+    const std::lock_guard lock(mutex);
+    known.emplace(key, alike);
+    return alike;
 }
 
 // The letters whose glyphs are kept for each font.
@@ -494,7 +606,29 @@ private:
         // Line breaks inside a text (a serial number under a product name) start a new line.
         m_text.replace(QLatin1Char('\n'), QChar::LineSeparator);
         m_signedNumber = kitSignedNumber(m_text);
+        m_shape = digitShape(m_text);
     }
+
+    // Whether the text is laid out as its digit shape and drawn from the shape's glyphs (see
+    // withDigits): a text of one style with digits, in a font that draws its digits alike.
+    bool fromShape(const Context &context) const
+    {
+        if (m_shape.isNull() || m_spans.size() != 1 || m_options.shrinkToFit)
+            return false;
+        TextCache &cache = context.textCache();
+        for (const TextCache::DigitFont &font : cache.digitFonts)
+            if (font.size == m_base.size && font.bold == m_base.bold && font.letterSpacing == m_base.letterSpacing)
+                return font.alike;
+        const bool alike = digitsDrawnAlike(context.font(m_base), context.device());
+        // A document has a few styles; the font's answer is kept for the process anyway.
+        constexpr std::size_t kKeptFonts = 32;
+        if (cache.digitFonts.size() < kKeptFonts)
+            cache.digitFonts.push_back({m_base.size, m_base.bold, m_base.letterSpacing, alike});
+        return alike;
+    }
+
+    // What the text is laid out as: itself, or its digit shape.
+    const QString &laidText(const Context &context) const { return fromShape(context) ? m_shape : m_text; }
 
     bool measuredAt(double width) const { return m_laidOut && m_width == width; }
 
@@ -800,7 +934,17 @@ private:
         }
     }
 
+    // What the text draws on one line at `width`, from `shaped` (its probe, or its shape's).
     const KitDrawnLine &drawnAt(const Context &context, TextCache::Shaped &shaped, double width) const
+    {
+        const bool asShape = fromShape(context);
+        const KitDrawnLine &drawn = laidDrawnAt(context, shaped, width, asShape);
+        return asShape ? withDigits(context, drawn, width) : drawn;
+    }
+
+    // What the text, or its digit shape `asShape`, draws on one line at `width`, from `shaped`,
+    // the probe of what it is laid out as.
+    const KitDrawnLine &laidDrawnAt(const Context &context, TextCache::Shaped &shaped, double width, bool asShape) const
     {
         // Widths the layout keeps as the same number (it counts in 64ths) place the same glyphs.
         const qint64 fixed = qint64(width * 64);
@@ -823,7 +967,10 @@ private:
             drawn.steps.clear();
             drawn.pieces.clear();
         }
-        recordLine(context, shaped.layout->lineAt(0), drawn);
+        if (asShape)
+            TextNode(m_shape, m_base, m_options).recordLine(context, shaped.layout->lineAt(0), drawn);
+        else
+            recordLine(context, shaped.layout->lineAt(0), drawn);
         // A thread painting a long table's part draws each text at its column's one width: the
         // layout is let go of once its glyphs are gathered (a text drawn at another width is
         // shaped again above). Kept until the part was painted, the layouts of thousands of
@@ -831,6 +978,111 @@ private:
         if (context.paintsOnly())
             shaped.layout.reset();
         return drawn;
+    }
+
+    // `shape`, the line this text's digit shape draws, with this text's digits: each digit's
+    // glyph put in place of the 0's, every glyph where the shape has it (the font draws its
+    // digits alike, see digitsDrawnAlike), and the text layer told this text's letters. Should
+    // the digits' glyphs not be found in the shape's line, the text is laid out and drawn itself.
+    const KitDrawnLine &withDigits(const Context &context, const KitDrawnLine &shape, double width) const
+    {
+        if (m_text == m_shape)
+            return shape;
+        KitDrawnLine &out = context.textCache().digits;
+        out.steps.clear();
+        out.pieces.clear();
+        if (putDigits(context, shape, out))
+            return out;
+        out.steps.clear();
+        out.pieces.clear();
+        const TextCache::Shaped own = probe(context, 1, m_text);
+        own.layout->lineAt(0).setLineWidth(width);
+        recordLine(context, own.layout->lineAt(0), out);
+        return out;
+    }
+
+    // Where the piece the text layer heard as `said`, a run of the rest (see textLayerSegments),
+    // stands in the shape: none unless it is found there once as a whole run.
+    qsizetype pieceInShape(const QString &said) const
+    {
+        const auto edge = [this](qsizetype i) {
+            return i < 0 || i >= m_shape.size() || textLayerBlank(m_shape.at(i)) || textLayerRightToLeft(m_shape.at(i));
+        };
+        qsizetype found = -1;
+        for (qsizetype at = m_shape.indexOf(said); at >= 0; at = m_shape.indexOf(said, at + 1))
+            if (edge(at - 1) && edge(at + said.size())) {
+                if (found >= 0)
+                    return -1;
+                found = at;
+            }
+        return found;
+    }
+
+    // withDigits into `out`; false where a digit's glyph is not found as the text layer heard
+    // it: the shape's 0 in a piece drawn left to right a glyph a letter, found once in the shape.
+    bool putDigits(const Context &context, const KitDrawnLine &shape, KitDrawnLine &out) const
+    {
+        // The glyphs to change, by their place among the line's, and the letters they become.
+        QVarLengthArray<std::pair<qsizetype, QChar>, 16> digits;
+        const auto changed = [&](qsizetype glyph, qsizetype letter) {
+            if (m_text.at(letter) != m_shape.at(letter))
+                digits.append({glyph, m_text.at(letter)});
+        };
+        qsizetype glyphs = 0;
+        if (shape.pieces.empty()) {
+            // No text layer: a line of one run, a glyph a letter from the left (a number, a date).
+            if (shape.steps.size() != 1 || shape.steps.front().runs.size() != 1)
+                return false;
+            const QGlyphRun &run = shape.steps.front().runs.front();
+            glyphs = run.glyphIndexes().size();
+            if (run.flags().testFlag(QGlyphRun::RightToLeft) || glyphs != m_text.size())
+                return false;
+            for (qsizetype i = 0; i < glyphs; ++i)
+                changed(i, i);
+        } else {
+            for (const TextLayer::Piece &piece : shape.pieces) {
+                const auto count = qsizetype(piece.glyphs.size());
+                if (!piece.text.contains(u'0')) {
+                    out.pieces.push_back(piece);
+                    glyphs += count;
+                    continue;
+                }
+                const qsizetype at = piece.rightToLeft || piece.text.size() != count ? -1 : pieceInShape(piece.text);
+                if (at < 0)
+                    return false;
+                for (qsizetype i = 0; i < count; ++i) {
+                    if (piece.glyphs[std::size_t(i)] != QStringView(piece.text).mid(i, 1))
+                        return false;
+                    changed(glyphs + i, at + i);
+                }
+                const QString letters = m_text.mid(at, count);
+                out.pieces.push_back({letters, TextLayer::GlyphLetters::oneEach(letters), false, piece.blanksOnRight});
+                glyphs += count;
+            }
+        }
+        out.steps = shape.steps;
+        TextCache &cache = context.textCache();
+        const auto *next = digits.cbegin();
+        qsizetype first = 0;
+        for (KitDrawnLine::Step &step : out.steps)
+            for (QGlyphRun &run : step.runs) {
+                const qsizetype count = run.glyphIndexes().size();
+                if (next != digits.cend() && next->first < first + count) {
+                    QList<quint32> indexes = run.glyphIndexes();
+                    const QRawFont font = run.rawFont();
+                    for (; next != digits.cend() && next->first < first + count; ++next) {
+                        quint32 &glyph = indexes[next->first - first];
+                        if (glyph != letterGlyph(cache, font, u'0'))
+                            return false;
+                        glyph = letterGlyph(cache, font, next->second);
+                        if (glyph == TextCache::kUnknown - 1)
+                            return false;
+                    }
+                    run.setGlyphIndexes(indexes);
+                }
+                first += count;
+            }
+        return next == digits.cend() && first == glyphs;
     }
 
     static void drawLine(const Context &context, QPainter &painter, const KitDrawnLine &drawn, QPointF origin)
@@ -849,9 +1101,10 @@ private:
     }
 
     // A layout of the whole text on `context`'s device: measuring in points needs the device.
-    std::unique_ptr<QTextLayout> makeLayout(const Context &context, QTextOption::WrapMode wrap, double scale) const
+    std::unique_ptr<QTextLayout> makeLayout(const Context &context, const QString &text, QTextOption::WrapMode wrap,
+                                            double scale) const
     {
-        auto layout = std::make_unique<QTextLayout>(m_text, context.font(scaled(m_base, scale)), context.device());
+        auto layout = std::make_unique<QTextLayout>(text, context.font(scaled(m_base, scale)), context.device());
         // A text of one style needs no format ranges: the layout's font is already that style's
         // and paint() sets its colour on the pen. Formats cost about a third of laying out each
         // cell of a long table.
@@ -884,11 +1137,12 @@ private:
     }
 
     // The text as it reads on one line with nothing limiting it: the probe that gives its
-    // natural width, laid out with every option but the width the text will have.
-    TextCache::Shaped probe(const Context &context, double scale) const
+    // natural width, laid out with every option but the width the text will have. A text drawn
+    // from its digit shape is probed as its shape (`text` when given).
+    TextCache::Shaped probe(const Context &context, double scale, const QString &text = {}) const
     {
         TextCache::Shaped shaped;
-        shaped.layout = makeLayout(context, QTextOption::NoWrap, scale);
+        shaped.layout = makeLayout(context, text.isNull() ? laidText(context) : text, QTextOption::NoWrap, scale);
         shaped.layout->beginLayout();
         double widest = 0;
         for (QTextLine line = shaped.layout->createLine(); line.isValid(); line = shaped.layout->createLine()) {
@@ -933,9 +1187,10 @@ private:
     {
         // Written in place: appended a letter at a time, the key took as long to make as to
         // look up.
-        QString key(m_text.size() + 1 + 4 * (5 * qsizetype(m_spans.size()) + 1), Qt::Uninitialized);
+        const QString &laid = laidText(context);
+        QString key(laid.size() + 1 + 4 * (5 * qsizetype(m_spans.size()) + 1), Qt::Uninitialized);
         char16_t *into = reinterpret_cast<char16_t *>(key.data());
-        into = std::copy(m_text.utf16(), m_text.utf16() + m_text.size(), into);
+        into = std::copy(laid.utf16(), laid.utf16() + laid.size(), into);
         *into++ = 0;
         const auto append = [&into](quint64 bits) {
             for (int shift = 0; shift < 64; shift += 16)
@@ -1001,8 +1256,8 @@ private:
     // Lays the text out at `width` and `laid.scale` into `laid`.
     void lineUp(const Context &context, double width, Laid &laid) const
     {
-        laid.layout = makeLayout(context, m_options.shrinkToFit ? QTextOption::NoWrap
-                                                                : QTextOption::WrapAtWordBoundaryOrAnywhere,
+        laid.layout = makeLayout(context, m_text,
+                                 m_options.shrinkToFit ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere,
                                  laid.scale);
         laid.layout->beginLayout();
         double y = 0;
@@ -1019,6 +1274,8 @@ private:
 
     QString m_text;
     bool m_signedNumber = false;
+    // The text with every digit a 0, when its digits stand where a shape may have them (digitShape).
+    QString m_shape;
     // Nearly every text is of one style, held in the node.
     QVarLengthArray<Piece, 1> m_spans;
     TextStyle m_base;

@@ -53,6 +53,8 @@ protected:
         return Context(theme, direction, &m_device, layer);
     }
 
+    QPaintDevice *device() { return &m_device; }
+
     // A node of a fixed size that writes down where it was painted.
     NodePtr probe(const QString &name, double width, double height)
     {
@@ -514,6 +516,94 @@ TEST_F(PdfKitTest, TextsShapedOnceForTheDocumentDrawAsTextsShapedAlone)
         const QImage alone = draw(c.direction, c.texts, false, aloneLayer);
         EXPECT_TRUE(shared == alone);
         expectSamePieces(sharedLayer.pages().front(), aloneLayer.pages().front());
+    }
+}
+
+// A text with digits (an amount, a date, an invoice's description) in a font that draws its
+// digits alike is laid out once for its shape ("00,000.00", "فاتورة بيع رقم INV-0000") and
+// drawn from that shape's glyphs with its own digits put in. Each must still come out as the
+// text laid out on its own does (a text of two spans never goes by its shape): the same pixels,
+// magnified so that a glyph a 64th of a point off shows, and the same pieces for the text
+// layer; with no text layer; in a font whose digits differ in width; where a text does not fit
+// on one line; and where a piece of digits stands twice in the shape ("12 / 12").
+TEST_F(PdfKitTest, TextsDrawnFromTheirDigitShapeDrawAsTextsLaidOutAlone)
+{
+    struct Drawn
+    {
+        QString said;
+        TextStyle style;
+        TextOptions options;
+        double width;
+    };
+    const std::vector<Drawn> numbers = {
+        {QStringLiteral("1,250.00"), {.size = 9}, {.align = Align::end}, 120},
+        {QStringLiteral("8,407.35"), {.size = 9}, {.align = Align::end}, 120},
+        {QStringLiteral("9,999.99"), {.size = 9}, {.align = Align::centre}, 90.5},
+        {QStringLiteral("3,141.59"), {.size = 9, .bold = true}, {}, 120},
+        {QStringLiteral("7,100.42"), {.size = 11, .color = QColor(0x61, 0x61, 0x61)}, {.align = Align::end}, 100},
+        {QStringLiteral("-4,620.75"), {.size = 9}, {.align = Align::end}, 120},
+        {QStringLiteral("-1,111.11"), {.size = 9}, {}, 120},
+        {QStringLiteral("2026-12-31"), {.size = 9}, {}, 120},
+        {QStringLiteral("2025-07-04"), {.size = 9}, {.align = Align::end}, 120},
+        {QStringLiteral("09:30"), {.size = 9, .letterSpacing = 0.5}, {}, 120},
+        {QStringLiteral("17:45"), {.size = 9, .letterSpacing = 0.5}, {}, 120},
+        {QStringLiteral("31/12/2026"), {.size = 9}, {.direction = Direction::ltr}, 120},
+        {QStringLiteral("123,456,789.01"), {.size = 9}, {}, 30},
+        {QStringLiteral("5"), {.size = 9}, {.align = Align::end}, 40},
+        {QStringLiteral("فاتورة بيع رقم INV-1024"), {.size = 9}, {}, 200},
+        {QStringLiteral("فاتورة بيع رقم INV-7"), {.size = 9}, {.align = Align::end}, 200},
+        {QStringLiteral("Sales invoice INV-2048"), {.size = 9, .bold = true}, {}, 200},
+        {QStringLiteral("9 يناير 2026"), {.size = 9}, {}, 120},
+        {QStringLiteral("31 يوليو 2025"), {.size = 9}, {}, 120},
+        {QStringLiteral("3 / 12"), {.size = 9}, {.align = Align::centre, .direction = Direction::ltr}, 120},
+        {QStringLiteral("12 / 12"), {.size = 9}, {.align = Align::centre, .direction = Direction::ltr}, 120},
+        {QStringLiteral("رصيد 1,250.00 - 30"), {.size = 9}, {}, 200},
+        {QStringLiteral("INV-1024 فاتورة بيع رقم طويلة جدا"), {.size = 9}, {}, 70},
+    };
+    QStringList proportional = theme.families;
+    proportional.prepend(QStringLiteral("Tajawal"));
+    const struct
+    {
+        const char *name;
+        Direction direction;
+        QStringList families;
+        bool layered;
+    } cases[] = {
+        {"left to right", Direction::ltr, theme.families, true},
+        {"right to left", Direction::rtl, theme.families, true},
+        {"no text layer", Direction::rtl, theme.families, false},
+        {"digits of different widths", Direction::rtl, proportional, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Theme own = theme;
+        own.families = c.families;
+        const auto draw = [&](bool shaped, TextLayer &layer) {
+            QImage image(4 * 240, 4 * 30 * int(numbers.size()), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.scale(4, 4);
+            layer.startPage();
+            const Context ctx(own, c.direction, device(), c.layered ? &layer : nullptr);
+            double y = 0;
+            for (const Drawn &drawn : numbers) {
+                const NodePtr node = shaped ? text(drawn.said, drawn.style, drawn.options)
+                                            : text(std::vector<Span>{{drawn.said, drawn.style}, {QString(), drawn.style}},
+                                                   drawn.options);
+                node->naturalWidth(ctx);
+                const double height = node->height(ctx, drawn.width);
+                node->paint(ctx, painter, QRectF(4, y, drawn.width, height));
+                y += 30;
+            }
+            return image;
+        };
+        TextLayer shapedLayer;
+        TextLayer aloneLayer;
+        const QImage shaped = draw(true, shapedLayer);
+        const QImage alone = draw(false, aloneLayer);
+        EXPECT_TRUE(shaped == alone);
+        expectSamePieces(shapedLayer.pages().front(), aloneLayer.pages().front());
+        EXPECT_EQ(shapedLayer.pages().front().empty(), !c.layered);
     }
 }
 
