@@ -232,10 +232,13 @@ constexpr QStringView kBesideDigits = u",.-:/ ";
 
 bool asciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
-// `text` with every digit a 0, when it has a digit and every digit stands between digits,
-// kBesideDigits and the text's ends; none otherwise. A long statement's balances and
-// descriptions ("فاتورة بيع رقم INV-1024") read differently on every line, but their shapes
-// ("00,000.00", "فاتورة بيع رقم INV-0000") are a few.
+// `text` with every digit a 0, when it has a digit, every digit stands between digits,
+// kBesideDigits and the text's ends, and no run of the rest with digits (see
+// textLayerSegments) reads as another in the shape; none otherwise. A long statement's
+// balances and descriptions ("فاتورة بيع رقم INV-1024") read differently on every line, but
+// their shapes ("00,000.00", "فاتورة بيع رقم INV-0000") are a few. Where two runs of digits
+// read alike in the shape ("08:00 - 16:00"), what each stands for could not be told from the
+// shape's line: such a text is laid out itself, and drawn again from that wherever it repeats.
 QString digitShape(const QString &text)
 {
     const auto beside = [&](qsizetype i) {
@@ -254,6 +257,23 @@ QString digitShape(const QString &text)
     for (QChar &c : shape)
         if (asciiDigit(c))
             c = u'0';
+    QVarLengthArray<QStringView, 4> runs;
+    for (qsizetype i = 0; i < shape.size();) {
+        qsizetype j = i;
+        while (j < shape.size() && !textLayerBlank(shape.at(j)) && !textLayerRightToLeft(shape.at(j)))
+            ++j;
+        if (j == i) {
+            ++i;
+            continue;
+        }
+        const QStringView run = QStringView(shape).mid(i, j - i);
+        if (run.contains(u'0')) {
+            if (std::find(runs.begin(), runs.end(), run) != runs.end())
+                return {};
+            runs.append(run);
+        }
+        i = j;
+    }
     return shape;
 }
 

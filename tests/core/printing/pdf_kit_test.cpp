@@ -524,8 +524,9 @@ TEST_F(PdfKitTest, TextsShapedOnceForTheDocumentDrawAsTextsShapedAlone)
 // drawn from that shape's glyphs with its own digits put in. Each must still come out as the
 // text laid out on its own does (a text of two spans never goes by its shape): the same pixels,
 // magnified so that a glyph a 64th of a point off shows, and the same pieces for the text
-// layer; with no text layer; in a font whose digits differ in width; where a text does not fit
-// on one line; and where a piece of digits stands twice in the shape ("12 / 12").
+// layer; with no text layer (a line of Arabic and digits is then laid out itself); in a font
+// whose digits differ in width; where a text does not fit on one line; and where two runs of
+// digits read alike in the shape ("12 / 12", laid out itself).
 TEST_F(PdfKitTest, TextsDrawnFromTheirDigitShapeDrawAsTextsLaidOutAlone)
 {
     struct Drawn
@@ -557,6 +558,7 @@ TEST_F(PdfKitTest, TextsDrawnFromTheirDigitShapeDrawAsTextsLaidOutAlone)
         {QStringLiteral("31 يوليو 2025"), {.size = 9}, {}, 120},
         {QStringLiteral("3 / 12"), {.size = 9}, {.align = Align::centre, .direction = Direction::ltr}, 120},
         {QStringLiteral("12 / 12"), {.size = 9}, {.align = Align::centre, .direction = Direction::ltr}, 120},
+        {QStringLiteral("08:00 - 16:30"), {.size = 9}, {}, 120},
         {QStringLiteral("رصيد 1,250.00 - 30"), {.size = 9}, {}, 200},
         {QStringLiteral("INV-1024 فاتورة بيع رقم طويلة جدا"), {.size = 9}, {}, 70},
     };
