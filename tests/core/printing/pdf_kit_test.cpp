@@ -536,7 +536,7 @@ TEST_F(PdfKitTest, TextsDrawnFromTheirDigitShapeDrawAsTextsLaidOutAlone)
         TextOptions options;
         double width;
     };
-    const std::vector<Drawn> numbers = {
+    const std::vector<Drawn> texts = {
         {QStringLiteral("1,250.00"), {.size = 9}, {.align = Align::end}, 120},
         {QStringLiteral("8,407.35"), {.size = 9}, {.align = Align::end}, 120},
         {QStringLiteral("9,999.99"), {.size = 9}, {.align = Align::centre}, 90.5},
@@ -581,14 +581,14 @@ TEST_F(PdfKitTest, TextsDrawnFromTheirDigitShapeDrawAsTextsLaidOutAlone)
         Theme own = theme;
         own.families = c.families;
         const auto draw = [&](bool shaped, TextLayer &layer) {
-            QImage image(4 * 240, 4 * 30 * int(numbers.size()), QImage::Format_ARGB32);
+            QImage image(4 * 240, 4 * 30 * int(texts.size()), QImage::Format_ARGB32);
             image.fill(Qt::white);
             QPainter painter(&image);
             painter.scale(4, 4);
             layer.startPage();
             const Context ctx(own, c.direction, device(), c.layered ? &layer : nullptr);
             double y = 0;
-            for (const Drawn &drawn : numbers) {
+            for (const Drawn &drawn : texts) {
                 const NodePtr node = shaped ? text(drawn.said, drawn.style, drawn.options)
                                             : text(std::vector<Span>{{drawn.said, drawn.style}, {QString(), drawn.style}},
                                                    drawn.options);
