@@ -232,6 +232,15 @@ constexpr QStringView kBesideDigits = u",.-:/ ";
 
 bool asciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
+// `text` with every digit a 0.
+QString zeroDigits(QString text)
+{
+    for (QChar &c : text)
+        if (asciiDigit(c))
+            c = u'0';
+    return text;
+}
+
 // `text` with every digit a 0, when it has a digit, every digit stands between digits,
 // kBesideDigits and the text's ends, and no run of the rest with digits (see
 // textLayerSegments) reads as another in the shape; none otherwise. A long statement's
@@ -253,10 +262,7 @@ QString digitShape(const QString &text)
         }
     if (!digit)
         return {};
-    QString shape = text;
-    for (QChar &c : shape)
-        if (asciiDigit(c))
-            c = u'0';
+    QString shape = zeroDigits(text);
     QVarLengthArray<QStringView, 4> runs;
     for (qsizetype i = 0; i < shape.size();) {
         qsizetype j = i;
@@ -322,11 +328,7 @@ bool digitsDrawnAlike(const QFont &font, QPaintDevice *device)
         return runs.front();
     };
     const std::optional<QGlyphRun> drawn = laidOut(pairs);
-    QString zeroPairs = pairs;
-    for (QChar &c : zeroPairs)
-        if (asciiDigit(c))
-            c = u'0';
-    const std::optional<QGlyphRun> zeros = laidOut(zeroPairs);
+    const std::optional<QGlyphRun> zeros = laidOut(zeroDigits(pairs));
     // To the bit: QPointF and QRectF compare within a tolerance.
     const auto samePlaces = [](const QGlyphRun &a, const QGlyphRun &b) {
         const QList<QPointF> &first = a.positions();
