@@ -25,6 +25,17 @@ std::optional<QDateTime> hrInstant(const std::optional<QString> &text)
     return parsed.toLocalTime();
 }
 
+// A punch's stamp in one form: the same instant written two ways reads as one punch.
+QString kioskStamp(const json::object &today, std::string_view key)
+{
+    const std::optional<QString> text = Json::textOpt(today, key);
+    if (!text)
+        return {};
+    if (const std::optional<QDateTime> at = hrInstant(text))
+        return at->toUTC().toString(Qt::ISODateWithMs);
+    return text->trimmed();
+}
+
 } // namespace
 
 namespace HrLabels {
@@ -351,7 +362,7 @@ json::object employeeQuery(const QString &name)
     return query;
 }
 
-std::optional<bool> punchRecorded(const json::object &employees, qint64 employeeId, const QDateTime &scannedAt)
+std::optional<Day> dayOf(const json::object &employees, qint64 employeeId)
 {
     const json::array *rows = Json::arrayAt(employees, "data");
     if (!rows)
@@ -362,16 +373,16 @@ std::optional<bool> punchRecorded(const json::object &employees, qint64 employee
             continue;
         const json::object *today = Json::objectAt(*employee, "today");
         if (!today)
-            return false;
-        const QDateTime from = scannedAt.addSecs(-kClockSlackSecs);
-        for (const char *key : {"check_in", "check_out"}) {
-            const std::optional<QDateTime> at = hrInstant(Json::text(*today, key));
-            if (at && *at >= from)
-                return true;
-        }
-        return false;
+            return Day{};
+        return Day{kioskStamp(*today, "check_in"), kioskStamp(*today, "check_out")};
     }
     return std::nullopt;
+}
+
+bool punchedSince(const Day &before, const Day &after)
+{
+    return (!after.checkIn.isEmpty() && after.checkIn != before.checkIn)
+        || (!after.checkOut.isEmpty() && after.checkOut != before.checkOut);
 }
 
 } // namespace KioskRules

@@ -122,16 +122,25 @@ namespace KioskRules {
 QString badgeUuid(const QString &badge);
 json::object offlinePayload(qint64 employeeId, const QDateTime &at);
 
-// How far the service's clock may be behind the kiosk's and a punch still count as this scan's.
-// Wide enough for clocks that drift apart, narrow beside the hours between a check-in and its
-// check-out.
-inline constexpr qint64 kClockSlackSecs = 5 * 60;
+// An employee's day at the service as its employee list shows it: today's check-in and
+// check-out stamps, each empty while there is none.
+struct Day
+{
+    QString checkIn;
+    QString checkOut;
+
+    bool operator==(const Day &) const = default;
+};
 
 // The query that lists the employee whose name this is, with today's attendance.
 json::object employeeQuery(const QString &name);
-// Whether the service holds a punch of the scan made at `scannedAt`, read from its employee
-// list: true when the employee's check-in or check-out of today is that late or later, false
-// when neither is, none when the list does not hold the employee.
-std::optional<bool> punchRecorded(const json::object &employees, qint64 employeeId, const QDateTime &scannedAt);
+// The employee's day in the service's employee list; none when the list does not hold the
+// employee. A stamp that reads as an instant is held in one form, so the same punch read twice
+// compares equal however the service wrote it.
+std::optional<Day> dayOf(const json::object &employees, qint64 employeeId);
+// Whether the day read after a scan whose answer was lost holds a punch that the day read
+// before the scan was sent did not: that punch is the scan's. One already there before, however
+// close to the scan, is an earlier scan's.
+bool punchedSince(const Day &before, const Day &after);
 
 } // namespace KioskRules

@@ -41,36 +41,12 @@ QString kioskNotSure(const QWidget *page)
     return friendlyError(l10nOf(page), std::make_exception_ptr(ApiException::unsure()));
 }
 
-// Reads what the service holds of an employee after a scan whose answer was lost. None when it
-// cannot be told (the read failed too, or the list does not hold the employee).
-QCoro::Task<void> kioskSettle(QPointer<KioskPage> page, ApiClient *client, qint64 employeeId, QString name,
-                              QDateTime scannedAt, std::function<void(std::optional<bool>)> done)
+// The employee's day as the service holds it now. None when the list does not hold the
+// employee. Throws ApiException.
+QCoro::Task<std::optional<KioskRules::Day>> kioskDay(ApiClient *client, qint64 employeeId, QString name)
 {
-    std::optional<bool> recorded;
-    try {
-        const json::object reply = co_await client->get(QLatin1String(kKioskEmployeesPath), KioskRules::employeeQuery(name));
-        recorded = KioskRules::punchRecorded(reply, employeeId, scannedAt);
-    } catch (const ApiException &) {
-        // Still not known: the page says so rather than guess.
-    }
-    if (page)
-        done(recorded);
-}
-
-// Runs one scan's request; the page may close while it is out.
-QCoro::Task<void> kioskScan(QPointer<KioskPage> page, ApiClient *client, QString badge,
-                            std::function<void(const json::object &)> done, std::function<void(const ApiException &)> failed)
-{
-    try {
-        json::object body;
-        body["badge"] = Json::jval(badge);
-        const json::object reply = co_await client->post(QStringLiteral("/attendance/scan"), json::value(body));
-        if (page)
-            done(reply);
-    } catch (const ApiException &error) {
-        if (page)
-            failed(error);
-    }
+    const json::object reply = co_await client->get(QLatin1String(kKioskEmployeesPath), KioskRules::employeeQuery(name));
+    co_return KioskRules::dayOf(reply, employeeId);
 }
 
 } // namespace
@@ -178,35 +154,94 @@ void KioskPage::scan(const QString &badge)
 {
     // The punch happened when the badge was read: an offline fallback that runs after the
     // request's time-out must not stamp it later.
-    const QDateTime scannedAt = m_clock.now();
+    Uncaught::detach(punch(badge, m_clock.now()));
+}
+
+QCoro::Task<void> KioskPage::punch(QString badge, QDateTime scannedAt)
+{
     QPointer<KioskPage> self(this);
-    Uncaught::detach(kioskScan(
-        self, &m_client, badge,
-        [self](const json::object &reply) {
-            const json::object *data = Json::objectAt(reply, "data");
-            const json::object *employee = data ? Json::objectAt(*data, "employee") : nullptr;
-            const HrTexts texts(l10nOf(self));
-            if (!employee) {
-                // A reply that names nobody punched nobody we can greet: saying so beats
-                // leaving the last person's green greeting on screen.
-                self->show(texts.somethingWrong(), false);
-                return;
+    ApiClient *client = &m_client;
+    const std::optional<StoredRecord<qint64>> employee = localEmployee(badge);
+    // The day before this scan leaves: should its answer be lost, only a punch this day does
+    // not hold is the scan's. A second scan minutes after the first would otherwise be taken
+    // for the first, greeted, and never kept.
+    std::optional<KioskRules::Day> before;
+    if (employee) {
+        try {
+            before = co_await kioskDay(client, employee->key, Json::text(employee->value, "name"));
+        } catch (const ApiException &error) {
+            if (!self)
+                co_return;
+            if (error.statusCode() == 0) {
+                // No network: the scan has not left, so it surely is not at the service.
+                self->queue(*employee, scannedAt);
+                co_return;
             }
-            self->show(Json::text(*employee, "name") + QStringLiteral(" \u2705 ") + Fmt::time(self->m_clock.now()), true);
-        },
-        [self, badge, scannedAt](const ApiException &error) {
-            if (error.statusCode() != 0) {
-                self->show(error.message(), false);
-                return;
-            }
-            // The scan went out and no answer came: the service may have punched already, and
-            // the same punch sent again later would be a check-out in the same second.
-            if (error.outcomeUnknown()) {
-                self->settle(badge, scannedAt);
-                return;
-            }
-            self->offline(badge, scannedAt);
-        }));
+            // The service answered but would not say: the scan goes on, and a lost answer to
+            // it cannot be settled.
+        }
+        if (!self)
+            co_return;
+    }
+
+    json::object body;
+    body["badge"] = Json::jval(badge);
+    std::optional<json::object> reply;
+    std::optional<ApiException> failure;
+    try {
+        reply = co_await client->post(QStringLiteral("/attendance/scan"), json::value(body));
+    } catch (const ApiException &error) {
+        failure = error;
+    }
+    if (!self)
+        co_return;
+    const HrTexts texts(l10nOf(self));
+    if (reply) {
+        const json::object *data = Json::objectAt(*reply, "data");
+        const json::object *named = data ? Json::objectAt(*data, "employee") : nullptr;
+        if (!named) {
+            // A reply that names nobody punched nobody we can greet: saying so beats leaving
+            // the last person's green greeting on screen.
+            self->show(texts.somethingWrong(), false);
+            co_return;
+        }
+        self->greet(Json::text(*named, "name"));
+        co_return;
+    }
+    if (failure->statusCode() != 0) {
+        self->show(failure->message(), false);
+        co_return;
+    }
+    if (!failure->outcomeUnknown()) {
+        self->offline(badge, scannedAt);
+        co_return;
+    }
+    // The scan went out and no answer came: the service may have punched already, and the
+    // same punch sent again later would be a check-out in the same second.
+    if (!employee || !before) {
+        // Nothing to compare with: whether the punch was taken cannot be learnt here.
+        self->show(kioskNotSure(self), false);
+        co_return;
+    }
+    std::optional<KioskRules::Day> after;
+    try {
+        after = co_await kioskDay(client, employee->key, Json::text(employee->value, "name"));
+    } catch (const ApiException &) {
+        // Still not known: the page says so rather than guess.
+    }
+    if (!self)
+        co_return;
+    if (!after) {
+        self->show(kioskNotSure(self), false);
+        co_return;
+    }
+    if (KioskRules::punchedSince(*before, *after)) {
+        self->greet(Json::text(employee->value, "name"));
+        co_return;
+    }
+    // The service surely has no punch of this scan: it waits in the outbox like one made
+    // offline.
+    self->queue(*employee, scannedAt);
 }
 
 std::optional<StoredRecord<qint64>> KioskPage::localEmployee(const QString &badge) const
@@ -233,6 +268,11 @@ void KioskPage::offline(const QString &badge, const QDateTime &scannedAt)
     queue(*match, scannedAt);
 }
 
+void KioskPage::greet(const QString &name)
+{
+    show(name + QStringLiteral(" \u2705 ") + Fmt::time(m_clock.now()), true);
+}
+
 void KioskPage::queue(const StoredRecord<qint64> &employee, const QDateTime &scannedAt)
 {
     m_sync.enqueue(QStringLiteral("attendance"), KioskRules::offlinePayload(employee.key, scannedAt));
@@ -241,32 +281,4 @@ void KioskPage::queue(const StoredRecord<qint64> &employee, const QDateTime &sca
     show(Json::text(employee.value, "name") + QStringLiteral(" \u2705 (") + HrTexts(l10nOf(this)).offline()
              + QLatin1Char(')'),
          true);
-}
-
-void KioskPage::settle(const QString &badge, const QDateTime &scannedAt)
-{
-    const std::optional<StoredRecord<qint64>> match = localEmployee(badge);
-    if (!match) {
-        // Nobody to look up: whether the punch was taken cannot be learnt here.
-        show(kioskNotSure(this), false);
-        return;
-    }
-    QPointer<KioskPage> self(this);
-    const StoredRecord<qint64> employee = *match;
-    Uncaught::detach(kioskSettle(self, &m_client, employee.key, Json::text(employee.value, "name"), scannedAt,
-                                 [self, employee, scannedAt](std::optional<bool> recorded) {
-                                     if (!recorded) {
-                                         self->show(kioskNotSure(self), false);
-                                         return;
-                                     }
-                                     if (*recorded) {
-                                         self->show(Json::text(employee.value, "name") + QStringLiteral(" \u2705 ")
-                                                        + Fmt::time(self->m_clock.now()),
-                                                    true);
-                                         return;
-                                     }
-                                     // The service surely has no punch of this scan: it waits in
-                                     // the outbox like one made offline.
-                                     self->queue(employee, scannedAt);
-                                 }));
 }

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <QCoroTask>
+
 #include <memory>
 #include <optional>
 
@@ -22,7 +24,7 @@ class SyncService;
 // The attendance terminal: a badge scanned with a keyboard scanner punches the employee in or
 // out at the service; without a network the punch is matched against the synced employees and
 // kept in the outbox. A scan that went out and got no answer is kept only once the service
-// shows it holds no punch of it.
+// shows it holds no punch that it did not hold before the scan.
 class KioskPage final : public QWidget
 {
     Q_OBJECT
@@ -40,15 +42,17 @@ public:
     QString clockText() const;
 
 private:
+    // One scan, from the read of the employee's day to the result shown.
+    QCoro::Task<void> punch(QString badge, QDateTime scannedAt);
     void show(const QString &text, bool ok);
     void render();
     void tick();
     // The employee the badge names among the synced employees.
     std::optional<StoredRecord<qint64>> localEmployee(const QString &badge) const;
     void offline(const QString &badge, const QDateTime &scannedAt);
-    // A scan whose answer was lost: queued only once the service says it holds no punch of it.
-    void settle(const QString &badge, const QDateTime &scannedAt);
     void queue(const StoredRecord<qint64> &employee, const QDateTime &scannedAt);
+    // The service recorded the punch: the name and the time, in green.
+    void greet(const QString &name);
 
     ApiClient &m_client;
     LocalDb &m_db;

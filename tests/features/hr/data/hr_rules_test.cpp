@@ -246,37 +246,45 @@ TEST(KioskRules, TheBadgeUuidAndTheOfflinePunch)
               R"({"employee_id":6,"method":"qr","at":"2026-12-15T07:05:30Z"})");
 }
 
-// After a scan whose answer was lost, the service's employee list says whether it punched: a
-// check-in or check-out of today from the scan on (the service's clock a few minutes behind
-// the kiosk's still counts) is the scan's; an earlier one, or none, is not.
-TEST(KioskRules, APunchIsTheScansWhenTodaysRecordReachesTheScan)
+// After a scan whose answer was lost, the service's employee list is read again: only a punch
+// the day read before the scan did not hold is the scan's, however close an earlier one came.
+TEST(KioskRules, APunchIsTheScansOnlyWhenTheDayBeforeDidNotHoldIt)
 {
     const CairoTime cairo;
-    const QDateTime scanned(QDate(2026, 12, 15), QTime(17, 0, 0));
     const auto listing = [](const json::value &today) {
         return json::object{{"data", json::array{json::object{{"id", 2}, {"today", nullptr}},
                                                  json::object{{"id", 3}, {"today", today}}}}};
     };
+    const auto day = [&](const json::value &today) { return *KioskRules::dayOf(listing(today), 3); };
+    const json::object none;
+    const json::object in{{"check_in", "2026-12-15T07:00:00Z"}, {"check_out", nullptr}};
+    const json::object inTwoMinutesLater{{"check_in", "2026-12-15T07:02:00Z"}, {"check_out", nullptr}};
+    const json::object inAndOut{{"check_in", "2026-12-15T07:00:00Z"}, {"check_out", "2026-12-15T07:02:00Z"}};
     struct Case
     {
         const char *what;
-        json::value today;
-        std::optional<bool> recorded;
+        json::value before;
+        json::value after;
+        bool punched;
     };
     const Case cases[] = {
-        {"no record today", nullptr, false},
-        {"checked in this morning, out not yet", json::object{{"check_in", "2026-12-15T07:00:00Z"}, {"check_out", nullptr}},
-         false},
-        {"checked out by this scan", json::object{{"check_in", "2026-12-15T07:00:00Z"}, {"check_out", "2026-12-15T15:00:01Z"}},
-         true},
-        {"checked in by this scan, on a clock 4 minutes behind",
-         json::object{{"check_in", "2026-12-15T14:56:00Z"}, {"check_out", nullptr}}, true},
-        {"checked in 6 minutes before the scan", json::object{{"check_in", "2026-12-15T14:54:00Z"}}, false},
-        {"times that cannot be read", json::object{{"check_in", "soon"}}, false},
+        {"no record before, none after", nullptr, nullptr, false},
+        {"no record before, a check-in after", nullptr, in, true},
+        {"an empty record before, a check-in after", none, in, true},
+        {"checked in two minutes before the scan, nothing more after", in, in, false},
+        {"checked in before, checked out after", in, inAndOut, true},
+        {"the same instant written another way", in,
+         json::object{{"check_in", "2026-12-15T09:00:00+02:00"}, {"check_out", nullptr}}, false},
+        {"the check-in moved (a correction) reads as a punch", in, inTwoMinutesLater, true},
+        {"checked in and out before: nothing new after", inAndOut, inAndOut, false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(KioskRules::punchRecorded(listing(c.today), 3, scanned), c.recorded) << c.what;
-    EXPECT_EQ(KioskRules::punchRecorded(listing(nullptr), 4, scanned), std::nullopt) << "the list does not hold him";
-    EXPECT_EQ(KioskRules::punchRecorded(json::object{{"data", "?"}}, 3, scanned), std::nullopt);
+        EXPECT_EQ(KioskRules::punchedSince(day(c.before), day(c.after)), c.punched) << c.what;
+
+    EXPECT_EQ(KioskRules::dayOf(listing(in), 3), (KioskRules::Day{"2026-12-15T07:00:00.000Z", {}}));
+    EXPECT_EQ(KioskRules::dayOf(listing(nullptr), 2), KioskRules::Day{}) << "no record today is an empty day";
+    EXPECT_EQ(KioskRules::dayOf(listing(nullptr), 4), std::nullopt) << "the list does not hold him";
+    EXPECT_EQ(KioskRules::dayOf(json::object{{"data", "?"}}, 3), std::nullopt);
+    EXPECT_EQ(day(json::object{{"check_in", "soon"}}).checkIn, "soon") << "an unreadable stamp is still a punch";
     EXPECT_EQ(Json::write(KioskRules::employeeQuery(QStringLiteral("Karim"))), R"({"search":"Karim","per_page":100})");
 }

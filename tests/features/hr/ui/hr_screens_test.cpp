@@ -10,6 +10,7 @@
 #include "core/widgets/segmented_choice.h"
 #include "core/widgets/time_picker.h"
 #include "features/finance/ui/finance_fixture.h"
+#include "features/hr/data/hr_rules.h"
 #include "features/hr/ui/attendance_editor.h"
 #include "features/hr/ui/employee_actions.h"
 #include "features/hr/ui/hr_page.h"
@@ -165,14 +166,7 @@ protected:
         HrScreensTest::SetUp();
         if (HasFatalFailure())
             return;
-        json::array &days = server->state().table("attendance");
-        const QString today = QDate::currentDate().toString(Qt::ISODate);
-        days.erase(std::remove_if(days.begin(), days.end(),
-                                  [&](const json::value &row) {
-                                      return Json::integer(row.as_object(), "employee_id") == kKarimId
-                                             && Json::text(row.as_object(), "date").left(10) == today;
-                                  }),
-                   days.end());
+        clearKarimsDay();
         TestSupport::await(sync->syncNow());
         ASSERT_TRUE(services->db->get(LocalDb::employees, kKarimId)) << "the employees were synced down";
         // The service stamps punches with its own clock: the kiosk's reads the same time.
@@ -181,11 +175,34 @@ protected:
 
     FlakyServer &flaky() { return static_cast<FlakyServer &>(*server); }
 
+    void clearKarimsDay()
+    {
+        json::array &days = server->state().table("attendance");
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        days.erase(std::remove_if(days.begin(), days.end(),
+                                  [&](const json::value &row) {
+                                      return Json::integer(row.as_object(), "employee_id") == kKarimId
+                                             && Json::text(row.as_object(), "date").left(10) == today;
+                                  }),
+                   days.end());
+    }
+
     void failScans(FlakyServer::Failure failure)
     {
         flaky().failWhen([](const QHttpServerRequest &request, int) {
             return request.url().path().endsWith(QLatin1String("/attendance/scan"));
         }, failure);
+    }
+
+    // Karim's check-in of today at the service moved to `at`.
+    void setKarimsCheckIn(const QDateTime &at)
+    {
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        for (json::value &row : server->state().table("attendance")) {
+            json::object &day = row.as_object();
+            if (Json::integer(day, "employee_id") == kKarimId && Json::text(day, "date").left(10) == today)
+                day["check_in"] = Json::jval(at.toUTC().toString(Qt::ISODate));
+        }
     }
 
     // Karim's day at the service: whether he is checked in and whether checked out.
@@ -249,15 +266,88 @@ TEST_F(KioskLostReplyTest, APunchTheServiceNeverTookIsQueuedAndSyncedOnce)
 TEST_F(KioskLostReplyTest, WhenTheServiceCannotBeAskedTheKioskSaysItIsNotSure)
 {
     KioskPage *page = kiosk();
-    flaky().failWhen([](const QHttpServerRequest &request, int) {
+    // Karim's day is read before the scan leaves; every read after that is lost.
+    auto reads = std::make_shared<int>(0);
+    flaky().failWhen([reads](const QHttpServerRequest &request, int) {
         const QString path = request.url().path();
-        return path.endsWith(QLatin1String("/attendance/scan")) || path.endsWith(QLatin1String("/employees"));
+        if (path.endsWith(QLatin1String("/employees")))
+            return ++*reads > 1;
+        return path.endsWith(QLatin1String("/attendance/scan"));
     }, FlakyServer::Failure::LoseReply);
     page->scan(QString::fromLatin1(kKarimBadge));
     ASSERT_TRUE(waitMessage(page));
     EXPECT_FALSE(page->ok());
     EXPECT_EQ(*page->message(), "Not sure it was saved: check before trying again.");
     EXPECT_EQ(services->sync->pendingCount(), 0);
+}
+
+// Two scans two minutes apart, the second's answer lost: Karim's check-in from the first is no
+// sign that the second was taken. Lost before the service took it, the second waits in the
+// outbox and the sync records it once, as the check-out at the instant of the scan; lost after
+// it was booked, it is greeted and kept nowhere, and the sync records nothing more.
+TEST_F(KioskLostReplyTest, ASecondScanMinutesAfterTheFirstIsNotTakenForIt)
+{
+    struct Case
+    {
+        const char *what;
+        FakeApi::Fault fault;
+        bool booked;
+    };
+    const Case cases[] = {
+        {"lost before it reached the service", FakeApi::Fault::drop(), false},
+        {"lost after it was booked", FakeApi::Fault::loseReply(), true},
+    };
+    KioskPage *page = nullptr;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clearKarimsDay();
+        server->clearFaults();
+        delete page;
+        page = kiosk();
+
+        // The first scan, two minutes ago, as the service stamped it then.
+        const QDateTime first = QDateTime::currentDateTime().addSecs(-120);
+        clock.setNow(first);
+        page->scan(QString::fromLatin1(kKarimBadge));
+        ASSERT_TRUE(waitMessage(page));
+        ASSERT_TRUE(page->ok()) << page->message()->toStdString();
+        ASSERT_EQ(karimsDay(), std::make_pair(true, false));
+        setKarimsCheckIn(first);
+
+        const QDateTime second = QDateTime::currentDateTime();
+        clock.setNow(second);
+        const qsizetype scansBefore = server->requestsTo(QStringLiteral("POST"), QStringLiteral("/attendance/scan")).size();
+        server->inject(QStringLiteral("POST"), QStringLiteral("/attendance/scan"), c.fault.times(1));
+        const std::optional<QString> greeted = page->message();
+        page->scan(QString::fromLatin1(kKarimBadge));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->message() != greeted; }, 8000));
+        EXPECT_EQ(server->requestsTo(QStringLiteral("POST"), QStringLiteral("/attendance/scan")).size(), scansBefore + 1);
+        EXPECT_TRUE(page->ok()) << page->message()->toStdString();
+        if (c.booked) {
+            EXPECT_TRUE(page->message()->startsWith(karim() + QStringLiteral(" \u2705 "))) << page->message()->toStdString();
+            EXPECT_FALSE(page->message()->contains(QStringLiteral("Offline"))) << page->message()->toStdString();
+            EXPECT_EQ(services->sync->pendingCount(), 0);
+            EXPECT_EQ(karimsDay(), std::make_pair(true, true));
+        } else {
+            EXPECT_EQ(*page->message(), karim() + QStringLiteral(" \u2705 (Offline)"));
+            EXPECT_EQ(karimsDay(), std::make_pair(true, false));
+            const auto queued = services->sync->pending();
+            ASSERT_EQ(queued.size(), 1u);
+            EXPECT_EQ(Json::text(queued[0].value.at("payload").as_object(), "at"), PunchRules::utcText(second));
+        }
+
+        TestSupport::await(sync->syncNow());
+        TestSupport::await(sync->syncNow());
+        EXPECT_EQ(services->sync->pendingCount(), 0);
+        EXPECT_EQ(karimsDay(), std::make_pair(true, true)) << "one check-in, one check-out";
+        const json::object *after = FakeApi::AttendanceControl::recordOf(server->state(), kKarimId, QDate::currentDate());
+        ASSERT_TRUE(after);
+        EXPECT_EQ(Json::text(*after, "check_in"), first.toUTC().toString(Qt::ISODate)) << "the first scan stays the check-in";
+        if (!c.booked) {
+            EXPECT_EQ(Json::text(*after, "check_out"), second.toUTC().toString(Qt::ISODate))
+                << "checked out at the instant of the scan";
+        }
+    }
 }
 
 TEST_F(HrScreensTest, TheOwnerSeesEveryTabAndRowActions)
