@@ -12,7 +12,8 @@
 // that its writes fail with the codes the real conditions give: "query_only" answers every
 // write as a read-only file does (SQLITE_READONLY); a page count capped at the pages the file
 // has, with none free, answers as a full disk does (SQLITE_FULL). Root ignores file modes and
-// no test may make a small file system, but these hold for every user.
+// no test may make a small file system, but these hold for every user. A lock is taken by a
+// second connection to the file, as another program would.
 namespace LocalDbConditions {
 
 // The database's own connection: the pragmas below hold for it alone.
@@ -60,6 +61,33 @@ inline void fill(LocalDb &db)
 inline void unfill(const LocalDb &db)
 {
     pragma(db, QStringLiteral("PRAGMA max_page_count=1073741823"));
+}
+
+inline const QString kOtherProgram = QStringLiteral("another program");
+
+// Another program opens the file and holds its write lock until `release`. The database's own
+// connection waits for it no longer, so its writes fail at once as they would after the wait
+// (SQLITE_BUSY).
+inline void hold(const LocalDb &db)
+{
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kOtherProgram);
+    other.setDatabaseName(db.filePath());
+    ASSERT_TRUE(other.open());
+    ASSERT_TRUE(QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
+    pragma(db, QStringLiteral("PRAGMA busy_timeout=0"));
+}
+
+// The other program lets go and closes the file; the database's connection waits for locks
+// again as it was made to.
+inline void release(const LocalDb &db)
+{
+    {
+        QSqlDatabase other = QSqlDatabase::database(kOtherProgram);
+        QSqlQuery(other).exec(QStringLiteral("ROLLBACK"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(kOtherProgram);
+    pragma(db, QStringLiteral("PRAGMA busy_timeout=5000"));
 }
 
 } // namespace LocalDbConditions

@@ -361,6 +361,30 @@ void LocalDb::checkWritable()
     // Left open on purpose: the destructor rolls the probe back.
 }
 
+bool LocalDb::takesWritesNow()
+{
+    // Every write waits for a lock a while before it gives up; asked this way each time, the
+    // window would stall that long on every question.
+    const auto busyWait = [this](std::optional<qint64> ms) -> qint64 {
+        QSqlQuery pragma(m_db);
+        if (!pragma.exec(ms ? QStringLiteral("PRAGMA busy_timeout=%1").arg(*ms) : QStringLiteral("PRAGMA busy_timeout")))
+            return 0;
+        const qint64 value = pragma.next() ? pragma.value(0).toLongLong() : 0;
+        pragma.finish();
+        return value;
+    };
+    const qint64 wait = busyWait(std::nullopt);
+    busyWait(0);
+    bool takes = true;
+    try {
+        checkWritable();
+    } catch (const LocalDbError &) {
+        takes = false;
+    }
+    busyWait(wait);
+    return takes;
+}
+
 std::optional<json::value> LocalDb::readValue(const StoreInfo &store, const QVariant &key) const
 {
     QSqlQuery &query = statement(Sql::Get, store);

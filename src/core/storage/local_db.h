@@ -275,6 +275,10 @@ public:
     // Throws LocalDbError (kind readOnly, full or locked) when a write would fail now. What it
     // writes is rolled back: nothing is stored and nothing is synced to the disk.
     void checkWritable();
+    // The same question asked without waiting for another program's lock to end, for a caller
+    // on the window's thread that asks again and again until it does: false while a write would
+    // fail now. Never throws.
+    bool takesWritesNow();
 
     // Empties every store, meta included (the language, bookmarks, printer settings and cart
     // drafts go with the data), in one transaction.

@@ -6,8 +6,6 @@
 #include "support/local_db_conditions.h"
 
 #include <QDir>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -26,32 +24,14 @@ struct Condition
     bool probeSees;
 };
 
-const QString kOtherConnection = QStringLiteral("another program");
-
 const Condition kConditions[] = {
     {"read-only", LocalDbError::Kind::readOnly, [](LocalDb &db) { LocalDbConditions::readOnly(db, true); },
      [](LocalDb &db) { LocalDbConditions::readOnly(db, false); }, true},
     {"full", LocalDbError::Kind::full, [](LocalDb &db) { LocalDbConditions::fill(db); },
      [](LocalDb &db) { LocalDbConditions::unfill(db); }, false},
     // Another program holds the write lock, and this one waits for it no longer.
-    {"locked", LocalDbError::Kind::locked,
-     [](LocalDb &db) {
-         QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kOtherConnection);
-         other.setDatabaseName(db.filePath());
-         ASSERT_TRUE(other.open());
-         QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE"));
-         LocalDbConditions::pragma(db, QStringLiteral("PRAGMA busy_timeout=0"));
-     },
-     [](LocalDb &db) {
-         {
-             QSqlDatabase other = QSqlDatabase::database(kOtherConnection);
-             QSqlQuery(other).exec(QStringLiteral("ROLLBACK"));
-             other.close();
-         }
-         QSqlDatabase::removeDatabase(kOtherConnection);
-         LocalDbConditions::pragma(db, QStringLiteral("PRAGMA busy_timeout=5000"));
-     },
-     true},
+    {"locked", LocalDbError::Kind::locked, [](LocalDb &db) { LocalDbConditions::hold(db); },
+     [](LocalDb &db) { LocalDbConditions::release(db); }, true},
 };
 
 class LocalDbUnwritable : public ::testing::TestWithParam<Condition>
@@ -101,6 +81,7 @@ TEST_P(LocalDbUnwritable, TheCauseAndFolderAreNamedAndNothingStoredIsLost)
         const std::optional<LocalDbError> probed = refusal([&] { db->checkWritable(); });
         ASSERT_TRUE(probed);
         EXPECT_EQ(probed->kind(), c.kind);
+        EXPECT_FALSE(db->takesWritesNow());
     }
     // What was there is there, and nothing of the refused write is.
     EXPECT_EQ(db->get(LocalDb::outbox, QStringLiteral("sale-1")), sale);
@@ -108,6 +89,7 @@ TEST_P(LocalDbUnwritable, TheCauseAndFolderAreNamedAndNothingStoredIsLost)
     EXPECT_FALSE(db->getMeta<json::object>(QStringLiteral("in_flight")));
 
     c.lift(*db);
+    EXPECT_TRUE(db->takesWritesNow());
     db->checkWritable();
     db->put(LocalDb::outbox, QStringLiteral("sale-2"), another);
     EXPECT_EQ(db->count(LocalDb::outbox), 2);
@@ -120,3 +102,19 @@ INSTANTIATE_TEST_SUITE_P(Conditions, LocalDbUnwritable, ::testing::ValuesIn(kCon
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+// The till asks again and again whether another program still holds the file: each answer comes
+// without waiting out the lock, and the writes after it wait as long as they did before.
+TEST(LocalDbLocked, AskingWhetherWritesAreTakenLeavesTheWaitAsItWas)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::unique_ptr<LocalDb> db = LocalDb::open(dir.path());
+    LocalDbConditions::hold(*db);
+    LocalDbConditions::pragma(*db, QStringLiteral("PRAGMA busy_timeout=250"));
+    EXPECT_FALSE(db->takesWritesNow());
+    EXPECT_EQ(LocalDbConditions::pragma(*db, QStringLiteral("PRAGMA busy_timeout")), 250);
+    LocalDbConditions::release(*db);
+    EXPECT_TRUE(db->takesWritesNow());
+    EXPECT_EQ(LocalDbConditions::pragma(*db, QStringLiteral("PRAGMA busy_timeout")), 5000);
+}

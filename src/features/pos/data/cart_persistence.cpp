@@ -208,15 +208,19 @@ CartPersistence::CartPersistence(LocalDb &db, QString metaKey, Clock &clock, std
       m_pending(clock.timer()),
       m_quiet(clock.timer()),
       m_returnMemory(std::move(returnMemory)),
+      m_retry(clock.timer()),
       m_clock(clock)
 {
 }
 
 CartPersistence::~CartPersistence()
 {
+    m_retry->stop();
     if (m_waiting) {
         m_pending->stop();
         write(*m_waiting);
+    } else if (m_refused && m_db.takesWritesNow()) {
+        write(*m_refused);
     }
 }
 
@@ -231,6 +235,9 @@ void CartPersistence::save(const CartState &state)
     m_pending->stop();
     m_quiet->stop();
     m_waiting.reset();
+    // This state takes the place of one refused before: it is the one written, or retried.
+    m_retry->stop();
+    m_refused.reset();
     if (state.checkoutId()) {
         write(state);
         return;
@@ -249,15 +256,40 @@ void CartPersistence::write(const CartState &state)
 {
     try {
         m_db.setMetaText(m_key, draftText(state));
+        m_refused.reset();
         // Once the customer's scans are over, the pages their changes used and let go of (the
         // old lines' lists, the draft's text, the rows' drawing) go back to the system rather
         // than stay resident while the next burst takes fresh ones beside them.
         if (m_returnMemory)
             m_quiet->start(kReturnMemoryDelayMs, m_returnMemory);
+    } catch (const LocalDbError &error) {
+        // Told once for a refusal that lasts, not again on every retry.
+        if (!m_refused)
+            qCWarning(lcDraft) << "cart draft not written:" << error.what();
+        if (error.kind() == LocalDbError::Kind::other) {
+            // The cart on screen is still right; the next change writes the draft again.
+            m_refused.reset();
+            return;
+        }
+        m_refused = state;
+        m_retry->start(kRetryDelayMs, [this] { retry(); });
     } catch (const std::exception &error) {
-        // The cart on screen is still right; the next change writes the draft again.
         qCWarning(lcDraft) << "cart draft not written:" << error.what();
     }
+}
+
+void CartPersistence::retry()
+{
+    if (!m_refused)
+        return;
+    // Asked without waiting: a write that waits out another program's lock would stall the
+    // till each time.
+    if (!m_db.takesWritesNow()) {
+        m_retry->start(kRetryDelayMs, [this] { retry(); });
+        return;
+    }
+    const CartState due = *m_refused;
+    write(due);
 }
 
 std::optional<CartState> CartPersistence::load() const

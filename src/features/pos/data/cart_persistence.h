@@ -25,6 +25,11 @@ class Session;
 // Writes wait until the cart has been quiet for 300 ms, except while the cart carries a
 // checkout id: that id must be on disk before the submission starts, so a checkout cut short
 // by a crash is retried under the same id after the restart.
+//
+// A draft the database refuses for a while (another program holds it, the disk is full or
+// read-only) is written as soon as the database takes writes again, even with the cart left
+// untouched: a sale refused meanwhile keeps its cart and id on screen, and a crash after the
+// database came back must not lose them.
 class CartPersistence final
 {
 public:
@@ -36,6 +41,8 @@ public:
     // the system: the scans of one customer come closer together than this, and each would
     // otherwise fault in again the pages its drawing frees and takes anew.
     static constexpr qint64 kReturnMemoryDelayMs = 1000;
+    // How often a refused draft asks the database whether it takes writes again.
+    static constexpr qint64 kRetryDelayMs = 500;
 
     // The clock delays writes and stands in for a parking time that does not read.
     // `returnMemory` hands the heap's free pages back; tests replace it.
@@ -71,6 +78,7 @@ private:
     };
 
     void write(const CartState &state);
+    void retry();
     void appendLines(std::string &out, const QList<CartLine> &lines);
 
     LocalDb &m_db;
@@ -79,6 +87,9 @@ private:
     std::unique_ptr<ClockTimer> m_quiet;
     std::function<void()> m_returnMemory;
     std::optional<CartState> m_waiting;
+    // The newest state the database refused, until it is written or a newer state replaces it.
+    std::unique_ptr<ClockTimer> m_retry;
+    std::optional<CartState> m_refused;
     Clock &m_clock;
     std::unordered_map<const void *, ProductText> m_productTexts;
     std::uint64_t m_draftsWritten = 0;

@@ -4,6 +4,7 @@
 #include "core/l10n/app_localizations.h"
 #include "features/products/data/product_data.h"
 #include "support/fake_clock.h"
+#include "support/local_db_conditions.h"
 
 #include <QTemporaryDir>
 
@@ -352,4 +353,41 @@ TEST_F(CartPersistenceTest, FreeMemoryGoesBackOnlyOnceTheCartHasBeenQuiet)
     EXPECT_EQ(returned, 1);
     clock.advance(1);
     EXPECT_EQ(returned, 2);
+}
+
+// Another program holds the database while the cart changes and checks out: nothing reaches the
+// disk then, and the till keeps asking without waiting out the lock. The first retry after the
+// lock ends writes the newest cart with its checkout id, though nothing in it changed, so a
+// device that dies right after brings the cart back under that id. A change made while the
+// database still refuses takes the place of the cart it refused.
+TEST_F(CartPersistenceTest, ADraftRefusedByALockIsWrittenOnceTheLockEnds)
+{
+    auto cart = open(sessionOf(3));
+    cart->add(tea(), 1);
+    clock.advance(CartPersistence::kWriteDelayMs);
+    ASSERT_EQ(metaWrites, 1);
+
+    LocalDbConditions::hold(*db);
+    cart->add(tea(), 1);
+    clock.advance(CartPersistence::kWriteDelayMs);
+    cart->add(tea(), 1);
+    const QString id = cart->beginCheckout();
+    clock.advance(10 * CartPersistence::kRetryDelayMs);
+    EXPECT_EQ(metaWrites, 1) << "nothing is taken while the lock holds";
+
+    LocalDbConditions::release(*db);
+    EXPECT_EQ(stored("cart_pos_b3")->at("lines").at(0).at("quantity").to_number<double>(), 1) << "the disk is behind";
+    clock.advance(CartPersistence::kRetryDelayMs);
+    EXPECT_EQ(metaWrites, 2);
+    clock.advance(60000);
+    EXPECT_EQ(metaWrites, 2) << "written once; the retries end with it";
+
+    // A second device start over the same file, the first never closed.
+    const std::unique_ptr<LocalDb> restarted = LocalDb::open(db->folder());
+    const CartPersistence reader(*restarted, QStringLiteral("cart_pos_b3"), clock);
+    const std::optional<CartState> kept = reader.load();
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->lines().size(), 1);
+    EXPECT_EQ(kept->lines()[0].quantity(), 3);
+    EXPECT_EQ(kept->checkoutId(), id);
 }

@@ -372,6 +372,52 @@ TEST_F(PosPageTest, AFullDiskIsToldPlainlyAndKeepsTheSaleAndTheOutbox)
     EXPECT_EQ(services.sync->pendingCount(), 1);
 }
 
+// Another program holds the database when the cashier finishes: the sale is refused with the
+// cause and folder named, nothing is sent, and the cart stays on screen under its checkout id.
+// Once the other program lets go, the draft is written with no further touch of the cart, so a
+// device that dies then brings the same cart back under the same id; finished, it is sold once.
+TEST_F(PosPageTest, ALockedDatabaseKeepsTheRefusedSaleAndWritesItsDraftOnceFree)
+{
+    signIn();
+    open();
+    cart().add(product(kPepsiCans), 1);
+    settle();
+    clock->advance(CartPersistence::kWriteDelayMs);
+    const QString key = CartPersistence::metaKey(QString::fromLatin1(CartPersistence::kPosKey), cubit->session()->branchId());
+    ASSERT_EQ(services.db->getMeta<json::object>(key)->at("lines").as_array().size(), 1u);
+
+    LocalDbConditions::hold(*services.db);
+    cart().add(product(32), 1);
+    settle();
+    clock->advance(CartPersistence::kWriteDelayMs);
+    finish();
+    const QString told = ErrorsTexts(l10nOf(window.get())).errorDbLocked(Bidi::isolatedLtr(services.db->folder()));
+    ASSERT_TRUE(until([&] { return toastTexts().contains(told); })) << toastTexts().join(" | ").toStdString();
+    EXPECT_EQ(invoicesPosted(), 0) << "nothing leaves that could not be kept";
+    ASSERT_EQ(cart().state().lines().size(), 2);
+    ASSERT_TRUE(cart().state().checkoutId());
+    const QString uuid = *cart().state().checkoutId();
+    clock->advance(5 * CartPersistence::kRetryDelayMs);
+
+    LocalDbConditions::release(*services.db);
+    clock->advance(CartPersistence::kRetryDelayMs);
+    {
+        // The device dies here; the next start reads the file as it is.
+        const std::unique_ptr<LocalDb> restarted = LocalDb::open(services.db->folder());
+        const std::optional<CartState> kept = CartPersistence(*restarted, key, *clock).load();
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->lines().size(), 2);
+        EXPECT_EQ(kept->checkoutId(), uuid);
+    }
+
+    clearToasts();
+    finish();
+    ASSERT_TRUE(until([&] { return cart().state().lines().isEmpty(); }));
+    const QList<FakeApi::Request> posts = server->requestsTo("POST", "/invoices");
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(Json::text(posts[0].jsonObject(), "uuid"), uuid);
+}
+
 TEST_F(PosPageTest, ARefusedSaleKeepsTheCartAndItsIdForTheNextTry)
 {
     signIn();
