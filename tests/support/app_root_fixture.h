@@ -40,8 +40,12 @@ protected:
         // A real dialog would wait for a person.
         options.fileSelector = files;
         options.fileDrop = drops;
+        configure(options);
         services = AppServices::create(options);
     }
+
+    // What a fixture changes of the services before they are made (its own platform fakes).
+    virtual void configure(AppServices::Options &) {}
 
     void TearDown() override
     {
@@ -73,6 +77,19 @@ protected:
         TestSupport::await(app->sessionCubit().login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
         ASSERT_TRUE(reaches("/home"));
         TestUi::settle();
+    }
+
+    // A new run of the app in `window` (whose layout it joins), standing on Home signed in as
+    // the owner: a run after one that kept its session starts signed in.
+    void runSignedIn()
+    {
+        delete app;
+        app = new TavlinoApp(*services, connectivity, window.get());
+        window->layout()->addWidget(app);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return location() == "/login" || location() == "/home"; }, 5000));
+        if (location() == "/login")
+            TestSupport::await(app->sessionCubit().login(SeedUsers::ownerEmail, SeedUsers::ownerPassword));
+        ASSERT_TRUE(reaches("/home"));
     }
 
     // Until the demo server has answered everything the screen asked for and every motion on

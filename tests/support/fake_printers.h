@@ -135,7 +135,7 @@ public:
     QList<QByteArray> documents;
 
     QCoro::Task<QList<SystemPrinter>> printers() override { co_return QList<SystemPrinter>(list); }
-    QCoro::Task<void> showPrintDialog(QByteArray pdf, QString jobName) override
+    QCoro::Task<void> showPrintDialog(QByteArray pdf, QString jobName, StillWanted) override
     {
         log << "dialog " + jobName;
         documents << pdf;

@@ -38,10 +38,10 @@ QCoro::Task<QList<SystemPrinter>> QtPrinting::printers()
     co_return Modules::printers().systemPrinters();
 }
 
-QCoro::Task<void> QtPrinting::showPrintDialog(QByteArray pdf, QString jobName)
+QCoro::Task<void> QtPrinting::showPrintDialog(QByteArray pdf, QString jobName, StillWanted stillWanted)
 {
     const RasterPages pages(std::move(pdf));
-    Modules::printers().printWithDialog(pages, jobName);
+    Modules::printers().printWithDialog(pages, jobName, stillWanted);
     co_return;
 }
 

@@ -12,7 +12,7 @@ public:
     static constexpr double kMaxDrawDpi = PrintersModule::kMaxDrawDpi;
 
     QCoro::Task<QList<SystemPrinter>> printers() override;
-    QCoro::Task<void> showPrintDialog(QByteArray pdf, QString jobName) override;
+    QCoro::Task<void> showPrintDialog(QByteArray pdf, QString jobName, StillWanted stillWanted) override;
     // Throws PlatformChannelError ("PrinterNotFound", "PrintFailed") when the printer is not
     // known or the job cannot be started or finished.
     QCoro::Task<void> printPdf(QString printerName, QByteArray pdf, QString jobName) override;

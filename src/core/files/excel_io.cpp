@@ -39,11 +39,12 @@ QByteArray ExcelIO::build(const ExcelSheet &sheet)
     return Modules::spreadsheets().buildWorkbook(sheet, sheetName(sheet.title));
 }
 
-QCoro::Task<std::optional<QString>> ExcelIO::save(FileSelector &files, QString baseName, ExcelSheet sheet)
+QCoro::Task<std::optional<QString>> ExcelIO::save(FileSelector &files, QString baseName, ExcelSheet sheet,
+                                                  StillWanted stillWanted)
 {
     const QByteArray bytes = build(sheet);
     const QString name = safeName(baseName) + QStringLiteral(".xlsx");
     // Named before the wait: the compiler cannot keep a braced list across it.
     FileKind kind{QStringLiteral("XLSX"), QStringList{QStringLiteral("*.xlsx")}};
-    co_return co_await saveThroughDialog(files, name, std::move(kind), bytes);
+    co_return co_await saveThroughDialog(files, name, std::move(kind), bytes, std::move(stillWanted));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/still_wanted.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -53,8 +55,10 @@ namespace ExcelIO {
 QByteArray build(const ExcelSheet &sheet);
 
 // Builds the workbook, asks where to save it under `baseName` made safe with ".xlsx", and
-// writes it there; nothing is written when the user cancels. Completes with the path written.
-QCoro::Task<std::optional<QString>> save(FileSelector &files, QString baseName, ExcelSheet sheet);
+// writes it there; nothing is written when the user cancels, or when `stillWanted` says no
+// once the dialog is answered. Completes with the path written.
+QCoro::Task<std::optional<QString>> save(FileSelector &files, QString baseName, ExcelSheet sheet,
+                                         StillWanted stillWanted = {});
 
 // Characters a file name cannot hold (\ / : * ? " < > |) become blanks, blank runs one
 // blank, the ends trimmed.

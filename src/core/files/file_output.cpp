@@ -36,14 +36,15 @@ void writeWholeFile(const QString &path, const QByteArray &bytes)
 }
 
 QCoro::Task<std::optional<QString>> saveThroughDialog(FileSelector &files, QString fileName, FileKind kind,
-                                                      QByteArray bytes)
+                                                      QByteArray bytes, StillWanted stillWanted)
 {
     FileSelector::Request request;
     request.title = fileName;
     request.kinds.append(std::move(kind));
     request.suggestedName = fileName;
     const std::optional<QString> path = co_await files.saveFile(std::move(request));
-    if (path)
-        writeWholeFile(*path, bytes);
+    if (!path || (stillWanted && !stillWanted()))
+        co_return std::nullopt;
+    writeWholeFile(*path, bytes);
     co_return path;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/still_wanted.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,5 +22,7 @@ QByteArray readWholeFile(const QString &path, qint64 maxBytes);
 
 // Asks where to save `bytes`, offering `fileName` as the kind of file given, and writes them
 // there. Completes with the path written, none when the user cancelled (nothing is written).
+// The dialog stands in a loop of its own: when `stillWanted` says no once it is answered (the
+// session that asked ended meanwhile), nothing is written either.
 QCoro::Task<std::optional<QString>> saveThroughDialog(FileSelector &files, QString fileName, FileKind kind,
-                                                      QByteArray bytes);
+                                                      QByteArray bytes, StillWanted stillWanted = {});

@@ -33,7 +33,7 @@ class PrintersModule
 public:
     // Raised with every change to this interface or to a type it passes: a module built
     // before the change is refused rather than misread.
-    static constexpr int kVersion = 1;
+    static constexpr int kVersion = 2;
 
     // The resolution pages are drawn at for a system printer, at most: a receipt printer has
     // 203 dots per inch and an office printer rarely shows more than 300 for documents of text
@@ -46,9 +46,10 @@ public:
     // Throws PlatformChannelError "PrinterNotFound" for a printer the system does not know and
     // "PrintFailed" when the job cannot be started or finished.
     virtual void print(const QString &printerName, const PrintablePages &pages, const QString &jobName) = 0;
-    // Shows the system's print dialog over the active window and prints the pages chosen there;
-    // returns once the dialog is closed, printed or not. Throws as `print`.
-    virtual void printWithDialog(const PrintablePages &pages, const QString &jobName) = 0;
+    // Shows the system's print dialog over the active window and prints the pages chosen there,
+    // unless `stillWanted` says no once the dialog is closed; returns once the dialog is closed,
+    // printed or not. Throws as `print`.
+    virtual void printWithDialog(const PrintablePages &pages, const QString &jobName, const StillWanted &stillWanted) = 0;
 
     // A Bluetooth printer link over the serial-port profile.
     virtual std::unique_ptr<BluetoothPrinting> bluetooth(BluetoothTimeouts timeouts) = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/errors/platform_errors.h"
+#include "core/platform/still_wanted.h"
 
 #include <QByteArray>
 #include <QList>
@@ -28,8 +29,8 @@ public:
     // Every printer the system knows, virtual ones included.
     virtual QCoro::Task<QList<SystemPrinter>> printers() = 0;
     // Lets the user choose a printer for the document; completes when the dialog is closed,
-    // printed or not.
-    virtual QCoro::Task<void> showPrintDialog(QByteArray pdf, QString jobName) = 0;
+    // printed or not. Nothing is printed when `stillWanted` says no once the dialog closes.
+    virtual QCoro::Task<void> showPrintDialog(QByteArray pdf, QString jobName, StillWanted stillWanted) = 0;
     // Prints the document on the named printer, each page at its own size and without margins:
     // a receipt stays as wide as its paper, an A4 page stays A4.
     virtual QCoro::Task<void> printPdf(QString printerName, QByteArray pdf, QString jobName) = 0;
@@ -41,7 +42,7 @@ class NoPrinting final : public Printing
 {
 public:
     QCoro::Task<QList<SystemPrinter>> printers() override { co_return {}; }
-    QCoro::Task<void> showPrintDialog(QByteArray, QString) override { co_return; }
+    QCoro::Task<void> showPrintDialog(QByteArray, QString, StillWanted) override { co_return; }
     QCoro::Task<void> printPdf(QString printerName, QByteArray, QString) override
     {
         throw PlatformChannelError(QStringLiteral("NoPrinting"), QStringLiteral("no printer \"%1\" in this build").arg(printerName));

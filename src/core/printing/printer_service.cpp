@@ -152,7 +152,7 @@ QCoro::Task<std::optional<QString>> PrinterService::printPdf(QByteArray pdf, QSt
     }
     if (options.printer || options.copies)
         current = current.withPrinter(options.printer);
-    co_return co_await printOnSystem(current, std::move(pdf), std::move(jobName));
+    co_return co_await printOnSystem(current, std::move(pdf), std::move(jobName), std::move(options.stillWanted));
 }
 
 bool PrinterService::isVirtualPrinter(const QString &name)
@@ -162,7 +162,8 @@ bool PrinterService::isVirtualPrinter(const QString &name)
     return virtualPrinter.match(name).hasMatch();
 }
 
-QCoro::Task<std::optional<QString>> PrinterService::printOnSystem(PrintSettings settings, QByteArray pdf, QString jobName)
+QCoro::Task<std::optional<QString>> PrinterService::printOnSystem(PrintSettings settings, QByteArray pdf, QString jobName,
+                                                                  StillWanted stillWanted)
 {
     QList<SystemPrinter> printers = co_await m_transports.printing->printers();
     printers.removeIf([](const SystemPrinter &printer) { return isVirtualPrinter(printer.name); });
@@ -175,7 +176,7 @@ QCoro::Task<std::optional<QString>> PrinterService::printOnSystem(PrintSettings 
     if (picked == printers.cend())
         picked = std::find_if(printers.cbegin(), printers.cend(), [](const SystemPrinter &printer) { return printer.isDefault; });
     if (picked == printers.cend()) {
-        co_await m_transports.printing->showPrintDialog(std::move(pdf), std::move(jobName));
+        co_await m_transports.printing->showPrintDialog(std::move(pdf), std::move(jobName), std::move(stillWanted));
         co_return std::nullopt;
     }
     const QString printer = picked->name;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/printing.h"
 #include "core/printing/label_settings.h"
 #include "core/printing/network_printer.h"
 #include "core/printing/print_settings.h"
@@ -16,16 +17,16 @@
 class BluetoothPrinting;
 struct BluetoothDevice;
 class LocalDb;
-class Printing;
 class RawSpooler;
-struct SystemPrinter;
 
 // What a single document job may override: a named printer or a number of copies prints one
-// copy, on that printer or the stored one.
+// copy, on that printer or the stored one. The answer of a print dialog the job opens counts
+// only while `stillWanted` says so.
 struct PrintJobOptions
 {
     std::optional<int> copies = std::nullopt;
     std::optional<QString> printer = std::nullopt;
+    StillWanted stillWanted = {};
 };
 
 // The one place where printed output leaves the program. Every document arrives as a PDF; the
@@ -120,7 +121,8 @@ private:
     // piece by piece (the network), else whole once drawn (Bluetooth, the print queue, which
     // wants a whole job). Gives the bytes sent, for the copies after it.
     QCoro::Task<QByteArray> sendReceipt(PrintSettings settings, RawPieces pieces);
-    QCoro::Task<std::optional<QString>> printOnSystem(PrintSettings settings, QByteArray pdf, QString jobName);
+    QCoro::Task<std::optional<QString>> printOnSystem(PrintSettings settings, QByteArray pdf, QString jobName,
+                                                      StillWanted stillWanted);
     QCoro::Task<void> sendBluetooth(std::optional<QString> address, QByteArray bytes);
     QCoro::Task<QString> labelPrinter(const LabelSettings &labels);
 

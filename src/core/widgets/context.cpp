@@ -6,6 +6,7 @@
 #include "core/l10n/app_localizations.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdio>
@@ -59,6 +60,18 @@ Session sessionOf(const QWidget *widget)
     if (std::optional<Session> active = activeSession(widget))
         return *std::move(active);
     throw NoActiveSession("no user is signed in");
+}
+
+StillWanted sessionStillStands(const QWidget *widget)
+{
+    const AppScope *scope = scopeOf(widget);
+    SessionCubit *holder = scope ? scope->sessionCubit() : nullptr;
+    if (!holder)
+        return [] { return true; };
+    const bool active = holder->session().has_value();
+    return [holder = QPointer<SessionCubit>(holder), generation = holder->generation(), active] {
+        return holder && active && holder->generation() == generation && holder->session().has_value();
+    };
 }
 
 bool can(const QWidget *widget, const QString &key)

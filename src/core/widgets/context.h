@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/still_wanted.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/toaster.h"
 
@@ -43,6 +44,11 @@ public:
 // The active session of the application the widget belongs to. Only screens that exist
 // while a user is signed in call this; anywhere else it throws NoActiveSession.
 Session sessionOf(const QWidget *widget);
+// Whether the session signed in now, where the widget stands, still is when asked later: false
+// once it has ended or changed hands (a sign-out, an expiry, another cashier). For what comes
+// back through a wait the screen's own guards do not see, such as a system dialog's loop: its
+// answer must then come to nothing. Always true where no session holder is above the widget.
+StillWanted sessionStillStands(const QWidget *widget);
 // The permission tests of the active session; false when nobody is signed in (the sign-in
 // screens) and for a widget outside the screen tree.
 bool can(const QWidget *widget, const QString &key);

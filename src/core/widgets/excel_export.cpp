@@ -47,5 +47,7 @@ QCoro::Task<std::optional<QString>> ExcelExport::saveSheet(QWidget *context, QSt
                      .subtitle = *subtitle,
                      .title = title,
                      .totals = std::move(totals)};
-    co_return co_await ExcelIO::save(*services.files, fileBaseName(title, now), std::move(sheet));
+    // Asked for the session of the screen: a workbook whose dialog is answered after that
+    // session ended is not written.
+    co_return co_await ExcelIO::save(*services.files, fileBaseName(title, now), std::move(sheet), sessionStillStands(context));
 }

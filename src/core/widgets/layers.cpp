@@ -2,6 +2,8 @@
 
 #include "core/widgets/overlay_route.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QVariant>
 #include <QWidget>
 
@@ -78,6 +80,14 @@ void markClosed(QWidget *widget)
 void closeAllOverlays(const QWidget *root)
 {
     OverlayRoute::dismissAllIn(root);
+    // Each runs a loop of its own, under which the program went on; rejected, the loop ends
+    // with no answer. One opened while no window of ours was active has no parent. A dialog
+    // the system draws natively may not count as shown, so none is passed over for that.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QDialog *>(top);
+        if (dialog && (!dialog->parentWidget() || dialog->parentWidget()->window() == root))
+            dialog->reject();
+    }
 }
 
 bool isClosed(const QWidget *widget)

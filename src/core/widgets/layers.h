@@ -35,7 +35,9 @@ void markClosed(QWidget *widget);
 bool isClosed(const QWidget *widget);
 
 // Closes every dialog and sheet over `root` and its sections: the session changed hands, and
-// what they were opened for belongs to the one before.
+// what they were opened for belongs to the one before. The system's own dialogs standing over
+// it (print, save) are closed too, answering none; one the system draws outside the toolkit
+// cannot be, and its answer is dropped by whoever opened it (sessionStillStands).
 void closeAllOverlays(const QWidget *root);
 
 // True when no open dialog or sheet lies above `widget` on any navigator it belongs to.

@@ -19,9 +19,9 @@ public:
     {
         SystemPrintQueue::print(printerName, pages, jobName);
     }
-    void printWithDialog(const PrintablePages &pages, const QString &jobName) override
+    void printWithDialog(const PrintablePages &pages, const QString &jobName, const StillWanted &stillWanted) override
     {
-        SystemPrintQueue::printWithDialog(pages, jobName);
+        SystemPrintQueue::printWithDialog(pages, jobName, stillWanted);
     }
 
     std::unique_ptr<BluetoothPrinting> bluetooth(BluetoothTimeouts timeouts) override

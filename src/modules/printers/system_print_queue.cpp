@@ -87,7 +87,7 @@ void print(const QString &printerName, const PrintablePages &pages, const QStrin
     printPages(printer, pages, 0, std::numeric_limits<int>::max());
 }
 
-void printWithDialog(const PrintablePages &pages, const QString &jobName)
+void printWithDialog(const PrintablePages &pages, const QString &jobName, const StillWanted &stillWanted)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(jobName);
@@ -95,6 +95,11 @@ void printWithDialog(const PrintablePages &pages, const QString &jobName)
     dialog.setMinMax(1, pages.pageCount());
     dialog.setWindowTitle(jobName);
     if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The dialog ran a loop of its own, and the program went on under it: the document may
+    // belong to a session that has ended since. A dialog the system draws itself cannot be
+    // closed from here, so its answer is what is dropped.
+    if (stillWanted && !stillWanted())
         return;
     const bool range = printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0;
     printPages(printer, pages, range ? printer.fromPage() - 1 : 0, range ? printer.toPage() - 1 : pages.pageCount() - 1);

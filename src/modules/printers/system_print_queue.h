@@ -8,6 +8,6 @@ namespace SystemPrintQueue {
 
 QList<SystemPrinter> printers();
 void print(const QString &printerName, const PrintablePages &pages, const QString &jobName);
-void printWithDialog(const PrintablePages &pages, const QString &jobName);
+void printWithDialog(const PrintablePages &pages, const QString &jobName, const StillWanted &stillWanted);
 
 } // namespace SystemPrintQueue

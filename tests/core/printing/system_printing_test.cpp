@@ -7,9 +7,12 @@
 #include "support/private_cups.h"
 #include "support/test_pdf.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +28,7 @@ public:
     QStringList dialogs;
 
     QCoro::Task<QList<SystemPrinter>> printers() override { return m_real.printers(); }
-    QCoro::Task<void> showPrintDialog(QByteArray, QString jobName) override
+    QCoro::Task<void> showPrintDialog(QByteArray, QString jobName, StillWanted) override
     {
         dialogs << jobName;
         co_return;
@@ -181,6 +184,37 @@ TEST_F(SystemPrinting, AnUnknownPrinterFailsThePlugin)
     QtPrinting qt;
     EXPECT_THROW(await(qt.printPdf(QStringLiteral("Nowhere"), TestPdf::plain(QSizeF(595, 842)), QStringLiteral("x"))),
                  PlatformChannelError);
+}
+
+// The system's print dialog runs a loop of its own, and the program goes on under it: answered
+// once what it was opened for no longer stands (the session that opened it ended), it prints
+// nothing; answered while it stands, it prints. The queue prints in the order it was given, so
+// its first job is the one still wanted.
+TEST_F(SystemPrinting, ThePrintDialogsAnswerPrintsOnlyWhileItIsStillWanted)
+{
+    ASSERT_TRUE(cups->setQueues({QStringLiteral("Office")}, QStringLiteral("Office")));
+    QtPrinting qt;
+    const std::pair<QSizeF, bool> documents[] = {{QSizeF(300, 300), false}, {QSizeF(595, 842), true}};
+    for (const auto &[size, wanted] : documents) {
+        SCOPED_TRACE(wanted ? "still wanted" : "no longer wanted");
+        // The person presses Print on the dialog standing over the window.
+        QTimer pressing;
+        int pressed = 0;
+        QObject::connect(&pressing, &QTimer::timeout, [&pressed] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                ++pressed;
+                dialog->accept();
+            }
+        });
+        pressing.start(10);
+        const bool stillWanted = wanted;
+        await(qt.showPrintDialog(TestPdf::plain(size), QStringLiteral("report"), [stillWanted] { return stillWanted; }));
+        EXPECT_EQ(pressed, 1);
+    }
+    ASSERT_TRUE(cups->waitForJobs(QStringLiteral("Office"), 1));
+    const QList<QSizeF> first = printedPages(QStringLiteral("Office"), 0);
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_NEAR(first.first().width(), 595, 1) << "the answer given after the session ended printed nothing";
 }
 
 } // namespace

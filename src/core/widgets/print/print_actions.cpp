@@ -37,24 +37,28 @@ AppServices &servicesOf(const QWidget *context)
 
 // A desktop has no share sheet: the document is offered through the save dialog under its
 // name. Completes with none, so a shared document shows no toast.
-QCoro::Task<std::optional<QString>> offer(FileSelector &files, QString fileName, QByteArray pdf)
+QCoro::Task<std::optional<QString>> offer(FileSelector &files, QString fileName, QByteArray pdf, StillWanted stillWanted)
 {
     FileKind kind{QStringLiteral("PDF"), QStringList{QStringLiteral("*.pdf")}};
-    co_await saveThroughDialog(files, fileName, std::move(kind), pdf);
+    co_await saveThroughDialog(files, fileName, std::move(kind), pdf, std::move(stillWanted));
     co_return std::nullopt;
 }
 
-// What every job needs, taken while the screen is there: a job runs on after it is gone.
+// What every job needs, taken while the screen is there: a job runs on after it is gone. A
+// print or save dialog it opens answers for the session the job began under, or not at all.
 struct JobContext
 {
     AppServices *services;
     Session session;
     const AppLocalizations *texts;
+    StillWanted stillWanted;
+
+    PrintJobOptions options() const { return {.stillWanted = stillWanted}; }
 };
 
 JobContext contextOf(const QPointer<QWidget> &context)
 {
-    return {&servicesOf(context), sessionOf(context), &l10nOf(context)};
+    return {&servicesOf(context), sessionOf(context), &l10nOf(context), sessionStillStands(context)};
 }
 
 } // namespace
@@ -117,8 +121,8 @@ QCoro::Task<std::optional<QString>> a4Job(QPointer<QWidget> context, QString tit
     const PdfBrand brand = co_await PdfBrand::of(job.session);
     const QByteArray pdf = buildA4Pdf(brand, *job.texts, section, title);
     if (share)
-        co_return co_await offer(*job.services->files, title + QStringLiteral(".pdf"), pdf);
-    co_return co_await job.services->printer->printPdf(pdf, title, false);
+        co_return co_await offer(*job.services->files, title + QStringLiteral(".pdf"), pdf, job.stillWanted);
+    co_return co_await job.services->printer->printPdf(pdf, title, false, job.options());
 }
 
 QCoro::Task<std::optional<QString>> invoiceJob(QPointer<QWidget> context, json::object invoice, bool forceA4)
@@ -133,7 +137,7 @@ QCoro::Task<std::optional<QString>> invoiceJob(QPointer<QWidget> context, json::
     margins.leftMm = settings.leftMm;
     const QByteArray pdf = a4 ? buildInvoiceA4(brand, data, *job.texts)
                               : buildReceiptPdf(brand, data, *job.texts, settings.printWidthMm(), margins);
-    co_return co_await printer.printPdf(pdf, data.documentName(), !a4);
+    co_return co_await printer.printPdf(pdf, data.documentName(), !a4, job.options());
 }
 
 QCoro::Task<std::optional<QString>> shareJob(QPointer<QWidget> context, json::object invoice)
@@ -142,7 +146,7 @@ QCoro::Task<std::optional<QString>> shareJob(QPointer<QWidget> context, json::ob
     const PdfBrand brand = co_await PdfBrand::of(job.session);
     const InvoicePrintData data(invoice, job.services->clock.get());
     const QByteArray pdf = buildInvoiceA4(brand, data, *job.texts);
-    co_return co_await offer(*job.services->files, data.documentName() + QStringLiteral(".pdf"), pdf);
+    co_return co_await offer(*job.services->files, data.documentName() + QStringLiteral(".pdf"), pdf, job.stillWanted);
 }
 
 QCoro::Task<std::optional<QString>> labelsJob(QPointer<QWidget> context, std::vector<LabelItem> items,
@@ -169,7 +173,7 @@ QCoro::Task<std::optional<QString>> labelsJob(QPointer<QWidget> context, std::ve
         co_await printer.printLabelsDirect(pdf, resolved);
         co_return std::nullopt;
     }
-    PrintJobOptions once;
+    PrintJobOptions once = job.options();
     once.copies = 1;
     once.printer = resolved.printerName;
     co_return co_await printer.printPdf(pdf, QStringLiteral("labels"), false, once);
@@ -187,7 +191,7 @@ QCoro::Task<std::optional<QString>> badgeJob(QPointer<QWidget> context, QString 
     const JobContext job = contextOf(context);
     const PdfBrand brand = co_await PdfBrand::of(job.session);
     const QByteArray pdf = buildBadgePdf(brand, code, jobTitle, name);
-    co_return co_await job.services->printer->printPdf(pdf, QStringLiteral("badge"), false);
+    co_return co_await job.services->printer->printPdf(pdf, QStringLiteral("badge"), false, job.options());
 }
 
 } // namespace
