@@ -17,10 +17,15 @@ Q_LOGGING_CATEGORY(lcLocalDb, "tavlino.storage")
 constexpr auto kFileName = "tavlino.db";
 constexpr auto kDriver = "QSQLITE";
 // A second connection to the same file (a test, a tool) may hold the write lock briefly.
-constexpr auto kConnectOptions = "QSQLITE_BUSY_TIMEOUT=5000";
+constexpr qint64 kBusyWaitMs = 5000;
 constexpr int kSchemaVersion = 1;
 // Written and rolled back at once by checkWritable; never committed.
 constexpr auto kWriteProbeKey = "write_probe";
+
+QString connectOptions()
+{
+    return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyWaitMs);
+}
 
 // Emptied in this order by clear: the reference stores in pull order, then the rest, meta last.
 constexpr std::array<StoreInfo, 13> kAllStores{
@@ -180,7 +185,7 @@ QSqlDatabase openLocalDatabase(const QString &folder)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(kDriver), name);
         db.setDatabaseName(QDir(dir).filePath(QLatin1String(kFileName)));
-        db.setConnectOptions(QLatin1String(kConnectOptions));
+        db.setConnectOptions(connectOptions());
         if (db.open()) {
             QSqlQuery pragma(db);
             // WAL with a full sync on every commit: a sale written to the outbox must survive
@@ -365,15 +370,18 @@ bool LocalDb::takesWritesNow()
 {
     // Every write waits for a lock a while before it gives up; asked this way each time, the
     // window would stall that long on every question.
-    const auto busyWait = [this](std::optional<qint64> ms) -> qint64 {
+    const auto busyWait = [this](std::optional<qint64> ms) -> std::optional<qint64> {
         QSqlQuery pragma(m_db);
-        if (!pragma.exec(ms ? QStringLiteral("PRAGMA busy_timeout=%1").arg(*ms) : QStringLiteral("PRAGMA busy_timeout")))
-            return 0;
-        const qint64 value = pragma.next() ? pragma.value(0).toLongLong() : 0;
+        if (!pragma.exec(ms ? QStringLiteral("PRAGMA busy_timeout=%1").arg(*ms) : QStringLiteral("PRAGMA busy_timeout"))
+            || !pragma.next())
+            return std::nullopt;
+        const qint64 value = pragma.value(0).toLongLong();
         pragma.finish();
         return value;
     };
-    const qint64 wait = busyWait(std::nullopt);
+    // Put back as it was, or as the connection was made when that cannot be read: a wait left
+    // at nothing would fail every write on a lock held for a moment.
+    const qint64 wait = busyWait(std::nullopt).value_or(kBusyWaitMs);
     busyWait(0);
     bool takes = true;
     try {
@@ -622,7 +630,7 @@ LocalDbSnapshot::LocalDbSnapshot(const QString &filePath)
         QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(kDriver), name);
         db.setDatabaseName(filePath);
         // Read-only: a snapshot can never take the write lock from the till.
-        db.setConnectOptions(QLatin1String(kConnectOptions) + QStringLiteral(";QSQLITE_OPEN_READONLY"));
+        db.setConnectOptions(connectOptions() + QStringLiteral(";QSQLITE_OPEN_READONLY"));
         if (!db.open())
             failure = errorText(db.lastError());
         else if (!db.transaction())
