@@ -181,10 +181,16 @@ TEST(FakeApiResponse, PagedRepliesCarryMeta)
         {3, R"({"ok":true,"data":[21,22,23],"meta":{"total":23,"page":3,"per_page":10,"last_page":3}})"},
         {4, R"({"ok":true,"data":[],"meta":{"total":23,"page":4,"per_page":10,"last_page":3}})"},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(Response::paged(rows, c.page, 10).body, QByteArray(c.expected));
-    EXPECT_EQ(Response::paged({}, 1, 10).body,
-              QByteArray(R"({"ok":true,"data":[],"meta":{"total":0,"page":1,"per_page":10,"last_page":1}})"));
+        EXPECT_FALSE(Response::paged(rows, c.page, 10).emptyList) << "a page past the end of a list with rows";
+    }
+    const Response empty = Response::paged({}, 1, 10);
+    EXPECT_EQ(empty.body, QByteArray(R"({"ok":true,"data":[],"meta":{"total":0,"page":1,"per_page":10,"last_page":1}})"));
+    EXPECT_TRUE(empty.emptyList);
+    // Counted as the service's sync pull counts an empty pull.
+    EXPECT_EQ(empty.withNoPages().body,
+              QByteArray(R"({"ok":true,"data":[],"meta":{"total":0,"page":1,"per_page":10,"last_page":0}})"));
 }
 
 TEST(FakeApiRequest, FormQueryDecodesPlusAsSpace)

@@ -129,7 +129,22 @@ Response Response::paged(qint64 total, qint64 page, qint64 perPage, const std::f
     envelope["ok"] = true;
     envelope["data"] = std::move(slice);
     envelope["meta"] = json::object{{"total", total}, {"page", page}, {"per_page", perPage}, {"last_page", lastPage}};
-    return json(envelope);
+    Response response = json(envelope);
+    response.emptyList = total == 0;
+    return response;
+}
+
+Response Response::withNoPages() const
+{
+    std::error_code failed;
+    json::value envelope = json::parse(json::string_view(body.constData(), std::size_t(body.size())), failed);
+    json::value *meta = failed || !envelope.is_object() ? nullptr : envelope.as_object().if_contains("meta");
+    if (!meta || !meta->is_object())
+        return *this;
+    meta->as_object()["last_page"] = 0;
+    Response response = *this;
+    response.body = toBytes(envelope);
+    return response;
 }
 
 Response Response::raw(int status, QByteArray body, QByteArray contentType)

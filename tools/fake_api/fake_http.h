@@ -63,6 +63,9 @@ struct Response
     // The body is the envelope with a "message" (and perhaps "errors") of the server's own
     // words, which it answers in the language the request asks for (messages.h).
     bool ownWords = false;
+    // The body is a page of a list that has no rows at all (`paged` of a total of 0), which a
+    // server may count as no pages (Server::setEmptyListsHaveNoPages).
+    bool emptyList = false;
 
     static Response json(const json::value &value, int status = 200);
     // {"ok": true, "message"?, "data"}.
@@ -76,6 +79,10 @@ struct Response
     static Response paged(qint64 total, qint64 page, qint64 perPage,
                           const std::function<json::value(std::size_t)> &rowAt);
     static Response raw(int status, QByteArray body, QByteArray contentType = "text/plain");
+
+    // This page of an empty list with "last_page" 0, as the service's sync pull counts the
+    // pages of nothing.
+    Response withNoPages() const;
 };
 
 // Form-style query decoding: "+" is a space, then percent-escapes; order kept.

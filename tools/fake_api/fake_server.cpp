@@ -221,7 +221,8 @@ Response Server::dispatch(Request &request)
             if (!request.userId)
                 return Response::error(401, QStringLiteral("Unauthenticated."));
         }
-        return route.handler(request, m_state);
+        Response response = route.handler(request, m_state);
+        return response.emptyList && m_emptyListsHaveNoPages ? response.withNoPages() : response;
     }
     return pathKnown ? Response::error(405, QStringLiteral("Method not allowed."))
                      : Response::error(404, QStringLiteral("Not found."));

@@ -125,6 +125,10 @@ public:
     // takes imports of thousands of rows: it keeps none.
     void setRecordsRequests(bool records) { m_recordsRequests = records; }
 
+    // Whether a list with no rows answers "last_page" 0, as the service's own sync pull counts
+    // an empty pull, rather than 1 (the default).
+    void setEmptyListsHaveNoPages(bool noPages) { m_emptyListsHaveNoPages = noPages; }
+
     State &state() { return m_state; }
     // Keeps the state at `path` (State::keepIn): what every write request changed is on the
     // disk before it is answered, so the demo keeps what was sold across restarts, kills
@@ -169,6 +173,7 @@ private:
     std::vector<PendingFault> m_faults;
     QList<Request> m_requests;
     bool m_recordsRequests = true;
+    bool m_emptyListsHaveNoPages = false;
     std::vector<HeldAnswer> m_held;
     quint16 m_port = 0;
 };

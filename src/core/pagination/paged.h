@@ -33,7 +33,9 @@ struct Paged
     // a list, or whose page or last page is given but is no whole number from 1 (or whose total
     // is given but is no whole number from 0), is no page of this list: it throws the client's
     // unreadable-reply failure. Read as it came it would be "page 0 of 0", and every reload
-    // would then ask the service for that page again.
+    // would then ask the service for that page again. The one 0 that reads is a last page of 0
+    // on a list with no rows at all, as a service counts the pages of an empty list: that list
+    // is one empty page.
     static Paged fromJson(const json::object &reply, const std::function<T(const json::object &)> &convert)
     {
         static const json::object empty;
@@ -61,7 +63,8 @@ struct Paged
         };
         paged.total = figure(PagedKey::total, paged.data.size(), 0);
         paged.page = figure(PagedKey::page, 1, 1);
-        paged.lastPage = figure(PagedKey::lastPage, 1, 1);
+        const bool noRows = paged.data.isEmpty() && paged.total == 0;
+        paged.lastPage = std::max<qint64>(1, figure(PagedKey::lastPage, 1, noRows ? 0 : 1));
         return paged;
     }
 

@@ -52,7 +52,13 @@ TEST(PagedFromJson, PagingThatNoListCanHaveIsAnUnreadableReply)
         R"({"data":[{"id":1}],"meta":{"total":1,"page":-2,"last_page":1}})",
         R"({"data":[{"id":1}],"meta":{"total":1,"page":"two","last_page":1}})",
         R"({"data":[{"id":1}],"meta":{"total":1,"page":1.5,"last_page":2}})",
+        // No pages is what a service says of an empty list, not of one with rows.
         R"({"data":[{"id":1}],"meta":{"total":1,"page":1,"last_page":0}})",
+        R"({"data":[],"meta":{"total":3,"page":1,"last_page":0}})",
+        R"({"data":[],"meta":{"total":0,"page":1,"last_page":-1}})",
+        R"({"data":[],"meta":{"total":0,"page":1,"last_page":0.5}})",
+        R"({"data":[],"meta":{"total":0,"page":1,"last_page":"none"}})",
+        R"({"data":[],"meta":{"total":0,"page":0,"last_page":0}})",
         R"({"data":[{"id":1}],"meta":{"total":1,"page":1,"last_page":"x"}})",
         R"({"data":[{"id":1}],"meta":{"total":1,"page":1,"last_page":{}}})",
         R"({"data":[{"id":1}],"meta":{"total":-1,"page":1,"last_page":1}})",
@@ -87,6 +93,27 @@ TEST(PagedFromJson, PagingThatNoListCanHaveIsAnUnreadableReply)
     EXPECT_EQ(texts.page, 2);
     EXPECT_EQ(texts.lastPage, 3);
     EXPECT_EQ(texts.total, 30);
+}
+
+// A service counts the pages of an empty list as 0, as the sync pull does: that list is one
+// empty page ("Page 1 of 1"), however the figures are written.
+TEST(PagedFromJson, AnEmptyListOfNoPagesIsOneEmptyPage)
+{
+    const char *empty[] = {
+        R"({"ok":true,"data":[],"meta":{"total":0,"page":1,"per_page":10,"last_page":0}})",
+        R"({"data":[],"meta":{"page":1,"last_page":0}})",
+        R"({"data":[],"meta":{"total":"0","page":"1","last_page":"0"}})",
+        R"({"data":null,"meta":{"total":0,"page":1,"last_page":0.0}})",
+        R"({"meta":{"total":0,"page":1,"last_page":0}})",
+    };
+    for (const char *body : empty) {
+        SCOPED_TRACE(body);
+        const Paged<qint64> page = Paged<qint64>::fromJson(Json::parseObject(body), idOf);
+        EXPECT_TRUE(page.data.isEmpty());
+        EXPECT_EQ(page.total, 0);
+        EXPECT_EQ(page.page, 1);
+        EXPECT_EQ(page.lastPage, 1);
+    }
 }
 
 struct LocalCase

@@ -7,6 +7,7 @@
 #include "core/widgets/lists/search_field.h"
 #include "core/widgets/pagination_bar.h"
 #include "list_routes.h"
+#include "support/await_task.h"
 #include "support/fake_api_fixture.h"
 #include "support/fake_clock.h"
 #include "support/widget_helpers.h"
@@ -298,12 +299,23 @@ TEST_F(ApiPagedListTest, AGarbledPageIsAFailedPageAndTheNextGoodReplyRestoresThe
         EXPECT_NE(request.queryValue(QStringLiteral("page")).value_or(QString()), QStringLiteral("0"));
 }
 
+// However the service counts the pages of nothing (1, or 0 as its sync pull does), an empty
+// list is the empty view, never a reply that could not be read.
 TEST_F(ApiPagedListTest, AnEmptyListShowsTheEmptyViewWithoutPagination)
 {
     server->state().table("expenses").clear();
-    auto list = make();
-    EXPECT_EQ(list->list()->situation(), "empty");
-    EXPECT_TRUE(list->list()->paginationBar()->isHidden());
+    for (const bool noPages : {false, true}) {
+        SCOPED_TRACE(noPages ? "last page 0" : "last page 1");
+        server->setEmptyListsHaveNoPages(noPages);
+        const json::object reply = TestSupport::await(client->get(QString::fromLatin1(kPath)));
+        EXPECT_EQ(Json::integer(*Json::objectAt(reply, "meta"), "last_page"), noPages ? 0 : 1);
+        auto list = make();
+        EXPECT_FALSE(list->cubit()->state().error);
+        EXPECT_EQ(list->list()->situation(), "empty");
+        EXPECT_TRUE(list->list()->paginationBar()->isHidden());
+        ASSERT_TRUE(list->cubit()->state().page.has_value());
+        EXPECT_EQ(list->cubit()->state().page->lastPage, 1);
+    }
 }
 
 TEST_F(ApiPagedListTest, AHeaderControlThatChangesTheListOutlivesItsOwnPress)

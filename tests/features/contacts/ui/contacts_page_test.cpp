@@ -130,6 +130,32 @@ TEST_F(ContactsPageTest, FiltersSortAndBalanceSideReachTheRequestOnlyWhenChosen)
     EXPECT_EQ(view->addButton()->text(), "New supplier");
 }
 
+// A search that finds no one, answered as the service counts the pages of nothing (0), is the
+// empty view over "Page 1 of 1", not a reply that could not be read; and the export of a type
+// with no one stops after its one page.
+TEST_F(ContactsPageTest, NoOneFoundOnNoPagesIsOneEmptyPage)
+{
+    server->setEmptyListsHaveNoPages(true);
+    ContactsPage *page = open();
+    ContactsView *view = page->view();
+    page->cubit().setFilter(QStringLiteral("search"), "nobody by this name");
+    ASSERT_TRUE(waitLoaded(page));
+    EXPECT_EQ(valueIn(lastQuery(), "search"), "nobody by this name");
+    EXPECT_FALSE(page->cubit().state().error);
+    EXPECT_EQ(view->table()->errorView(), nullptr);
+    EXPECT_EQ(view->table()->table()->contentKey(), "empty");
+    EXPECT_EQ(view->table()->pagination()->pageText(), "Page 1 of 1");
+    EXPECT_EQ(view->table()->pagination()->totalText(), "0 items");
+
+    for (json::value &contact : server->state().table("contacts"))
+        if (Json::text(contact.as_object(), "type") != QLatin1String("customer"))
+            contact.as_object()["deleted_at"] = "2026-12-01T00:00:00Z";
+    server->state().settleChanges();
+    const qsizetype asked = server->requestsTo("GET", "/contacts").size();
+    EXPECT_TRUE(await(fetchAllContacts(*services->api, QStringLiteral("supplier"))).isEmpty());
+    EXPECT_EQ(server->requestsTo("GET", "/contacts").size(), asked + 1);
+}
+
 TEST_F(ContactsPageTest, EscapeAndAPanelChangeClearTheSelectionAndAChangeReloads)
 {
     ContactsPage *page = open();
