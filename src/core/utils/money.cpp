@@ -39,5 +39,5 @@ std::optional<double> sellablePrice(const json::value *value)
 
 bool chargeable(double amount)
 {
-    return std::isfinite(amount) && amount >= 0 && amount <= kMoneyLimit && (amount == 0 || roundCents(amount) > 0);
+    return std::isfinite(amount) && amount >= 0 && amount <= kMoneyLimit;
 }

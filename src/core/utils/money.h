@@ -34,12 +34,12 @@ double fixedMoney(double amount);
 // lose cents, and conversions to whole cents overflow.
 inline constexpr double kMoneyLimit = 90071992547409.91;
 
-// An amount the till can charge: finite, 0 (free goods) or at least the half cent that rounds
-// to a cent, and at most kMoneyLimit. A price of 0.000001 would sell at 0.00 on every line and
-// receipt while it reads as a price.
+// An amount the till can charge: finite, 0 (free goods) or more, and at most kMoneyLimit. A
+// price under half a cent is a price: a screw at 0.004 sells a thousand for 4.00, and one
+// alone for the 0.00 the cent rounding gives.
 bool chargeable(double amount);
 
 // A price read strictly, for selling: a JSON number or a number in text (Arabic-Indic digits
-// read) that is `chargeable`. None for anything else (missing, null, "abc", -5, 1e308,
-// 1e-7), where the tolerant reading of a shown price, or its cents, would give 0.
+// read) that is `chargeable`. None for anything else (missing, null, "abc", -5, 1e308), where
+// the tolerant reading of a shown price would give 0.
 std::optional<double> sellablePrice(const json::value *value);

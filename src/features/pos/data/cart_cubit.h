@@ -28,9 +28,9 @@ struct CartCubitOptions
 // discount, notes, held carts and last invoice, sets the multiplier back to 1 and drops the
 // checkout id, so only an untouched cart is submitted again under the same id.
 //
-// A sale never takes a product whose price cannot be read (missing, not a number, negative,
-// beyond the money range or above 0 but short of a cent): the add is refused and `onUnpriced`
-// is told, rather than the line being sold at the 0.00 the tolerant reading or the cents give.
+// A sale never takes a product whose price cannot be read (missing, not a number, negative or
+// beyond the money range): the add is refused and `onUnpriced` is told, rather than the line
+// being sold at the 0 the tolerant reading gives.
 class CartCubit final : public Cubit<CartState>
 {
 public:

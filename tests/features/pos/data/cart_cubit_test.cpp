@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 using TestSupport::await;
@@ -178,8 +179,7 @@ TEST_F(CartCubitTest, APriceThatCannotBeReadIsNeverSold)
     const std::pair<const char *, json::value> refused[] = {
         {"text", json::value("abc")},   {"null", json::value(nullptr)}, {"negative", json::value(-5)},
         {"too large", json::value(1e308)}, {"negative text", json::value("-5")}, {"a map", json::object{}},
-        // Above 0 but short of half a cent: every line and receipt would charge 0.00 for it.
-        {"a ten-millionth", json::value(1e-7)}, {"under half a cent in text", json::value("0.0049")},
+        {"too large in text", json::value("1e400")},
     };
     qint64 id = 100;
     for (const auto &[name, price] : refused) {
@@ -196,7 +196,7 @@ TEST_F(CartCubitTest, APriceThatCannotBeReadIsNeverSold)
     cart->add(item(201, 10, 50), 2, -4);
     EXPECT_TRUE(state().lines().isEmpty());
     EXPECT_EQ(unpriced.back(), 201);
-    cart->add(item(202, 10, 50), 2, 0.001);
+    cart->add(item(202, 10, 50), 2, std::numeric_limits<double>::quiet_NaN());
     EXPECT_TRUE(state().lines().isEmpty());
     EXPECT_EQ(unpriced.back(), 202);
 
@@ -220,6 +220,44 @@ TEST_F(CartCubitTest, APriceThatCannotBeReadIsNeverSold)
     cart->add(item(400, 0, 50, json::object{{"sell_price", "abc"}}), 1);
     EXPECT_EQ(state().lines().size(), 1);
     EXPECT_TRUE(unpriced.empty());
+}
+
+// A price under half a cent is a price: the line is priced as the cent rounding gives it, a
+// thousand screws at 0.004 for 4.00 and one alone for 0.00.
+TEST_F(CartCubitTest, APriceUnderHalfACentSellsAsTheCentsRoundIt)
+{
+    struct Case
+    {
+        const char *name;
+        json::value sellPrice;
+        double quantity;
+        std::optional<double> packPrice;
+        double unitPrice;
+        double gross;
+    };
+    const Case cases[] = {
+        {"a thousand screws", 0.004, 1000, std::nullopt, 0.004, 4.00},
+        {"in text", "0.004", 1000, std::nullopt, 0.004, 4.00},
+        {"one screw", 0.004, 1, std::nullopt, 0.004, 0.00},
+        {"a ten-millionth", 1e-7, 1, std::nullopt, 1e-7, 0.00},
+        {"a pack under half a cent", 10, 2, 0.001, 0.0005, 0.00},
+    };
+    std::vector<qint64> unpriced;
+    qint64 id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        cart = make(false);
+        cart->setOnUnpriced([&](const Product &p) { unpriced.push_back(p.id()); });
+        cart->add(item(++id, 0, 5000, json::object{{"sell_price", c.sellPrice}}), c.quantity, c.packPrice);
+        EXPECT_TRUE(unpriced.empty());
+        ASSERT_EQ(state().lines().size(), 1);
+        const CartLine &line = state().lines()[0];
+        EXPECT_DOUBLE_EQ(line.unitPrice(), c.unitPrice);
+        EXPECT_EQ(line.gross(), c.gross);
+        EXPECT_EQ(line.total(), c.gross);
+        EXPECT_EQ(state().totals().total(), c.gross);
+        EXPECT_EQ(line.toPayload().at("quantity").to_number<double>(), c.quantity);
+    }
 }
 
 TEST_F(CartCubitTest, PricedAddGetsItsOwnLineAtThePackUnitPrice)

@@ -616,9 +616,9 @@ TEST_F(PosPageTest, AToastStandsAtTheWindowsTopLeftCornerOverTheTill)
 
 TEST_F(PosPageTest, AProductWhosePriceCannotBeReadIsRefusedByName)
 {
-    // Synced with a price the till cannot read, or one that comes to 0.00: sold, it would be
-    // given away.
-    for (const json::value &price : {json::value("abc"), json::value(1e-7)}) {
+    // Synced with a price the till cannot read: sold at the 0 it reads as, it would be given
+    // away.
+    for (const json::value &price : {json::value("abc"), json::value(-0.004)}) {
         SCOPED_TRACE(Json::writeStd(price));
         TearDown();
         SetUp();
@@ -637,6 +637,38 @@ TEST_F(PosPageTest, AProductWhosePriceCannotBeReadIsRefusedByName)
             QStringLiteral("No valid price for \"Pepsi can\": it cannot be sold. Set its price first.")))
             << toastTexts().join(" | ").toStdString();
     }
+}
+
+// A price under half a cent is a price: a thousand screws at 0.004 are scanned in and sold
+// for the 4.00 the cent rounding makes of them.
+TEST_F(PosPageTest, AThousandScrewsUnderHalfACentEachSellForTheirRoundedTotal)
+{
+    signIn();
+    {
+        json::object screws = product(kPepsiCans).json();
+        screws["name"] = "Screw";
+        screws["sell_price"] = 0.004;
+        screws["track_stock"] = false;
+        screws["tax_rate"] = 0;
+        services.db->putRow(LocalDb::products, screws);
+    }
+    open();
+    cart().setMultiplier(1000);
+    await(view()->code(QStringLiteral("6224567010102")));
+    settle();
+    ASSERT_EQ(cart().state().lines().size(), 1) << toastTexts().join(" | ").toStdString();
+    EXPECT_EQ(cart().state().lines()[0].quantity(), 1000);
+    EXPECT_EQ(cart().state().totals().total(), 4.00);
+    finish();
+    ASSERT_TRUE(until([&] { return toastTexts().contains(QStringLiteral("Sale completed")); }))
+        << toastTexts().join(" | ").toStdString();
+    const QList<FakeApi::Request> posted = server->requestsTo(QStringLiteral("POST"), QStringLiteral("/invoices"));
+    ASSERT_EQ(posted.size(), 1);
+    const json::object sold = posted[0].jsonObject();
+    const json::object &item = sold.at("items").as_array()[0].as_object();
+    EXPECT_EQ(Json::num(item, "quantity"), 1000);
+    EXPECT_EQ(Json::num(item, "unit_price"), 0.004);
+    EXPECT_EQ(Json::num(sold.at("payments").as_array()[0].as_object(), "amount"), 4.00);
 }
 
 TEST_F(PosPageTest, ARestoredCartWhoseSaleWasSentIsClosedAndTheCashierIsTold)
