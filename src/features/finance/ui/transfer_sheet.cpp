@@ -202,8 +202,10 @@ QCoro::Task<> TransferSheet::save()
     QPointer<TransferSheet> self(this);
     const double amount = NumberInput::parse(m_amount->text()).value_or(0);
     const json::object body = transferBody(*m_source, *m_destination, amount, m_notes->text());
-    // Names the transfer should the user be asked whether to send it again.
-    const QString what = boxName(*m_source) + QStringLiteral(" \u2192 ") + boxName(*m_destination)
+    // Names the transfer should the user be asked whether to send it again: the source first in
+    // the window's reading order and the arrow pointing on to the destination, whatever script
+    // the boxes are named in (two Arabic names around a bare arrow read backwards in English).
+    const QString what = Bidi::span(boxName(*m_source), boxName(*m_destination), m_locale.textDirection())
                          + QStringLiteral(": ") + Fmt::money(amount);
     ApiClient *client = &m_client;
     QCoro::Task<UnsureWrite::Result> saving = m_unsure.sendOnce(

@@ -23,6 +23,7 @@
 #include "support/session_fixture.h"
 #include "support/widget_helpers.h"
 #include "support/json_keys.h"
+#include "features/finance/ui/transfer_sheet.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -32,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 
 // The money screens in a window of the application's screen tree, signed in as the demo
 // owner: the real services (a database file with its outbox, the client of the fake service),
@@ -83,6 +85,29 @@ protected:
     }
 
     QList<json::object> posted(const QString &path) const { return bodies(QStringLiteral("POST"), path); }
+
+    // Opens the transfer sheet over `host` and saves 10 from box `from` to box `to`; the service
+    // books it and the answer is lost. Then 5 more reach `from` from `other`, so its balance no
+    // longer tells whether the transfer was saved. The sheet stays open with it in doubt;
+    // `saving` is the sheet's own task.
+    void transferInDoubt(std::optional<QCoro::Task<>> &saving, TransferSheet *&transfer, qint64 from, qint64 to,
+                         qint64 other)
+    {
+        server->inject("POST", "/accounts/transfer", FakeApi::Fault::loseReply().times(1));
+        saving.emplace(showTransferSheet(host));
+        transfer = sheet<TransferSheet>();
+        ASSERT_TRUE(transfer);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return transfer->boxes().size() == 5; }, 5000));
+        pick(transfer->from(), from);
+        pick(transfer->to(), to);
+        type(transfer->amount(), "10");
+        const std::size_t booked = server->state().rows("transfers").size();
+        press(transfer->saveButton());
+        ASSERT_EQ(server->state().rows("transfers").size(), booked + 1) << "booked, its answer lost";
+        TestSupport::await(services->api->post(
+            QStringLiteral("/accounts/transfer"),
+            json::value(json::object{{"from_account_id", other}, {"to_account_id", from}, {"amount", 5}})));
+    }
 
     QVBoxLayout *layout = nullptr;
     QWidget *host = nullptr;

@@ -145,3 +145,26 @@ TEST_F(FinanceScreenshots, TheFourSheets)
         TestSupport::await(std::move(payment));
     }
 }
+
+// The question asked when a transfer may already be saved, its two Arabic box names read from
+// the source to the destination in every window.
+TEST_F(FinanceScreenshots, TheTransferQuestion)
+{
+    const QList<ShotLanguage> windows{{"en", TestUi::english()}, {"ar", TestUi::egyptian()}, {"ar_SA", TestUi::standardArabic()}};
+    for (const ShotLanguage &language : windows) {
+        for (const QSize size : {QSize(1024, 768), QSize(1600, 1000)}) {
+            show(language.locale, size);
+            std::optional<QCoro::Task<>> transfer;
+            TransferSheet *view = nullptr;
+            ASSERT_NO_FATAL_FAILURE(transferInDoubt(transfer, view, 4, 2, 1));
+            QTest::mouseClick(view->saveButton(), Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Layers::openOn(window.get()).size() == 2; }, 5000));
+            save(QStringLiteral("transfer_question_%1_%2").arg(QString::fromLatin1(language.code)).arg(size.width()));
+            QTest::mouseClick(top()->findChild<QPushButton *>("cancel"), Qt::LeftButton);
+            motion.advance(300);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !view->saveButton()->isBusy(); }, 5000));
+            top()->dismiss();
+            TestSupport::await(std::move(*transfer));
+        }
+    }
+}

@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QWheelEvent>
 #include <QTabBar>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -632,19 +633,9 @@ TEST_F(FinanceSheetsTest, ASaveWhoseAnswerWasLostIsLookedUpBeforeItGoesAgain)
 // the user is asked, with the transfer named, before it goes again.
 TEST_F(FinanceSheetsTest, ATransferTheBalancesCannotPlaceIsSentAgainOnlyWhenTheUserSaysSo)
 {
-    server->inject("POST", "/accounts/transfer", FakeApi::Fault::loseReply().times(1));
-    auto saving = showTransferSheet(host);
-    auto *transfer = sheet<TransferSheet>();
-    ASSERT_TRUE(transfer);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return transfer->boxes().size() == 5; }, 5000));
-    pick(transfer->from(), kSmallBox);
-    pick(transfer->to(), kMainBox);
-    type(transfer->amount(), "10");
-    press(transfer->saveButton());
-    ASSERT_EQ(server->state().rows("transfers").size(), 1u);
-    TestSupport::await(services->api->post(
-        QStringLiteral("/accounts/transfer"),
-        json::value(json::object{{"from_account_id", kBank}, {"to_account_id", kSmallBox}, {"amount", 5}})));
+    std::optional<QCoro::Task<>> saving;
+    TransferSheet *transfer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(transferInDoubt(saving, transfer, kSmallBox, kMainBox, kBank));
 
     const auto answer = [&](const char *button) {
         QTest::mouseClick(transfer->saveButton(), Qt::LeftButton);
@@ -653,7 +644,8 @@ TEST_F(FinanceSheetsTest, ATransferTheBalancesCannotPlaceIsSentAgainOnlyWhenTheU
         QStringList words;
         for (QLabel *label : question->findChildren<QLabel *>())
             words << label->text();
-        EXPECT_TRUE(words.contains(QString::fromUtf8("It may already be saved: خزينة مدينة نصر \u2192 خزينة وسط البلد: 10. Save it again?")))
+        EXPECT_TRUE(words.contains(QString::fromUtf8(
+            "It may already be saved: \u2068خزينة مدينة نصر\u2069 \u2192 \u2068خزينة وسط البلد\u2069: 10. Save it again?")))
             << words.join(" | ").toStdString();
         QPushButton *chosen = question->findChild<QPushButton *>(button);
         EXPECT_TRUE(chosen);
@@ -667,6 +659,67 @@ TEST_F(FinanceSheetsTest, ATransferTheBalancesCannotPlaceIsSentAgainOnlyWhenTheU
     EXPECT_EQ(server->state().rows("transfers").size(), 2u) << "the first and the other one";
 
     answer("confirm");
-    TestSupport::await(std::move(saving));
+    TestSupport::await(std::move(*saving));
     EXPECT_EQ(server->state().rows("transfers").size(), 3u) << "sent again as the user chose";
+}
+
+// The question that decides whether money moves again names the transfer as it goes: the box
+// it leaves first in the window's reading order and the arrow pointing on to the box it enters,
+// with Arabic box names in an English window as in an Arabic one.
+TEST_F(FinanceSheetsTest, ATransferInDoubtNamesItsBoxesFromSourceToDestination)
+{
+    const QString source = QString::fromUtf8("خزينة مدينة نصر");
+    const QString destination = QString::fromUtf8("خزينة وسط البلد");
+    const struct
+    {
+        const char *name;
+        QLocale locale;
+        Qt::LayoutDirection direction;
+    } windows[] = {{"English", TestUi::english(), Qt::LeftToRight},
+                   {"Egyptian", TestUi::egyptian(), Qt::RightToLeft},
+                   {"standard Arabic", TestUi::standardArabic(), Qt::RightToLeft}};
+    for (const auto &w : windows) {
+        SCOPED_TRACE(w.name);
+        show(w.locale, {1024, 768});
+        std::optional<QCoro::Task<>> saving;
+        TransferSheet *transfer = nullptr;
+        ASSERT_NO_FATAL_FAILURE(transferInDoubt(saving, transfer, kSmallBox, kMainBox, kBank));
+        QTest::mouseClick(transfer->saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Layers::openOn(window.get()).size() == 2; }, 5000));
+        OverlayRoute *question = top();
+        QLabel *asked = nullptr;
+        for (QLabel *label : question->findChildren<QLabel *>())
+            if (label->text().contains(source))
+                asked = label;
+        ASSERT_TRUE(asked);
+        const QString text = asked->text();
+        EXPECT_EQ(asked->layoutDirection(), w.direction);
+
+        // Where the middle of each name and the arrow stand on the line the label draws.
+        QTextLayout layout(text, asked->font());
+        QTextOption option;
+        option.setTextDirection(asked->layoutDirection());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QTextLine line = layout.lineAt(0);
+        const auto xOf = [&](int at) { return (line.cursorToX(at) + line.cursorToX(at + 1)) / 2; };
+        const int sourceAt = int(text.indexOf(source));
+        const int destinationAt = int(text.indexOf(destination));
+        const int arrowAt = int(std::max(text.indexOf(QChar(0x2192)), text.indexOf(QChar(0x2190))));
+        ASSERT_GE(arrowAt, 0) << text.toStdString();
+        const qreal from = xOf(sourceAt + int(source.size()) / 2);
+        const qreal to = xOf(destinationAt + int(destination.size()) / 2);
+        const qreal arrow = xOf(arrowAt);
+        EXPECT_EQ(w.direction == Qt::LeftToRight, from < to) << "the source reads first: " << text.toStdString();
+        EXPECT_TRUE(std::min(from, to) < arrow && arrow < std::max(from, to)) << "the arrow stands between the boxes";
+        EXPECT_EQ(text.at(arrowAt) == QChar(0x2192), from < to) << "the arrow points at the destination";
+
+        QTest::mouseClick(question->findChild<QPushButton *>("cancel"), Qt::LeftButton);
+        motion.advance(300);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !transfer->saveButton()->isBusy(); }, 5000));
+        top()->dismiss();
+        TestSupport::await(std::move(*saving));
+    }
 }
