@@ -446,24 +446,43 @@ TextLayer::GlyphLetters textLayerGlyphLetters(const QTextLine &line, const QStri
         for (qsizetype i = 0; i < glyphs.size(); ++i)
             order.emplace(at(glyphs.at(i), positions.at(i)), next++);
     }
-    // Asked for one letter, the line gives the glyphs of the whole cluster that letter is
-    // part of: the letters of a ligature all land on its glyph, and a letter drawn as several
-    // glyphs goes to the first of them alone, so no letter is read twice. A letter drawn as
-    // nothing (a joiner) goes with the letter before it.
+    // Asked for one letter, the line gives that letter's glyphs together with those of the
+    // letters before it in its cluster (a mark comes with the glyph of the letter it sits on).
+    // A letter's own glyphs are therefore the ones no letter before it was given: a letter
+    // drawn as several glyphs goes to the first of them alone, so no letter is read twice, and
+    // a mark goes to its own glyph rather than to its letter's. Given to its letter's glyph, the
+    // mark would read twice (its own glyph keeps the font's entry for it) and stand on every
+    // other word that draws that letter's glyph. A letter with no glyph of its own shares one:
+    // a ligature's later letters land on its glyph; a mark drawn as one glyph with the mark
+    // after it (shadda and fatha) waits for that mark's glyph; a letter drawn as nothing (a
+    // joiner) goes with the letter before it.
+    std::vector<char> given(static_cast<std::size_t>(glyphCount), 0);
+    const auto isMark = [&](int i) { return i < to && text.at(i).category() == QChar::Mark_NonSpacing; };
     std::optional<std::size_t> last;
+    QString waiting;
     for (int i = from; i < to; ++i) {
-        std::optional<std::size_t> target;
+        std::optional<std::size_t> own;
+        std::optional<std::size_t> shared;
         for (const QGlyphRun &run : line.glyphRuns(i, 1)) {
             const QList<quint32> &glyphs = run.glyphIndexes();
             const QList<QPointF> &positions = run.positions();
-            for (qsizetype g = 0; g < glyphs.size(); ++g)
-                if (const auto found = order.find(at(glyphs.at(g), positions.at(g))); found != order.end())
-                    target = std::min(target.value_or(found->second), found->second);
+            for (qsizetype g = 0; g < glyphs.size(); ++g) {
+                const auto found = order.find(at(glyphs.at(g), positions.at(g)));
+                if (found == order.end())
+                    continue;
+                std::optional<std::size_t> &kind = given[found->second] ? shared : own;
+                kind = std::min(kind.value_or(found->second), found->second);
+                given[found->second] = 1;
+            }
         }
-        if (!target)
-            target = last;
+        if (!own && isMark(i) && isMark(i + 1)) {
+            waiting += text.at(i);
+            continue;
+        }
+        const std::optional<std::size_t> target = own ? own : shared ? shared : last;
         if (target)
-            letters[*target] += text.at(i);
+            letters[*target] += waiting + text.at(i);
+        waiting.clear();
         last = target;
     }
     TextLayer::GlyphLetters glyphLetters;

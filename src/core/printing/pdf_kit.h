@@ -83,8 +83,9 @@ public:
     // cell is one text object), and a piece that cannot lie inside one text object (glyphs of
     // two fonts or pens) starts and ends with whole text objects, so its mark never crosses
     // a text object's edge. `glyphs` holds, for each glyph in drawing order, the letters that
-    // glyph stands for: a joined form its letter, a ligature all of its letters, and the
-    // further glyphs of one letter drawn as several nothing.
+    // glyph stands for: a joined form its letter, a ligature all of its letters, a mark's
+    // glyph its mark (never the letter it sits on), and the further glyphs of one letter
+    // drawn as several nothing.
     // The letters each glyph of a piece stands for, glyph by glyph, kept as one text and where
     // each glyph's letters end in it: a long document's pieces hold a few hundred thousand glyphs.
     // Both are shared by the copies the text layer keeps of a text drawn again.

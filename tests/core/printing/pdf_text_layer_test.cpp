@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QRegularExpression>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -141,6 +143,59 @@ TEST(PdfTextLayer, AReaderOfTheGlyphMapsAloneReadsEachDocumentAsItWasDrawn)
     for (const TextLayerCase &c : textLayerCases()) {
         SCOPED_TRACE(c.name);
         expectReadAsDrawn(c.phrases, PdfTools::mupdfText(c.pdf));
+    }
+}
+
+// A mark on a letter (shadda, fatha, kasra, damma, sukun, tanwin) reads back once, on its
+// letter, with both readers: "اتردّ" is found by a search for it, and no mark turns up twice or
+// on another word that draws the same letter (the date's "ديسمبر" beside "اتردّ").
+TEST(PdfTextLayer, AMarkOnALetterReadsOnceAndOnlyWhereItIs)
+{
+    const AppLocalizations &arabic = AppLocalizations::forLocale(TestUi::egyptian());
+    // Shadda alone, shadda with fatha (drawn as one glyph), damma, kasra, sukun and each tanwin.
+    const QStringList marked{QStringLiteral("اتردّ"), QStringLiteral("مُحَمَّد"), QStringLiteral("كِتَابٌ"),
+                             QStringLiteral("شُكْرًا"), QStringLiteral("بَيْتٍ"), QStringLiteral("قلمٌ")};
+    A4Section section;
+    section.meta = {{QStringLiteral("الحالة"), marked[0]}};
+    section.headers = {QStringLiteral("الوصف"), QStringLiteral("المبلغ")};
+    for (const QString &word : marked)
+        section.rows.push_back({QStringLiteral("فاتورة ") + word, QStringLiteral("50")});
+    json::array items;
+    for (const QString &word : marked)
+        items.push_back(json::object{{"name", Json::jstr(word)}, {"quantity", 1}, {"unit_price", 50}, {"total", 50}});
+    json::object sale = textLayerInvoice(true);
+    sale["items"] = std::move(items);
+    static FakeClock clock;
+    const InvoicePrintData data(sale, &clock);
+    const ReceiptOptions options;
+    const PdfBrand brand = textLayerBrand(true);
+    const auto marks = [](const QString &text) {
+        std::map<char16_t, int> count;
+        for (const QChar c : text)
+            if (c.unicode() >= 0x064B && c.unicode() <= 0x0652)
+                ++count[c.unicode()];
+        return count;
+    };
+    const struct
+    {
+        const char *name;
+        QByteArray pdf;
+        std::map<char16_t, int> drawn;
+    } documents[] = {
+        {"A4 statement", buildA4Pdf(brand, arabic, section, QStringLiteral("كشف حساب")),
+         marks(marked.join(u' ') + u' ' + marked[0])},
+        {"receipt", buildReceiptPdf(brand, data, arabic, 72, {.options = &options}), marks(marked.join(u' '))},
+    };
+    ASSERT_TRUE(PdfTools::hasMupdf()) << "mutool is not installed (scripts/setup installs mupdf-tools)";
+    for (const auto &[document, pdf, drawn] : documents) {
+        const std::pair<const char *, QString> readers[] = {{"pdftotext", PdfTools::text(pdf)},
+                                                            {"mutool", PdfTools::normalised(PdfTools::mupdfText(pdf))}};
+        for (const auto &[reader, text] : readers) {
+            SCOPED_TRACE(std::string(document) + ", " + reader);
+            for (const QString &word : marked)
+                EXPECT_TRUE(text.contains(PdfTools::normalised(word))) << word.toStdString() << " in\n" << text.toStdString();
+            EXPECT_EQ(marks(text), drawn) << text.toStdString();
+        }
     }
 }
 
