@@ -226,6 +226,21 @@ bool kitSignedNumber(const QString &text)
     return number.match(text).hasMatch();
 }
 
+// An amount, a quantity, a percentage, a date or a time in a table's cell ("-1,234.50", "14%",
+// "2026-02-03", "18:05"): digits and number marks only. A customer reads two figures where one
+// is broken across lines.
+bool kitFigure(QStringView text)
+{
+    bool digit = false;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            digit = true;
+        else if (!QStringView(u",.-+:/%\u2212\u066A\u066B\u066C").contains(c))
+            return false;
+    }
+    return digit;
+}
+
 // What may stand beside a digit in a text drawn from its digit shape (see
 // TextNode::withDigits), besides other digits: the marks of numbers, dates and times, and a space.
 constexpr QStringView kBesideDigits = u",.-:/ ";
@@ -594,6 +609,19 @@ public:
         if (m_natural < 0)
             m_natural = probe(context, 1).natural;
         return m_natural;
+    }
+
+    double leastWidth(const Context &context) override
+    {
+        if (m_options.shrinkToFit)
+            return 0;
+        if (m_options.figure || m_options.oneLine)
+            return naturalWidth(context);
+        if (context.paintsOnly())
+            return widestWord(context);
+        if (m_least < 0)
+            m_least = widestWord(context);
+        return m_least;
     }
 
     // Shapes the text into `context`'s cache as measuring it would, reading nothing that a
@@ -1280,13 +1308,16 @@ private:
                 laid.height = line->oneLineHeight;
                 return laid;
             }
-        } else if (natural - kSlack > 0 && width > 0 && natural - kSlack > width) {
-            laid.scale = width / (natural - kSlack);
+            // A figure that does not fit is made smaller on its line, not broken.
+            if (m_options.figure)
+                natural = line->natural;
         }
+        if (shrinks() && natural - kSlack > 0 && width > 0 && natural - kSlack > width)
+            laid.scale = width / (natural - kSlack);
         lineUp(context, width, laid);
         // Word spacing does not shrink with the font, so a text of several words may still be
         // a little too wide: shrink once more by what is left over.
-        if (m_options.shrinkToFit && laid.layout->lineCount() > 0)
+        if (shrinks() && laid.layout->lineCount() > 0)
             if (const double used = laid.layout->lineAt(0).naturalTextWidth(); used > width && used > 0) {
                 laid.scale *= width / used;
                 lineUp(context, width, laid);
@@ -1297,8 +1328,7 @@ private:
     // Lays the text out at `width` and `laid.scale` into `laid`.
     void lineUp(const Context &context, double width, Laid &laid) const
     {
-        laid.layout = makeLayout(context, m_text,
-                                 m_options.shrinkToFit ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere,
+        laid.layout = makeLayout(context, m_text, shrinks() ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere,
                                  laid.scale);
         laid.layout->beginLayout();
         double y = 0;
@@ -1306,11 +1336,28 @@ private:
             line.setLineWidth(std::max(0.0, width));
             line.setPosition(QPointF(0, y));
             y += line.height();
-            if (m_options.oneLine || m_options.shrinkToFit)
+            if (m_options.oneLine || shrinks())
                 break;
         }
         laid.layout->endLayout();
         laid.height = y;
+    }
+
+    // Kept on one line, made smaller where it does not fit.
+    bool shrinks() const { return m_options.shrinkToFit || m_options.figure; }
+
+    // The widest piece of the text that its lines never break inside.
+    double widestWord(const Context &context) const
+    {
+        const std::unique_ptr<QTextLayout> layout = makeLayout(context, m_text, QTextOption::WordWrap, 1);
+        layout->beginLayout();
+        double widest = 0;
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLineWidth(0);
+            widest = std::max(widest, line.naturalTextWidth());
+        }
+        layout->endLayout();
+        return widest + kSlack;
     }
 
     QString m_text;
@@ -1328,6 +1375,7 @@ private:
     double m_width = 0;
     double m_height = 0;
     double m_natural = -1;
+    double m_least = -1;
     double m_scale = 1;
 };
 
@@ -1532,17 +1580,116 @@ private:
     Align m_align;
 };
 
+} // namespace
+
+class ColumnSet
+{
+public:
+    // Where the cells of a row of the set stand, by their place in the row (0 for cells that
+    // are not shares): each column's width, and the room kept on its start side, inside that
+    // width, from the cell before it.
+    struct Columns
+    {
+        std::vector<double> widths;
+        std::vector<double> gaps;
+    };
+
+    void join(const std::vector<Cell> &cells) { m_rows.push_back(cells); }
+
+    // The columns of a row of the set when `room` is left for its shares.
+    Columns columns(const Context &context, double room)
+    {
+        // A context that paints pages measured elsewhere keeps nothing here: several may paint at once.
+        if (context.paintsOnly())
+            return columnsAt(context, room);
+        if (m_room != room) {
+            m_columns = columnsAt(context, room);
+            m_room = room;
+        }
+        return m_columns;
+    }
+
+private:
+    // The least room between two columns' cells, which have no room around them: two figures
+    // each in a column just its width would touch and read as one. A space and a half of a
+    // receipt's text.
+    static constexpr double kColumnGap = 3;
+
+    Columns columnsAt(const Context &context, double room) const
+    {
+        if (m_rows.empty())
+            return {};
+        const std::vector<Cell> &first = m_rows.front();
+        Columns out{std::vector<double>(first.size(), 0), std::vector<double>(first.size(), 0)};
+        std::vector<double> &widths = out.widths;
+        double shares = 0;
+        for (const Cell &cell : first)
+            if (cell.kind == Cell::Kind::share)
+                shares += cell.value;
+        if (shares <= 0)
+            return out;
+        std::vector<double> need(first.size(), 0);
+        for (const std::vector<Cell> &cells : m_rows)
+            for (std::size_t i = 0; i < std::min(cells.size(), first.size()); ++i)
+                if (first[i].kind == Cell::Kind::share)
+                    need[i] = std::max(need[i], cells[i].node->leastWidth(context));
+        for (double &least : need)
+            least += least > 0 ? kColumnGap : 0;
+        double short_ = 0;
+        double spare = 0;
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            if (first[i].kind != Cell::Kind::share)
+                continue;
+            widths[i] = room * first[i].value / shares;
+            short_ += std::max(0.0, need[i] - widths[i]);
+            spare += std::max(0.0, widths[i] - need[i]);
+        }
+        if (short_ <= 0)
+            return out;
+        // What the short columns get, each of them in proportion to what it lacks, and each of
+        // the others gives in proportion to what it can spare.
+        const double moved = std::min(short_, spare);
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            if (first[i].kind != Cell::Kind::share)
+                continue;
+            if (need[i] > widths[i])
+                widths[i] += (need[i] - widths[i]) * moved / short_;
+            else if (spare > 0)
+                widths[i] -= (widths[i] - need[i]) * moved / spare;
+        }
+        // Still short: its figures fill their columns, made smaller, all but the room between them.
+        if (short_ > spare) {
+            bool firstShare = true;
+            for (std::size_t i = 0; i < first.size(); ++i)
+                if (first[i].kind == Cell::Kind::share) {
+                    out.gaps[i] = firstShare ? 0 : std::min(kColumnGap, widths[i]);
+                    firstShare = false;
+                }
+        }
+        return out;
+    }
+
+    std::vector<std::vector<Cell>> m_rows;
+    double m_room = -1;
+    Columns m_columns;
+};
+
+namespace {
+
 class RowNode final : public Node
 {
 public:
-    RowNode(std::vector<Cell> cells, VAlign valign) : m_cells(std::move(cells)), m_valign(valign) {}
+    RowNode(std::vector<Cell> cells, VAlign valign, std::shared_ptr<ColumnSet> columns = nullptr)
+        : m_cells(std::move(cells)), m_valign(valign), m_columns(std::move(columns))
+    {
+    }
 
     double height(const Context &context, double width) override
     {
-        const std::vector<double> widths = widthsAt(context, width);
+        const ColumnSet::Columns columns = columnsAt(context, width);
         double tallest = 0;
         for (std::size_t i = 0; i < m_cells.size(); ++i)
-            tallest = std::max(tallest, m_cells[i].node->height(context, widths[i]));
+            tallest = std::max(tallest, m_cells[i].node->height(context, columns.widths[i] - columns.gaps[i]));
         return tallest;
     }
     double naturalWidth(const Context &context) override
@@ -1554,27 +1701,29 @@ public:
     }
     void paint(const Context &context, QPainter &painter, const QRectF &area) override
     {
-        const std::vector<double> widths = widthsAt(context, area.width());
+        const ColumnSet::Columns columns = columnsAt(context, area.width());
         const double rowHeight = height(context, area.width());
         double along = 0;
         for (std::size_t i = 0; i < m_cells.size(); ++i) {
-            const double w = widths[i];
+            const double gap = columns.gaps[i];
+            const double w = columns.widths[i] - gap;
             const double h = m_cells[i].node->height(context, w);
-            const double x = context.rtl() ? area.right() - along - w : area.left() + along;
+            const double x = context.rtl() ? area.right() - along - gap - w : area.left() + along + gap;
             double y = area.top();
             if (m_valign == VAlign::centre)
                 y += (rowHeight - h) / 2;
             else if (m_valign == VAlign::bottom)
                 y += rowHeight - h;
             m_cells[i].node->paint(context, painter, QRectF(x, y, w, h));
-            along += w;
+            along += columns.widths[i];
         }
     }
 
 private:
-    std::vector<double> widthsAt(const Context &context, double width) const
+    ColumnSet::Columns columnsAt(const Context &context, double width) const
     {
-        std::vector<double> widths(m_cells.size(), 0);
+        ColumnSet::Columns columns{std::vector<double>(m_cells.size(), 0), std::vector<double>(m_cells.size(), 0)};
+        std::vector<double> &widths = columns.widths;
         double left = width;
         double shares = 0;
         for (std::size_t i = 0; i < m_cells.size(); ++i) {
@@ -1587,15 +1736,25 @@ private:
             widths[i] = std::clamp(wanted, 0.0, std::max(0.0, left));
             left -= widths[i];
         }
-        if (shares > 0)
-            for (std::size_t i = 0; i < m_cells.size(); ++i)
-                if (m_cells[i].kind == Cell::Kind::share)
-                    widths[i] = std::max(0.0, left) * m_cells[i].value / shares;
-        return widths;
+        if (shares <= 0)
+            return columns;
+        const ColumnSet::Columns shared = m_columns ? m_columns->columns(context, std::max(0.0, left)) : ColumnSet::Columns();
+        for (std::size_t i = 0; i < m_cells.size(); ++i) {
+            if (m_cells[i].kind != Cell::Kind::share)
+                continue;
+            if (i < shared.widths.size()) {
+                widths[i] = shared.widths[i];
+                columns.gaps[i] = shared.gaps[i];
+            } else {
+                widths[i] = std::max(0.0, left) * m_cells[i].value / shares;
+            }
+        }
+        return columns;
     }
 
     std::vector<Cell> m_cells;
     VAlign m_valign;
+    std::shared_ptr<ColumnSet> m_columns;
 };
 
 class WrapNode final : public Node
@@ -1733,16 +1892,19 @@ struct TableData
                 w *= width / wanted;
             return out;
         }
-        // Too wide: every column keeps what its longest word needs and the rest is shared
-        // by how much more each one wanted, so its texts wrap.
+        // Too wide: every column keeps what its longest word or its widest figure needs and the
+        // rest is shared by how much more each one wanted, so its texts wrap.
         std::vector<double> least(columns, pad);
-        const auto narrowest = [&](const QStringList &texts, const TextStyle &textStyle) {
-            for (std::size_t c = 0; c < std::size_t(texts.size()); ++c)
-                least[c] = std::max(least[c], std::min(natural[c], longestWord(context, texts[c], textStyle) + pad));
+        const auto narrowest = [&](const QStringList &texts, const std::vector<NodePtr> &cells, const TextStyle &textStyle) {
+            for (std::size_t c = 0; c < std::size_t(texts.size()); ++c) {
+                const double needs = kitFigure(texts[c]) ? cells[c]->naturalWidth(context)
+                                                         : longestWord(context, texts[c], textStyle);
+                least[c] = std::max(least[c], std::min(natural[c], needs + pad));
+            }
         };
-        narrowest(headTexts, style.head);
-        for (const QStringList &texts : rowTexts)
-            narrowest(texts, style.body);
+        narrowest(headTexts, head, style.head);
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            narrowest(rowTexts[r], rows[r], style.body);
         const double floor = std::accumulate(least.begin(), least.end(), 0.0);
         if (floor >= width) {
             for (std::size_t c = 0; c < columns; ++c)
@@ -2025,6 +2187,15 @@ Cell fill(double shares) { return share(space(0), shares); }
 
 NodePtr row(std::vector<Cell> cells, VAlign valign) { return std::make_shared<RowNode>(std::move(cells), valign); }
 
+std::shared_ptr<ColumnSet> columnSet() { return std::make_shared<ColumnSet>(); }
+
+NodePtr row(std::vector<Cell> cells, VAlign valign, const std::shared_ptr<ColumnSet> &columns)
+{
+    if (columns)
+        columns->join(cells);
+    return std::make_shared<RowNode>(std::move(cells), valign, columns);
+}
+
 NodePtr wrap(std::vector<NodePtr> items, double spacing, double lineSpacing)
 {
     return std::make_shared<WrapNode>(std::move(items), spacing, lineSpacing);
@@ -2040,7 +2211,7 @@ NodePtr table(QStringList head, std::vector<QStringList> rows, const TableStyle 
     const auto cellsOf = [&](const QStringList &texts, const TextStyle &textStyle) {
         std::vector<NodePtr> cells;
         for (const QString &t : texts)
-            cells.push_back(text(t, textStyle));
+            cells.push_back(text(t, textStyle, {.figure = kitFigure(t)}));
         return cells;
     };
     data->head = cellsOf(head, style.head);

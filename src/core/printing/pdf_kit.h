@@ -250,6 +250,9 @@ public:
     // The width the node needs when nothing limits it (a text on one line, an image at its
     // size); 0 for nodes that take whatever width they are given.
     virtual double naturalWidth(const Context &) { return 0; }
+    // The narrowest width a text keeps what must stay whole at its own size: a figure all of
+    // it, a wrapping text its widest word; 0 for a text that shrinks to fit and for other nodes.
+    virtual double leastWidth(const Context &) { return 0; }
     // Draws into `area` (page coordinates); its width is the one last measured.
     virtual void paint(const Context &context, QPainter &painter, const QRectF &area) = 0;
 
@@ -274,6 +277,10 @@ struct TextOptions
     // One line, its font made smaller when the text is wider than its room: a column title
     // under a fixed share of the width reads whole instead of breaking mid-word.
     bool shrinkToFit = false;
+    // A figure (an amount, a quantity, a date): never broken across lines. It is drawn at its
+    // size wherever its room allows, as any text that fits; only where it does not is it made
+    // smaller, on its one line. Rows of a column set widen its column first (see columnSet).
+    bool figure = false;
 };
 NodePtr text(const QString &text, const TextStyle &style, const TextOptions &options = {});
 NodePtr text(std::vector<Span> spans, const TextOptions &options = {});
@@ -341,11 +348,23 @@ inline Cell content(NodePtr node) { return {std::move(node), Cell::Kind::content
 Cell fill(double shares = 1);
 NodePtr row(std::vector<Cell> cells, VAlign valign = VAlign::centre);
 
+// Rows whose share cells line up as the columns of one table (a receipt's item lines under
+// their titles): a column is as wide in every row of the set. Where a column's cells need more
+// than its share to stay whole (Node::leastWidth: a figure, a text's widest word), it takes that
+// from the columns whose cells need less than theirs, in proportion to what each can spare; a
+// figure still too wide is made smaller. Where every cell fits its share, the shares hold. The
+// rows of one set have the same cells, with the same room left for their shares.
+class ColumnSet;
+std::shared_ptr<ColumnSet> columnSet();
+NodePtr row(std::vector<Cell> cells, VAlign valign, const std::shared_ptr<ColumnSet> &columns);
+
 // Items at their natural widths, left to right in reading order, onto as many lines as needed.
 NodePtr wrap(std::vector<NodePtr> items, double spacing, double lineSpacing);
 
 // A table over the full width, its columns as wide as their content needs; the head row is
-// repeated on every page the table runs onto.
+// repeated on every page the table runs onto. A cell of digits and number marks is a figure
+// (TextOptions::figure): its column is never narrower than it while the page has the room, and
+// on a table too wide for the page it is made smaller, not broken.
 struct TableStyle
 {
     TextStyle head{};

@@ -246,6 +246,61 @@ TEST(A4ReportPdf, LongTableRunsOverPagesWithItsHeadAndTheRealCount)
     saveRender(pdf, QStringLiteral("a4_report_en"));
 }
 
+// A table's amounts, quantities and dates are never broken across lines. A long description
+// gives up its width to them; a report of many amount columns too wide for the page draws each
+// amount that does not fit its column smaller, on its line, and keeps the others' size.
+TEST(A4ReportPdf, FiguresStayWholeInTheirColumns)
+{
+    const DateLanguage dates(QStringLiteral("en"));
+    const PdfBrand brand = brandOf(tenant(QStringLiteral("Nile Mart")));
+    struct Case
+    {
+        const char *name;
+        int amountColumns;
+        QString description;
+        const AppLocalizations *texts;
+        double leastSize; // of the widest amounts', against an amount that fits
+    };
+    const QString longText = QStringLiteral("Imported olive oil in glass bottles of one litre, extra virgin, cold pressed, "
+                                            "packed for the winter season offer");
+    const Case cases[] = {{"long description", 6, longText, &english(), 1},
+                          {"many columns", 11, QStringLiteral("Oil"), &english(), 0.5},
+                          {"many columns, Arabic", 11, QStringLiteral("زيت"), &arabic(), 0.5}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        A4Section section;
+        section.headers = {QStringLiteral("Item")};
+        QStringList wide{c.description};
+        QStringList narrow{QStringLiteral("Sum")};
+        for (int i = 1; i <= c.amountColumns; ++i) {
+            section.headers << QStringLiteral("Q%1").arg(i);
+            wide << QStringLiteral("-1,234,567.8%1").arg(i % 10);
+            narrow << QStringLiteral("%1.5").arg(i);
+        }
+        section.rows = {wide, narrow, {QStringLiteral("Date"), QStringLiteral("2024-03-05")}};
+        const QByteArray pdf = buildA4Pdf(brand, *c.texts, section, QStringLiteral("Report"), kPrintedAt);
+        const QList<PdfTools::Word> words = PdfTools::words(pdf);
+        const auto find = [&words](const QString &said) {
+            return std::find_if(words.begin(), words.end(), [&](const PdfTools::Word &w) { return w.text == said; });
+        };
+        // An amount that fits its column, at the table's size.
+        const auto fits = find(narrow[1]);
+        ASSERT_NE(fits, words.end());
+        const QString mupdf = PdfTools::mupdfText(pdf);
+        QStringList figures{QStringLiteral("2024-03-05")};
+        for (int i = 1; i <= c.amountColumns; ++i)
+            figures << wide[i] << narrow[i];
+        for (const QString &figure : figures) {
+            const auto found = find(figure);
+            ASSERT_NE(found, words.end()) << figure.toStdString() << "\n" << PdfTools::text(pdf).toStdString();
+            EXPECT_TRUE(mupdf.contains(figure) || !PdfTools::hasMupdf()) << figure.toStdString();
+            EXPECT_LE(found->box.height(), fits->box.height() + 0.5) << figure.toStdString();
+            const double least = narrow.contains(figure) ? 1 : c.leastSize;
+            EXPECT_GE(found->box.height(), least * fits->box.height() - 0.5) << figure.toStdString();
+        }
+    }
+}
+
 TEST(A4ReportPdf, DetailRowsAreIndentedUnderTheirMainRow)
 {
     const QByteArray pdf = buildA4Pdf(brandOf(tenant(QStringLiteral("Nile Mart"))), english(), statement(1),

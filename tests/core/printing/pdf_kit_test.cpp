@@ -127,6 +127,126 @@ TEST_F(PdfKitTest, RowCellsTakeTheirWidthsInReadingOrder)
     }
 }
 
+// A cell that needs `least` points to stay whole, and writes down where it was painted.
+class LeastProbe final : public Node
+{
+public:
+    LeastProbe(std::vector<Painted> &painted, QString name, double least)
+        : m_painted(painted), m_name(std::move(name)), m_least(least)
+    {
+    }
+    double height(const Context &, double) override { return 10; }
+    double leastWidth(const Context &) override { return m_least; }
+    void paint(const Context &, QPainter &, const QRectF &area) override { m_painted.push_back({m_name, area}); }
+
+private:
+    std::vector<Painted> &m_painted;
+    QString m_name;
+    double m_least;
+};
+
+// Rows of a column set keep the shares where every cell fits; a column short of what its cells
+// need takes room from those that can spare it, by what each spares, and keeps 3 points from
+// its neighbour; where nothing can be spared, the columns keep their shares and the cells after
+// the first stand 3 points from the one before.
+TEST_F(PdfKitTest, ARowsColumnsAreTheSetsColumns)
+{
+    constexpr double kGap = 3;
+    struct Case
+    {
+        const char *name;
+        std::vector<double> least; // of the first row's cells; the second row's need nothing
+        std::vector<double> widths;
+        std::vector<double> gaps;
+    };
+    // 110 points at shares 5, 3 and 3: 50, 30 and 30.
+    const double moved = 40 + kGap - 30;
+    const double spares[] = {50 - (20 + kGap), 30 - (25 + kGap)};
+    const Case cases[] = {
+        {"all fit", {20, 25, 25}, {50, 30, 30}, {0, 0, 0}},
+        {"the first spares most", {20, 40, 25},
+         {50 - moved * spares[0] / (spares[0] + spares[1]), 40 + kGap, 30 - moved * spares[1] / (spares[0] + spares[1])},
+         {0, 0, 0}},
+        {"none spares", {48, 40, 29}, {50, 30, 30}, {0, kGap, kGap}},
+    };
+    for (const Case &c : cases)
+        for (const Direction direction : {Direction::ltr, Direction::rtl}) {
+            SCOPED_TRACE(c.name);
+            const auto cells = [&](const char *row, const std::vector<double> &least) {
+                std::vector<Cell> out;
+                const double shares[] = {5, 3, 3};
+                for (std::size_t i = 0; i < 3; ++i)
+                    out.push_back(share(std::make_shared<LeastProbe>(painted, QStringLiteral("%1%2").arg(QLatin1String(row)).arg(i),
+                                                                     least[i]),
+                                        shares[i]));
+                return out;
+            };
+            const std::shared_ptr<ColumnSet> set = columnSet();
+            const NodePtr first = row(cells("a", c.least), VAlign::centre, set);
+            const NodePtr second = row(cells("b", {0, 0, 0}), VAlign::centre, set);
+            const std::vector<Painted> a = paint(first, 110, direction);
+            const std::vector<Painted> b = paint(second, 110, direction);
+            ASSERT_EQ(a.size(), 3u);
+            ASSERT_EQ(b.size(), 3u);
+            double along = 0;
+            for (std::size_t i = 0; i < 3; ++i) {
+                const double width = c.widths[i] - c.gaps[i];
+                const double left = direction == Direction::ltr ? along + c.gaps[i] : 110 - along - c.gaps[i] - width;
+                EXPECT_NEAR(a[i].area.left(), left, 1e-9) << i;
+                EXPECT_NEAR(a[i].area.width(), width, 1e-9) << i;
+                EXPECT_EQ(b[i].area.left(), a[i].area.left()) << "lined up " << i;
+                EXPECT_EQ(b[i].area.width(), a[i].area.width()) << "lined up " << i;
+                along += c.widths[i];
+            }
+        }
+}
+
+// A figure is never broken across lines: drawn as any text where it fits, made smaller on its
+// one line where it does not. What a text needs to stay whole: a figure all of it, a wrapping
+// text its widest word, a title that shrinks nothing.
+TEST_F(PdfKitTest, AFigureKeepsItsLine)
+{
+    const Context ctx = context();
+    const TextStyle style{.size = 9};
+    const QString amount = QStringLiteral("15,277.68");
+    const double line = text(amount, style)->height(ctx, 200);
+    const double natural = text(amount, style)->naturalWidth(ctx);
+    const NodePtr figure = text(amount, style, {.align = Align::end, .figure = true});
+    EXPECT_DOUBLE_EQ(figure->height(ctx, natural), line);
+    EXPECT_GT(text(amount, style)->height(ctx, natural / 2), 1.5 * line) << "a plain text breaks anywhere";
+    const double shrunk = figure->height(ctx, natural / 2);
+    EXPECT_LT(shrunk, line);
+    EXPECT_GT(shrunk, 0.4 * line);
+
+    // Drawn into half its width, its ink stays there, on one line of ink.
+    QImage image(4 * 100, 4 * 30, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.scale(4, 4);
+        figure->paint(ctx, painter, QRectF(10, 5, natural / 2, shrunk));
+    }
+    int left = image.width(), right = -1;
+    std::vector<bool> inkRows(std::size_t(image.height()), false);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                inkRows[std::size_t(y)] = true;
+            }
+    EXPECT_GE(left, 4 * 10 - 1);
+    EXPECT_LE(right, 4 * (10 + natural / 2) + 1);
+    const auto firstInk = std::find(inkRows.begin(), inkRows.end(), true);
+    const auto lastInk = std::find(inkRows.rbegin(), inkRows.rend(), true).base();
+    EXPECT_TRUE(std::all_of(firstInk, lastInk, [](bool ink) { return ink; })) << "one band of ink";
+
+    EXPECT_DOUBLE_EQ(figure->leastWidth(ctx), natural);
+    EXPECT_NEAR(text(QStringLiteral("Sugar Sugar Sugar"), style)->leastWidth(ctx),
+                text(QStringLiteral("Sugar"), style)->naturalWidth(ctx), 1e-6);
+    EXPECT_EQ(text(QStringLiteral("Quantity"), style, {.shrinkToFit = true})->leastWidth(ctx), 0);
+}
+
 TEST_F(PdfKitTest, RowCentresItsCellsOnTheTallest)
 {
     const std::vector<Painted> got = paint(row({content(probe("low", 10, 10)), content(probe("tall", 10, 30))}), 100);
@@ -561,6 +681,8 @@ TEST_F(PdfKitTest, TextsDrawnFromTheirDigitShapeDrawAsTextsLaidOutAlone)
         {QStringLiteral("08:00 - 16:30"), {.size = 9}, {}, 120},
         {QStringLiteral("رصيد 1,250.00 - 30"), {.size = 9}, {}, 200},
         {QStringLiteral("INV-1024 فاتورة بيع رقم طويلة جدا"), {.size = 9}, {}, 70},
+        {QStringLiteral("15,277.68"), {.size = 9}, {.align = Align::end, .figure = true}, 120},
+        {QStringLiteral("12,375.40"), {.size = 9}, {.align = Align::centre, .figure = true}, 20},
     };
     QStringList proportional = theme.families;
     proportional.prepend(QStringLiteral("Tajawal"));
