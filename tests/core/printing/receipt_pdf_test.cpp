@@ -3,6 +3,7 @@
 #include "core/printing/escpos_encoder.h"
 #include "core/printing/invoice_print_data.h"
 #include "core/printing/pdf_brand.h"
+#include "core/printing/print_settings.h"
 #include "core/printing/receipt_options.h"
 #include "core/printing/templates/invoice_a4.h"
 #include "core/printing/templates/receipt_pdf.h"
@@ -406,6 +407,156 @@ TEST(ReceiptPdf, EscPosJobMatchesTheRendering)
     EXPECT_GE(double(same) / all, 0.95);
     QImage paper = printed.convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(PdfTools::zbar(paper), QStringList{QStringLiteral("QR-Code:TAVLINO:sale:S-1024")});
+}
+
+// An item line and its figures as each design writes them (compact: quantity×price and total;
+// the others: quantity, price and total).
+struct FigureLine
+{
+    const char16_t *english;
+    const char16_t *arabic;
+    const char *map;
+    QStringList compact;
+    QStringList others;
+};
+
+const FigureLine kWeighed{u"Rice", u"أرز", R"({"quantity":0.375,"unit_price":40,"total":15})", {"0.375×40", "15"},
+                          {"0.375", "40", "15"}};
+const FigureLine kOil{u"Oil", u"زيت", R"({"quantity":1,"unit_price":35,"total":35})", {"1×35", "35"}, {"1", "35", "35"}};
+const FigureLine kCheese{u"Cheese", u"جبنة", R"({"quantity":12.375,"unit_price":1234.56,"total":15277.68})",
+                         {"12.375×1,234.56", "15,277.68"}, {"12.375", "1,234.56", "15,277.68"}};
+const FigureLine kSaffron{u"Saffron", u"زعفران", R"({"quantity":0.125,"unit_price":9999.99,"total":1250})",
+                          {"0.125×9,999.99", "1,250"}, {"0.125", "9,999.99", "1,250"}};
+
+// A sale of `lines` whose total is `total`, as the receipt writes it.
+json::object figuresSale(const std::vector<const FigureLine *> &lines, const QString &total, bool arabic)
+{
+    json::object map = invoice();
+    json::array items;
+    for (const FigureLine *line : lines) {
+        json::object item = Json::parseObject(QByteArray(line->map));
+        item["name"] = Json::jstr(QString::fromUtf16(arabic ? line->arabic : line->english));
+        items.push_back(std::move(item));
+    }
+    map["items"] = std::move(items);
+    const double amount = QString(total).remove(QLatin1Char(',')).toDouble();
+    for (const char *key : {"subtotal", "total", "paid"})
+        map[key] = amount;
+    map["payments"] = json::array{json::object{{"method", "cash"}, {"amount", amount}}};
+    return map;
+}
+
+// Runs of rows of the raster that hold a dark dot between `top` and `bottom` outside the columns
+// `skipLeft` to `skipRight`, leaving out the thin rules.
+int inkBands(const QImage &paper, int top, int bottom, int skipLeft, int skipRight)
+{
+    int bands = 0;
+    int run = 0;
+    const auto close = [&] {
+        // A rule is two or three dots thick; the smallest digit drawn is twice that.
+        bands += run >= 5 ? 1 : 0;
+        run = 0;
+    };
+    for (int y = std::max(0, top); y < std::min(paper.height(), bottom); ++y) {
+        bool ink = false;
+        for (int x = 0; x < paper.width() && !ink; ++x)
+            ink = (x < skipLeft || x > skipRight) && dark(paper.pixel(x, y));
+        if (ink)
+            ++run;
+        else
+            close();
+    }
+    close();
+    return bands;
+}
+
+// No figure is broken across lines, on 58 and 80 mm paper, in either language. The text layer
+// (Poppler's words, mupdf's lines) reads each figure whole, an item's figures on one line; the
+// receipt printer's raster shows each item's figures on one line of dots beside its name. The
+// weighed line keeps the receipt's size for its figures (the names give up the room); the
+// widest figures may be made a little smaller, never broken.
+TEST(ReceiptPdf, FiguresStayWholeOnTheirLine)
+{
+    const PdfBrand brand = receiptBrandOf();
+    struct Sale
+    {
+        const char *name;
+        std::vector<const FigureLine *> lines;
+        QString total;
+        double leastSize; // of a figure's, against the receipt's other amounts
+    };
+    const Sale sales[] = {{"weighed", {&kWeighed, &kOil}, QStringLiteral("50"), 1},
+                          {"wide", {&kCheese, &kSaffron, &kWeighed}, QStringLiteral("16,542.68"), 0.8}};
+    const std::pair<ReceiptTemplate, const char *> designs[] = {
+        {ReceiptTemplate::compact, "compact"}, {ReceiptTemplate::elegant, "elegant"}, {ReceiptTemplate::classic, "classic"}};
+    for (const Sale &sale : sales)
+        for (const auto &[value, name] : designs)
+            for (const PaperSize paper : {PaperSize::mm58, PaperSize::mm80})
+                for (const auto &[texts, language] : {std::pair{&english(), "en"}, std::pair{&egyptian(), "ar"}}) {
+                    const int widthMm = PaperSizes::printWidthMm(paper);
+                    const bool arabic = texts == &egyptian();
+                    const QString picture = QStringLiteral("receipt_figures_%1_%2_%3mm_%4")
+                                                .arg(QLatin1String(sale.name), QLatin1String(name))
+                                                .arg(PaperSizes::paperWidthMm(paper))
+                                                .arg(QLatin1String(language));
+                    SCOPED_TRACE(picture.toStdString());
+                    const QByteArray pdf = receipt(brand, figuresSale(sale.lines, sale.total, arabic), design(value), widthMm, *texts);
+                    const QList<PdfTools::Word> words = PdfTools::words(pdf);
+                    const auto find = [&words](const QString &said) {
+                        return std::find_if(words.begin(), words.end(), [&](const PdfTools::Word &w) { return w.text == said; });
+                    };
+                    // The subtotal's amount, at the receipt's size.
+                    const auto amount = find(sale.total);
+                    ASSERT_NE(amount, words.end());
+                    const QStringList mupdfLines = PdfTools::mupdfText(pdf).split(QLatin1Char('\n'));
+
+                    std::vector<QRectF> names;
+                    for (const FigureLine *line : sale.lines) {
+                        // Poppler gives an Arabic word's letters as they stand on the page, from the left.
+                        QString seen = PdfTools::normalised(QString::fromUtf16(arabic ? line->arabic : line->english));
+                        if (arabic)
+                            std::reverse(seen.begin(), seen.end());
+                        const auto named = find(seen);
+                        ASSERT_NE(named, words.end()) << seenLines(pdf).toStdString();
+                        names.push_back(named->box);
+                        std::optional<QRectF> first;
+                        for (const QString &figure : value == ReceiptTemplate::compact ? line->compact : line->others) {
+                            // A figure of the line, not the same digits elsewhere: beside its name, or
+                            // on the classic line under it.
+                            const auto found = std::find_if(words.begin(), words.end(), [&](const PdfTools::Word &w) {
+                                return w.text == figure && w.box.top() < named->box.bottom() + amount->box.height()
+                                       && w.box.bottom() > named->box.top();
+                            });
+                            if (found == words.end()) {
+                                ADD_FAILURE() << figure.toStdString() << " broken\n" << seenLines(pdf).toStdString();
+                                continue;
+                            }
+                            EXPECT_LE(found->box.height(), amount->box.height() + 0.5) << figure.toStdString();
+                            EXPECT_GE(found->box.height(), sale.leastSize * amount->box.height() - 0.5) << figure.toStdString();
+                            first = first.value_or(found->box);
+                            EXPECT_NEAR(found->box.center().y(), first->center().y(), 1) << figure.toStdString();
+                            const bool readByMupdf = std::any_of(mupdfLines.begin(), mupdfLines.end(),
+                                                                 [&](const QString &seen) { return seen.contains(figure); });
+                            EXPECT_TRUE(readByMupdf || !PdfTools::hasMupdf()) << figure.toStdString();
+                        }
+                    }
+
+                    const QImage printed = EscPosDecoder::decode(EscPosEncoder::fromPdf(pdf, paper, widthMm)).paper();
+                    receiptSaveRender(printed, picture);
+                    if (value == ReceiptTemplate::classic)
+                        continue; // its figures stand on a line of their own, under the name
+                    const double dots = printed.width() / PdfTools::pageSize(pdf).width();
+                    for (std::size_t i = 0; i < names.size(); ++i) {
+                        // From halfway to the item above to halfway to the one below.
+                        const double centre = names[i].center().y();
+                        const double above = i > 0 ? names[i - 1].center().y() : 2 * centre - names[i + 1].center().y();
+                        const double below = i + 1 < names.size() ? names[i + 1].center().y() : 2 * centre - above;
+                        EXPECT_EQ(inkBands(printed, int((centre + above) / 2 * dots), int((centre + below) / 2 * dots),
+                                           int((names[i].left() - 1) * dots), int((names[i].right() + 1) * dots)),
+                                  1)
+                            << "item " << i;
+                    }
+                }
 }
 
 // Renders of every design on both papers in both languages, for the eye.

@@ -25,10 +25,11 @@ using TemplateText::qty;
 
 
 
-// Numbers keep their minus sign on the left inside an Arabic receipt.
+// Numbers keep their minus sign on the left inside an Arabic receipt, and a figure stays on
+// one line: "0." over "375" reads as two figures.
 TextOptions numberText(Align align = Align::end)
 {
-    return {.align = align, .direction = Direction::ltr};
+    return {.align = align, .direction = Direction::ltr, .figure = true};
 }
 
 // A name, an address or an amount with its currency runs in the direction of its own letters,
@@ -85,15 +86,25 @@ private:
 
     static NodePtr solidRule(double height = 8) { return rule({.thickness = 0.8, .height = height}); }
 
-    // A label taking the free width and a value at the line's end.
+    // A label taking the free width and a value at the line's end: an amount, a number or a
+    // date, whole on its line.
     NodePtr row(const QString &label, const QString &value, bool bold = false, std::optional<double> size = {},
                 std::optional<double> valueSize = {})
+    {
+        return labelled(label, value, true, bold, size, valueSize);
+    }
+
+    // A row whose value is a name, which wraps between its words.
+    NodePtr nameRow(const QString &label, const QString &name) { return labelled(label, name, false); }
+
+    NodePtr labelled(const QString &label, const QString &value, bool figure, bool bold = false,
+                     std::optional<double> size = {}, std::optional<double> valueSize = {})
     {
         const double labelSize = size.value_or(m_base);
         const double valueAt = valueSize ? *valueSize : size ? *size : bold ? m_base + 2 : m_base;
         NodePtr cells = Pdf::row({share(text(pdfText(label), {.size = labelSize, .bold = bold})),
                                   content(text(pdfText(value), {.size = valueAt, .bold = bold},
-                                               {.align = Align::end, .direction = ownDirection(value)}))});
+                                               {.align = Align::end, .direction = ownDirection(value), .figure = figure}))});
         if (m_compact)
             return cells;
         return column({space(0.6), cells, space(0.6)});
@@ -106,7 +117,7 @@ private:
         const TextStyle style{.size = m_small};
         return aligned(Pdf::row({content(text(pdfText(label + QLatin1Char(':')), style, {.oneLine = true})),
                                  fixed(space(0), m_small * 0.3),
-                                 content(text(pdfText(value), style, {.oneLine = true, .direction = Direction::ltr}))}),
+                                 content(text(pdfText(value), style, {.direction = Direction::ltr, .figure = true}))}),
                        Align::centre);
     }
 
@@ -199,10 +210,10 @@ private:
         m_lines.push_back(row(m_words.receiptDate(), m_data.stamp()));
         if (on("cashier"))
             if (const std::optional<QString> cashier = m_data.cashier())
-                m_lines.push_back(row(m_words.receiptCashier(), *cashier));
+                m_lines.push_back(nameRow(m_words.receiptCashier(), *cashier));
         if (on("customer")) {
             if (const QString name = m_data.customer().value_or(QString()).trimmed(); !name.isEmpty())
-                m_lines.push_back(row(m_words.receiptCustomer(), name));
+                m_lines.push_back(nameRow(m_words.receiptCustomer(), name));
             if (const QString phone = m_data.customerPhone().value_or(QString()).trimmed(); !phone.isEmpty())
                 m_lines.push_back(row(m_words.receiptMobile(), phone));
         }
@@ -220,7 +231,8 @@ private:
             m_lines.push_back(Pdf::row({share(title(m_words.receiptItem(), Align::start), 5),
                                         share(title(m_words.receiptQuantity(), Align::centre), 2),
                                         share(title(m_words.receiptPrice(), Align::centre), 3),
-                                        share(title(m_words.receiptTotal(), Align::end), 3)}));
+                                        share(title(m_words.receiptTotal(), Align::end), 3)},
+                                       VAlign::centre, m_itemColumns));
             m_lines.push_back(solidRule(6));
         }
         const TextStyle body{.size = m_base};
@@ -242,7 +254,7 @@ private:
                                 numberText(Align::centre)),
                            4),
                      share(text(pdfText(money(total)), {.size = m_base, .bold = true}, numberText()), 3)},
-                    VAlign::top));
+                    VAlign::top, m_itemColumns));
                 break;
             case ReceiptTemplate::elegant:
                 m_lines.push_back(column(
@@ -250,7 +262,8 @@ private:
                      Pdf::row({share(line(name, body, Align::start), 5),
                                share(text(pdfText(qty(quantity)), body, numberText(Align::centre)), 2),
                                share(text(pdfText(money(price)), body, numberText(Align::centre)), 3),
-                               share(text(pdfText(money(total)), body, numberText()), 3)}),
+                               share(text(pdfText(money(total)), body, numberText()), 3)},
+                              VAlign::centre, m_itemColumns),
                      space(2)}));
                 break;
             }
@@ -365,6 +378,9 @@ private:
     QString m_thanks;
     QString m_policy;
     std::vector<NodePtr> m_lines;
+    // The item lines' columns, under the elegant titles: a figure wider than its share takes
+    // room from the names before it is made smaller, and the columns stay lined up.
+    std::shared_ptr<ColumnSet> m_itemColumns = columnSet();
 };
 
 } // namespace
