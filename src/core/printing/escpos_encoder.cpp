@@ -177,4 +177,13 @@ QByteArray fromPdf(const QByteArray &pdf, PaperSize, int printWidthMm)
     return bytes;
 }
 
+QByteArray fromStickerPdf(const QByteArray &pdf, int widthMm)
+{
+    const PdfRaster raster(pdf);
+    Job job(widthDots(widthMm));
+    for (int page = 0; page < raster.pageCount(); ++page)
+        job.addPage(raster.renderAveraged(page, kDpi, PdfRaster::kBarFineness), page + 1);
+    return job.finish();
+}
+
 } // namespace EscPosEncoder

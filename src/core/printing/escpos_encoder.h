@@ -29,6 +29,12 @@ int widthDots(int printWidthMm);
 // reach the caller unchanged.
 QByteArray fromPdf(const QByteArray &pdf, PaperSize paper, int printWidthMm);
 
+// The job for a sticker document on a receipt printer: fromPdf's commands, with each page
+// drawn finer and averaged down to the dots as the label printer's job is. Drawn at the dots
+// themselves, the rasteriser widens every bar by a dot, and a bar of two dots, the module of a
+// sticker short of room, prints three wide: no reader takes the code.
+QByteArray fromStickerPdf(const QByteArray &pdf, int widthMm);
+
 // A job built page by page, for pages that are already pictures.
 class Job
 {

@@ -36,6 +36,10 @@ public:
     // averaged, an edge that lies on a dot boundary stays there once thresholded.
     QImage renderAveraged(int page, double dpi, int factor) const;
 
+    // How much finer than a printer's dots a sticker is drawn before it is averaged down: fine
+    // enough that a bar edge snapped outwards covers under half a dot.
+    static constexpr int kBarFineness = 4;
+
 private:
     QImage drawnAt(int page, QSize size) const;
 

@@ -256,7 +256,7 @@ QCoro::Task<void> PrinterService::printLabelsDirect(QByteArray pdf, LabelSetting
     const QString printer = co_await labelPrinter(labels);
     const QByteArray job = labels.direct.resolve(printer) == LabelDirect::tspl
                                ? TsplEncoder::fromPdf(pdf, labels)
-                               : EscPosEncoder::fromPdf(pdf, PaperSize::mm80, labels.widthMm);
+                               : EscPosEncoder::fromStickerPdf(pdf, labels.widthMm);
     co_await sendToWindowsPrinter(m_transports.spooler, printer, job);
 }
 

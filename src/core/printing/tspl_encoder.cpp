@@ -9,10 +9,6 @@ namespace TsplEncoder {
 
 namespace {
 
-// How much finer than the printer's dots a sticker is drawn before it is averaged down: fine
-// enough that a bar edge snapped outwards by the rasteriser covers under half a dot.
-constexpr int kFineness = 4;
-
 QByteArray sizeLine(const LabelSettings &settings)
 {
     return "SIZE " + QByteArray::number(settings.widthMm) + " mm," + QByteArray::number(settings.heightMm) + " mm\r\n";
@@ -53,7 +49,7 @@ QByteArray fromPdf(const QByteArray &pdf, const LabelSettings &settings)
     QByteArray job;
     for (int page = 0; page < raster.pageCount(); ++page) {
         job.append(header);
-        job.append(pack(raster.renderAveraged(page, kDpi, kFineness), widthDots, heightDots, settings.flip));
+        job.append(pack(raster.renderAveraged(page, kDpi, PdfRaster::kBarFineness), widthDots, heightDots, settings.flip));
         job.append("\r\nPRINT 1,1\r\n");
     }
     return job;
