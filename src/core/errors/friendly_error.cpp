@@ -40,6 +40,9 @@ QString appErrorText(const AppLocalizations &l10n, const AppException &error)
     return texts.errorGeneral();
 }
 
+// A long request names a few of its stickers and counts the rest.
+constexpr int kNamedMisfits = 5;
+
 QString classify(const AppLocalizations &l10n, std::exception_ptr error)
 {
     const ErrorsTexts texts(l10n);
@@ -72,6 +75,8 @@ QString classify(const AppLocalizations &l10n, std::exception_ptr error)
         return texts.errorGeneral();
     } catch (const PageTooLongError &) {
         return texts.errorPageTooLong();
+    } catch (const StickerFitError &e) {
+        return stickerFitText(l10n, e.report());
     } catch (const ModuleMissingError &e) {
         return texts.errorModuleMissing(e.module());
     } catch (const WorkerError &e) {
@@ -113,6 +118,25 @@ QString friendlyError(const AppLocalizations &l10n, std::exception_ptr error)
         // Building a text can only fail for lack of memory; a screen still needs a sentence.
         return ErrorsTexts(l10n).errorGeneral();
     }
+}
+
+QString stickerFitText(const AppLocalizations &l10n, const StickerFit::Report &report)
+{
+    const ErrorsTexts texts(l10n);
+    // Width first, as the sticker sizes are written, whichever way the line runs.
+    const auto size = [](const StickerSize &s) {
+        return Bidi::isolatedLtr(QStringLiteral("%1×%2").arg(s.widthMm).arg(s.heightMm));
+    };
+    QStringList lines{texts.errorStickerTooNarrow(size(report.size))};
+    const int count = int(report.misfits.size());
+    for (int i = 0; i < count && i < kNamedMisfits; ++i) {
+        const StickerFit::Misfit &misfit = report.misfits[std::size_t(i)];
+        lines << QStringLiteral("• ") + Bidi::isolated(misfit.name) + QStringLiteral(": ") + Bidi::isolatedLtr(misfit.barcode);
+    }
+    if (count > kNamedMisfits)
+        lines << QStringLiteral("• ") + texts.errorStickerMore(count - kNamedMisfits);
+    lines << (report.larger ? texts.errorStickerLarger(size(*report.larger)) : texts.errorStickerNoSize());
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString errorText(std::exception_ptr error)

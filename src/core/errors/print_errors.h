@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/printing/sticker_fit.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -37,4 +39,26 @@ public:
                                     .toStdString())
     {
     }
+};
+
+// Stickers whose codes would not scan on the sticker size they were to be printed on. Refused
+// before any byte leaves: a job of stickers that look right and cannot be read is worse than
+// none, and nobody would learn why until the till failed to read them.
+class StickerFitError : public std::runtime_error
+{
+public:
+    explicit StickerFitError(StickerFit::Report report)
+        : std::runtime_error(QStringLiteral("%1 code(s) too long for a %2 x %3 mm sticker")
+                                 .arg(report.misfits.size())
+                                 .arg(report.size.widthMm)
+                                 .arg(report.size.heightMm)
+                                 .toStdString()),
+          m_report(std::move(report))
+    {
+    }
+
+    const StickerFit::Report &report() const { return m_report; }
+
+private:
+    StickerFit::Report m_report;
 };

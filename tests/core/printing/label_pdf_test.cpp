@@ -1,10 +1,15 @@
 #include "core/printing/barcodes.h"
+#include "core/printing/escpos_encoder.h"
 #include "core/printing/label_settings.h"
 #include "core/printing/pdf_brand.h"
+#include "core/printing/pdf_raster.h"
+#include "core/printing/print_settings.h"
+#include "core/printing/sticker_fit.h"
 #include "core/printing/templates/label_pdf.h"
 #include "core/printing/templates/label_pdf_p.h"
 #include "core/printing/tspl_encoder.h"
 #include "support/await_task.h"
+#include "support/escpos_decoder.h"
 #include "support/pdf_tools.h"
 #include "support/tspl_decoder.h"
 
@@ -323,6 +328,138 @@ TEST(LabelPdf, EachStickerReadsBackFromTheLabelPrinterJob)
                 }
             }
         }
+}
+
+// Sticker sizes (those offered, and 40 × 20 besides) against codes of every length a shop
+// prints. A code whose bars and quiet zones fit the sticker at the narrowest module and quiet
+// zone is drawn as ever and read back by zbar from what each printer is sent: the label
+// printer's TSPL at 8 dots a millimetre, the receipt printer's ESC/POS at 203 dpi, and a 300-dpi
+// head given the same rasteriser's page. Every other code is reported, with the narrowest size
+// offered that takes it.
+TEST(StickerFit, CodesThatFitScanAndTheRestAreReported)
+{
+    // Letters only, so the Code 128 length does not hang on the encoder's choice of code sets:
+    // 11 modules a letter, 35 for start, check and stop.
+    const QString ean = QStringLiteral("6223000000014");
+    const QString c6 = QStringLiteral("ABCDEF");
+    const QString c8 = QStringLiteral("ABCDEFGH");
+    const QString c10 = QStringLiteral("ABCDEFGHKM");
+    const QString c15 = QStringLiteral("ABCDEFGHKMNPRST");
+    const QString c20 = QStringLiteral("ABCDEFGHKMNPRSTUVWXY");
+    const std::pair<QString, int> lengths[] = {{ean, 95}, {c6, 101}, {c8, 123}, {c10, 145}, {c15, 200}, {c20, 255}};
+    for (const auto &[code, modules] : lengths) {
+        const std::optional<Barcodes::Pattern> pattern = Barcodes::linear(code);
+        ASSERT_TRUE(pattern) << code.toStdString();
+        ASSERT_EQ(pattern->modules, modules) << code.toStdString();
+    }
+
+    struct Case
+    {
+        int widthMm;
+        int heightMm;
+        QString code;
+        // Printer dots a module as the layout draws it; 0: the code does not fit.
+        int moduleDots;
+        std::optional<StickerSize> larger;
+    };
+    // A box at 2 dots and 6-module quiet zones is (n + 12) / 4 mm, against the room W − 3 mm.
+    const Case cases[] = {
+        {50, 30, ean, 3, {}},
+        {50, 30, c6, 3, {}},
+        {50, 30, c10, 2, {}},
+        {50, 30, c15, 0, StickerSize{58, 40}},
+        {50, 30, c20, 0, {}},
+        {40, 25, ean, 2, {}},
+        {40, 25, c8, 2, {}},
+        {40, 25, c10, 0, StickerSize{50, 30}},
+        {40, 25, c15, 0, StickerSize{58, 40}},
+        // 8 letters on 38 mm: 33.75 mm with 6-module quiet zones in 35 mm, where 10-module ones
+        // would take 35.75.
+        {38, 25, ean, 2, {}},
+        {38, 25, c6, 2, {}},
+        {38, 25, c8, 2, {}},
+        {38, 25, c10, 0, StickerSize{50, 30}},
+        {38, 25, c15, 0, StickerSize{58, 40}},
+        {40, 20, ean, 2, {}},
+        {40, 20, c10, 0, StickerSize{50, 30}},
+        {40, 20, c15, 0, StickerSize{58, 40}},
+        {58, 40, c15, 2, {}},
+        {58, 40, c20, 0, {}},
+        {60, 40, c15, 2, {}},
+        {60, 40, c20, 0, {}},
+    };
+    const PdfBrand brand = brandOf(QStringLiteral("Nile Mart"));
+    for (const Case &c : cases) {
+        const QString where = QStringLiteral("%1×%2 %3").arg(c.widthMm).arg(c.heightMm).arg(c.code);
+        const LabelSettings settings{.widthMm = c.widthMm, .heightMm = c.heightMm};
+        const std::vector<LabelItem> items{item(QStringLiteral("Tea"), c.code, 1), item(QStringLiteral("Cup"), ean, 2)};
+        const StickerFit::Report report = StickerFit::check(items, settings, 0);
+        EXPECT_EQ(report.size, (StickerSize{c.widthMm, c.heightMm})) << where.toStdString();
+        if (c.moduleDots == 0) {
+            EXPECT_FALSE(StickerFit::fits(c.code, c.widthMm, 0)) << where.toStdString();
+            EXPECT_EQ(report.misfits, (std::vector<StickerFit::Misfit>{{QStringLiteral("Tea"), c.code}}))
+                << where.toStdString();
+            EXPECT_EQ(report.larger, c.larger) << where.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(StickerFit::fits(c.code, c.widthMm, 0)) << where.toStdString();
+        EXPECT_TRUE(report.allFit()) << where.toStdString();
+
+        const QString expected
+            = QStringLiteral("%1:%2").arg(c.code == ean ? QStringLiteral("EAN-13") : QStringLiteral("CODE-128"), c.code);
+        const QByteArray pdf = stickers(brand, {item(QStringLiteral("Tea"), c.code)}, settings);
+        const QList<TsplDecoder::Label> labels = TsplDecoder::decode(TsplEncoder::fromPdf(pdf, settings));
+        ASSERT_EQ(labels.size(), 1) << where.toStdString();
+        const QImage dots = labels.first().image;
+        EXPECT_EQ(PdfTools::zbar(dots), QStringList{expected}) << where.toStdString() << ": label printer";
+        saveRender(dots, QStringLiteral("sticker_fit_%1x%2_%3").arg(c.widthMm).arg(c.heightMm).arg(c.code));
+        // Drawn as ever: every bar a whole number of modules of the width the layout picks.
+        const int y = barsRow(dots);
+        ASSERT_GE(y, 0) << where.toStdString();
+        const auto runs = darkRuns(dots, y);
+        for (const auto &[start, width] : runs)
+            EXPECT_EQ(width % c.moduleDots, 0) << where.toStdString() << ": bar at " << start << " is " << width << " dots";
+        const std::optional<Barcodes::Pattern> pattern = Barcodes::linear(c.code);
+        EXPECT_EQ(runs.back().first + runs.back().second - runs.front().first, pattern->modules * c.moduleDots)
+            << where.toStdString();
+
+        const EscPosDecoder::Print receipt = EscPosDecoder::decode(EscPosEncoder::fromStickerPdf(pdf, c.widthMm));
+        ASSERT_EQ(receipt.rasters.size(), 1) << where.toStdString();
+        EXPECT_EQ(PdfTools::zbar(receipt.rasters.first()), QStringList{expected}) << where.toStdString() << ": receipt printer";
+
+        const QImage head = PdfRaster(pdf).render(0, 300).convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+        EXPECT_EQ(PdfTools::zbar(head), QStringList{expected}) << where.toStdString() << ": 300 dpi";
+    }
+}
+
+// The room shrinks by the driver's left margin, the suggestion with it; a request names each
+// sticker once and leaves out the lines that print nothing.
+TEST(StickerFit, ReportFollowsThePathAndTheLines)
+{
+    const QString c15 = QStringLiteral("ABCDEFGHKMNPRST");
+    const LabelSettings large{.widthMm = 58, .heightMm = 40, .direct = LabelDirect::driver};
+    EXPECT_TRUE(StickerFit::fits(c15, 58, 0));
+    // 53 mm of box: 55 mm of room on a label printer, 52 through a driver with a 3 mm margin.
+    PrintSettings receipt;
+    receipt.leftMm = 3;
+    const StickerFit::Path driver = StickerFit::pathOf(large, receipt);
+    EXPECT_FALSE(driver.direct);
+    EXPECT_EQ(driver.leftMm, 3);
+    const std::vector<LabelItem> items{item(QStringLiteral("Shirt"), c15, 2), item(QStringLiteral("Shirt"), c15, 1),
+                                       item(QStringLiteral("Scarf"), c15 + QLatin1Char('Z'), 0),
+                                       item(QStringLiteral("Socks"), QStringLiteral("ABCDEFGHKMNPRSU"), 1)};
+    const StickerFit::Report report = StickerFit::check(items, driver.settings, driver.leftMm);
+    EXPECT_EQ(report.misfits, (std::vector<StickerFit::Misfit>{{QStringLiteral("Shirt"), c15},
+                                                               {QStringLiteral("Socks"), QStringLiteral("ABCDEFGHKMNPRSU")}}));
+    EXPECT_EQ(report.larger, (StickerSize{60, 40}));
+
+    // A label printer's name sends the same stickers past the driver, from the sticker's edge.
+    receipt.printerName = QStringLiteral("XP-365B");
+    const StickerFit::Path direct = StickerFit::pathOf(large.copyWith({.direct = LabelDirect::auto_}), receipt);
+    EXPECT_TRUE(direct.direct);
+    EXPECT_EQ(direct.settings.direct, LabelDirect::tspl);
+    EXPECT_EQ(direct.leftMm, 0);
+    EXPECT_TRUE(StickerFit::check({item(QStringLiteral("Shirt"), c15)}, direct.settings, direct.leftMm).allFit());
 }
 
 TEST(BadgePdf, OneCardWithAQrCodeOfTheCode)

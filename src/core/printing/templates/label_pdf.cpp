@@ -17,14 +17,14 @@ using namespace Pdf;
 namespace {
 
 using TemplateText::hasArabic;
+using LabelPdf::kInsetMm;
+using LabelPdf::kNarrowModuleDots;
+using LabelPdf::kQuietModules;
+using LabelPdf::kTightQuietModules;
+using LabelPdf::kWideModuleDots;
 
 // Sticker sizes are written for a 30 mm high sticker and scale with the height.
 constexpr double kDesignHeightMm = 30;
-constexpr double kInsetMm = 1.5;
-constexpr int kWideModuleDots = 3;
-constexpr int kNarrowModuleDots = 2;
-constexpr int kQuietModules = 10;
-constexpr int kTightQuietModules = 6;
 
 constexpr double kBadgeWidthMm = 85.6;
 constexpr double kBadgeHeightMm = 54;
@@ -163,7 +163,8 @@ namespace {
 
 Sticker stickerOf(const PdfBrand &brand, const QString &currency, const LabelSettings &settings, double leftMm)
 {
-    return Sticker{brand, settings, currency, settings.heightMm / kDesignHeightMm, settings.widthMm - 2 * kInsetMm - leftMm};
+    return Sticker{brand, settings, currency, settings.heightMm / kDesignHeightMm,
+                   LabelPdf::barRoomMm(settings.widthMm, leftMm)};
 }
 
 } // namespace

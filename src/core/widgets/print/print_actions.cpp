@@ -2,6 +2,7 @@
 
 #include "core/auth/session.h"
 #include "core/errors/friendly_error.h"
+#include "core/errors/print_errors.h"
 #include "core/errors/uncaught.h"
 #include "core/files/file_output.h"
 #include "core/l10n/app_localizations.h"
@@ -11,6 +12,7 @@
 #include "core/printing/invoice_print_data.h"
 #include "core/printing/pdf_brand.h"
 #include "core/printing/printer_service.h"
+#include "core/printing/sticker_fit.h"
 #include "core/printing/templates/invoice_a4.h"
 #include "core/printing/templates/receipt_pdf.h"
 #include "core/services/app_services.h"
@@ -160,22 +162,21 @@ QCoro::Task<std::optional<QString>> labelsJob(QPointer<QWidget> context, std::ve
     else
         labels = co_await printer.labelSettings();
     const PrintSettings receipt = co_await printer.settings();
-    const std::optional<QString> printerName = labels.printerName ? labels.printerName : receipt.printerName;
-    LabelSettings::Changes resolve;
-    resolve.direct = labels.direct.resolve(printerName);
-    const LabelSettings resolved = labels.copyWith(resolve);
-    // A label printer's head starts at the sticker's edge; a driver prints like the receipts.
-    const bool direct = resolved.direct != LabelDirect::driver;
+    const StickerFit::Path path = StickerFit::pathOf(labels, receipt);
+    // Refused here for every caller: the sticker dialog names such stickers before it prints,
+    // stickers printed at once and the test sticker are stopped only here.
+    if (StickerFit::Report fit = StickerFit::check(items, path.settings, path.leftMm); !fit.allFit())
+        throw StickerFitError(std::move(fit));
     const PdfBrand brand = co_await PdfBrand::of(job.session);
-    const QByteArray pdf = buildLabelsPdf(brand, items, WidgetsPrintTexts(*job.texts).printCurrency(), resolved,
-                                          direct ? 0 : receipt.leftMm);
-    if (direct) {
-        co_await printer.printLabelsDirect(pdf, resolved);
+    const QByteArray pdf
+        = buildLabelsPdf(brand, items, WidgetsPrintTexts(*job.texts).printCurrency(), path.settings, path.leftMm);
+    if (path.direct) {
+        co_await printer.printLabelsDirect(pdf, path.settings);
         co_return std::nullopt;
     }
     PrintJobOptions once = job.options();
     once.copies = 1;
-    once.printer = resolved.printerName;
+    once.printer = path.settings.printerName;
     co_return co_await printer.printPdf(pdf, QStringLiteral("labels"), false, once);
 }
 

@@ -50,14 +50,6 @@ bool isChosenEntry(const PrintSettings &settings, const QString &entry);
 
 namespace LabelSettingsEdit {
 
-// The sticker sizes offered, in millimetres, in the order shown.
-struct StickerSize
-{
-    int widthMm;
-    int heightMm;
-};
-inline constexpr StickerSize kSizes[] = {{50, 30}, {40, 25}, {60, 40}, {38, 25}, {58, 40}};
-
 // What the test sticker's document depends on: the printer, the path and flip do not change
 // the document, so a change of those keeps the preview as it is.
 QString previewKey(const LabelSettings &settings);

@@ -6,6 +6,7 @@
 #include "core/platform/printing.h"
 #include "core/printing/pdf_brand.h"
 #include "core/printing/printer_service.h"
+#include "core/printing/sticker_fit.h"
 #include "core/theme/app_buttons.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
@@ -248,7 +249,7 @@ QWidget *LabelSettingsPage::settingsList()
     const QString open = arabic ? QStringLiteral("\u202A") : QString();
     const QString close = arabic ? QStringLiteral("\u202C") : QString();
     QList<std::pair<QString, bool>> sizes;
-    for (const auto &size : LabelSettingsEdit::kSizes)
+    for (const auto &size : StickerFit::kOfferedSizes)
         sizes << std::pair{QStringLiteral("%1%2×%3%4 %5")
                                .arg(open)
                                .arg(size.widthMm)
@@ -256,7 +257,7 @@ QWidget *LabelSettingsPage::settingsList()
                                .arg(close, texts.mm()),
                            size.widthMm == current.widthMm && size.heightMm == current.heightMm};
     column->addWidget(PrintPageParts::card(texts.stickerSize(), labelChipRow(QStringLiteral("stickerSize"), sizes, [this](int index) {
-        const auto &size = LabelSettingsEdit::kSizes[index];
+        const auto &size = StickerFit::kOfferedSizes[index];
         set({.widthMm = size.widthMm, .heightMm = size.heightMm});
     })));
 
