@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -53,14 +54,19 @@ protected:
         services = AppServices::create(options);
     }
 
-    void start(const QString &printer = QStringLiteral("Labels"), LabelDirect direct = LabelDirect::driver)
+    void start(const QString &printer = QStringLiteral("Labels"), LabelDirect direct = LabelDirect::driver,
+               QSize size = {50, 30}, const char *language = "en")
     {
-        services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), "en");
+        services->db->setMeta(QString::fromLatin1(LocaleCubit::kLocaleKey), language);
         LabelSettings labels;
         labels.printerName = printer;
         labels.direct = direct;
+        labels.widthMm = size.width();
+        labels.heightMm = size.height();
         await(services->printer->saveLabelSettings(labels));
-        window = TestUi::window(TestUi::english(), {1280, 900});
+        const QByteArray code(language);
+        const QLocale locale = code == "ar" ? TestUi::egyptian() : code == "ar_SA" ? TestUi::standardArabic() : TestUi::english();
+        window = TestUi::window(locale, {1280, 900});
         new QVBoxLayout(window.get());
         window->layout()->setContentsMargins(0, 0, 0, 0);
         app = new TavlinoApp(*services, connectivity, window.get());
@@ -104,6 +110,39 @@ protected:
     }
 
     LabelSettings stored() { return await(services->printer->labelSettings()); }
+
+    // The dialog's word on the codes that will not scan, as read: without the marks that keep
+    // each code and size whole in a line of the other direction. None while it is hidden.
+    static std::optional<std::string> fitWarning(LabelDialog *dialog)
+    {
+        auto *label = dialog->findChild<QLabel *>(QStringLiteral("labelFitWarning"));
+        if (!label || label->isHidden())
+            return std::nullopt;
+        return withoutMarks(label->text());
+    }
+
+    static std::string withoutMarks(QString text)
+    {
+        text.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]")));
+        return text.toStdString();
+    }
+
+    // The dialog's word in `language` on one line whose code is too long for `size`; Print
+    // stays held back while it shows.
+    std::optional<std::string> arabicWarning(const char *language, QSize size, const char *code)
+    {
+        start(QStringLiteral("Labels"), LabelDirect::driver, size, language);
+        LabelDialog *dialog = open({{coded("قميص كتان", code), 1}});
+        if (!dialog)
+            return std::nullopt;
+        EXPECT_FALSE(dialog->printButton()->isEnabled());
+        return fitWarning(dialog);
+    }
+
+    Product coded(const char *name, const char *code)
+    {
+        return add({{"name", name}, {"sell_price", 20}, {"barcodes", json::array{json::object{{"barcode", code}}}}});
+    }
 
     QTemporaryDir data;
     std::shared_ptr<TestPrinters::FakePrinting> printing = std::make_shared<TestPrinters::FakePrinting>();
@@ -254,4 +293,97 @@ TEST_F(LabelDialogTest, PrintingAtOnceUsesTheStoredSettingsAndShowsAFailureInste
     EXPECT_EQ(printing->log.size(), 1);
     ASSERT_FALSE(Toaster::shown().isEmpty());
     EXPECT_EQ(Toaster::shown().last()->kind(), ToastKind::error);
+}
+
+// 15 letters of Code 128 need 53 mm with the narrowest module and quiet zone: on a 38 × 25
+// sticker they would be cut at its edges. The dialog says so before anything is printed and
+// holds Print back until that line has no copies; an EAN-13 and a line at 0 copies go unnamed.
+// Through the driver the receipt's 3 mm left margin comes off the room, so the size that takes
+// them is 60 × 40, not 58 × 40.
+TEST_F(LabelDialogTest, NamesTheCodesThatWillNotScanOnTheStickerSize)
+{
+    start(QStringLiteral("Labels"), LabelDirect::driver, {38, 25});
+    const Product tea = coded("Tea", "6223000000014");
+    const Product shirt = coded("Linen shirt", "TAV-SHIRT-LINEN");
+    const Product scarf = coded("Scarf", "TAV-SCARF-WOOL-XL");
+    LabelDialog *dialog = open({{tea, 2}, {shirt, 1}, {scarf, 0}});
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(fitWarning(dialog), std::string("These barcodes will not scan on a 38×25 mm sticker:\n"
+                                                 "• Linen shirt: TAV-SHIRT-LINEN\n"
+                                                 "Use a larger sticker: 60×40 mm.\n"
+                                                 "Or set their copies to 0 to print the others."));
+    EXPECT_FALSE(dialog->printButton()->isEnabled());
+    await(dialog->print());
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(printing->log.isEmpty());
+
+    click(dialog, 2, "plus");
+    ASSERT_TRUE(fitWarning(dialog));
+    EXPECT_NE(fitWarning(dialog)->find("• Scarf: TAV-SCARF-WOOL-XL\n"), std::string::npos) << *fitWarning(dialog);
+    click(dialog, 1, "minus");
+    click(dialog, 2, "minus");
+    EXPECT_EQ(fitWarning(dialog), std::nullopt);
+    EXPECT_TRUE(dialog->printButton()->isEnabled());
+    await(dialog->print());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 5000));
+    ASSERT_EQ(printing->log.size(), 1);
+    EXPECT_TRUE(printing->log.first().startsWith("print Labels"));
+}
+
+// A product without a code gets its SKU as one when it is printed: too long for the sticker,
+// it is found once it is given, and the stickers stay unprinted with the dialog open.
+TEST_F(LabelDialogTest, ACodeGivenWhilePrintingIsCheckedBeforeAnythingPrints)
+{
+    start(QStringLiteral("Labels"), LabelDirect::driver, {40, 25});
+    const Product shirt = add({{"name", "Linen shirt"}, {"sku", "LINEN-SHIRT-WHITE"}});
+    LabelDialog *dialog = open({{shirt, 3}});
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(fitWarning(dialog), std::nullopt);
+    await(dialog->print());
+    EXPECT_FALSE(dialog->isBusy());
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(printing->log.isEmpty());
+    EXPECT_EQ(Product(*server->state().find("products", shirt.id())).mainBarcode(), QStringLiteral("LINEN-SHIRT-WHITE"));
+    ASSERT_TRUE(fitWarning(dialog));
+    EXPECT_NE(fitWarning(dialog)->find("• Linen shirt: LINEN-SHIRT-WHITE\n"), std::string::npos) << *fitWarning(dialog);
+    EXPECT_FALSE(dialog->printButton()->isEnabled());
+    // Still named after another change of copies.
+    click(dialog, 0, "minus");
+    EXPECT_TRUE(fitWarning(dialog));
+}
+
+// The same word in both Arabics, the sizes written width first.
+TEST_F(LabelDialogTest, NamesTheCodesInEgyptianArabic)
+{
+    EXPECT_EQ(arabicWarning("ar", {40, 20}, "TAV-SHIRT-LINEN-WHITE-XL"),
+              std::string("الباركودات دي مش هتتقري على ملصق 40×20 مم:\n"
+                          "• قميص كتان: TAV-SHIRT-LINEN-WHITE-XL\n"
+                          "مفيش مقاس ملصق عريض كفاية ليهم: اديهم باركود أقصر.\n"
+                          "أو خلّي عدد نسخهم 0 عشان تطبع الباقي."));
+}
+
+TEST_F(LabelDialogTest, NamesTheCodesInStandardArabic)
+{
+    EXPECT_EQ(arabicWarning("ar_SA", {38, 25}, "TAV-SHIRT-LINEN"),
+              std::string("لن تُقرأ هذه الباركودات على ملصق 38×25 مم:\n"
+                          "• قميص كتان: TAV-SHIRT-LINEN\n"
+                          "استخدم ملصقاً أكبر: 60×40 مم.\n"
+                          "أو اجعل عدد نسخها 0 لطباعة الباقي."));
+}
+
+// Stickers printed at once have no dialog to warn in: a code too long for the stored size
+// stops the job with an error that says which and what size would take it.
+TEST_F(LabelDialogTest, PrintingAtOnceRefusesCodesThatWillNotScan)
+{
+    start(QStringLiteral("Labels"), LabelDirect::driver, {38, 25});
+    const Product tea = coded("Tea", "6223000000014");
+    const Product shirt = coded("Linen shirt", "TAV-SHIRT-LINEN");
+    await(printStickersNow(app->router().currentPage(), {{tea, 1}, {shirt, 2}}));
+    EXPECT_TRUE(printing->log.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Toaster::shown().isEmpty(); }, 5000));
+    ToastCard *toast = Toaster::shown().last();
+    EXPECT_EQ(toast->kind(), ToastKind::error);
+    EXPECT_EQ(withoutMarks(toast->message()), std::string("These barcodes will not scan on a 38×25 mm sticker:\n"
+                                                             "• Linen shirt: TAV-SHIRT-LINEN\n"
+                                                             "Use a larger sticker: 60×40 mm."));
 }

@@ -1,6 +1,8 @@
 #include "features/products/ui/labels/label_dialog.h"
 
+#include "core/errors/friendly_error.h"
 #include "core/errors/uncaught.h"
+#include "core/l10n/bidi.h"
 #include "core/network/api_client.h"
 #include "core/printing/printer_service.h"
 #include "core/services/app_services.h"
@@ -52,6 +54,19 @@ QToolButton *labelDialogIconButton(char16_t glyph, const QString &tip, const QCo
     return button;
 }
 
+// The codes of `items` checked for the sticker size they go on as the print will send them.
+// A check that cannot run (the encoder missing) holds nothing back: printing reports it.
+StickerFit::Report labelDialogFit(const std::vector<LabelItem> &items, const LabelSettings &settings,
+                                  const PrintSettings &receipt)
+{
+    const StickerFit::Path path = StickerFit::pathOf(settings, receipt);
+    try {
+        return StickerFit::check(items, path.settings, path.leftMm);
+    } catch (...) {
+        return {};
+    }
+}
+
 bool labelDialogFlag(const LabelSettings &s, const char *flag)
 {
     const QByteArray f(flag);
@@ -68,7 +83,8 @@ bool labelDialogFlag(const LabelSettings &s, const char *flag)
 
 LabelDialog::LabelDialog(Params params, OverlayRoute *route, QWidget *parent)
     : QWidget(parent), m_services(params.services), m_screen(params.screen), m_includeCost(params.includeCost),
-      m_jobs(std::move(params.jobs)), m_settings(std::move(params.settings)), m_route(route)
+      m_jobs(std::move(params.jobs)), m_settings(std::move(params.settings)), m_receipt(std::move(params.receipt)),
+      m_route(route)
 {
     const AppLocalizations &l10n = l10nOf(route ? static_cast<QWidget *>(route) : this);
     const ProductsLabelsTexts texts(l10n);
@@ -146,9 +162,9 @@ LabelDialog::LabelDialog(Params params, OverlayRoute *route, QWidget *parent)
                                          }});
     templateBox->setObjectName(QStringLiteral("labelTemplate"));
     templateRow->addWidget(templateBox, 1);
-    m_size = new QPushButton(AppIcons::icon(AppIcons::straighten, AppColors::brand),
-                             QStringLiteral("%1×%2 %3").arg(m_settings.widthMm).arg(m_settings.heightMm)
-                                 .arg(texts.labelsMm()));
+    // Width first whichever way the line runs, as the sticker sizes are written everywhere.
+    const QString size = Bidi::isolatedLtr(QStringLiteral("%1×%2").arg(m_settings.widthMm).arg(m_settings.heightMm));
+    m_size = new QPushButton(AppIcons::icon(AppIcons::straighten, AppColors::brand), size + u' ' + texts.labelsMm());
     m_size->setObjectName(QStringLiteral("labelSize"));
     AppButtons::ghost(m_size);
     m_size->setCursor(Qt::PointingHandCursor);
@@ -161,6 +177,17 @@ LabelDialog::LabelDialog(Params params, OverlayRoute *route, QWidget *parent)
     });
     templateRow->addWidget(m_size, 0, Qt::AlignBottom);
     column->addLayout(templateRow);
+
+    // Before Print: the lines whose codes this sticker size cannot carry.
+    m_fit = new QLabel;
+    m_fit->setObjectName(QStringLiteral("labelFitWarning"));
+    m_fit->setWordWrap(true);
+    m_fit->setFont(AppText::font(13, 500));
+    const QColor tint = AppColors::mix(AppColors::white, AppColors::red, 0.08);
+    m_fit->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 8px 10px;")
+                             .arg(AppColors::css(AppColors::red), AppColors::css(tint)));
+    m_fit->hide();
+    column->addWidget(m_fit);
 
     // 5. Actions.
     auto *actions = new QHBoxLayout;
@@ -197,6 +224,22 @@ int LabelDialog::total() const
     return sum;
 }
 
+StickerFit::Report LabelDialog::fitReport() const
+{
+    std::vector<LabelItem> known;
+    for (const LabelJob &job : m_jobs) {
+        std::optional<QString> code = job.product.mainBarcode();
+        if (!code && m_givenCodes.contains(job.product.id()))
+            code = m_givenCodes.value(job.product.id());
+        if (!code || job.copies <= 0)
+            continue;
+        // Named as the sticker will be: a chosen size / colour prints its own name.
+        const QString name = job.variant ? job.variant->displayName() : job.product.displayName();
+        known.push_back(LabelItem{name, *code, 0, std::nullopt, job.copies});
+    }
+    return labelDialogFit(known, m_settings, m_receipt);
+}
+
 void LabelDialog::changeCopies(int index, int delta)
 {
     if (m_busy || index < 0 || index >= m_jobs.size())
@@ -226,6 +269,8 @@ void LabelDialog::chooseVariant(int index, std::optional<qint64> variantId)
         for (const Product &variant : job.product.variants())
             if (variant.id() == *variantId)
                 job.variant = variant;
+    // A line that will not scan is named as its sticker: the chosen size / colour's name.
+    refresh();
 }
 
 void LabelDialog::setShown(const char *flag, bool on)
@@ -342,11 +387,25 @@ void LabelDialog::refresh()
     for (const auto &[flag, chip] : std::as_const(m_chips))
         chip->setSelected(labelDialogFlag(m_settings, flag));
     const int sum = total();
+    const StickerFit::Report fit = fitReport();
+    showFit(fit);
     m_print->setText(texts.labelsPrint(sum));
-    m_print->setEnabled(!m_busy && sum != 0);
+    m_print->setEnabled(!m_busy && sum != 0 && fit.allFit());
     m_cancel->setEnabled(!m_busy);
     m_spinner->setVisible(m_busy);
     m_print->setIcon(m_busy ? QIcon() : AppIcons::icon(AppIcons::print, Qt::white));
+}
+
+void LabelDialog::showFit(const StickerFit::Report &fit)
+{
+    const AppLocalizations &l10n = l10nOf(m_route ? static_cast<QWidget *>(m_route.data()) : this);
+    m_fit->setVisible(!fit.allFit());
+    if (fit.allFit()) {
+        m_fit->clear();
+        return;
+    }
+    m_fit->setText(stickerFitText(l10n, fit) + QLatin1Char('\n') + ProductsLabelsTexts(l10n).labelsFitHint());
+    m_print->setEnabled(false);
 }
 
 bool LabelDialog::stillShown() const
@@ -356,7 +415,7 @@ bool LabelDialog::stillShown() const
 
 QCoro::Task<> LabelDialog::print()
 {
-    if (m_busy || total() == 0 || !m_services)
+    if (m_busy || total() == 0 || !m_services || !fitReport().allFit())
         co_return;
     QPointer<LabelDialog> self(this);
     m_busy = true;
@@ -384,6 +443,22 @@ QCoro::Task<> LabelDialog::print()
     }
     if (!self || !stillShown() || !screen)
         co_return;
+    // Codes given just now stay known to the lines, which then go on naming any that will not
+    // scan. Items come one per line with copies, in order.
+    std::size_t next = 0;
+    for (const LabelJob &job : jobs) {
+        if (job.copies <= 0 || next >= items.size())
+            continue;
+        if (!job.product.mainBarcode())
+            m_givenCodes.insert(job.product.id(), items[next].barcode);
+        ++next;
+    }
+    if (const StickerFit::Report fit = labelDialogFit(items, settings, m_receipt); !fit.allFit()) {
+        m_busy = false;
+        refresh();
+        showFit(fit);
+        co_return;
+    }
     // The outcome is told on the screen: the dialog is gone by the time a printer answers.
     const PrintActions actions(screen);
     QCoro::Task<void> printing = actions.printLabels(std::move(items), settings);
@@ -402,12 +477,21 @@ QCoro::Task<> showLabelDialog(QWidget *screen, QList<LabelJob> jobs)
     const bool includeCost = can(screen, QStringLiteral("products.view_cost"));
     QCoro::Task<LabelSettings> reading = services->printer->labelSettings();
     const LabelSettings settings = co_await std::move(reading);
+    PrintSettings receipt;
+    try {
+        QCoro::Task<PrintSettings> receiptReading = services->printer->settings();
+        receipt = co_await std::move(receiptReading);
+    } catch (...) {
+        // Only the dialog's early word on the codes reads them; printing reads them again and
+        // reports a failure there.
+        receipt = PrintSettings{};
+    }
     if (Layers::isClosed(caller) || !caller->isVisible())
         co_return;
     OverlayRoute::Options options;
     options.minWidth = LabelDialog::kWidth;
     options.maxWidth = LabelDialog::kWidth;
-    LabelDialog::Params params{services, caller, includeCost, std::move(jobs), settings};
+    LabelDialog::Params params{services, caller, includeCost, std::move(jobs), settings, receipt};
     auto outcome = Dialogs::open(caller, [params](OverlayRoute &route) -> QWidget * {
         return new LabelDialog(params, &route);
     }, options);

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core/printing/label_settings.h"
+#include "core/printing/print_settings.h"
+#include "core/printing/sticker_fit.h"
 #include "features/products/data/label_job.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -24,7 +27,9 @@ QCoro::Task<> showLabelDialog(QWidget *screen, QList<LabelJob> jobs);
 QCoro::Task<> printStickersNow(QWidget *screen, QList<LabelJob> jobs);
 
 // The dialog: copies and size / colour per line, what the sticker shows, the template, and
-// Print. The settings edited here are stored only when Print is pressed.
+// Print. The settings edited here are stored only when Print is pressed. Lines whose codes
+// will not scan on the sticker size are named above Print, which waits until their copies are
+// taken off or the size changes.
 class LabelDialog final : public QWidget
 {
     Q_OBJECT
@@ -40,6 +45,9 @@ public:
         bool includeCost = false;
         QList<LabelJob> jobs{};
         LabelSettings settings{};
+        // The receipt printer's settings: stickers sent through a driver keep its left margin,
+        // which narrows the room for the bars.
+        PrintSettings receipt{};
     };
 
     LabelDialog(Params params, OverlayRoute *route, QWidget *parent = nullptr);
@@ -51,6 +59,11 @@ public:
     QPushButton *printButton() const { return m_print; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *sizeButton() const { return m_size; }
+    // Which lines' codes will not scan on the sticker size, hidden while all of them will.
+    QLabel *fitWarning() const { return m_fit; }
+    // The lines with copies whose codes are known (a product's own, or one given while
+    // printing), checked against the sticker size.
+    StickerFit::Report fitReport() const;
     // The row widgets of the job lines, in order.
     QList<QWidget *> rows() const { return m_rows; }
 
@@ -67,6 +80,8 @@ private:
     void rebuildRows();
     QWidget *buildRow(int index);
     void refresh();
+    // Names the lines of `fit` whose codes will not scan, and holds Print back while there are any.
+    void showFit(const StickerFit::Report &fit);
     bool stillShown() const;
 
     AppServices *m_services;
@@ -74,6 +89,10 @@ private:
     bool m_includeCost;
     QList<LabelJob> m_jobs;
     LabelSettings m_settings;
+    PrintSettings m_receipt;
+    // Codes given while printing to products that had none, by product id: the dialog's
+    // products are the caller's copies and do not learn them otherwise.
+    QHash<qint64, QString> m_givenCodes;
     QPointer<OverlayRoute> m_route;
     bool m_busy = false;
     QVBoxLayout *m_list = nullptr;
@@ -82,6 +101,7 @@ private:
     QPushButton *m_size = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_print = nullptr;
+    QLabel *m_fit = nullptr;
     QWidget *m_spinner = nullptr;
     QScrollArea *m_scroll = nullptr;
 };
