@@ -12,6 +12,9 @@
 #include "app/shell/side_nav.h"
 #include "app/tavlino_app.h"
 #include "core/auth/session_cubit.h"
+#include "core/errors/uncaught.h"
+#include "core/l10n/arabic_check.h"
+#include "core/services/app_services.h"
 #include "core/l10n/locale_cubit.h"
 #include "core/routing/paths.h"
 #include "core/sync/sync_cubit.h"
@@ -20,6 +23,8 @@
 #include "core/widgets/desk/desk_table.h"
 #include "core/widgets/desk/desk_tabs_page.h"
 #include "core/widgets/expandable_tile.h"
+#include "core/widgets/app_scope.h"
+#include "core/widgets/context.h"
 #include "core/widgets/layers.h"
 #include "core/widgets/overlay_route.h"
 #include "core/widgets/toast_card.h"
@@ -28,6 +33,7 @@
 #include "features/pos/data/cart_cubit.h"
 #include "features/pos/ui/cart_list.h"
 #include "features/pos/ui/pos_page.h"
+#include "features/products/ui/labels/label_dialog.h"
 #include "features/reports/data/report_catalog.h"
 #include "invoice_routes.h"
 #include "support/app_root_fixture.h"
@@ -157,11 +163,41 @@ bool inspectionAddCartLine(QWidget *page)
     return true;
 }
 
+// The sticker dialog over a sticker size too narrow for one of its codes, with the word it
+// gives before printing. The stored size is put back once the dialog has read it.
+bool inspectionNarrowStickers(QWidget *page)
+{
+    AppScope *scope = scopeOf(page);
+    if (!scope || !scope->services())
+        return false;
+    PrinterService &printer = *scope->services()->printer;
+    const LabelSettings stored = TestSupport::await(printer.labelSettings());
+    TestSupport::await(printer.saveLabelSettings(stored.copyWith({.widthMm = 38, .heightMm = 25})));
+    const bool arabic = ArabicCheck::isArabic(l10nOf(page));
+    const auto product = [](qint64 id, const QString &name, const char *code) {
+        return Product(json::object{{"id", id}, {"name", Json::jstr(name)}, {"sell_price", 450},
+                                    {"barcodes", json::array{json::object{{"barcode", code}}}}});
+    };
+    const QList<LabelJob> jobs{
+        {product(9101, arabic ? QStringLiteral("شاي أخضر") : QStringLiteral("Green tea"), "6223000000014"), 2},
+        {product(9102, arabic ? QStringLiteral("قميص كتان أبيض") : QStringLiteral("White linen shirt"), "TAV-SHIRT-LINEN"), 1}};
+    Uncaught::detach(showLabelDialog(page, jobs));
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            auto *dialog = page->window()->findChild<LabelDialog *>();
+            return dialog && dialog->isVisible();
+        },
+        5000);
+    TestSupport::await(printer.saveLabelSettings(stored));
+    return shown;
+}
+
 const InspectionOpener kInspectionOpeners[] = {
     {"/invoices", "side panel", [](QWidget *page) { return inspectionOpenRow(page); }},
     {"/invoices", "record payment", [](QWidget *page) { return inspectionOpenRow(page, "invoice:recordPayment"); }},
     {"/products", "side panel", [](QWidget *page) { return inspectionOpenRow(page); }},
     {"/products", "barcode labels", [](QWidget *page) { return inspectionOpenRow(page, "panelLabels"); }},
+    {"/products", "barcode labels too narrow", inspectionNarrowStickers},
     {"/contacts", "side panel", [](QWidget *page) { return inspectionOpenRow(page); }},
     {"/contacts", "collect", [](QWidget *page) { return inspectionOpenRow(page, "collect"); }},
     {"/contacts", "new contact", [](QWidget *page) { return inspectionPress(page, "addContact"); }},
