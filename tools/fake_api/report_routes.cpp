@@ -148,7 +148,10 @@ Response pagedWithSummary(const std::vector<json::object> &rows, const ReportQue
     Response response = Response::paged(all, q.page, q.perPage);
     json::value envelope = json::parse(std::string_view(response.body.constData(), size_t(response.body.size())));
     envelope.as_object()["summary"] = std::move(summary);
-    return Response::json(envelope, response.status);
+    Response summed = Response::json(envelope, response.status);
+    // An empty report counts its pages as the server's other lists do.
+    summed.emptyList = response.emptyList;
+    return summed;
 }
 
 // Sales or purchases grouped by day, product, category, cashier, customer or payment method.

@@ -435,11 +435,23 @@ TEST_F(ReportPageTest, BalancesSendsOnlyThePageSizeAndSwitchesSides)
 
 TEST_F(ReportPageTest, NoRowsDisableExportButNotPrint)
 {
-    server->state().table("expenses").clear();
-    ReportPage *page = open("expenses");
-    EXPECT_TRUE(page->cubit()->state().rows.empty());
-    EXPECT_FALSE(page->exportButton()->isEnabled());
-    EXPECT_TRUE(page->printButton()->isEnabled());
+    // A service may count an empty list's pages as 1 or as none: either is one empty page.
+    for (const bool noPages : {false, true}) {
+        SCOPED_TRACE(noPages ? "no pages" : "one page");
+        server->setEmptyListsHaveNoPages(noPages);
+        server->state().table("expenses").clear();
+        ReportPage *page = open("expenses");
+        EXPECT_TRUE(page->cubit()->state().rows.empty());
+        ASSERT_TRUE(page->cubit()->state().meta);
+        EXPECT_EQ(Fmt::toInt(Json::find(*page->cubit()->state().meta, "last_page")), noPages ? 0 : 1);
+        auto *pager = page->findChild<PaginationBar *>();
+        ASSERT_TRUE(pager);
+        EXPECT_EQ(pager->pageText(), QStringLiteral("Page 1 of 1"));
+        EXPECT_FALSE(pager->nextButton()->isEnabled());
+        EXPECT_FALSE(page->exportButton()->isEnabled());
+        EXPECT_TRUE(page->printButton()->isEnabled());
+        delete page;
+    }
 }
 
 TEST_F(ReportPageTest, HubShowsTheOwnersFourGroups)

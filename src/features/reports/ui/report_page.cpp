@@ -38,6 +38,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString reportFilterText(const json::object &filters, std::string_view key, const char *fallback)
@@ -304,7 +306,8 @@ void ReportPage::render(bool rebuildFilters)
     auto *pager = static_cast<PaginationBar *>(m_pager);
     if (state.meta) {
         const json::object &meta = *state.meta;
-        pager->setPage(Fmt::toInt(Json::find(meta, "page")), Fmt::toInt(Json::find(meta, "last_page")),
+        // A report with no rows may count no pages at all; it is still the one page shown.
+        pager->setPage(Fmt::toInt(Json::find(meta, "page")), std::max<qint64>(1, Fmt::toInt(Json::find(meta, "last_page"))),
                        Fmt::toInt(Json::find(meta, "total")), int(Fmt::toInt(Json::find(meta, "per_page"))));
         pager->show();
     } else {
