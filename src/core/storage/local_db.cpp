@@ -28,7 +28,7 @@ QString connectOptions()
 }
 
 // Emptied in this order by clear: the reference stores in pull order, then the rest, meta last.
-constexpr std::array<StoreInfo, 13> kAllStores{
+constexpr std::array<StoreInfo, 13> kClearedStores{
     LocalDb::categories.info(), LocalDb::brands.info(),   LocalDb::units.info(),
     LocalDb::branches.info(),   LocalDb::warehouses.info(), LocalDb::accounts.info(),
     LocalDb::products.info(),   LocalDb::contacts.info(),  LocalDb::employees.info(),
@@ -245,8 +245,9 @@ std::future<void> prepareLocalDatabase(const QString &folder)
 void LocalDb::createStores()
 {
     Transaction tx(*this);
-    for (const StoreInfo &store : kAllStores)
+    for (const StoreInfo &store : kClearedStores)
         executeOnce(createSql(store));
+    executeOnce(createSql(doubts.info()));
     // Set only when it differs: the same number written again would still be a change to commit
     // and sync to disk, on every start.
     QSqlQuery version(m_db);
@@ -493,7 +494,7 @@ qint64 LocalDb::countRows(const StoreInfo &store) const
 void LocalDb::clear()
 {
     Transaction tx(*this);
-    for (const StoreInfo &store : kAllStores) {
+    for (const StoreInfo &store : kClearedStores) {
         Transaction step(*this);
         removeAll(store);
         step.commit();

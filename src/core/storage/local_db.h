@@ -167,6 +167,10 @@ public:
     static constexpr TextStore outbox{"outbox", true};
     // Receipt-shaped offline invoices, under the UUID of their outbox record.
     static constexpr TextStore offlineInvoices{"offline_invoices"};
+    // Writes whose answer was lost (UnsureWrite), each until the service's records settle it.
+    // They belong to the store they were sent for, not to the data the device holds now:
+    // clear() leaves them, so a doubt waits through another store's sign-in for its own.
+    static constexpr TextStore doubts{"doubts"};
 
     // The reference entities of the sync protocol; the entity name is the store name, and this
     // is the order in which they are pulled.
@@ -281,7 +285,7 @@ public:
     bool takesWritesNow();
 
     // Empties every store, meta included (the language, bookmarks, printer settings and cart
-    // drafts go with the data), in one transaction.
+    // drafts go with the data), in one transaction; the writes in doubt stay with their stores.
     void clear();
     // Advanced by every clear. Work that fetched data for the store the device held when it
     // began (a pulled page on its way) compares it before writing: after a clear the device

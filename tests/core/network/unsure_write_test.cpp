@@ -1,6 +1,9 @@
 #include "core/errors/api_exception.h"
 #include "core/network/unsure_write.h"
+#include "core/storage/local_db.h"
 #include "support/await_task.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -52,10 +55,15 @@ struct Script
         return [this] { return play(writes.value(written++)); };
     }
     // The judge is told what the look before gave (none when it failed) and says `verdict`.
-    UnsureWrite::Check check(Kind verdict, bool looksBefore = true, std::optional<bool> *sawBefore = nullptr)
+    UnsureWrite::CheckOf check(Kind verdict, bool looksBefore = true, std::optional<bool> *sawBefore = nullptr)
+    {
+        return [this, verdict, looksBefore, sawBefore](const UnsureWrite::Subject &) {
+            return made(verdict, looksBefore, sawBefore);
+        };
+    }
+    UnsureWrite::Check made(Kind verdict, bool looksBefore, std::optional<bool> *sawBefore)
     {
         UnsureWrite::Check made;
-        made.what = QStringLiteral("Collect 37");
         made.looksBefore = looksBefore;
         made.look = [this] { return play(looks.value(looked++)); };
         made.judge = [verdict, sawBefore](const std::optional<json::object> &before, const json::object &) {
@@ -74,14 +82,44 @@ struct Script
     }
 };
 
-UnsureWrite::Result sendOnce(const UnsureWrite &unsure, Script &script, Kind verdict, bool yes = false)
+const UnsureWrite::Subject kCollect{.body = json::object{{"amount", 37}}, .what = QStringLiteral("Collect 37"), .amount = 37};
+
+// Doubts kept in a database file of the case's own, as the program keeps them.
+class UnsureWriteTest : public ::testing::Test
 {
-    return await(unsure.sendOnce(script.write(), script.check(verdict), script.ask(yes)));
-}
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        db = LocalDb::open(dir.path());
+    }
+
+    // One press of Save on the contact's payments of store `tenant`.
+    UnsureWrite press(Script &script, Kind verdict, UnsureWrite::Guard guard = {}, qint64 tenant = 1,
+                      bool looksBefore = true, std::optional<bool> *sawBefore = nullptr)
+    {
+        return UnsureWrite({db.get(), tenant, QStringLiteral("payment"), QStringLiteral("contact:1")},
+                           script.check(verdict, looksBefore, sawBefore), std::move(guard));
+    }
+
+    UnsureWrite::Result sendOnce(Script &script, Kind verdict, bool yes = false)
+    {
+        return await(press(script, verdict).sendOnce(script.write(), kCollect, script.ask(yes)));
+    }
+
+    bool inDoubt(qint64 tenant = 1)
+    {
+        Script none;
+        return press(none, Kind::unclear, {}, tenant).inDoubt();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<LocalDb> db;
+};
 
 } // namespace
 
-TEST(UnsureWrite, AfterALostAnswerTheServicesRecordsDecideWhetherItGoesAgain)
+TEST_F(UnsureWriteTest, AfterALostAnswerTheServicesRecordsDecideWhetherItGoesAgain)
 {
     struct Case
     {
@@ -101,70 +139,68 @@ TEST(UnsureWrite, AfterALostAnswerTheServicesRecordsDecideWhetherItGoesAgain)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        db->remove(LocalDb::doubts, QStringLiteral("1|payment|contact:1"));
         Script script;
         script.writes = {{{}, ApiException::unsure()}, {json::object{{"data", 1}}, {}}};
         script.looks = {{json::object{{"before", 1}}, {}}, {json::object{{"after", 1}}, {}}};
-        const UnsureWrite unsure;
-        EXPECT_THROW(sendOnce(unsure, script, c.verdict), ApiException);
-        EXPECT_TRUE(unsure.inDoubt());
+        EXPECT_THROW(sendOnce(script, c.verdict), ApiException);
+        EXPECT_TRUE(inDoubt());
 
-        const UnsureWrite::Result result = sendOnce(unsure, script, c.verdict, c.yes);
+        const UnsureWrite::Result result = sendOnce(script, c.verdict, c.yes);
         EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_EQ(script.written, c.writes);
         EXPECT_EQ(script.asked, c.asked ? QStringList{QStringLiteral("Collect 37")} : QStringList{});
-        EXPECT_EQ(unsure.inDoubt(), c.stillInDoubt);
+        EXPECT_EQ(inDoubt(), c.stillInDoubt);
         if (c.outcome == UnsureWrite::Outcome::alreadySaved) {
             EXPECT_EQ(result.reply, (json::object{{"id", 7}})) << "the record the first send made";
         }
     }
 }
 
-TEST(UnsureWrite, OnlyALostAnswerLeavesADoubt)
+TEST_F(UnsureWriteTest, OnlyALostAnswerLeavesADoubt)
 {
     for (const ApiException &failure : {ApiException::offline(), ApiException(QStringLiteral("Invalid"), 422)}) {
         Script script;
         script.writes = {{{}, failure}};
         script.looks = {{json::object{}, {}}};
-        const UnsureWrite unsure;
-        EXPECT_THROW(sendOnce(unsure, script, Kind::landed), ApiException);
-        EXPECT_FALSE(unsure.inDoubt()) << failure.statusCode();
+        EXPECT_THROW(sendOnce(script, Kind::landed), ApiException);
+        EXPECT_FALSE(inDoubt()) << failure.statusCode();
     }
 }
 
 // The look after the lost answer must reach the service: without it nothing is sent and the
 // doubt stays; a look the service refuses leaves the choice to the user.
-TEST(UnsureWrite, ALookThatFailsNeverLetsTheWriteGoBlind)
+TEST_F(UnsureWriteTest, ALookThatFailsNeverLetsTheWriteGoBlind)
 {
     Script script;
     script.writes = {{{}, ApiException::unsure()}, {json::object{}, {}}};
     script.looks = {{json::object{}, {}}, {{}, ApiException::offline()}, {{}, refused()}};
-    const UnsureWrite unsure;
-    EXPECT_THROW(sendOnce(unsure, script, Kind::landed), ApiException);
+    EXPECT_THROW(sendOnce(script, Kind::landed), ApiException);
 
     try {
-        sendOnce(unsure, script, Kind::landed);
+        sendOnce(script, Kind::landed);
         ADD_FAILURE() << "settled without the service";
     } catch (const ApiException &error) {
         EXPECT_EQ(error.statusCode(), 0);
     }
-    EXPECT_TRUE(unsure.inDoubt());
+    EXPECT_TRUE(inDoubt());
     EXPECT_EQ(script.written, 1);
 
-    const UnsureWrite::Result result = sendOnce(unsure, script, Kind::landed, true);
+    const UnsureWrite::Result result = sendOnce(script, Kind::landed, true);
     EXPECT_EQ(script.asked.size(), 1) << "a refused look cannot tell";
     EXPECT_EQ(result.outcome, UnsureWrite::Outcome::sent);
 }
 
 // The look before the write is a courtesy to the judge: a refusal does not stop the write (a
 // user may record what they may not list), but without a network the write is not tried.
-TEST(UnsureWrite, TheLookBeforeTheWriteNeverStopsItUnlessOffline)
+TEST_F(UnsureWriteTest, TheLookBeforeTheWriteNeverStopsItUnlessOffline)
 {
     std::optional<bool> sawBefore;
     Script refusedLook;
     refusedLook.writes = {{{}, ApiException::unsure()}};
     refusedLook.looks = {{{}, refused()}};
-    const UnsureWrite unsure;
-    EXPECT_THROW(await(unsure.send(refusedLook.write(), refusedLook.check(Kind::landed, true, &sawBefore))), ApiException);
+    const UnsureWrite unsure = press(refusedLook, Kind::landed, {}, 1, true, &sawBefore);
+    EXPECT_THROW(await(unsure.send(refusedLook.write(), kCollect)), ApiException);
     EXPECT_EQ(refusedLook.written, 1);
     EXPECT_TRUE(unsure.inDoubt());
     refusedLook.looks.append({json::object{}, {}});
@@ -174,16 +210,93 @@ TEST(UnsureWrite, TheLookBeforeTheWriteNeverStopsItUnlessOffline)
     Script offline;
     offline.writes = {{json::object{}, {}}};
     offline.looks = {{{}, ApiException::offline()}};
-    EXPECT_THROW(await(UnsureWrite().send(offline.write(), offline.check(Kind::landed))), ApiException);
+    EXPECT_THROW(await(press(offline, Kind::landed).send(offline.write(), kCollect)), ApiException);
     EXPECT_EQ(offline.written, 0);
 
     Script spared;
     spared.writes = {{json::object{}, {}}};
-    await(UnsureWrite().send(spared.write(), spared.check(Kind::landed, false)));
+    await(press(spared, Kind::landed, {}, 1, false).send(spared.write(), kCollect));
     EXPECT_EQ(spared.looked, 0) << "a judge of the look after alone";
 }
 
-TEST(UnsureWrite, ANewMatchingRowIsTheWriteThatLanded)
+// The doubt is the store's, in the database: a program started again on the same file meets
+// it at the next Save, as does a Save after another store signed in on the device (which
+// empties its data); another store never meets it.
+TEST_F(UnsureWriteTest, ADoubtOutlivesTheProgramAndAnotherStoresSignIn)
+{
+    Script script;
+    script.writes = {{{}, ApiException::unsure()}};
+    script.looks = {{json::object{{"before", 1}}, {}}, {json::object{{"after", 1}}, {}}};
+    EXPECT_THROW(sendOnce(script, Kind::landed), ApiException);
+
+    db.reset();
+    db = LocalDb::open(dir.path());
+    db->clear();
+    EXPECT_FALSE(inDoubt(2)) << "another store's";
+    ASSERT_TRUE(inDoubt(1));
+    const std::optional<UnsureWrite::Kept> kept = press(script, Kind::landed).kept();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->subject.what, QStringLiteral("Collect 37"));
+    EXPECT_EQ(kept->subject.amount, 37);
+    EXPECT_EQ(kept->subject.body, kCollect.body);
+    EXPECT_EQ(kept->before, (json::object{{"before", 1}})) << "the look taken before it went";
+
+    const UnsureWrite::Result result = sendOnce(script, Kind::landed);
+    EXPECT_EQ(result.outcome, UnsureWrite::Outcome::alreadySaved);
+    EXPECT_EQ(script.written, 1);
+    EXPECT_FALSE(inDoubt());
+}
+
+// Whatever a write waits for before it goes (the look before it, the read-back of a doubt, the
+// user's answer) ends in nothing sent once the guard fails; a doubt stays as it was.
+TEST_F(UnsureWriteTest, NothingGoesOnceTheGuardFails)
+{
+    struct Case
+    {
+        const char *name;
+        bool doubtFirst; // a lost answer came before this press
+        Kind verdict;
+        bool failsWhileLooking; // else while the user is asked
+    };
+    const Case cases[] = {
+        {"the look before a first send", false, Kind::absent, true},
+        {"the read-back of a doubt", true, Kind::absent, true},
+        {"the question about a doubt", true, Kind::unclear, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db->remove(LocalDb::doubts, QStringLiteral("1|payment|contact:1"));
+        Script script;
+        script.writes = {{{}, ApiException::unsure()}, {json::object{}, {}}};
+        script.looks = {{json::object{}, {}}, {json::object{}, {}}, {json::object{}, {}}};
+        if (c.doubtFirst)
+            EXPECT_THROW(sendOnce(script, c.verdict), ApiException);
+        const int written = script.written;
+        bool open = true;
+        // The sheet closes while the look or the question is out.
+        UnsureWrite::CheckOf closing = [&](const UnsureWrite::Subject &) {
+            UnsureWrite::Check check = script.made(c.verdict, true, nullptr);
+            if (c.failsWhileLooking)
+                check.look = [&] {
+                    open = false;
+                    return play({json::object{}, {}});
+                };
+            return check;
+        };
+        UnsureWrite::Ask ask = [&](QString) {
+            open = false;
+            return answer(true);
+        };
+        const UnsureWrite unsure({db.get(), 1, QStringLiteral("payment"), QStringLiteral("contact:1")}, closing,
+                                 [&] { return open; });
+        const UnsureWrite::Result result = await(unsure.sendOnce(script.write(), kCollect, ask));
+        EXPECT_EQ(result.outcome, UnsureWrite::Outcome::abandoned);
+        EXPECT_EQ(script.written, written) << "nothing sent";
+        EXPECT_EQ(inDoubt(), c.doubtFirst) << "a doubt stays for its store";
+    }
+}
+
+TEST(UnsureWriteJudges, ANewMatchingRowIsTheWriteThatLanded)
 {
     const auto row = [](qint64 id, double amount) { return json::value(json::object{{"id", id}, {"amount", amount}}); };
     const auto noIds = [](double amount, const char *at) {

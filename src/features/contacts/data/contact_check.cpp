@@ -19,7 +19,14 @@ QCoro::Task<json::object> lookContacts(ApiClient *api, json::object query)
 
 namespace ContactCheck {
 
-UnsureWrite::Check created(ApiClient &api, json::object body, QString what)
+QString target(const json::object &body)
+{
+    const QString phone = Json::text(body, "phone");
+    const QString type = Json::text(body, "type");
+    return phone.isEmpty() ? type + QStringLiteral(" name:") + Json::text(body, "name") : type + QStringLiteral(" phone:") + phone;
+}
+
+UnsureWrite::Check created(ApiClient &api, json::object body)
 {
     const QString phone = Json::text(body, "phone");
     json::object query;
@@ -30,7 +37,6 @@ UnsureWrite::Check created(ApiClient &api, json::object body, QString what)
     query["page"] = 1;
     query["per_page"] = kRecentContacts;
     UnsureWrite::Check check;
-    check.what = std::move(what);
     check.look = [api = &api, query] { return lookContacts(api, query); };
     check.judge = [body = std::move(body)](const std::optional<json::object> &before, const json::object &now) {
         return judge(body, before, now);

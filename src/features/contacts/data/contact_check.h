@@ -13,7 +13,12 @@ class ApiClient;
 // found by its phone (or, without one, by its name), newest first, before it went out and after.
 namespace ContactCheck {
 
-UnsureWrite::Check created(ApiClient &api, json::object body, QString what);
+// A new contact is kept in doubt under its type and its phone, or without one its name: the
+// contact it would make.
+inline constexpr auto kKind = "contact";
+QString target(const json::object &body);
+
+UnsureWrite::Check created(ApiClient &api, json::object body);
 // Over two GET /contacts replies.
 UnsureWrite::Verdict judge(const json::object &body, const std::optional<json::object> &before, const json::object &now);
 

@@ -20,6 +20,7 @@
 #include "core/widgets/script_name.h"
 #include "core/widgets/segmented_choice.h"
 #include "core/widgets/texts.h"
+#include "core/widgets/write_doubts.h"
 #include "features/contacts/data/contact_check.h"
 #include "features/contacts/data/contact_rules.h"
 #include "features/contacts/texts.h"
@@ -259,9 +260,12 @@ QCoro::Task<UnsureWrite::Result> ContactForm::create(json::object body)
     if (const QString phone = Json::text(body, "phone"); !phone.isEmpty())
         what += QStringLiteral(" (") + phone + QLatin1Char(')');
     ApiClient *client = &m_client;
-    QCoro::Task<UnsureWrite::Result> posting = m_unsure.sendOnce(
+    const UnsureWrite unsure = WriteDoubts::pressedOn(
+        this, QString::fromLatin1(ContactCheck::kKind), ContactCheck::target(body),
+        [client](const UnsureWrite::Subject &contact) { return ContactCheck::created(*client, contact.body); });
+    QCoro::Task<UnsureWrite::Result> posting = unsure.sendOnce(
         [client, body] { return client->post(QString::fromLatin1(ContactPaths::kContacts), json::value(body)); },
-        ContactCheck::created(m_client, body, what), askSendAgain(this));
+        {.body = body, .what = what}, askSendAgain(this));
     co_return co_await std::move(posting);
 }
 
@@ -308,7 +312,7 @@ QCoro::Task<> ContactForm::save()
         QCoro::Task<UnsureWrite::Result> again = send(ContactRules::confirmedDuplicate(body));
         result = co_await std::move(again);
     }
-    if (result.outcome == UnsureWrite::Outcome::keptBack)
+    if (result.outcome == UnsureWrite::Outcome::keptBack || result.outcome == UnsureWrite::Outcome::abandoned)
         co_return;
     // A contact the first, unanswered Save made is the saved one.
     const json::object reply =

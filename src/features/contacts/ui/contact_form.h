@@ -81,5 +81,4 @@ private:
     std::optional<PickedPhoto> m_picked;
     bool m_removePhoto = false;
     std::optional<qint64> m_createdId;
-    UnsureWrite m_unsure;
 };

@@ -22,7 +22,7 @@ bool isCashShort(const std::optional<ApiException> &failure)
 
 // Tasks are made before they are awaited: this compiler destroys the temporaries of an
 // argument list inside a co_await expression twice.
-QCoro::Task<ExpenseSaver::Outcome> ExpenseSaver::save(json::object body, Confirm confirm)
+QCoro::Task<ExpenseSaver::Outcome> ExpenseSaver::save(json::object body, Confirm confirm, Lost lost)
 {
     const QString path = QString::fromLatin1(FinancePaths::kExpenses);
     const QString uuid = Json::text(body, ExpenseKeys::kUuid);
@@ -65,6 +65,9 @@ QCoro::Task<ExpenseSaver::Outcome> ExpenseSaver::save(json::object body, Confirm
     }
 
     if (isOffline(failure)) {
+        // Kept in doubt for the store it was sent for, whoever holds the device by now.
+        if (failure->outcomeUnknown() && lost)
+            lost(sent);
         checkStore();
         m_outbox.enqueue(QString::fromLatin1(ExpenseKeys::kEntity), sent, uuid);
         co_return Outcome::queued;

@@ -26,10 +26,14 @@ public:
 
     ExpenseSaver(ApiClient &client, SyncService &outbox) : m_client(client), m_outbox(outbox) {}
 
+    // Told the body as sent when it went out whole and its answer was lost: the service may
+    // hold it, and the sheet keeps it in doubt for its store.
+    using Lost = std::function<void(const json::object &sent)>;
+
     // Any failure other than a lost connection reaches the caller, and nothing is queued. One
     // that finds the device holding another store's data after an await raises AppException
     // (storeChanged): nothing more is sent or queued.
-    QCoro::Task<Outcome> save(json::object body, Confirm confirm);
+    QCoro::Task<Outcome> save(json::object body, Confirm confirm, Lost lost = {});
 
 private:
     ApiClient &m_client;

@@ -58,6 +58,23 @@ QCoro::Task<json::object> lookBoxes(ApiClient *api)
     co_return co_await std::move(reading);
 }
 
+QCoro::Task<json::object> lookExpense(ApiClient *api, json::object body)
+{
+    QCoro::Task<json::object> posting = api->post(QString::fromLatin1(FinancePaths::kExpenses), json::value(body));
+    co_return co_await std::move(posting);
+}
+
+QString moneyText(double amount)
+{
+    return QString::number(amount, 'f', 2);
+}
+
+QString idText(const json::object &body, std::string_view key)
+{
+    const std::optional<qint64> id = Json::intOpt(body, key);
+    return id ? QString::number(*id) : QStringLiteral("-");
+}
+
 // A payment for no contact and no invoice shows nowhere the sheet can read.
 QCoro::Task<json::object> lookNothing()
 {
@@ -81,10 +98,33 @@ std::optional<double> boxBalance(const json::object &reply, qint64 id)
 
 namespace MoneyChecks {
 
-UnsureWrite::Check payment(ApiClient &api, json::object body, QString what)
+QString paymentTarget(const json::object &body)
+{
+    QString place;
+    if (Json::intOpt(body, "invoice_id"))
+        place = QStringLiteral("invoice:") + idText(body, "invoice_id");
+    else if (Json::intOpt(body, "contact_id"))
+        place = QStringLiteral("contact:") + idText(body, "contact_id") + QLatin1Char(':') + Json::text(body, "direction");
+    else
+        place = QStringLiteral("none:") + Json::text(body, "direction");
+    return place + QLatin1Char(' ') + Json::text(body, "method") + QLatin1Char(' ') + moneyText(Json::num(body, "amount"));
+}
+
+QString transferTarget(const json::object &body)
+{
+    return idText(body, "from_account_id") + QLatin1Char('>') + idText(body, "to_account_id") + QLatin1Char(' ')
+           + moneyText(Json::num(body, "amount"));
+}
+
+QString expenseTarget(const json::object &body)
+{
+    return idText(body, ExpenseKeys::kPaidFromAccountId) + QLatin1Char(':') + idText(body, ExpenseKeys::kExpenseAccountId)
+           + QLatin1Char(' ') + moneyText(Json::num(body, ExpenseKeys::kAmount));
+}
+
+UnsureWrite::Check payment(ApiClient &api, json::object body)
 {
     UnsureWrite::Check check;
-    check.what = std::move(what);
     if (const std::optional<qint64> invoice = Json::intOpt(body, "invoice_id")) {
         check.look = [api = &api, id = *invoice] { return lookInvoice(api, id); };
         check.judge = [body](const std::optional<json::object> &before, const json::object &now) {
@@ -105,13 +145,24 @@ UnsureWrite::Check payment(ApiClient &api, json::object body, QString what)
     return check;
 }
 
-UnsureWrite::Check transfer(ApiClient &api, json::object body, QString what)
+UnsureWrite::Check transfer(ApiClient &api, json::object body)
 {
     UnsureWrite::Check check;
-    check.what = std::move(what);
     check.look = [api = &api] { return lookBoxes(api); };
     check.judge = [body = std::move(body)](const std::optional<json::object> &before, const json::object &now) {
         return judgeTransfer(body, before, now);
+    };
+    return check;
+}
+
+UnsureWrite::Check expense(ApiClient &api, json::object body)
+{
+    UnsureWrite::Check check;
+    check.looksBefore = false;
+    check.look = [api = &api, body = std::move(body)] { return lookExpense(api, body); };
+    check.judge = [](const std::optional<json::object> &, const json::object &now) {
+        const json::object *held = Json::objectAt(now, "data");
+        return held ? UnsureWrite::Verdict::landed(*held) : UnsureWrite::Verdict::unclear();
     };
     return check;
 }

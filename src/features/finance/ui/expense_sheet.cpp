@@ -10,6 +10,7 @@
 #include "core/theme/app_buttons.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_text.h"
+#include "core/utils/fmt.h"
 #include "core/utils/number_input.h"
 #include "core/utils/validators.h"
 #include "core/widgets/app_dropdown.h"
@@ -19,8 +20,11 @@
 #include "core/widgets/context.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/script_name.h"
+#include "core/widgets/texts.h"
+#include "core/widgets/write_doubts.h"
 #include "features/finance/data/expense_saver.h"
 #include "features/finance/data/finance_rules.h"
+#include "features/finance/data/money_checks.h"
 #include "features/finance/texts.h"
 #include "features/finance/ui/account_form.h"
 
@@ -207,16 +211,58 @@ QCoro::Task<> ExpenseSheet::save()
     QPointer<ExpenseSheet> self(this);
     QPointer<SyncCubit> syncCubit = m_scope->syncCubit();
     AppServices &services = *m_scope->services();
-    const json::object body = expenseBody(SyncService::newId(), *m_chosenType, m_paidFrom->value(),
-                                          NumberInput::parse(m_amount->text()).value_or(0), m_notes->text());
+    const double amount = NumberInput::parse(m_amount->text()).value_or(0);
+    const json::object body = expenseBody(SyncService::newId(), *m_chosenType, m_paidFrom->value(), amount,
+                                          m_notes->text());
+    // An expense whose answer was lost is kept in the outbox under its uuid, and in doubt: the
+    // same expense entered again, on this sheet or a later one, is first asked of the service
+    // under the uuid it went with, so it is spent once.
+    ApiClient *client = services.api.get();
+    const UnsureWrite unsure = WriteDoubts::pressedOn(
+        this, QString::fromLatin1(MoneyChecks::kExpenseKind), MoneyChecks::expenseTarget(body),
+        [client](const UnsureWrite::Subject &expense) { return MoneyChecks::expense(*client, expense.body); });
+    const UnsureWrite::Subject subject{.body = body, .what = typeName(*m_chosenType) + QStringLiteral(": ") + Fmt::money(amount),
+                                       .amount = amount};
+    UnsureWrite::Settlement settled;
+    try {
+        QCoro::Task<UnsureWrite::Settlement> settling = unsure.settle(askSendAgain(this));
+        settled = co_await std::move(settling);
+    } catch (const UnsureWrite::Abandoned &) {
+        co_return;
+    }
+    if (settled.settled == UnsureWrite::Settled::keptBack)
+        co_return;
+    if (settled.settled == UnsureWrite::Settled::landed) {
+        if (self) {
+            toast(self->m_route, WidgetsTexts(l10nOf(self->m_route)).unsureAlreadySaved());
+            self->m_route->pop(true);
+        }
+        co_return;
+    }
     ExpenseSaver saver(*services.api, *services.sync);
     ExpenseSaver::Confirm ask = [self](QString message) { return askOverdraft(self, std::move(message)); };
-    QCoro::Task<ExpenseSaver::Outcome> saving = saver.save(body, std::move(ask));
+    ExpenseSaver::Lost lost = [unsure, subject](const json::object &sent) {
+        UnsureWrite::Subject kept = subject;
+        kept.body = sent;
+        unsure.keep(std::move(kept));
+    };
+    QCoro::Task<ExpenseSaver::Outcome> saving = saver.save(body, std::move(ask), std::move(lost));
     const ExpenseSaver::Outcome outcome = co_await std::move(saving);
+    // Sent again as the user chose, and answered: the earlier one is no longer in doubt.
+    if (outcome == ExpenseSaver::Outcome::sent && settled.settled == UnsureWrite::Settled::sendAgain)
+        unsure.forget();
     if (outcome == ExpenseSaver::Outcome::queued && syncCubit)
         syncCubit->refreshPending();
     if (!self || outcome == ExpenseSaver::Outcome::cancelled)
         co_return;
     toast(self->m_route, FinanceTexts(l10nOf(self->m_route)).saved());
     self->m_route->pop(true);
+}
+
+QString ExpenseSheet::typeName(qint64 id) const
+{
+    for (const json::object &type : m_types)
+        if (Session::idOf(Json::find(type, AccountKeys::kId)) == id)
+            return Json::text(type, AccountKeys::kName);
+    return QString();
 }

@@ -40,6 +40,7 @@ private:
     QCoro::Task<> save();
     QCoro::Task<> addType();
     void showTypes();
+    QString typeName(qint64 id) const;
     static QCoro::Task<std::optional<bool>> askOverdraft(QPointer<ExpenseSheet> sheet, QString message);
     // The new-type dialog and its request; none when nothing was made.
     static QCoro::Task<std::optional<json::object>> newType(QPointer<ExpenseSheet> sheet, QList<json::object> types);

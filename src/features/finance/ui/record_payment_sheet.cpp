@@ -18,6 +18,7 @@
 #include "core/widgets/lists/choice_chip.h"
 #include "core/widgets/script_name.h"
 #include "core/widgets/texts.h"
+#include "core/widgets/write_doubts.h"
 #include "features/finance/data/money_checks.h"
 #include "features/finance/texts.h"
 #include "features/settings/data/payment_icons.h"
@@ -160,11 +161,14 @@ QCoro::Task<> RecordPaymentSheet::save()
     const QString what = (m_form.collects() ? texts.collect() : texts.pay()) + QLatin1Char(' ') + Fmt::money(amount)
                          + QStringLiteral(" \u2022 ") + MethodLabel::methodName(l10n, m_session, m_method);
     ApiClient *client = &m_client;
-    QCoro::Task<UnsureWrite::Result> saving = m_unsure.sendOnce(
+    const UnsureWrite unsure = WriteDoubts::pressedOn(
+        this, QString::fromLatin1(MoneyChecks::kPaymentKind), MoneyChecks::paymentTarget(body),
+        [client](const UnsureWrite::Subject &payment) { return MoneyChecks::payment(*client, payment.body); });
+    QCoro::Task<UnsureWrite::Result> saving = unsure.sendOnce(
         [client, body] { return client->post(QString::fromLatin1(FinancePaths::kPayments), json::value(body)); },
-        MoneyChecks::payment(m_client, body, what), askSendAgain(this));
+        {.body = body, .what = what, .amount = amount}, askSendAgain(this));
     const UnsureWrite::Result result = co_await std::move(saving);
-    if (result.outcome == UnsureWrite::Outcome::keptBack)
+    if (result.outcome == UnsureWrite::Outcome::keptBack || result.outcome == UnsureWrite::Outcome::abandoned)
         co_return;
     json::object payment = result.reply;
     if (result.outcome == UnsureWrite::Outcome::sent) {

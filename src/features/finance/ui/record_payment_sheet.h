@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/auth/session.h"
-#include "core/network/unsure_write.h"
 #include "core/utils/json.h"
 #include "features/finance/data/finance_rules.h"
 
@@ -62,6 +61,4 @@ private:
     AppDropdown *m_cashBox;
     AppField *m_notes;
     AsyncButton *m_save;
-    // A payment whose answer was lost is looked up before Save may send it again.
-    UnsureWrite m_unsure;
 };

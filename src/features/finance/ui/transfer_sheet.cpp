@@ -17,6 +17,7 @@
 #include "core/widgets/dialogs.h"
 #include "core/widgets/script_name.h"
 #include "core/widgets/texts.h"
+#include "core/widgets/write_doubts.h"
 #include "features/finance/data/money_checks.h"
 #include "features/finance/texts.h"
 #include "features/finance/ui/account_form.h"
@@ -208,11 +209,15 @@ QCoro::Task<> TransferSheet::save()
     const QString what = Bidi::span(boxName(*m_source), boxName(*m_destination), m_locale.textDirection())
                          + QStringLiteral(": ") + Fmt::money(amount);
     ApiClient *client = &m_client;
-    QCoro::Task<UnsureWrite::Result> saving = m_unsure.sendOnce(
+    const UnsureWrite unsure = WriteDoubts::pressedOn(
+        this, QString::fromLatin1(MoneyChecks::kTransferKind), MoneyChecks::transferTarget(body),
+        [client](const UnsureWrite::Subject &transfer) { return MoneyChecks::transfer(*client, transfer.body); });
+    QCoro::Task<UnsureWrite::Result> saving = unsure.sendOnce(
         [client, body] { return client->post(QString::fromLatin1(FinancePaths::kTransfer), json::value(body)); },
-        MoneyChecks::transfer(m_client, body, what), askSendAgain(this));
+        {.body = body, .what = what, .amount = amount}, askSendAgain(this));
     const UnsureWrite::Result result = co_await std::move(saving);
-    if (!self || !self->m_route->isOpen() || result.outcome == UnsureWrite::Outcome::keptBack)
+    if (!self || !self->m_route->isOpen() || result.outcome == UnsureWrite::Outcome::keptBack
+        || result.outcome == UnsureWrite::Outcome::abandoned)
         co_return;
     const AppLocalizations &l10n = AppLocalizations::forLocale(self->m_locale);
     toast(self->m_route, result.outcome == UnsureWrite::Outcome::alreadySaved ? WidgetsTexts(l10n).unsureAlreadySaved()

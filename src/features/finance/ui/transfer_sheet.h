@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/network/unsure_write.h"
 #include "core/utils/json.h"
 #include "features/finance/data/finance_rules.h"
 
@@ -58,6 +57,4 @@ private:
     QLabel *m_toLine;
     AsyncButton *m_save;
     QLocale m_locale;
-    // A transfer whose answer was lost is looked up in the balances before Save may send it again.
-    UnsureWrite m_unsure;
 };

@@ -317,10 +317,9 @@ QCoro::Task<json::object> lookDrafts(ApiClient *client, QDate month)
 
 } // namespace
 
-UnsureWrite::Check payCheck(ApiClient &client, qint64 payrollId, QString what)
+UnsureWrite::Check payCheck(ApiClient &client, qint64 payrollId)
 {
     UnsureWrite::Check check;
-    check.what = std::move(what);
     check.looksBefore = false;
     check.look = [client = &client, payrollId] { return lookPayroll(client, payrollId); };
     check.judge = [](const std::optional<json::object> &, const json::object &now) { return paidJudge(now); };
@@ -337,10 +336,9 @@ UnsureWrite::Verdict paidJudge(const json::object &now)
     return UnsureWrite::Verdict::absent();
 }
 
-UnsureWrite::Check payAllCheck(ApiClient &client, QDate month, QString what)
+UnsureWrite::Check payAllCheck(ApiClient &client, QDate month)
 {
     UnsureWrite::Check check;
-    check.what = std::move(what);
     check.looksBefore = false;
     check.look = [client = &client, month] { return lookDrafts(client, month); };
     check.judge = [](const std::optional<json::object> &, const json::object &now) { return allPaidJudge(now); };

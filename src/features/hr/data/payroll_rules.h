@@ -125,12 +125,15 @@ json::object payBody(const std::optional<qint64> &accountId, const std::optional
 // GET for one payroll's detail; POST ".../pay" pays it.
 QString payrollPath(qint64 payrollId);
 QString payPath(qint64 payrollId);
+// A salary's payment is kept in doubt under its payroll, a pay-all under its month ("yyyy-MM").
+inline constexpr auto kPayKind = "payroll_pay";
+inline constexpr auto kPayAllKind = "payroll_pay_all";
 // A salary whose payment's answer was lost is paid when the payroll reads "paid".
-UnsureWrite::Check payCheck(ApiClient &client, qint64 payrollId, QString what);
+UnsureWrite::Check payCheck(ApiClient &client, qint64 payrollId);
 // Over a GET /payrolls/{id} reply.
 UnsureWrite::Verdict paidJudge(const json::object &now);
 // A pay-all whose answer was lost landed when the month has no draft left.
-UnsureWrite::Check payAllCheck(ApiClient &client, QDate month, QString what);
+UnsureWrite::Check payAllCheck(ApiClient &client, QDate month);
 // Over a GET /payrolls reply filtered to the month's drafts.
 UnsureWrite::Verdict allPaidJudge(const json::object &now);
 json::object payAllBody(const QDate &month, const std::optional<qint64> &accountId);

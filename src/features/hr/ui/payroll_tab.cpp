@@ -19,6 +19,7 @@
 #include "core/widgets/spinner.h"
 #include "core/widgets/status_chip.h"
 #include "core/widgets/texts.h"
+#include "core/widgets/write_doubts.h"
 #include "features/hr/data/payroll_rules.h"
 #include "features/hr/payroll/texts.h"
 #include "features/hr/ui/employee_actions.h"
@@ -62,14 +63,32 @@ QFrame *payrollSeparator()
 QCoro::Task<> payrollSettle(UnsureWrite unsure, UnsureWrite::Ask ask,
                             std::shared_ptr<std::optional<UnsureWrite::Settlement>> into)
 {
-    QCoro::Task<UnsureWrite::Settlement> settling = unsure.settle(std::move(ask));
-    *into = co_await std::move(settling);
+    try {
+        QCoro::Task<UnsureWrite::Settlement> settling = unsure.settle(std::move(ask));
+        *into = co_await std::move(settling);
+    } catch (const UnsureWrite::Abandoned &) {
+        // The tab or its session went on the way: nothing is settled, nothing goes.
+    }
 }
 
-QCoro::Task<> payrollSend(UnsureWrite unsure, UnsureWrite::Write write, UnsureWrite::Check check)
+QCoro::Task<> payrollSend(UnsureWrite unsure, UnsureWrite::Write write, UnsureWrite::Subject subject)
 {
-    QCoro::Task<json::object> sending = unsure.send(std::move(write), std::move(check));
-    co_await std::move(sending);
+    try {
+        QCoro::Task<json::object> sending = unsure.send(std::move(write), std::move(subject));
+        co_await std::move(sending);
+    } catch (const UnsureWrite::Abandoned &) {
+        // Nothing was sent, and nobody is there to tell.
+    }
+}
+
+// A payment pressed on the tab: kept in doubt for the store, and sent only while the tab is
+// there and the session it was pressed in stands.
+UnsureWrite payrollWrite(const QPointer<PayrollTabState> &state, QWidget *context, const char *kind, QString target,
+                         UnsureWrite::CheckOf checkOf)
+{
+    UnsureWrite::Guard mine = [state, sheet = WriteDoubts::guardOf(context)] { return !payrollGone(state) && sheet(); };
+    return UnsureWrite(WriteDoubts::placeOf(context, QString::fromLatin1(kind), std::move(target)), std::move(checkOf),
+                       std::move(mine));
 }
 
 json::value payrollChip(const char *value)
@@ -178,11 +197,12 @@ QCoro::Task<void> PayrollTabState::pay(QWidget *context, json::object row)
     const qint64 id = Json::integer(row, "id");
     const QString amount = Fmt::money(Fmt::toDouble(Json::find(row, "net")), texts.egp());
     const QString title = texts.payName(PayrollRows::employeeName(row));
-    // One per payroll, kept by the tab: a payment whose answer was lost is looked up before the
-    // row may be paid again, however the list was reloaded meanwhile.
-    if (!m_unsure.contains(id))
-        m_unsure.insert(id, UnsureWrite());
-    const UnsureWrite unsure = m_unsure.value(id);
+    // One per payroll, kept for the store: a payment whose answer was lost is looked up before
+    // the row may be paid again, however the list was reloaded or the tab opened afresh.
+    const UnsureWrite unsure = payrollWrite(self, context, PayrollCalls::kPayKind, QString::number(id),
+                                            [client = &client, id](const UnsureWrite::Subject &) {
+                                                return PayrollCalls::payCheck(*client, id);
+                                            });
     QCoro::Task<bool> placing = maySendAgain(self, alive, unsure, &PayrollTabState::refreshPage);
     if (!co_await std::move(placing))
         co_return;
@@ -194,9 +214,10 @@ QCoro::Task<void> PayrollTabState::pay(QWidget *context, json::object row)
     const QString path = PayrollCalls::payPath(id);
     const json::object body = PayrollCalls::payBody(cashBox, choice->date);
     UnsureWrite::Write write = [client = &client, path, body] { return client->post(path, json::value(body)); };
-    UnsureWrite::Check check = PayrollCalls::payCheck(client, id, title + QStringLiteral(": ") + amount);
+    const UnsureWrite::Subject subject{.body = body, .what = title + QStringLiteral(": ") + amount,
+                                       .amount = Fmt::toDouble(Json::find(row, "net"))};
     QCoro::Task<bool> paying =
-        busyWith(self, alive, [unsure, write, check] { return payrollSend(unsure, write, check); });
+        busyWith(self, alive, [unsure, write, subject] { return payrollSend(unsure, write, subject); });
     if (co_await std::move(paying))
         self->refreshPage();
 }
@@ -286,7 +307,13 @@ QCoro::Task<void> PayrollTabState::payAll(QWidget *context)
     ApiClient &client = m_client;
     const std::optional<qint64> cashBox = sessionOf(context).defaultCashAccountId();
     // A pay-all whose answer was lost is placed before the dialog may offer the month again.
-    const UnsureWrite unsure = m_payAllUnsure;
+    const UnsureWrite unsure = payrollWrite(self, context, PayrollCalls::kPayAllKind, QString(),
+                                            [client = &client](const UnsureWrite::Subject &kept) {
+                                                const QDate month = QDate::fromString(
+                                                    Json::text(kept.about, "period") + QStringLiteral("-01"),
+                                                    QStringLiteral("yyyy-MM-dd"));
+                                                return PayrollCalls::payAllCheck(*client, month);
+                                            });
     QCoro::Task<bool> placing = maySendAgain(self, alive, unsure, &PayrollTabState::reload);
     if (!co_await std::move(placing))
         co_return;
@@ -304,10 +331,12 @@ QCoro::Task<void> PayrollTabState::payAll(QWidget *context)
         const json::object body = PayrollCalls::payAllBody(*chosen, cashBox);
         QCoro::Task<json::object> paying = unsure.send(
             [client = &client, body] { return client->post(QStringLiteral("/payrolls/pay-all"), json::value(body)); },
-            PayrollCalls::payAllCheck(client, *chosen, what));
+            {.body = body, .what = what, .about = json::object{{"period", Json::jstr(Fmt::apiMonth(*chosen))}}});
         const json::object reply = co_await std::move(paying);
         if (!payrollGone(self) && !payrollContextGone(alive))
             toast(alive, Json::text(reply, "message"));
+    } catch (const UnsureWrite::Abandoned &) {
+        // Nothing was sent, and nobody is there to tell.
     } catch (...) {
         if (!payrollGone(self) && !payrollContextGone(alive))
             showError(alive, std::current_exception());

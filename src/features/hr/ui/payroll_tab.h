@@ -83,8 +83,6 @@ private:
     int m_reloads = 0;
     bool m_closed = false;
     std::function<void()> m_refreshPage;
-    QHash<qint64, UnsureWrite> m_unsure;
-    UnsureWrite m_payAllUnsure;
 };
 
 // The HR screen's payroll tab.

@@ -18,10 +18,14 @@ QCoro::Task<json::object> lookCurrentShift(ApiClient *api)
 
 namespace ShiftCalls {
 
-UnsureWrite::Check check(ApiClient &api, std::optional<json::object> closing, QString what)
+QString target(qint64 userId)
+{
+    return QStringLiteral("user:") + QString::number(userId);
+}
+
+UnsureWrite::Check check(ApiClient &api, std::optional<json::object> closing)
 {
     UnsureWrite::Check made;
-    made.what = std::move(what);
     made.looksBefore = false;
     made.look = [api = &api] { return lookCurrentShift(api); };
     made.judge = [closing = std::move(closing)](const std::optional<json::object> &, const json::object &now) {

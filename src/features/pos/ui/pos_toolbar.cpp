@@ -23,6 +23,7 @@
 #include "core/widgets/overlay_route.h"
 #include "core/widgets/print/print_actions.h"
 #include "core/widgets/texts.h"
+#include "core/widgets/write_doubts.h"
 #include "features/auth/ui/switch_user_dialog.h"
 #include "features/pos/data/cart_cubit.h"
 #include "features/pos/data/shift_calls.h"
@@ -66,8 +67,10 @@ QCoro::Task<> shiftPost(ApiClient *api, std::optional<json::object> shift, std::
 {
     const bool open = shift.has_value();
     json::object body;
+    json::object about;
     if (open) {
         body["closing_amount"] = amount;
+        about[ShiftCalls::kClosing] = *shift;
     } else {
         body["account_id"] = cashAccount ? json::value(*cashAccount) : json::value(nullptr);
         body["opening_amount"] = amount;
@@ -75,13 +78,18 @@ QCoro::Task<> shiftPost(ApiClient *api, std::optional<json::object> shift, std::
     const QString path = QString::fromLatin1(open ? ShiftCalls::kClosePath : ShiftCalls::kOpenPath);
     QCoro::Task<UnsureWrite::Result> posting =
         unsure.sendOnce([api, path, body] { return api->post(path, json::value(body)); },
-                        ShiftCalls::check(*api, std::move(shift), std::move(what)), std::move(ask));
+                        {.body = body, .what = what, .amount = amount, .about = about}, std::move(ask));
     const UnsureWrite::Result result = co_await std::move(posting);
-    if (!route || result.outcome == UnsureWrite::Outcome::keptBack)
+    if (!route || result.outcome == UnsureWrite::Outcome::keptBack || result.outcome == UnsureWrite::Outcome::abandoned)
         co_return;
     if (result.outcome == UnsureWrite::Outcome::alreadySaved)
         toast(route, WidgetsTexts(l10nOf(route)).unsureAlreadySaved());
     route->pop(true);
+}
+
+QCoro::Task<> nothingToDo()
+{
+    co_return;
 }
 
 // The sheet's content: it rebuilds its expected and difference lines on every edit.
@@ -144,9 +152,18 @@ public:
                                             self ? NumberInput::parse(self->m_amount->text()).value_or(0) : 0;
                                         // Named should the user be asked whether to send it again.
                                         const QString what = action + QStringLiteral(": ") + Fmt::money(amount);
-                                        return shiftPost(api, shift, cashAccount, amount,
-                                                         self ? self->m_unsure : UnsureWrite(), askSendAgain(self),
-                                                         what, closing);
+                                        if (!self)
+                                            return nothingToDo();
+                                        const qint64 user = Json::integer(sessionOf(self).user(), "id");
+                                        const UnsureWrite unsure = WriteDoubts::pressedOn(
+                                            self, QString::fromLatin1(ShiftCalls::kKind), ShiftCalls::target(user),
+                                            [api](const UnsureWrite::Subject &kept) {
+                                                const json::object *closed = Json::objectAt(kept.about, ShiftCalls::kClosing);
+                                                return ShiftCalls::check(*api, closed ? std::optional<json::object>(*closed)
+                                                                                      : std::nullopt);
+                                            });
+                                        return shiftPost(api, shift, cashAccount, amount, unsure, askSendAgain(self), what,
+                                                         closing);
                                     },
                                     .color = m_open ? std::optional<QColor>(AppColors::red) : std::nullopt},
                                    this);
@@ -178,8 +195,6 @@ private:
     AppField *m_amount = nullptr;
     QLabel *m_difference = nullptr;
     AsyncButton *m_button = nullptr;
-    // An opening or closing whose answer was lost is looked up before it may go again.
-    UnsureWrite m_unsure;
 };
 
 } // namespace

@@ -247,13 +247,13 @@ int ImportReview::lackingCount() const
     return int(std::count_if(rows.begin(), rows.end(), [](const ImportRowPtr &row) { return row->lacksRequired(); }));
 }
 
-ImportCubit::ImportCubit(ImportSpec spec, Upload upload, QObject *parent)
-    : Cubit<ImportState>(ImportUpload{}, parent), m_spec(std::move(spec)), m_upload(std::move(upload))
+ImportCubit::ImportCubit(ImportSpec spec, Upload upload, LocalDb &doubts, QObject *parent)
+    : Cubit<ImportState>(ImportUpload{}, parent), m_spec(std::move(spec)), m_upload(std::move(upload)), m_doubts(doubts)
 {
 }
 
-ImportCubit::ImportCubit(ImportSpec spec, Upload upload, Count count, QObject *parent)
-    : ImportCubit(std::move(spec), std::move(upload), parent)
+ImportCubit::ImportCubit(ImportSpec spec, Upload upload, Count count, LocalDb &doubts, QObject *parent)
+    : ImportCubit(std::move(spec), std::move(upload), doubts, parent)
 {
     m_count = std::move(count);
 }
@@ -461,23 +461,42 @@ QCoro::Task<json::object> importCountNothing()
     co_return json::object{};
 }
 
-} // namespace
-
-UnsureWrite::Check ImportCubit::batchCheck(const json::array &maps) const
+// The service finds an earlier copy of a product by its barcode and updates it; a contact's key
+// is the service's own business, so every contact counts as keyless.
+qsizetype importKeyless(const json::array &maps, bool products)
 {
-    // The service finds an earlier copy of a product by its barcode and updates it; a contact's
-    // key is the service's own business, so every contact counts as keyless.
     qsizetype keyless = 0;
     for (const json::value &map : maps)
-        if (!m_spec.isProducts() || !map.as_object().contains("barcode"))
+        if (!products || !map.is_object() || !map.as_object().contains("barcode"))
             ++keyless;
+    return keyless;
+}
+
+QString importBatchWhat(const json::array &maps)
+{
     const auto nameAt = [&maps](std::size_t i) { return Json::text(maps[i].as_object(), "name"); };
+    if (maps.empty())
+        return QString();
+    return maps.size() == 1 ? nameAt(0)
+                            : nameAt(0) + QStringLiteral(" \u2026 ") + nameAt(maps.size() - 1)
+                                  + QStringLiteral(" (%1)").arg(maps.size());
+}
+
+const json::array &importBatchRows(const json::object &body)
+{
+    static const json::array none;
+    const json::array *rows = Json::arrayAt(body, "rows");
+    return rows ? *rows : none;
+}
+
+} // namespace
+
+UnsureWrite::Check ImportCubit::batchCheck(const json::array &maps, bool products, const Count &count)
+{
+    const qsizetype keyless = importKeyless(maps, products);
     UnsureWrite::Check check;
-    check.what = maps.size() == 1 ? nameAt(0)
-                                  : nameAt(0) + QStringLiteral(" \u2026 ") + nameAt(maps.size() - 1)
-                                        + QStringLiteral(" (%1)").arg(maps.size());
-    check.looksBefore = keyless > 0 && bool(m_count);
-    check.look = m_count ? m_count : Count(importCountNothing);
+    check.looksBefore = keyless > 0 && bool(count);
+    check.look = count ? count : Count(importCountNothing);
     check.judge = [rows = qsizetype(maps.size()), keyless](const std::optional<json::object> &before,
                                                             const json::object &now) {
         return judgeBatch(rows, keyless, before, now);
@@ -485,7 +504,25 @@ UnsureWrite::Check ImportCubit::batchCheck(const json::array &maps) const
     return check;
 }
 
-QCoro::Task<> ImportCubit::save(UnsureWrite::Ask ask)
+UnsureWrite ImportCubit::batchWrite(const Owner &owner) const
+{
+    UnsureWrite::Place place{&m_doubts, owner.tenant, kDoubtKind, m_spec.type, owner.clock};
+    UnsureWrite::CheckOf checkOf = [products = m_spec.isProducts(), count = m_count](const UnsureWrite::Subject &batch) {
+        return batchCheck(importBatchRows(batch.body), products, count);
+    };
+    // Sent only while this holder is open (its page is) and the session that pressed Save stands.
+    UnsureWrite::Guard guard = [self = QPointer<const ImportCubit>(this), mine = owner.guard] {
+        return self && !self->isClosed() && (!mine || mine());
+    };
+    return UnsureWrite(std::move(place), std::move(checkOf), std::move(guard));
+}
+
+bool ImportCubit::batchInDoubt() const
+{
+    return batchWrite(m_owner).inDoubt();
+}
+
+QCoro::Task<> ImportCubit::save(UnsureWrite::Ask ask, Owner owner)
 {
     const ImportReview *current = review();
     if (!current)
@@ -493,38 +530,64 @@ QCoro::Task<> ImportCubit::save(UnsureWrite::Ask ask)
     const QList<ImportRowPtr> all = current->rows;
     emitReview(all, true);
     QPointer<ImportCubit> self(this);
-    const UnsureWrite unsure = m_unsure;
+    m_owner = owner;
+    const UnsureWrite unsure = batchWrite(owner);
+    // Back to the review with every row; a page that is gone hears nothing.
+    const auto stop = [self, all](std::exception_ptr failure) {
+        if (!self || self->isClosed())
+            return;
+        self->emitReview(all, false);
+        if (failure)
+            std::rethrow_exception(failure);
+    };
 
-    // A batch whose answer was lost is placed before anything goes again.
-    if (unsure.inDoubt()) {
+    // A batch whose answer was lost, in this run or an earlier one, is placed before anything
+    // goes again.
+    if (const std::optional<UnsureWrite::Kept> kept = unsure.kept()) {
         UnsureWrite::Settlement settled;
         std::exception_ptr failure;
+        bool abandoned = false;
         try {
             QCoro::Task<UnsureWrite::Settlement> settling = unsure.settle(std::move(ask));
             settled = co_await std::move(settling);
+        } catch (const UnsureWrite::Abandoned &) {
+            abandoned = true;
         } catch (...) {
             failure = std::current_exception();
         }
         if (!self || isClosed())
             co_return;
-        if (failure) {
-            emitReview(all, false);
-            std::rethrow_exception(failure);
-        }
-        if (settled.settled == UnsureWrite::Settled::keptBack) {
-            emitReview(all, false);
+        if (failure || abandoned || settled.settled == UnsureWrite::Settled::keptBack) {
+            stop(failure);
             co_return;
         }
-        if (settled.settled == UnsureWrite::Settled::landed) {
-            // What the service said of each row went with the lost answer: the rows sent
-            // unchanged are its now, and what it added is counted.
-            for (const ImportRowPtr &row : all)
-                if (const auto sent = m_doubtful.constFind(row->source());
-                    sent != m_doubtful.constEnd() && *sent == rowMap(*row))
-                    m_accepted.insert(row->source());
-            m_created += Json::integer(settled.record, "created");
+        // The rows of this review that went in that batch as they stand now.
+        const json::array &sent = importBatchRows(kept->subject.body);
+        QList<json::object> unclaimed;
+        for (const json::value &map : sent)
+            if (map.is_object())
+                unclaimed.append(map.as_object());
+        QList<int> same;
+        for (const ImportRowPtr &row : all) {
+            if (!row->valid() || m_accepted.contains(row->source()))
+                continue;
+            if (const qsizetype at = unclaimed.indexOf(rowMap(*row)); at >= 0) {
+                unclaimed.removeAt(at);
+                same.append(row->source());
+            }
         }
-        m_doubtful.clear();
+        if (settled.settled == UnsureWrite::Settled::landed) {
+            // The service's records show the batch, not what it said of each row: its rows are
+            // saved, and counted apart.
+            for (const int source : same)
+                m_accepted.insert(source);
+            m_settled += same.size();
+        } else if (settled.asked || importKeyless(sent, m_spec.isProducts()) == 0) {
+            // Sent again without the records saying the first never landed: what the service
+            // calls updated of these rows may be what that batch added.
+            for (const int source : same)
+                m_resent.insert(source);
+        }
     }
 
     // A save that stopped at a failed batch left the batches before it with the service: they
@@ -543,28 +606,34 @@ QCoro::Task<> ImportCubit::save(UnsureWrite::Ask ask)
 
         json::object data;
         std::exception_ptr failure;
+        bool abandoned = false;
         try {
-            QCoro::Task<json::object> sending =
-                unsure.send([upload = m_upload, maps] { return upload(maps); }, batchCheck(maps));
+            const UnsureWrite::Subject subject{.body = json::object{{"rows", maps}},
+                                               .what = importBatchWhat(maps),
+                                               .amount = double(maps.size())};
+            QCoro::Task<json::object> sending = unsure.send([upload = m_upload, maps] { return upload(maps); }, subject);
             data = co_await std::move(sending);
+        } catch (const UnsureWrite::Abandoned &) {
+            abandoned = true;
         } catch (...) {
             failure = std::current_exception();
         }
         if (!self || isClosed())
             co_return;
-        if (failure && unsure.inDoubt())
-            for (std::size_t i = 0; i < maps.size(); ++i)
-                m_doubtful.insert(batch[qsizetype(i)]->source(), maps[i].as_object());
+        if (abandoned) {
+            stop({});
+            co_return;
+        }
         const std::optional<double> created = failure ? std::nullopt : Json::numOpt(Json::find(data, "created"));
         const std::optional<double> updated = failure ? std::nullopt : Json::numOpt(Json::find(data, "updated"));
         if (!failure && (!created || !updated))
             failure = std::make_exception_ptr(Json::FormatError("An import reply without its created and updated counts."));
         if (failure) {
-            emitReview(all, false);
-            std::rethrow_exception(failure);
+            stop(failure);
+            co_return;
         }
 
-        const json::object *errors = failure ? nullptr : Json::objectAt(data, "errors");
+        const json::object *errors = Json::objectAt(data, "errors");
         QStringList lines;
         if (errors) {
             for (const auto &entry : *errors) {
@@ -580,17 +649,22 @@ QCoro::Task<> ImportCubit::save(UnsureWrite::Ask ask)
             }
         }
         if (failure) {
-            emitReview(all, false);
-            std::rethrow_exception(failure);
+            stop(failure);
+            co_return;
         }
 
+        qint64 resent = 0;
+        for (const ImportRowPtr &row : batch)
+            resent += m_resent.contains(row->source()) ? 1 : 0;
+        const qint64 unknown = std::min(qint64(*updated), resent);
         m_created += qint64(*created);
-        m_updated += qint64(*updated);
+        m_updated += qint64(*updated) - unknown;
+        m_settled += unknown;
         m_errors << lines;
         for (const ImportRowPtr &row : batch)
             m_accepted.insert(row->source());
     }
-    ImportDone done{m_created, m_updated, m_errors};
+    ImportDone done{m_created, m_updated, m_errors, m_settled};
     forgetProgress();
     emit(std::move(done));
 }
@@ -622,4 +696,6 @@ void ImportCubit::forgetProgress()
     m_created = 0;
     m_updated = 0;
     m_errors.clear();
+    m_settled = 0;
+    m_resent.clear();
 }

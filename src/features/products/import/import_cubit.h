@@ -14,6 +14,9 @@
 
 #include <QCoroTask>
 
+class Clock;
+class LocalDb;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -111,12 +114,26 @@ struct ImportReview
 
 struct ImportDone
 {
+    // As the service's replies counted them.
     qint64 created = 0;
     qint64 updated = 0;
     QStringList errors;
+    // Rows saved in a batch whose answer was lost, as the service's records show, or sent
+    // again after one: the service's own figures for them (added or updated, turned down) are
+    // not known.
+    qint64 settled = 0;
 };
 
 using ImportState = std::variant<ImportUpload, ImportColumns, ImportReview, ImportDone>;
+
+// Whose save of an import it is: the store its doubts are kept for, and whether the page and
+// session that pressed Save still stand (nothing is sent once they do not).
+struct ImportOwner
+{
+    qint64 tenant = 0;
+    UnsureWrite::Guard guard = {};
+    const Clock *clock = nullptr;
+};
 
 // One run of the import wizard: reads the file, keeps the title row and the columns chosen,
 // the reviewed rows and their edits, and sends the valid rows in batches.
@@ -144,8 +161,14 @@ public:
     // again; without it the user decides.
     using Count = std::function<QCoro::Task<json::object>()>;
 
-    ImportCubit(ImportSpec spec, Upload upload, QObject *parent = nullptr);
-    ImportCubit(ImportSpec spec, Upload upload, Count count, QObject *parent = nullptr);
+    // A batch whose answer was lost is kept in doubt in `doubts`, for its store: a later save
+    // of the same kind of import, in this run, one opened afresh or after a restart, places it
+    // first.
+    ImportCubit(ImportSpec spec, Upload upload, LocalDb &doubts, QObject *parent = nullptr);
+    ImportCubit(ImportSpec spec, Upload upload, Count count, LocalDb &doubts, QObject *parent = nullptr);
+
+    using Owner = ImportOwner;
+    inline static const QString kDoubtKind = QStringLiteral("import");
 
     const ImportSpec &spec() const { return m_spec; }
 
@@ -162,21 +185,23 @@ public:
     // Throws the failure on after the review is back; see the source for what a failed
     // batch leaves behind. `ask` decides about a batch whose answer was lost when the count
     // cannot place it; without it such a batch is not sent again.
-    QCoro::Task<> save(UnsureWrite::Ask ask = {});
+    QCoro::Task<> save(UnsureWrite::Ask ask = {}, Owner owner = {});
     void backToColumns();
     void restart();
 
     // The rows the service has already taken in this run (their sheet positions).
     const QSet<int> &accepted() const { return m_accepted; }
     // A batch went out and its answer was lost: the next save first learns whether it landed.
-    bool batchInDoubt() const { return m_unsure.inDoubt(); }
+    bool batchInDoubt() const;
 
 private:
     const ImportReview *review() const { return std::get_if<ImportReview>(&state()); }
     void emitReview(QList<ImportRowPtr> rows, bool saving = false);
     QCoro::Task<> reviewOffLoop(SheetRows rows, int load);
     void forgetProgress();
-    UnsureWrite::Check batchCheck(const json::array &maps) const;
+    // The doubt of a batch of this import, kept for the owner's store.
+    UnsureWrite batchWrite(const Owner &owner) const;
+    static UnsureWrite::Check batchCheck(const json::array &maps, bool products, const Count &count);
     // Whether a batch whose answer was lost landed, from the counts read before and after it:
     // `rows` sent, of which `keyless` have no key the service finds an earlier copy by (each
     // of those adds a record). A batch of keyed rows only is sent again as it is.
@@ -199,12 +224,16 @@ private:
     qint64 m_created = 0;
     qint64 m_updated = 0;
     QStringList m_errors;
+    qint64 m_settled = 0;
+    // Rows (sheet positions) sent again after a batch whose answer was lost: what the service
+    // says it updated of them may be what that batch added.
+    QSet<int> m_resent;
     Count m_count;
-    // The batch whose answer was lost, by sheet position with the row as it was sent. It
-    // outlives a change of file or columns: the service may hold it all the same, and only
-    // rows sent unchanged are taken as landed.
-    UnsureWrite m_unsure;
-    QHash<int, json::object> m_doubtful;
+    // Where a batch whose answer was lost is kept: it outlives a change of file or columns, the
+    // page and the program, since the service may hold it all the same; only rows sent
+    // unchanged are taken as landed.
+    LocalDb &m_doubts;
+    Owner m_owner;
     // Bumped by every load, so a parse that finishes after a newer one started is dropped.
     int m_loads = 0;
 };

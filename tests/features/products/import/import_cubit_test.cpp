@@ -54,13 +54,13 @@ protected:
 
     std::unique_ptr<ImportCubit> cubit(const ImportSpec &spec = productSpec())
     {
-        return std::make_unique<ImportCubit>(spec, ImportUploads::forSpec(spec, *client, *catalog));
+        return std::make_unique<ImportCubit>(spec, ImportUploads::forSpec(spec, *client, *catalog), *db);
     }
     // As the wizard makes it: it can count what the service holds.
     std::unique_ptr<ImportCubit> countingCubit(const ImportSpec &spec = productSpec())
     {
         return std::make_unique<ImportCubit>(spec, ImportUploads::forSpec(spec, *client, *catalog),
-                                             ImportUploads::countFor(spec, *client));
+                                             ImportUploads::countFor(spec, *client), *db);
     }
 
     template<typename S>
@@ -522,7 +522,9 @@ save(book)
     EXPECT_THROW(await(importing->save()), ApiException);
     await(importing->save());
     EXPECT_EQ(server->requestsTo("POST", "/contacts/import").size(), 1);
-    EXPECT_EQ(as<ImportDone>(*importing).created, 2);
+    // The records show the batch, not what the service said of each row.
+    EXPECT_EQ(as<ImportDone>(*importing).created, 0);
+    EXPECT_EQ(as<ImportDone>(*importing).settled, 2);
     int lost = 0;
     for (const json::value &row : server->state().rows("contacts"))
         lost += Json::text(row.as_object(), "name").startsWith(QLatin1String("Lost ")) ? 1 : 0;

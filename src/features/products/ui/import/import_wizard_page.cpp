@@ -15,6 +15,7 @@
 #include "core/widgets/navigation.h"
 #include "core/widgets/page_scaffold.h"
 #include "core/widgets/script_name.h"
+#include "core/widgets/write_doubts.h"
 #include "features/products/import/import_uploads.h"
 #include "features/products/import/texts.h"
 #include "features/products/ui/import/columns_step.h"
@@ -45,7 +46,7 @@ ImportWizardPage::ImportWizardPage(AppServices &services, ImportSpec spec, QWidg
 {
     setObjectName(QStringLiteral("importWizard"));
     m_cubit = new ImportCubit(spec, ImportUploads::forSpec(spec, *services.api, *services.catalog),
-                              ImportUploads::countFor(spec, *services.api), this);
+                              ImportUploads::countFor(spec, *services.api), *services.db, this);
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -215,7 +216,8 @@ QCoro::Task<> ImportWizardPage::save()
     ImportCubit *cubit = m_cubit;
     std::exception_ptr failure;
     try {
-        QCoro::Task<> saving = cubit->save(askSendAgain(this));
+        const UnsureWrite::Place store = WriteDoubts::placeOf(this, ImportCubit::kDoubtKind, cubit->spec().type);
+        QCoro::Task<> saving = cubit->save(askSendAgain(this), {store.tenant, WriteDoubts::guardOf(this), store.clock});
         co_await std::move(saving);
     } catch (...) {
         failure = std::current_exception();

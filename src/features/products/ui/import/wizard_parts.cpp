@@ -274,6 +274,13 @@ WizardDone::WizardDone(const ImportDone &done, const ImportSpec &spec, int colum
     ScriptName::set(counts, QStringLiteral("doneCounts"));
     counts->setAlignment(Qt::AlignCenter);
     layout->addWidget(counts);
+    if (done.settled > 0) {
+        m_settledNote = wizardLabel(words.savedWithoutCounts(int(done.settled)), 14, 500, AppColors::slate);
+        ScriptName::set(m_settledNote, QStringLiteral("doneSettled"));
+        m_settledNote->setAlignment(Qt::AlignCenter);
+        m_settledNote->setWordWrap(true);
+        layout->addWidget(m_settledNote);
+    }
     if (!done.errors.isEmpty()) {
         m_errorHeading = wizardLabel(words.notImported(done.errors.size()), 14, 600, AppColors::red);
         m_errorHeading->setObjectName(QStringLiteral("doneErrors"));

@@ -100,8 +100,11 @@ public:
     // The refused rows as listed.
     QStringList listedErrors() const;
     QLabel *errorHeading() const { return m_errorHeading; }
+    // Rows the service's records show saved without its own figures; none when there are none.
+    QLabel *settledNote() const { return m_settledNote; }
 
 private:
     QLabel *m_errorHeading = nullptr;
+    QLabel *m_settledNote = nullptr;
     QList<QLabel *> m_errorLines;
 };
