@@ -269,8 +269,9 @@ TEST_F(UnsureWriteTest, NothingGoesOnceTheGuardFails)
         Script script;
         script.writes = {{{}, ApiException::unsure()}, {json::object{}, {}}};
         script.looks = {{json::object{}, {}}, {json::object{}, {}}, {json::object{}, {}}};
-        if (c.doubtFirst)
+        if (c.doubtFirst) {
             EXPECT_THROW(sendOnce(script, c.verdict), ApiException);
+        }
         const int written = script.written;
         bool open = true;
         // The sheet closes while the look or the question is out.

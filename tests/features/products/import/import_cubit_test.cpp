@@ -472,7 +472,10 @@ TEST_F(ImportCubitTest, AFileRefusedAtALimitSaysWhichLimit)
 
 // The service books a batch and its answer is lost. The next save counts what the service holds
 // and goes on after that batch; a batch that never arrived goes again, and so does one of
-// barcoded rows, which the service updates rather than copies. Each product is held once.
+// barcoded rows, which the service updates rather than copies. Each product is held once, and
+// the done screen's counts are the service's answers: a batch the records placed, or one sent
+// again whose first copy may have landed, is counted apart, not as what it was not (500
+// updated for 500 new products).
 TEST_F(ImportCubitTest, ABatchWhoseAnswerWasLostIsCountedBeforeTheSaveGoesOn)
 {
     const QString barcodes = QStringLiteral("for r in range(3, 3 + 1234):\n    ws.cell(row=r, column=2, value='99%06d' % r)");
@@ -482,11 +485,12 @@ TEST_F(ImportCubitTest, ABatchWhoseAnswerWasLostIsCountedBeforeTheSaveGoesOn)
         Fault fault;
         QString extra; // what the sheet adds to the plain rows
         int batches;   // sent in all, the lost one included
+        qint64 created, updated, settled;
     };
     const Case cases[] = {
-        {"booked, answer lost", Fault::loseReply(), {}, 3},
-        {"never arrived", Fault::drop(), {}, 4},
-        {"barcoded rows, booked, answer lost", Fault::loseReply(), barcodes, 4},
+        {"booked, answer lost", Fault::loseReply(), {}, 3, 734, 0, 500},
+        {"never arrived", Fault::drop(), {}, 4, 1234, 0, 0},
+        {"barcoded rows, booked, answer lost", Fault::loseReply(), barcodes, 4, 734, 0, 500},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -502,7 +506,10 @@ TEST_F(ImportCubitTest, ABatchWhoseAnswerWasLostIsCountedBeforeTheSaveGoesOn)
         await(importing->save());
         EXPECT_EQ(batchesSent().size(), c.batches);
         EXPECT_EQ(qsizetype(server->state().rows("products").size()), before + 1234) << "held once";
-        EXPECT_TRUE(std::holds_alternative<ImportDone>(importing->state()));
+        const ImportDone &done = as<ImportDone>(*importing);
+        EXPECT_EQ(done.created, c.created);
+        EXPECT_EQ(done.updated, c.updated);
+        EXPECT_EQ(done.settled, c.settled);
     }
 }
 
