@@ -184,6 +184,15 @@ QList<WriteDoubtsTest::Screen> WriteDoubtsTest::screens()
         };
     };
     const auto escaping = [this] { escape(); };
+    // The shift sheet opens or closes the owner's shift, whichever the service says is due.
+    const auto shift = [this, sheetTask](const char *counted) {
+        return [this, sheetTask, counted] {
+            sheetTask(showShiftDialog(host));
+            EXPECT_TRUE(QTest::qWaitFor([this] { return sheet<QWidget>() && top()->findChild<AsyncButton *>("submit"); }, 5000));
+            type(top()->findChild<AppField *>("amount"), QString::fromLatin1(counted));
+            return pressing(top()->findChild<AsyncButton *>("submit"));
+        };
+    };
     // A contact of its own each time the screens are made: the service refuses a phone it holds.
     ++m_round;
     const QString contactName = QStringLiteral("Doubt Foods %1").arg(m_round);
@@ -233,22 +242,8 @@ QList<WriteDoubtsTest::Screen> WriteDoubtsTest::screens()
              return pressing(form->saveButton());
          },
          escaping, [this, contactName] { return rowsWhere("contacts", "name", contactName); }},
-        {"a shift opened", "POST", "/shifts/open",
-         [this, sheetTask] {
-             sheetTask(showShiftDialog(host));
-             EXPECT_TRUE(QTest::qWaitFor([this] { return sheet<QWidget>() && top()->findChild<AsyncButton *>("submit"); }, 5000));
-             type(top()->findChild<AppField *>("amount"), "100");
-             return pressing(top()->findChild<AsyncButton *>("submit"));
-         },
-         escaping, [this] { return ownerShifts(); }},
-        {"a shift closed", "POST", "/shifts/close",
-         [this, sheetTask] {
-             sheetTask(showShiftDialog(host));
-             EXPECT_TRUE(QTest::qWaitFor([this] { return sheet<QWidget>() && top()->findChild<AsyncButton *>("submit"); }, 5000));
-             type(top()->findChild<AppField *>("amount"), "80");
-             return pressing(top()->findChild<AsyncButton *>("submit"));
-         },
-         escaping, [this] { return ownerShifts(); }},
+        {"a shift opened", "POST", "/shifts/open", shift("100"), escaping, [this] { return ownerShifts(); }},
+        {"a shift closed", "POST", "/shifts/close", shift("80"), escaping, [this] { return ownerShifts(); }},
         {"a salary paid", "POST", QStringLiteral("/payrolls/%1/pay").arg(draft),
          [this, draft]() -> std::function<void()> {
              tab = new PayrollTab(*services->api, services->clock.get());
