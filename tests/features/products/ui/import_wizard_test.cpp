@@ -25,6 +25,7 @@
 #include "support/motion_clock.h"
 #include "support/screen_inspection.h"
 #include "support/session_fixture.h"
+#include "support/toasts.h"
 #include "support/utf8.h"
 #include "support/xlsx_tools.h"
 
@@ -807,7 +808,15 @@ for i in range(40):
             shoot("columns");
             QTest::mouseClick(page->bar()->nextButton(), Qt::LeftButton);
             shoot("review");
+            // The batch is booked and its answer lost; saved again, the done view counts it
+            // apart from the service's figures.
+            server->inject("POST", "/products/import", Fault::loseReply().times(1));
             await(page->save());
+            await(page->save());
+            TestUi::settle();
+            auto *done = qobject_cast<WizardDone *>(page->stepView());
+            ASSERT_TRUE(done && done->settledNote());
+            TestToasts::hideAll();
             shoot("done");
             delete app;
             window.reset();
