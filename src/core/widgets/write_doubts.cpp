@@ -1,7 +1,6 @@
 #include "core/widgets/write_doubts.h"
 
 #include "core/auth/session.h"
-#include "core/auth/session_cubit.h"
 #include "core/services/app_services.h"
 #include "core/widgets/app_scope.h"
 #include "core/widgets/context.h"
@@ -14,11 +13,8 @@ namespace WriteDoubts {
 
 UnsureWrite::Guard guardOf(QWidget *sheet)
 {
-    AppScope *scope = scopeOf(sheet);
-    QPointer<SessionCubit> holder = scope ? scope->sessionCubit() : nullptr;
-    const quint64 generation = holder ? holder->generation() : 0;
-    return [alive = QPointer<QWidget>(sheet), holder, generation] {
-        return !Layers::isClosed(alive) && holder && holder->generation() == generation && holder->session();
+    return [alive = QPointer<QWidget>(sheet), session = sessionStillStands(sheet)] {
+        return !Layers::isClosed(alive) && session();
     };
 }
 
