@@ -414,3 +414,38 @@ TEST_F(WriteDoubtsTest, AWriteWaitingOnItsLookGoesNowhereOnceItsScreenOrSessionI
         }
     }
 }
+
+// An expense in doubt cannot be placed while the service is out of reach: the user is asked,
+// naming it, and only an expense they send goes to the outbox.
+TEST_F(WriteDoubtsTest, AnExpenseInDoubtMetOfflineGoesOnlyWhenTheUserSaysSo)
+{
+    const Screen expense = screens()[3];
+    ASSERT_EQ(std::string(expense.name), "an expense");
+    server->inject("POST", "/expenses", FakeApi::Fault::loseReply().times(1));
+    expense.open()();
+    expense.close();
+    ASSERT_EQ(services->sync->pendingCount(), 1) << "kept under its uuid";
+
+    server->inject("POST", "/expenses", FakeApi::Fault::drop());
+    const auto answer = [&](const char *button) {
+        if (!this->sheet<ExpenseSheet>())
+            expense.open();
+        QPointer<ExpenseSheet> sheet = this->sheet<ExpenseSheet>();
+        ASSERT_TRUE(sheet);
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Layers::openOn(window.get()).size() == 2; }, 8000));
+        QStringList words;
+        for (QLabel *label : top()->findChildren<QLabel *>())
+            words << label->text();
+        EXPECT_TRUE(words.join(" ").contains(QString::fromUtf8("It may already be saved: ")));
+        QTest::mouseClick(top()->findChild<QPushButton *>(button), Qt::LeftButton);
+        motion.advance(300);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->saveButton()->isBusy(); }, 8000));
+        TestUi::settle();
+    };
+    answer("cancel");
+    EXPECT_EQ(services->sync->pendingCount(), 1) << "nothing more kept";
+    answer("confirm");
+    EXPECT_EQ(services->sync->pendingCount(), 2) << "the one the user sent waits in the outbox";
+    EXPECT_EQ(rowsWhere("expenses", "amount", 55), 1) << "the service holds the first";
+}

@@ -2,6 +2,7 @@
 
 #include "core/auth/session.h"
 #include "core/auth/session_cubit.h"
+#include "core/errors/api_exception.h"
 #include "core/errors/uncaught.h"
 #include "core/network/api_client.h"
 #include "core/services/app_services.h"
@@ -218,17 +219,33 @@ QCoro::Task<> ExpenseSheet::save()
     // same expense entered again, on this sheet or a later one, is first asked of the service
     // under the uuid it went with, so it is spent once.
     ApiClient *client = services.api.get();
-    const UnsureWrite unsure = WriteDoubts::pressedOn(
-        this, QString::fromLatin1(MoneyChecks::kExpenseKind), MoneyChecks::expenseTarget(body),
-        [client](const UnsureWrite::Subject &expense) { return MoneyChecks::expense(*client, expense.body); });
+    const UnsureWrite::Guard mine = WriteDoubts::guardOf(this);
+    const UnsureWrite unsure(
+        WriteDoubts::placeOf(this, QString::fromLatin1(MoneyChecks::kExpenseKind), MoneyChecks::expenseTarget(body)),
+        [client](const UnsureWrite::Subject &expense) { return MoneyChecks::expense(*client, expense.body); }, mine);
     const UnsureWrite::Subject subject{.body = body, .what = typeName(*m_chosenType) + QStringLiteral(": ") + Fmt::money(amount),
                                        .amount = amount};
     UnsureWrite::Settlement settled;
+    bool unreachable = false;
     try {
         QCoro::Task<UnsureWrite::Settlement> settling = unsure.settle(askSendAgain(this));
         settled = co_await std::move(settling);
     } catch (const UnsureWrite::Abandoned &) {
         co_return;
+    } catch (const ApiException &error) {
+        if (error.statusCode() != 0)
+            throw;
+        unreachable = true;
+    }
+    if (unreachable) {
+        // Without the service the expense in doubt cannot be placed: the user decides, and one
+        // they send goes to the outbox like any expense made offline. The doubt stays for the
+        // service to settle.
+        const std::optional<UnsureWrite::Kept> kept = unsure.kept();
+        QCoro::Task<bool> asking = askSendAgain(this)(kept ? kept->subject.what : subject.what);
+        const bool again = co_await std::move(asking);
+        if (!self || !again || !mine())
+            co_return;
     }
     if (settled.settled == UnsureWrite::Settled::keptBack)
         co_return;
