@@ -3,6 +3,7 @@
 #include "core/auth/auth_repository.h"
 #include "core/auth/session_cubit.h"
 #include "core/services/app_services.h"
+#include "core/storage/local_db.h"
 #include "core/sync/sync_cubit.h"
 #include "core/sync/sync_service.h"
 #include "core/widgets/app_dropdown.h"
@@ -93,6 +94,9 @@ protected:
     void transferInDoubt(std::optional<QCoro::Task<>> &saving, TransferSheet *&transfer, qint64 from, qint64 to,
                          qint64 other)
     {
+        // A transfer an earlier round kept back in doubt would be met first: each starts anew.
+        for (const StoredRecord<QString> &kept : services->db->find(LocalDb::doubts))
+            services->db->remove(LocalDb::doubts, kept.key);
         server->inject("POST", "/accounts/transfer", FakeApi::Fault::loseReply().times(1));
         saving.emplace(showTransferSheet(host));
         transfer = sheet<TransferSheet>();
