@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/modules/documents_module_version.h"
 #include "core/printing/pdf_kit.h"
 
 #include <QByteArray>
@@ -46,9 +47,10 @@ struct BarcodeBits
 class DocumentsModule
 {
 public:
-    // Raised with every change to this interface or to a type it passes: a module built
-    // before the change is refused rather than misread.
-    static constexpr int kVersion = 1;
+    // Made by the build from the text of every header of the tree that the module shares with
+    // the application, this one first (scripts/module_version.py): a module built from other
+    // headers is refused rather than misread.
+    static constexpr int kVersion = kDocumentsModuleVersion;
 
     // As Pdf::finishDocument, Pdf::finishPart and Pdf::joinParts.
     virtual QByteArray finishDocument(const QByteArray &written, const std::vector<QSizeF> &sizes,

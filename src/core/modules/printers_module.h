@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/modules/printers_module_version.h"
 #include "core/platform/bluetooth_printing.h"
 #include "core/platform/printing.h"
 #include "core/printing/raw_spooler.h"
@@ -31,9 +32,10 @@ protected:
 class PrintersModule
 {
 public:
-    // Raised with every change to this interface or to a type it passes: a module built
-    // before the change is refused rather than misread.
-    static constexpr int kVersion = 2;
+    // Made by the build from the text of every header of the tree that the module shares with
+    // the application, this one first (scripts/module_version.py): a module built from other
+    // headers is refused rather than misread.
+    static constexpr int kVersion = kPrintersModuleVersion;
 
     // The resolution pages are drawn at for a system printer, at most: a receipt printer has
     // 203 dots per inch and an office printer rarely shows more than 300 for documents of text

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/modules/spreadsheets_module_version.h"
 #include "core/files/excel_io.h"
 #include "core/files/xlsx_reader.h"
 
@@ -12,9 +13,10 @@
 class SpreadsheetsModule
 {
 public:
-    // Raised with every change to this interface or to a type it passes: a module built
-    // before the change is refused rather than misread.
-    static constexpr int kVersion = 1;
+    // Made by the build from the text of every header of the tree that the module shares with
+    // the application, this one first (scripts/module_version.py): a module built from other
+    // headers is refused rather than misread.
+    static constexpr int kVersion = kSpreadsheetsModuleVersion;
 
     // As ExcelIO::build, the sheet named `sheetName` (ExcelIO::sheetName of its title).
     virtual QByteArray buildWorkbook(const ExcelSheet &sheet, const QString &sheetName) = 0;
