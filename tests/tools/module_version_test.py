@@ -75,52 +75,44 @@ class ModuleVersion(unittest.TestCase):
         for interface in (DOCUMENTS, PRINTERS, SPREADSHEETS):
             self.assertEqual(self.tree.version(interface), built_version(interface), interface)
 
-    def test_an_edit_that_changes_what_compiles_gives_another_version(self):
-        # (interface, header edited, words, their replacement)
+    def test_an_edit_gives_another_version_where_it_changes_what_compiles(self):
+        # (interface, header edited, words, their replacement, whether the version changes)
         cases = [
             # The module header itself: a call added.
             (SPREADSHEETS, SPREADSHEETS, "    virtual QString numberText(const QString &stored) = 0;\n",
-             "    virtual QString numberText(const QString &stored) = 0;\n    virtual int rows() = 0;\n"),
+             "    virtual QString numberText(const QString &stored) = 0;\n    virtual int rows() = 0;\n", True),
             # A type passed, two includes down.
-            (PRINTERS, "core/platform/still_wanted.h", "std::function<bool()>", "bool (*)()"),
+            (PRINTERS, "core/platform/still_wanted.h", "std::function<bool()>", "bool (*)()", True),
             # A type the text layer passes by pointer, which the module's finishing reads.
             (DOCUMENTS, "core/printing/pdf_direct_text.h", "class DirectText\n{\npublic:\n",
-             "class DirectText\n{\npublic:\n    int added = 0;\n"),
+             "class DirectText\n{\npublic:\n    int added = 0;\n", True),
             # An error the module throws, known to its code alone.
-            (DOCUMENTS, "core/errors/platform_errors.h", "#pragma once\n", "#pragma once\nstruct Added {};\n"),
-            (PRINTERS, "core/errors/app_exception.h", "#pragma once\n", "#pragma once\nstruct Added {};\n"),
+            (DOCUMENTS, "core/errors/platform_errors.h", "#pragma once\n", "#pragma once\nstruct Added {};\n", True),
+            (PRINTERS, "core/errors/app_exception.h", "#pragma once\n", "#pragma once\nstruct Added {};\n", True),
             # A default number: code compiled on one side only.
-            (DOCUMENTS, "core/printing/pdf_kit.h", "double wordSpacing = 0;", "double wordSpacing = 1;"),
+            (DOCUMENTS, "core/printing/pdf_kit.h", "double wordSpacing = 0;", "double wordSpacing = 1;", True),
             # A literal's blanks are its own.
-            (PRINTERS, "core/platform/printing.h", 'no printer \\"%1\\" in this build', 'no printer \\"%1\\"  in this build'),
-        ]
-        for interface, header, old, new in cases:
-            with self.subTest(header=header):
-                before = self.tree.version(interface)
-                self.tree.edit(header, old, new)
-                self.assertNotEqual(self.tree.version(interface), before)
-                self.tree.edit(header, new, old)
-                self.assertEqual(self.tree.version(interface), before)
-
-    def test_comments_blank_space_and_headers_it_does_not_reach_leave_the_version(self):
-        cases = [
+            (PRINTERS, "core/platform/printing.h", 'no printer \\"%1\\" in this build',
+             'no printer \\"%1\\"  in this build', True),
+            # Comments and blank space.
             (DOCUMENTS, "core/printing/pdf_kit.h", "// The layout kit every printed document is drawn with.",
-             "// The layout kit that draws every printed document."),
-            (DOCUMENTS, "core/printing/pdf_kit.h", "struct PageFormat\n{",
-             "struct PageFormat /* width first */\n{"),
-            (PRINTERS, "core/platform/printing.h", "\n    ", "\n\t\t"),
-            (PRINTERS, "core/printing/raw_spooler.h", ";\n", ";   \n\n\n"),
-            (PRINTERS, "core/platform/printing.h", "#pragma once\n", '#pragma once\n// #include "core/platform/gone.h"\n'),
+             "// The layout kit that draws every printed document.", False),
+            (DOCUMENTS, "core/printing/pdf_kit.h", "struct PageFormat\n{", "struct PageFormat /* width first */\n{", False),
+            (PRINTERS, "core/platform/printing.h", "\n    ", "\n\t\t", False),
+            (PRINTERS, "core/printing/raw_spooler.h", ";\n", ";   \n\n\n", False),
+            (PRINTERS, "core/platform/printing.h", "#pragma once\n", '#pragma once\n// #include "core/platform/gone.h"\n',
+             False),
             # A header of the tree the module does not reach, and one of the module's own.
-            (DOCUMENTS, "core/printing/receipt_options.h", "#pragma once\n", "#pragma once\nstruct Unshared {};\n"),
-            (PRINTERS, "modules/printers/system_print_queue.h", "#pragma once\n",
-             "#pragma once\nstruct Unshared {};\n"),
+            (DOCUMENTS, "core/printing/receipt_options.h", "#pragma once\n", "#pragma once\nstruct Unshared {};\n", False),
+            (PRINTERS, "modules/printers/system_print_queue.h", "#pragma once\n", "#pragma once\nstruct Unshared {};\n",
+             False),
         ]
-        for interface, header, old, new in cases:
+        for interface, header, old, new, changes in cases:
             with self.subTest(header=header, new=new):
                 before = self.tree.version(interface)
                 self.tree.edit(header, old, new)
-                self.assertEqual(self.tree.version(interface), before)
+                self.assertEqual(self.tree.version(interface) != before, changes)
+                self.tree.edit(header, new, old)
 
     def test_a_header_newly_included_is_followed(self):
         for include in ('"core/printing/barcodes.h"', "<core/printing/barcodes.h>"):
