@@ -89,6 +89,9 @@ class ModuleVersion(unittest.TestCase):
             # An error the module throws, known to its code alone.
             (DOCUMENTS, "core/errors/platform_errors.h", "#pragma once\n", "#pragma once\nstruct Added {};\n", True),
             (PRINTERS, "core/errors/app_exception.h", "#pragma once\n", "#pragma once\nstruct Added {};\n", True),
+            # A type only the module's code reaches, two includes down (its workbook writer
+            # includes core/utils/money.h, which includes core/utils/json.h).
+            (SPREADSHEETS, "core/utils/json.h", "#pragma once\n", "#pragma once\nstruct Added {};\n", True),
             # A default number: code compiled on one side only.
             (DOCUMENTS, "core/printing/pdf_kit.h", "double wordSpacing = 0;", "double wordSpacing = 1;", True),
             # A literal's blanks are its own.
