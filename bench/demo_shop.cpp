@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <iterator>
+#include <optional>
 #include <cstdio>
 #include <stdexcept>
 #include <string_view>
@@ -36,8 +38,41 @@ void writeJson(const QString &path, const json::value &value)
     file.write(text.data(), qint64(text.size()));
 }
 
+// How many warehouses hold rows of product `id`'s stock.
+qint64 warehousesOf(qint64 id)
+{
+    return id % 21 < 10 ? 3 : 2;
+}
+
+// A group in a grouped shop: its parent and then its variants, every size in every colour.
+constexpr qint64 kGroupEvery = 20;
+const char *const kSizes[] = {"S", "M", "L"};
+const char *const kColours[] = {"أبيض", "أسود"};
+constexpr qint64 kVariants = std::size(kSizes) * std::size(kColours);
+
+// Where product `id` stands in its run of kGroupEvery: 0 is a group's parent, 1 to kVariants
+// its variants.
+qint64 placeInRun(qint64 id)
+{
+    return (id - 1) % kGroupEvery;
+}
+
+// The parent of product `id` when it is a variant in a grouped shop.
+std::optional<qint64> parentOf(Catalogue catalogue, qint64 id)
+{
+    if (catalogue != Catalogue::grouped)
+        return std::nullopt;
+    const qint64 place = placeInRun(id);
+    return place >= 1 && place <= kVariants ? std::optional<qint64>(id - place) : std::nullopt;
+}
+
+json::object barcodeEntry(const std::string &code, int multiplier, const json::value &price, const json::value &label)
+{
+    return json::object{{"barcode", code}, {"multiplier", multiplier}, {"price", price}, {"label", label}};
+}
+
 // Shaped like the shipped seed's products and stock, at a shop's size.
-void writeStore(const QString &dir)
+void writeStore(const QString &dir, Catalogue catalogue)
 {
     const QDir shipped(FakeApi::State::defaultSeedDir());
     for (const QString &name : shipped.entryList({QStringLiteral("*.json")}, QDir::Files))
@@ -45,25 +80,47 @@ void writeStore(const QString &dir)
             QFile::copy(shipped.filePath(name), QDir(dir).filePath(name));
     static const char *const names[] = {"شاي العروسة ١٠٠ جم", "Cotton T-Shirt", "فول مدمس علبة وسط", "Rice 1 kg",
                                         "سكر أبيض ١ كجم", "Dish soap 750 ml", "جبنة رومي", "Instant coffee"};
+    static const char *const groupNames[] = {"تيشيرت قطن", "Polo shirt", "بنطلون جينز", "Sport socks"};
     json::array products;
     products.reserve(kProducts);
     json::array stock;
     stock.reserve(kProducts * 5 / 2);
     for (qint64 id = 1; id <= kProducts; ++id) {
-        json::array barcodes{json::object{{"barcode", ean(id)}, {"multiplier", 1}, {"price", nullptr}, {"label", nullptr}}};
-        if (id % 10 == 0)
-            barcodes.push_back(json::object{{"barcode", ean(kProducts + id)}, {"multiplier", 12}, {"price", 120}, {"label", "x12"}});
+        const bool group = isGroup(catalogue, id);
+        const std::optional<qint64> parent = parentOf(catalogue, id);
+        // A variant is named, priced and filed as its group.
+        const qint64 like = parent.value_or(id);
+        std::string name = std::string(names[id % 8]) + " " + std::to_string(id);
+        json::object specs;
+        if (group || parent)
+            name = std::string(groupNames[(like / kGroupEvery) % std::size(groupNames)]) + " " + std::to_string(like);
+        if (parent) {
+            const qint64 variant = id - *parent - 1;
+            const char *size = kSizes[variant / std::size(kColours)];
+            const char *colour = kColours[variant % std::size(kColours)];
+            name += std::string(" - ") + size + " / " + colour;
+            specs = json::object{{"size", size}, {"color", colour}};
+        }
+        json::array barcodes;
+        if (!group)
+            barcodes.push_back(barcodeEntry(ean(id), 1, nullptr, nullptr));
+        if (catalogue == Catalogue::grouped && !group && !parent && id % 5 != 0)
+            barcodes.push_back(barcodeEntry(ean13(627000000000 + id).toStdString(), 1, nullptr, nullptr));
+        if (id % 10 == 0 && !group && !parent)
+            barcodes.push_back(barcodeEntry(ean(kProducts + id), 12, 120, "x12"));
         products.push_back(json::object{
-            {"id", id}, {"name", std::string(names[id % 8]) + " " + std::to_string(id)},
+            {"id", id}, {"name", std::move(name)},
             {"sku", "SKU-" + std::to_string(100000 + id)}, {"barcodes", std::move(barcodes)},
-            {"parent_id", nullptr}, {"type", "standard"}, {"track_stock", true}, {"allow_negative", false},
+            {"parent_id", parent ? json::value(*parent) : json::value(nullptr)}, {"type", "standard"},
+            {"track_stock", true}, {"allow_negative", false},
             {"track_serials", false}, {"track_expiry", id % 7 == 0}, {"is_active", isActive(id)},
-            {"is_favorite", id % 97 == 0}, {"category_id", 1 + id % 12}, {"brand_id", id % 3 ? json::value(1 + id % 8) : nullptr},
-            {"unit_id", 1}, {"sell_price", 10 + double(id % 400) / 2}, {"cost_price", 7.25 + double(id % 300) / 2},
-            {"wholesale_price", 9.5 + double(id % 350) / 2}, {"min_price", nullptr}, {"max_discount_percent", nullptr},
-            {"tax_rate", 14}, {"reorder_level", 5}, {"image_url", nullptr}, {"specs", json::object{}},
+            {"is_favorite", id % 97 == 0}, {"category_id", 1 + like % 12}, {"brand_id", like % 3 ? json::value(1 + like % 8) : nullptr},
+            {"unit_id", 1}, {"sell_price", 10 + double(like % 400) / 2}, {"cost_price", 7.25 + double(id % 300) / 2},
+            {"wholesale_price", 9.5 + double(like % 350) / 2}, {"min_price", nullptr}, {"max_discount_percent", nullptr},
+            {"tax_rate", 14}, {"reorder_level", 5}, {"image_url", nullptr}, {"specs", std::move(specs)},
             {"description", id % 4 ? json::value(nullptr) : json::value("Imported goods")}});
-        for (qint64 warehouse = 1; warehouse <= (id % 21 < 10 ? 3 : 2); ++warehouse)
+        // A group's parent is no goods on a shelf: it holds no stock of its own.
+        for (qint64 warehouse = 1; !group && warehouse <= warehousesOf(id); ++warehouse)
             stock.push_back(json::object{{"product_id", id}, {"warehouse_id", warehouse}, {"quantity", stockOf(id, warehouse)}});
     }
     writeJson(QDir(dir).filePath(QStringLiteral("products.json")), json::object{{"products", std::move(products)}});
@@ -120,9 +177,14 @@ std::string ean(qint64 id)
     return ean13(622100000000 + id).toStdString();
 }
 
-qint64 stockOf(qint64 id, qint64 warehouse)
+bool isGroup(Catalogue catalogue, qint64 id)
 {
-    return warehouse <= (id % 21 < 10 ? 3 : 2) ? (id * 7 + warehouse) % 60 : 0;
+    return catalogue == Catalogue::grouped && placeInRun(id) == 0;
+}
+
+qint64 stockOf(qint64 id, qint64 warehouse, Catalogue catalogue)
+{
+    return !isGroup(catalogue, id) && warehouse <= warehousesOf(id) ? (id * 7 + warehouse) % 60 : 0;
 }
 
 bool isActive(qint64 id)
@@ -130,11 +192,11 @@ bool isActive(qint64 id)
     return id % 50 != 0;
 }
 
-Server::Server()
+Server::Server(Catalogue catalogue)
 {
     QElapsedTimer timer;
     timer.start();
-    writeStore(m_seed.path());
+    writeStore(m_seed.path(), catalogue);
     std::fprintf(stderr, "store written in %.1f s\n", double(timer.elapsed()) / 1000);
     timer.restart();
     m_server.setProgram(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../tavlino-demo-server")));

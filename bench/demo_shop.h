@@ -21,12 +21,27 @@ namespace json = boost::json;
 
 inline constexpr int kProducts = 100000;
 
+// How the generated shop keeps its goods.
+enum class Catalogue {
+    // Every product on its own with one barcode, a pack code on every tenth.
+    plain,
+    // A shop of clothes and groceries: of every 20 products, one group in two colours and three
+    // sizes (its parent and six variants, each variant with its own barcode) and 13 goods on
+    // their own, most with a second barcode and every tenth with a pack code besides: about
+    // 155,000 barcodes over the same 100,000 products.
+    grouped,
+};
+
 // An EAN-13 of twelve digits and its check digit.
 QString ean13(qint64 body);
-// The main barcode of product `id` in the generated store.
+// The main barcode of product `id` in the generated store; a group's parent has none in a
+// grouped shop.
 std::string ean(qint64 id);
-// How much of product `id` the generated store holds in `warehouse` (none when 0).
-qint64 stockOf(qint64 id, qint64 warehouse);
+// Whether product `id` is a group's parent (it is sold through its variants).
+bool isGroup(Catalogue catalogue, qint64 id);
+// How much of product `id` the generated store holds in `warehouse` (none when 0); a group's
+// parent holds nothing of its own.
+qint64 stockOf(qint64 id, qint64 warehouse, Catalogue catalogue = Catalogue::plain);
 // Whether product `id` of the generated store is active.
 bool isActive(qint64 id);
 
@@ -40,7 +55,7 @@ class Server
 {
 public:
     // Writes the store and starts the program beside the benchmark (../tavlino-demo-server).
-    Server();
+    explicit Server(Catalogue catalogue = Catalogue::plain);
     ~Server();
 
     const QString &origin() const { return m_origin; }
