@@ -33,14 +33,15 @@
 // XTest and watched through X Damage, with nothing in the program to help. Run it pinned, as a
 // shop PC of two cores would run it, with the X server and the reference on the same cores:
 //   taskset -c 0,1 scripts/bench bench_till_screen
+// Nothing here runs above the ordinary priority: not the X server, whose drawing then waits
+// behind the program on the same cores as a shop's does, nor the benchmark itself.
 //
 // A scan is 13 digits typed 4 ms apart and Enter; its time runs from the Enter until the X
 // server is first asked to draw where the cart's new line goes, into carts of 0, 100 and 300
 // lines, and as the first scan after a sale. Beside it, in the same run and on the same screen,
-// the least a Qt program does for a scan (scan_window: a line edit over a list). A frame is
-// 16 ms: "over_frame" counts scans that took longer, "x_minimal" is the median against the
-// minimal window's. The till draws the new line first and the bill after it: "bill_ms" and
-// "bill_max_ms" run to the first drawing of the bill's total.
+// the least a Qt program does for a scan (scan_window: a line edit over a list). The till draws
+// the new line first and the bill after it: each scan is also timed to the first drawing of
+// the bill's total, which is what the cashier reads (see reportScans for the figures).
 //
 // BM_TillSessionMemory follows the program's resident memory through a whole session: the first
 // sync of the shop, the till opened, 300 lines scanned, sold, and a sync that brings one renamed
@@ -53,7 +54,11 @@ using XScreen::nowNs;
 
 constexpr int kScanGapMs = 4;
 constexpr int kScans = 15;
-constexpr double kFrameMs = 16;
+// A scan's budgets: its line drawn within a frame, the bill's total within two, and the median
+// of each within three times the minimal window's.
+constexpr double kLineBudgetMs = 16;
+constexpr double kTotalBudgetMs = 33;
+constexpr double kMinimalTimes = 3;
 constexpr int kStepMs = 60000;
 // Syncing a new till with the whole shop takes a while on two loaded cores.
 constexpr int kSyncMs = 900000;
@@ -63,6 +68,27 @@ constexpr int kBandHeight = 16;
 constexpr const char *kOwner = "owner@tavlino.test";
 constexpr const char *kOwnerPassword = "owner1234";
 constexpr const char *kOwnBusVariable = "TAVLINO_BENCH_OWN_BUS";
+// A shop of colour-and-size groups and several barcodes a product: what the catalogue of a
+// clothes and grocery shop holds, and the most it asks of the till's memory.
+constexpr DemoShop::Catalogue kShop = DemoShop::Catalogue::grouped;
+
+// The cores this run may use, as taskset gives them ("0,1"): the figures hold for those alone.
+std::string allowedCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0)
+        return "unknown";
+    std::string cores;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &set))
+            continue;
+        if (!cores.empty())
+            cores += ',';
+        cores.append(std::to_string(cpu));
+    }
+    return cores;
+}
 
 void pause(int ms)
 {
@@ -85,30 +111,48 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The figures of a run of scans, as counters.
-// `bill`, where given, holds each scan's time to the bill's total drawn: "bill_ms" its median
-// and "bill_max_ms" the longest, which a frame must still hold.
-void reportScans(benchmark::State &state, const std::vector<double> &ms, double minimalMedian,
-                 const std::vector<double> &bill = {})
+// The figures of a run of scans, as counters: each scan's time to its new line drawn ("line_")
+// and, where `total` is given, to the bill's total drawn ("total_"), their medians and the
+// longest; how many took longer than the budget (a frame for the line, two for the total); and
+// each median against the minimal window's, which has no bill and shows its line at once.
+// "budgets_met" is 1 when every one of them holds.
+void reportScans(benchmark::State &state, const std::vector<double> &line, double minimalMedian,
+                 const std::vector<double> &total = {})
 {
-    if (!bill.empty()) {
-        state.counters["bill_ms"] = median(bill);
-        state.counters["bill_max_ms"] = *std::max_element(bill.begin(), bill.end());
-    }
     state.counters["retyped"] = double(std::exchange(g_retyped, 0));
-    const double middle = median(ms);
-    state.counters["median_ms"] = middle;
-    state.counters["max_ms"] = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
-    state.counters["over_frame"] = double(std::count_if(ms.begin(), ms.end(), [](double v) { return v > kFrameMs; }));
-    if (minimalMedian > 0)
-        state.counters["x_minimal"] = middle / minimalMedian;
+    if (line.empty())
+        return;
+    const auto longest = [](const std::vector<double> &ms) { return *std::max_element(ms.begin(), ms.end()); };
+    const auto over = [](const std::vector<double> &ms, double budget) {
+        return double(std::count_if(ms.begin(), ms.end(), [budget](double v) { return v >= budget; }));
+    };
+    bool met = longest(line) < kLineBudgetMs;
+    state.counters["line_ms"] = median(line);
+    state.counters["line_max_ms"] = longest(line);
+    state.counters["lines_over_budget"] = over(line, kLineBudgetMs);
+    if (!total.empty()) {
+        state.counters["total_ms"] = median(total);
+        state.counters["total_max_ms"] = longest(total);
+        state.counters["totals_over_budget"] = over(total, kTotalBudgetMs);
+        met = met && longest(total) < kTotalBudgetMs;
+    }
+    if (minimalMedian > 0) {
+        state.counters["line_x_minimal"] = median(line) / minimalMedian;
+        met = met && median(line) < kMinimalTimes * minimalMedian;
+        if (!total.empty()) {
+            state.counters["total_x_minimal"] = median(total) / minimalMedian;
+            met = met && median(total) < kMinimalTimes * minimalMedian;
+        }
+        state.counters["budgets_met"] = met ? 1 : 0;
+    }
 }
 
 // Product `id`'s barcode, for products the shop holds enough of in every warehouse to sell a
 // few times over.
 bool sellable(qint64 id)
 {
-    return DemoShop::isActive(id) && DemoShop::stockOf(id, 1) >= 4 && DemoShop::stockOf(id, 2) >= 4;
+    return DemoShop::isActive(id) && !DemoShop::isGroup(kShop, id) && DemoShop::stockOf(id, 1, kShop) >= 4
+        && DemoShop::stockOf(id, 2, kShop) >= 4;
 }
 
 // Codes of products from `from` up, each once.
@@ -314,7 +358,7 @@ Stage &stage()
             std::fprintf(stderr, "%s\n", g_stage->failure.c_str());
             return *g_stage;
         }
-        g_stage->shop = std::make_unique<DemoShop::Server>();
+        g_stage->shop = std::make_unique<DemoShop::Server>(kShop);
     }
     return *g_stage;
 }
@@ -431,10 +475,10 @@ struct ScanWatch
     // line was drawn and the window had been still for a moment.
     qint64 pid = 0;
     double loopMs = 0;
-    // With the bill's total, `billMs` takes the time from the Enter to its first drawing: the
+    // With the bill's total, `totalMs` takes the time from the Enter to its first drawing: the
     // till draws the new line first and the bill in a frame of its own after it.
     QRect bill;
-    double billMs = 0;
+    double totalMs = 0;
 };
 
 // A scan from its Enter to the first drawing of the new line; none when nothing was drawn there.
@@ -458,7 +502,7 @@ std::optional<double> scanOnce(XScreen::Screen &x, const QRect &band, const QStr
             billAt = x.drawnIn(bill, deadline);
         if (!billAt)
             throw std::runtime_error("a scan drew its line but never the bill");
-        watch->billMs = double(*billAt - sent) / 1e6;
+        watch->totalMs = double(*billAt - sent) / 1e6;
     }
     if (pid) {
         x.quiet(120, 5000);
@@ -596,7 +640,7 @@ void BM_ScanToDrawnCartLine(benchmark::State &state)
     XScreen::Screen &x = *s.screen;
     std::vector<double> ms;
     std::vector<double> loopCpu;
-    std::vector<double> bill;
+    std::vector<double> total;
     try {
         Till &till = sharedTill();
         const auto wanted = int(state.range(0));
@@ -616,7 +660,7 @@ void BM_ScanToDrawnCartLine(benchmark::State &state)
             state.SetIterationTime(*took / 1000);
             ms.push_back(*took);
             loopCpu.push_back(watch.loopMs);
-            bill.push_back(watch.billMs);
+            total.push_back(watch.totalMs);
             dropNewestLine(x);
         }
     } catch (const std::exception &e) {
@@ -627,7 +671,7 @@ void BM_ScanToDrawnCartLine(benchmark::State &state)
     // What the Enter of a scan costs the program's event loop: less at the mercy of other work on
     // the machine than the time on the clock.
     state.counters["loop_cpu_ms"] = median(loopCpu);
-    reportScans(state, ms, g_minimalMedian, bill);
+    reportScans(state, ms, g_minimalMedian, total);
 }
 BENCHMARK(BM_ScanToDrawnCartLine)
     ->Arg(0)
@@ -648,7 +692,7 @@ void BM_FirstScanAfterASaleOnScreen(benchmark::State &state)
     XScreen::Screen &x = *s.screen;
     static Codes sold(70000);
     std::vector<double> ms;
-    std::vector<double> bill;
+    std::vector<double> total;
     try {
         Till &till = sharedTill();
         int lines = held().lines;
@@ -672,14 +716,14 @@ void BM_FirstScanAfterASaleOnScreen(benchmark::State &state)
             held().lines = 1;
             state.SetIterationTime(*took / 1000);
             ms.push_back(*took);
-            bill.push_back(watch.billMs);
+            total.push_back(watch.totalMs);
             x.quiet(300, 10000);
         }
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
         return;
     }
-    reportScans(state, ms, g_minimalMedian, bill);
+    reportScans(state, ms, g_minimalMedian, total);
 }
 BENCHMARK(BM_FirstScanAfterASaleOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kScans);
 
@@ -806,12 +850,9 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         execvp("dbus-run-session", args.data());
     }
-    // The keys of a burst must leave as a scanner sends them, whatever else the cores run; the
-    // programs it starts run as any other would.
-    sched_param priority{};
-    priority.sched_priority = 1;
-    sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &priority);
     QCoreApplication app(argc, argv);
+    // The X server, the program, the demo server and the minimal window inherit these cores.
+    benchmark::AddCustomContext("cores", allowedCores());
     const int result = runBenchmarks(argc, argv);
     // The program before the server it talks to and the screen it shows on.
     g_till.reset();

@@ -11,7 +11,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -50,12 +49,8 @@ std::pair<pid_t, QString> startXvfb()
         close(ends[0]);
         // A benchmark that is stopped takes its server with it.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
-        // The server hands a burst's keys on as they come, however loaded the cores are: a key
-        // it stamped more than 60 ms after the one before would end the code there, as a person's
-        // typing does.
-        sched_param priority{};
-        priority.sched_priority = 1;
-        sched_setscheduler(0, SCHED_FIFO, &priority);
+        // The server runs as a shop's does, at the priority of every other program on the same
+        // cores: its drawing waits behind the program it shows, and the program behind it.
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
