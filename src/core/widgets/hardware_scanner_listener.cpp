@@ -31,11 +31,25 @@ HardwareScannerListener::~HardwareScannerListener()
 
 bool HardwareScannerListener::handle(const KeyEventInfo &event)
 {
+    if (event.type == KeyEventInfo::Type::up) {
+        // The key that closed a scan went to the scan, not to the focused field: its release
+        // does not reach the field either. Let through, it would have the field draw its
+        // cursor again in the frame that shows the bill.
+        if (m_closingKey == 0 || event.usage != m_closingKey)
+            return false;
+        m_closingKey = 0;
+        return true;
+    }
     if (!event.isDown())
         return false;
     if (m_paused || !listening())
         return false;
-    return m_reader.feed(event);
+    const QPointer<HardwareScannerListener> self(this);
+    const bool taken = m_reader.feed(event);
+    // The scan may have closed the screen, and this listener with it.
+    if (taken && self)
+        m_closingKey = event.usage;
+    return taken;
 }
 
 int HardwareScannerListener::gathered() const

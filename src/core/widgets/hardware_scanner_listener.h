@@ -27,7 +27,8 @@ public:
                             std::chrono::milliseconds gap = std::chrono::milliseconds(60), Clock *clock = nullptr);
     ~HardwareScannerListener() override;
 
-    // One key event; true when it completed a code (its Enter or Tab is then consumed).
+    // One key event; true when it completed a code (its Enter or Tab is then consumed, and so
+    // is that key's release).
     bool handle(const KeyEventInfo &event);
 
     // A paused listener lets every key pass, so a screen with a scanner of its own (and its
@@ -51,4 +52,6 @@ private:
     ScanReader m_reader;
     int m_handlerId = 0;
     bool m_paused = false;
+    // The key whose press completed the last code taken, until its release; 0 for none.
+    quint32 m_closingKey = 0;
 };

@@ -7,6 +7,7 @@
 #include "support/widget_helpers.h"
 
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -174,6 +175,41 @@ TEST_F(Scanner, ShortBurstIsDroppedAndItsEnterReachesTheField)
     EXPECT_TRUE(scans.isEmpty());
     EXPECT_EQ(returned.count(), 1);
     EXPECT_EQ(field->text(), QStringLiteral("123"));
+}
+
+// The Enter that closes a scan is the scan's: its release does not reach the field either (a
+// field that saw it would draw its cursor again for nothing), while a person's Enter, and
+// every other key's release, is the field's as before.
+TEST_F(Scanner, TheReleaseOfTheKeyThatClosedAScanGoesWithItsPress)
+{
+    struct Releases final : QObject
+    {
+        QList<int> keys;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::KeyRelease)
+                keys << static_cast<QKeyEvent *>(event)->key();
+            return false;
+        }
+    } releases;
+    field->installEventFilter(&releases);
+    const struct
+    {
+        const char *name;
+        QString code;
+        QList<int> seen;
+    } cases[] = {{"a scan", QStringLiteral("4444"), {Qt::Key_4, Qt::Key_4, Qt::Key_4, Qt::Key_4}},
+                 {"a burst too short for a code", QStringLiteral("44"), {Qt::Key_4, Qt::Key_4, Qt::Key_Return}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        releases.keys.clear();
+        field->clear();
+        type(c.code.left(1), 200);
+        type(c.code.mid(1), 5);
+        enter(5);
+        type(QStringLiteral("7"), 200);
+        EXPECT_EQ(releases.keys, c.seen + QList<int>{Qt::Key_7});
+    }
 }
 
 TEST_F(Scanner, TabAndKeypadEnterFireToo)
