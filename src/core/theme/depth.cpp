@@ -238,6 +238,41 @@ std::size_t cachedShadowBytes()
     return bytes;
 }
 
+QRegion face(const QRectF &box, const Decoration &decoration)
+{
+    if (decoration.fill.alpha() != 255)
+        return {};
+    // A pixel more on each side than the face needs: scaled regions round outwards.
+    const int edge = int(std::ceil(decoration.borderWidth)) + 2;
+    const int corner = int(std::ceil(decoration.radius)) + edge;
+    const QRect card = box.toAlignedRect();
+    return QRegion(card.adjusted(edge, corner, -edge, -corner)) + QRegion(card.adjusted(corner, edge, -corner, -edge));
+}
+
+bool paintsWholePixels(const QPainter &painter)
+{
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    return dpr == std::round(dpr) && painter.deviceTransform().type() <= QTransform::TxScale;
+}
+
+void paintBox(QPainter &painter, const QRectF &box, const Decoration &decoration, const QRegion &area)
+{
+    if (!paintsWholePixels(painter) || painter.transform().type() > QTransform::TxTranslate) {
+        paintBox(painter, box, decoration);
+        return;
+    }
+    const QRegion onFace = area.intersected(face(box, decoration));
+    for (const QRect &rect : onFace)
+        painter.fillRect(rect, decoration.fill);
+    const QRegion rest = area.subtracted(onFace);
+    if (rest.isEmpty())
+        return;
+    painter.save();
+    painter.setClipRegion(rest, Qt::IntersectClip);
+    paintBox(painter, box, decoration);
+    painter.restore();
+}
+
 void paintBox(QPainter &painter, const QRectF &box, const Decoration &decoration)
 {
     painter.save();

@@ -25,27 +25,17 @@ std::vector<QPointer<QWidget>> &effectHolders()
 // painted, or a transform or a pixel ratio would not meet the shadows' pixels exactly.
 std::optional<QRegion> paintedOffTheFace(const QPainter &painter, const QRectF &box, const Decoration &decoration)
 {
-    if (decoration.fill.alpha() != 255)
+    if (decoration.fill.alpha() != 255 || !Depth::paintsWholePixels(painter))
         return std::nullopt;
     const QPaintEngine *engine = painter.paintEngine();
     const QRegion painted = engine ? engine->systemClip() : QRegion();
     if (painted.isEmpty())
         return std::nullopt;
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    if (dpr != std::round(dpr))
-        return std::nullopt;
-    const QTransform toDevice = painter.deviceTransform();
     bool invertible = false;
-    const QTransform toCard = toDevice.inverted(&invertible);
-    if (!invertible || toDevice.type() > QTransform::TxScale)
+    const QTransform toCard = painter.deviceTransform().inverted(&invertible);
+    if (!invertible)
         return std::nullopt;
-    // A pixel more on each side than the face needs: scaled regions round outwards.
-    const int edge = int(std::ceil(decoration.borderWidth)) + 2;
-    const int corner = int(std::ceil(decoration.radius)) + edge;
-    const QRect card = box.toAlignedRect();
-    const QRegion face = QRegion(card.adjusted(edge, corner, -edge, -corner)) +
-                         QRegion(card.adjusted(corner, edge, -corner, -edge));
-    return toCard.map(painted).subtracted(face);
+    return toCard.map(painted).subtracted(Depth::face(box, decoration));
 }
 
 } // namespace

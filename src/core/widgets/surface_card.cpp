@@ -2,6 +2,7 @@
 
 #include "core/theme/surface_effect.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 SurfaceCard::SurfaceCard(QWidget *parent, bool raised)
@@ -21,8 +22,8 @@ void SurfaceCard::setRaised(bool raised)
     update();
 }
 
-void SurfaceCard::paintEvent(QPaintEvent *)
+void SurfaceCard::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    Depth::paintBox(p, rect(), m_decoration);
+    Depth::paintBox(p, rect(), m_decoration, event->region());
 }

@@ -337,6 +337,56 @@ TEST(Depth, AWiderCardsShadowOnlyGrowsInTheMiddle)
     }
 }
 
+// A card repaints a few figures at a time, a part of its box: whatever part, the pixels are
+// those of the whole box painted at once, on the face (filled plainly) and across the rounded
+// edge alike, where the painter is moved as a widget's is.
+TEST(Depth, ABoxPaintedInPartsIsTheBoxPaintedWhole)
+{
+    Decoration bill;
+    bill.fill = AppColors::ink;
+    bill.radius = 12;
+    Decoration seeThrough = Depth::surface();
+    seeThrough.fill = AppColors::withOpacity(AppColors::white, 0.6);
+    const struct
+    {
+        const char *name;
+        Decoration look;
+    } looks[] = {{"card", Depth::surface()}, {"raised card", Depth::surface(true)}, {"bill", bill},
+                 {"see-through fill", seeThrough}};
+    const QRectF box(10, 10, 300, 120);
+    // In the box's own coordinates: the face alone, across an edge, a corner, all of it.
+    const QRegion parts[] = {QRegion(40, 40, 200, 50), QRegion(0, 50, 60, 30), QRegion(270, 100, 60, 40),
+                             QRegion(30, 15, 80, 20) + QRegion(150, 60, 100, 70), QRegion(0, 0, 330, 150)};
+    const QPoint offset(17, 9);
+    const auto canvas = [] {
+        QImage image(360, 180, QImage::Format_ARGB32_Premultiplied);
+        image.fill(AppColors::page);
+        return image;
+    };
+    for (const auto &look : looks) {
+        QImage whole = canvas();
+        {
+            QPainter painter(&whole);
+            painter.translate(offset);
+            Depth::paintBox(painter, box, look.look);
+        }
+        for (const QRegion &part : parts) {
+            QImage inParts = canvas();
+            {
+                QPainter painter(&inParts);
+                painter.translate(offset);
+                Depth::paintBox(painter, box, look.look, part);
+            }
+            const QRegion painted = part.translated(offset);
+            const QRgb ground = canvas().pixel(0, 0);
+            for (int y = 0; y < inParts.height(); ++y)
+                for (int x = 0; x < inParts.width(); ++x)
+                    ASSERT_EQ(inParts.pixel(x, y), painted.contains(QPoint(x, y)) ? whole.pixel(x, y) : ground)
+                        << look.name << ": differs at " << x << "," << y;
+        }
+    }
+}
+
 TEST(Language, DirectionFollowsTheLanguage)
 {
     auto w = TestUi::window(TestUi::egyptian());

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
@@ -219,14 +220,23 @@ void TotalCard::render()
     m_details->setText(CheckoutFigures::billLine(texts, m_state));
 }
 
-void TotalCard::paintEvent(QPaintEvent *)
+void TotalCard::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Decoration look = billLook();
     const QRectF box = QRectF(rect()).adjusted(0, 0, 0, -Depth::shadowExtent(look).bottom());
-    Depth::paintShadows(painter, box, look);
-    Depth::paintBox(painter, box, look);
+    // Every scan draws the figures again, on the card's face: the shadow lies beneath the face
+    // and the face is one colour there.
+    if (!Depth::paintsWholePixels(painter)) {
+        Depth::paintShadows(painter, box, look);
+        Depth::paintBox(painter, box, look);
+        return;
+    }
+    const QRegion offFace = event->region().subtracted(Depth::face(box, look));
+    if (!offFace.isEmpty())
+        Depth::paintShadows(painter, box, look, offFace);
+    Depth::paintBox(painter, box, look, event->region());
 }
 
 void TotalCard::changeEvent(QEvent *event)
