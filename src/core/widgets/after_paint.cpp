@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <algorithm>
+
 namespace {
 
 const QEvent::Type kAnswer = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -14,8 +16,8 @@ constexpr int kAfterDrawing = Qt::LowEventPriority - 1;
 
 } // namespace
 
-AfterPaint::AfterPaint(QWidget *owner, std::function<void()> answer)
-    : QObject(owner), m_answer(std::move(answer))
+AfterPaint::AfterPaint(QWidget *owner, std::function<void()> answer, int frames)
+    : QObject(owner), m_answer(std::move(answer)), m_frames(std::max(1, frames))
 {
 }
 
@@ -31,6 +33,12 @@ void AfterPaint::request()
     m_waiting = true;
     if (m_posted)
         return;
+    m_framesLeft = m_frames;
+    post();
+}
+
+void AfterPaint::post()
+{
     m_posted = true;
     QCoreApplication::postEvent(this, new QEvent(kAnswer), kAfterDrawing);
 }
@@ -49,6 +57,12 @@ bool AfterPaint::event(QEvent *event)
     if (event->type() != kAnswer)
         return QObject::event(event);
     m_posted = false;
+    // Posted again, the answer comes after the drawing of what was marked meanwhile: what an
+    // answer of fewer frames showed in the drawing just done.
+    if (m_waiting && --m_framesLeft > 0 && static_cast<QWidget *>(parent())->isVisible()) {
+        post();
+        return true;
+    }
     flush();
     return true;
 }

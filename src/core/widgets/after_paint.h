@@ -7,8 +7,9 @@
 
 // A widget's answer to a change that is not what the user looks at first, put off until the
 // window has drawn what the change had already marked to be drawn. At the till, a scan marks its
-// new cart line; the bill's figures and the held-carts tab follow a moment later, in a frame of
-// their own, instead of holding the line back until they too are laid out and painted.
+// new cart line; the bill's total follows a moment later, in a frame of its own, instead of
+// holding the line back until it too is laid out and painted. An answer that matters less again
+// waits for more frames (`frames`): the payment rows and the held-carts tab come after the bill.
 //
 // While the owner is not on screen, `request` runs the answer at once: nothing is drawn for it
 // to wait for, and what the widgets show is then always up to date for whoever reads them.
@@ -17,7 +18,9 @@
 class AfterPaint final : public QObject
 {
 public:
-    AfterPaint(QWidget *owner, std::function<void()> answer);
+    // `frames`: how many drawings of the window the answer waits for, each of what was marked
+    // before it; 1 is the drawing under way when it is requested.
+    AfterPaint(QWidget *owner, std::function<void()> answer, int frames = 1);
 
     void request();
     // Runs a requested answer now; nothing when none waits.
@@ -29,7 +32,12 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    void post();
+
     std::function<void()> m_answer;
+    int m_frames;
+    // Drawings still to wait for, the one the posted answer follows included.
+    int m_framesLeft = 0;
     bool m_waiting = false;
     bool m_posted = false;
 };

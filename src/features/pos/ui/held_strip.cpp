@@ -91,8 +91,9 @@ HeldStrip::HeldStrip(CartCubit &cart, CatalogStore &catalog, QWidget *parent)
     connect(m_hold, &QToolButton::clicked, this, [this] { m_cart.hold(); });
     outer->addWidget(m_hold);
 
-    // The open cart's tab changes with every scan; it is drawn after the scanned line.
-    m_afterCart = new AfterPaint(this, [this] { render(); });
+    // The open cart's tab changes with every scan; it is drawn after the scanned line and the
+    // bill.
+    m_afterCart = new AfterPaint(this, [this] { render(); }, 2);
     watch(&m_cart, this, [this](const CartState &) { m_afterCart->request(); });
 }
 

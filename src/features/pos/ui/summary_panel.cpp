@@ -138,15 +138,20 @@ SummaryPanel::SummaryPanel(CartCubit &cart, Params params, QWidget *parent)
                                        {KeyCombo(NumpadEnter, {.ctrl = true}), [this] { finish(); }},
                                    });
 
-    // A scan's line is drawn first; the bill follows in the next frame. A bill come to nought
-    // (the sale done, the cart emptied) is shown at once: it starts the payment rows again,
-    // which must be seen to happen even when the next scan follows before the next frame.
-    m_afterCart = new AfterPaint(this, [this] { render(); });
+    // A scan's line is drawn first; the bill follows in the next frame, and the payment rows,
+    // notes and finish button after it: the cashier reads the total before anything below it.
+    // A bill come to nought (the sale done, the cart emptied) is shown at once: it starts the
+    // payment rows again, which must be seen to happen even when the next scan follows before
+    // the next frame.
+    m_afterLine = new AfterPaint(this, [this] { renderBill(); });
+    m_afterBill = new AfterPaint(this, [this] { renderPayment(); }, 2);
     watch(&m_cart, this, [this](const CartState &state) {
-        if (state.totals().total() == 0)
+        if (state.totals().total() == 0) {
             render();
-        else
-            m_afterCart->request();
+        } else {
+            m_afterLine->request();
+            m_afterBill->request();
+        }
     });
     // A cashier switch at the till changes who may give a discount.
     followHolder<SessionCubit>(this, &AppScope::sessionCubit, [this](SessionCubit *) { render(); });
@@ -185,8 +190,20 @@ bool SummaryPanel::mayDiscount() const
 
 void SummaryPanel::render()
 {
-    if (m_afterCart)
-        m_afterCart->settled();
+    renderBill();
+    renderPayment();
+}
+
+void SummaryPanel::settleRender()
+{
+    m_afterLine->flush();
+    m_afterBill->flush();
+}
+
+void SummaryPanel::renderBill()
+{
+    if (m_afterLine)
+        m_afterLine->settled();
     const PosTexts words(l10nOf(this));
     const CartState &state = m_cart.state();
 
@@ -201,6 +218,14 @@ void SummaryPanel::render()
     m_total->setState(state);
     m_discount->setVisible(mayDiscount());
     m_discount->setDiscount(state.totals().discount());
+}
+
+void SummaryPanel::renderPayment()
+{
+    if (m_afterBill)
+        m_afterBill->settled();
+    const PosTexts words(l10nOf(this));
+    const CartState &state = m_cart.state();
 
     SummaryPayment::Params pay;
     pay.total = state.totals().total();
@@ -237,7 +262,7 @@ void SummaryPanel::render()
 
 void SummaryPanel::setMethod(const char *method)
 {
-    m_afterCart->flush();
+    settleRender();
     if (m_payment->isVisible())
         m_payment->setMethod(QString::fromLatin1(method));
 }
@@ -251,7 +276,7 @@ void SummaryPanel::togglePrint()
 QCoro::Task<> SummaryPanel::finish()
 {
     // The payment rows read the total they were last given.
-    m_afterCart->flush();
+    settleRender();
     if (m_busy || m_cart.state().isEmpty())
         co_return;
     std::optional<PaymentResult> result = m_payment->result();

@@ -77,6 +77,12 @@ protected:
 
 private:
     void render();
+    // Who the bill is for, the bill and its discount.
+    void renderBill();
+    // The payment rows, notes, print box and finish button.
+    void renderPayment();
+    // Runs the renders a change still waits for, before an action reads what they set.
+    void settleRender();
     void fitWidth();
     bool mayDiscount() const;
     void setMethod(const char *method);
@@ -103,5 +109,6 @@ private:
     PrintToggle *m_print = nullptr;
     AsyncButton *m_finish = nullptr;
     KeyBindings *m_keys = nullptr;
-    AfterPaint *m_afterCart = nullptr;
+    AfterPaint *m_afterLine = nullptr;
+    AfterPaint *m_afterBill = nullptr;
 };

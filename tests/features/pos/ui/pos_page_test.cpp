@@ -187,6 +187,26 @@ TEST_F(PosPageTest, AFinishedSaleEmptiesTheCartPrintsAndOpensTheDrawerForCash)
               QStringLiteral("card"));
 }
 
+// The payment rows follow a change of the cart two frames later, after the line and the bill: a
+// finish pressed before they are drawn still pays the bill as it stands now.
+TEST_F(PosPageTest, AFinishBeforeThePaymentRowsAreDrawnPaysTheBillAsItStands)
+{
+    signIn();
+    open();
+    cart().add(product(kPepsiCans), 1);
+    settle();
+    cart().add(product(kPepsiCans), 2);
+    const double total = cart().state().totals().total();
+    // Delivered at once, as the window system hands it over: nothing drawn in between.
+    QTest::keyClick(window->windowHandle(), Qt::Key_F12);
+    ASSERT_TRUE(until([&] { return FakeApi::InvoiceControl::invoices(server->state()).size() == 1; }));
+    const json::object sale = FakeApi::InvoiceControl::invoices(server->state())[0].as_object();
+    // Cash is rounded: what is paid and what is let go make the bill.
+    EXPECT_DOUBLE_EQ(Fmt::toDouble(Json::find(sale.at("payments").as_array()[0].as_object(), "amount"))
+                         + Fmt::toDouble(Json::find(sale, "rounding")),
+                     total);
+}
+
 // A quick amount above the bill finishes the sale at once; the toast tells the change to give.
 TEST_F(PosPageTest, AQuickAmountAboveTheBillToastsTheChangeToHandBack)
 {
@@ -1110,26 +1130,31 @@ private:
 
 } // namespace
 
-// The line a scan adds is what the cashier looks for: it is drawn in a frame of its own, and the
-// bill and the held carts' tab follow in the next, showing the new total.
-TEST_F(TillScanBurstTest, AScannedLineIsDrawnBeforeTheBill)
+// The line a scan adds is what the cashier looks for: it is drawn in a frame of its own. The
+// bill follows in the next, alone, and the payment rows and the held carts' tab in the one after,
+// all showing the new total.
+TEST_F(TillScanBurstTest, AScannedLineIsDrawnBeforeTheBillAndTheBillBeforeThePayment)
 {
     forEachScanStart([&] {
         auto *list = view()->findChild<CartList *>();
         auto *bill = view()->findChild<TotalCard *>();
         auto *held = view()->findChild<HeldStrip *>();
-        ASSERT_TRUE(list && bill && held);
+        SummaryPayment *payment = view()->summary()->payment();
+        ASSERT_TRUE(list && bill && held && payment);
         const qsizetype lines = cart().state().lines().size();
         FirstPaints paints(view()->window());
         paints.follow("line", [&]() -> QWidget * { return list->rows().size() > lines ? list->row(0) : nullptr; });
         paints.follow("bill", [&]() -> QWidget * { return bill; });
         paints.follow("held", [&]() -> QWidget * { return held; });
+        paints.follow("payment", [&]() -> QWidget * { return payment; });
         keys(kBurstPepsiCode + QStringLiteral("\r"), 4);
         ASSERT_TRUE(until([&] { return cart().state().lines().size() == lines + 1; }));
         settle();
         ASSERT_GE(paints.frameOf("line"), 1);
         EXPECT_EQ(paints.frameOf("bill"), paints.frameOf("line") + 1);
-        EXPECT_EQ(paints.frameOf("held"), paints.frameOf("line") + 1);
+        EXPECT_EQ(paints.frameOf("held"), paints.frameOf("line") + 2);
+        EXPECT_EQ(paints.frameOf("payment"), paints.frameOf("line") + 2);
+        EXPECT_DOUBLE_EQ(payment->state().inputs().total, cart().state().totals().total());
         const QString total = Fmt::money(cart().state().totals().total());
         EXPECT_TRUE(bill->totalText().startsWith(total)) << bill->totalText().toStdString();
         EXPECT_TRUE(held->tabs().value(0)->text().contains(total)) << held->tabs().value(0)->text().toStdString();
