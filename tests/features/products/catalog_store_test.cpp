@@ -197,10 +197,30 @@ TEST_F(CatalogStoreTest, LaterCodesReplaceEarlierOnes)
     put({{"id", 61}, {"name", "Zebra Socks"}, {"barcodes", json::array{barcode("dup")}}});
     // A product's barcode wins over its own identical SKU entry.
     put({{"id", 62}, {"name", "Pack"}, {"sku", "PK"}, {"barcodes", json::array{barcode("pk", 6, 30)}}});
+    // What a scan adds goes with the code that wins: a pack replaced by a single unit at the
+    // product's price, and a pack by another pack.
+    put({{"id", 63}, {"name", "Multi A"}, {"barcodes", json::array{barcode("MULTI", 4, 20)}}});
+    put({{"id", 64}, {"name", "Multi B"}, {"barcodes", json::array{barcode("multi")}}});
+    put({{"id", 65}, {"name", "Case A"}, {"barcodes", json::array{barcode("CASE", 6, 30)}}});
+    put({{"id", 66}, {"name", "Case B"}, {"barcodes", json::array{barcode("case", 24, 100)}}});
 
     EXPECT_EQ(await(catalog->findByCode(QStringLiteral("SHIRT-L-BC")))->product.id(), 60);
     EXPECT_EQ(await(catalog->findByCode(QStringLiteral("DUP")))->product.id(), 61);
-    EXPECT_DOUBLE_EQ(await(catalog->findByCode(QStringLiteral("PK")))->quantity, 6);
+    const struct
+    {
+        const char *code;
+        qint64 product;
+        double quantity;
+        std::optional<double> price;
+    } wins[] = {{"PK", 62, 6, 30}, {"MULTI", 64, 1, std::nullopt}, {"CASE", 66, 24, 100}};
+    for (const auto &w : wins) {
+        SCOPED_TRACE(w.code);
+        const std::optional<CodeMatch> match = await(catalog->findByCode(QString::fromLatin1(w.code)));
+        ASSERT_TRUE(match);
+        EXPECT_EQ(match->product.id(), w.product);
+        EXPECT_DOUBLE_EQ(match->quantity, w.quantity);
+        EXPECT_EQ(match->price, w.price);
+    }
 }
 
 TEST_F(CatalogStoreTest, ProductQueriesFilterByCategoryNameAndCode)

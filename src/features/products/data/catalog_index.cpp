@@ -204,6 +204,49 @@ struct Entry
     qsizetype nameRoom = 0; // what its folded name may take in the names' buffer, with its NUL
 };
 
+// The room a UTF-8 text takes once decoded: its UTF-16 length when it is well formed, else its
+// byte count, which bounds what the decoder writes for it (a replacement at most per byte).
+// Names in Arabic take two bytes a letter and one unit: counted by bytes, the names' buffer of
+// an Arabic shop would be made twice its size and copied into one of the right size.
+qsizetype utf16Room(std::string_view utf8)
+{
+    qsizetype units = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(utf8[at]); };
+        const unsigned char lead = byte(i);
+        std::size_t length = 0;
+        // The second byte's range where the first narrows it: no overlong forms, surrogates or
+        // code points past U+10FFFF, which a decoder replaces byte by byte.
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead < 0x80) {
+            length = 1;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return qsizetype(utf8.size());
+        }
+        if (i + length > utf8.size())
+            return qsizetype(utf8.size());
+        for (std::size_t k = 1; k < length; ++k) {
+            const unsigned char next = byte(i + k);
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+                return qsizetype(utf8.size());
+        }
+        units += length == 4 ? 2 : 1;
+        i += length;
+    }
+    return units;
+}
+
 Entry entryOf(qint64 key, Product product, std::size_t textHash = 0)
 {
     Entry entry;
@@ -214,7 +257,7 @@ Entry entryOf(qint64 key, Product product, std::size_t textHash = 0)
     entry.id = entry.fields.at(entry.fields.id).toInt();
     entry.parentId = optionalInt(entry.fields.at(entry.fields.parentId));
     const ProductValue name = entry.fields.at(entry.fields.name);
-    entry.nameRoom = (name.isText() ? qsizetype(name.textView().size()) : name.text().size()) + 1;
+    entry.nameRoom = (name.isText() ? utf16Room(name.textView()) : name.text().size()) + 1;
     return entry;
 }
 
@@ -433,8 +476,10 @@ struct CatalogIndex::Builder::State
     std::mutex fillersMutex;
     std::vector<std::unique_ptr<HeldBlocks>> fillers;
     // The build's working lists, which go before it ends: apart from the products, so that
-    // nothing the index keeps holds a block of them.
+    // nothing the index keeps holds a block of them. The keys that put the products in name
+    // order have blocks of their own, which go as soon as the order is made.
     const std::shared_ptr<SharedBlocks> scratch = std::make_shared<SharedBlocks>();
+    const std::shared_ptr<SharedBlocks> sortScratch = std::make_shared<SharedBlocks>();
 
     int skippedStockRows = 0;
     const CatalogIndex *previous = nullptr;
@@ -544,7 +589,7 @@ void CatalogIndex::Builder::addProducts(std::vector<StoredText<qint64>> batch, s
                 Product product = kept->make(stockOfProduct.of(record.key), filler.blocks.get());
                 into->entries.push_back(entryOf(record.key, std::move(product), textHash));
             }
-            into->byName = BlockList<SortKey>(scratch);
+            into->byName = BlockList<SortKey>(SharedBlocks::Allocator<char>(state->sortScratch));
             into->byName.reserve(into->entries.size());
             for (const Entry &entry : into->entries)
                 into->byName.push_back(sortKeyOf(entry));
@@ -595,6 +640,7 @@ CatalogIndex CatalogIndex::Builder::finish()
     // the till still holds, so what it keeps meanwhile is kept small.
     for (const std::unique_ptr<State::Batch> &batch : m_state->batches)
         batch->byName = BlockList<SortKey>();
+    m_state->sortScratch->close();
     const std::size_t activeCount = ordered.size();
     const auto active = [&](std::size_t i) -> const Entry & { return *ordered[i]; };
 
@@ -760,7 +806,8 @@ CatalogIndex CatalogIndex::Builder::finish()
         for (std::size_t i = nameSlices[p].first; i < nameSlices[p].second; ++i)
             room += browsable[i]->nameRoom;
     }
-    shape->nameText.resize(room);
+    // Exactly the room asked for: grown as a string grows, it would be copied again to be kept.
+    shape->nameText = QString(room, Qt::Uninitialized);
     shape->categoryIds.resize(count);
     std::vector<Slice> all = variantSlices;
     all.insert(all.end(), nameSlices.begin(), nameSlices.end());
@@ -820,10 +867,21 @@ CatalogIndex CatalogIndex::Builder::finish()
         end += part.used;
     }
     shape->nameStart.push_back(end);
-    // The room was the names' UTF-8 length, more than their UTF-16 one wherever a letter takes
-    // two bytes (all of Arabic): what is left over goes.
+    // The room is the names' length but where a text was not well formed UTF-8: what is left
+    // over then goes.
     shape->nameText.truncate(end);
     shape->nameText.squeeze();
+
+    // Every product is in the lists now and every name and code gathered: what the build read of
+    // each record goes before the code tables are made, or the tables would come on top of it
+    // beside the index the till still holds. The product list is made of the entries too.
+    placesAndList.waitForFinished();
+    if (placesFailure)
+        std::rethrow_exception(placesFailure);
+    browsable = {};
+    groupEntries = {};
+    m_state->batches.clear();
+    m_state->scratch->close();
 
     // Later entries replace earlier ones: a barcode its product's own SKU, a browsable product
     // a variant, and of two browsable products the later in name order. Each table takes its
@@ -833,17 +891,20 @@ CatalogIndex CatalogIndex::Builder::finish()
     runEach(kTables, [&](std::size_t t) {
         std::size_t items = 0;
         std::size_t textBytes = 0;
+        std::size_t packs = 0;
         const auto count = [&](const Codes &codes) {
             items += codes.lists[t].size();
-            for (const CodeItem &item : codes.lists[t])
+            for (const CodeItem &item : codes.lists[t]) {
                 textBytes += item.keyLength;
+                packs += Shape::CodeTable::isPlain(item.quantity, item.price) ? 0 : 1;
+            }
         };
         for (const Codes &codes : variantCodes)
             count(codes);
         for (const Part &part : named)
             count(part.codes);
         Shape::CodeTable &table = shape->codeTables[t];
-        table.reserve(items, textBytes, tableBlocks);
+        table.reserve(items, textBytes, packs, tableBlocks);
         // Each list goes once the table holds it, so that the lists and the tables are not all
         // held at once.
         const auto take = [&](Codes &codes) {
@@ -864,9 +925,6 @@ CatalogIndex CatalogIndex::Builder::finish()
             if (!shape->scaleByNumber.contains(number))
                 shape->scaleByNumber.insert(number, position);
 
-    placesAndList.waitForFinished();
-    if (placesFailure)
-        std::rethrow_exception(placesFailure);
     shape->places = std::move(places);
     index.m_shape = std::move(shape);
     return index;

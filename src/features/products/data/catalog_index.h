@@ -63,8 +63,10 @@ public:
     class Builder
     {
     public:
-        // What a reader of the store gathers before handing a batch over.
-        static constexpr std::size_t kBatchSize = 4096;
+        // What a reader of the store gathers before handing a batch over. The texts of a few
+        // batches are held at once, read and waiting, beside the index the till still holds:
+        // batches of this size keep them to a few megabytes of a large catalogue.
+        static constexpr std::size_t kBatchSize = 1024;
 
         // A product record whose text is the one `previous` was built from is not read again:
         // `previous`'s product is taken (with its stock made anew where that moved), so both
@@ -138,13 +140,13 @@ public:
 
 private:
     struct OwnStock;
-    struct CodeEntry;
+    struct CodeHit;
 
     CatalogIndex withOwnStock(std::vector<OwnStock> changed) const;
     // The product this index made from the record under `key` whose text hashed to `textHash`;
     // none when it holds none (a group's parent is made anew with its group).
     const Product *productOfText(qint64 key, std::size_t textHash) const;
-    CodeMatch matchOf(const CodeEntry &entry) const;
+    CodeMatch matchOf(const CodeHit &hit) const;
     qsizetype positionAt(qsizetype textOffset) const;
 
     std::shared_ptr<const Shape> m_shape;

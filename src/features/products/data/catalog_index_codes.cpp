@@ -6,20 +6,23 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <limits>
 
-void CatalogIndex::Shape::CodeTable::reserve(std::size_t count, std::size_t textBytes,
+void CatalogIndex::Shape::CodeTable::reserve(std::size_t count, std::size_t textBytes, std::size_t packCount,
                                              const std::shared_ptr<SharedBlocks> &blocks)
 {
     using namespace CatalogIndexParts;
     const SharedBlocks::Allocator<char> in(blocks);
     slots = BlockList<Slot>(std::bit_ceil(std::max<std::size_t>(16, count * 2)), Slot{}, in);
-    codes = BlockList<CodeEntry>(in);
+    codes = BlockList<Entry>(in);
     codes.reserve(count);
+    packs = BlockList<Pack>(in);
+    packs.reserve(packCount);
     text = BlockText(in);
     text.reserve(textBytes);
 }
 
-std::string_view CatalogIndex::Shape::CodeTable::keyOf(const CodeEntry &entry) const
+std::string_view CatalogIndex::Shape::CodeTable::keyOf(const Entry &entry) const
 {
     return std::string_view(text).substr(entry.keyStart, entry.keyLength);
 }
@@ -40,11 +43,17 @@ void CatalogIndex::Shape::CodeTable::put(const CatalogIndexParts::CodeItem &item
         const Slot slot = slots[i];
         if (slot.entry < 0)
             break;
-        CodeEntry &entry = codes[std::size_t(slot.entry)];
+        Entry &entry = codes[std::size_t(slot.entry)];
         if (slot.hash == std::uint32_t(item.hash) && keyOf(entry) == key) {
             entry.product = item.product;
-            entry.quantity = item.quantity;
-            entry.price = item.price;
+            if (isPlain(item.quantity, item.price)) {
+                entry.pack = 0;
+            } else if (entry.pack > 0) {
+                packs[entry.pack - 1] = Pack{item.quantity, item.price};
+            } else {
+                packs.push_back(Pack{item.quantity, item.price});
+                entry.pack = std::uint32_t(packs.size());
+            }
             return;
         }
     }
@@ -54,27 +63,35 @@ void CatalogIndex::Shape::CodeTable::put(const CatalogIndexParts::CodeItem &item
             place(std::int32_t(e), std::hash<std::string_view>{}(keyOf(codes[e])));
     }
     place(std::int32_t(codes.size()), item.hash);
-    codes.push_back(
-        CodeEntry{std::uint32_t(text.size()), std::uint32_t(key.size()), item.product, item.quantity, item.price});
+    std::uint32_t pack = 0;
+    if (!isPlain(item.quantity, item.price)) {
+        packs.push_back(Pack{item.quantity, item.price});
+        pack = std::uint32_t(packs.size());
+    }
+    codes.push_back(Entry{std::uint32_t(text.size()), std::uint32_t(key.size()), item.product, pack});
     text.append(key);
 }
 
-const CatalogIndex::CodeEntry *CatalogIndex::Shape::CodeTable::find(std::string_view key, std::size_t hash) const
+std::optional<CatalogIndex::CodeHit> CatalogIndex::Shape::CodeTable::find(std::string_view key, std::size_t hash) const
 {
     if (slots.empty())
-        return nullptr;
+        return std::nullopt;
     const std::size_t mask = slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot &slot = slots[i];
         if (slot.entry < 0)
-            return nullptr;
-        const CodeEntry &entry = codes[std::size_t(slot.entry)];
-        if (slot.hash == std::uint32_t(hash) && keyOf(entry) == key)
-            return &entry;
+            return std::nullopt;
+        const Entry &entry = codes[std::size_t(slot.entry)];
+        if (slot.hash == std::uint32_t(hash) && keyOf(entry) == key) {
+            if (entry.pack == 0)
+                return CodeHit{entry.product, 1, std::numeric_limits<double>::quiet_NaN()};
+            const Pack &pack = packs[entry.pack - 1];
+            return CodeHit{entry.product, pack.quantity, pack.price};
+        }
     }
 }
 
-const CatalogIndex::CodeEntry *CatalogIndex::Shape::findCode(std::string_view key) const
+std::optional<CatalogIndex::CodeHit> CatalogIndex::Shape::findCode(std::string_view key) const
 {
     const std::size_t hash = std::hash<std::string_view>{}(key);
     return codeTables[tableOf(hash)].find(key, hash);
@@ -91,17 +108,16 @@ std::optional<qsizetype> CatalogIndex::Shape::scaleProduct(const ScaleBarcode &l
     return *hit;
 }
 
-CodeMatch CatalogIndex::matchOf(const CodeEntry &entry) const
+CodeMatch CatalogIndex::matchOf(const CodeHit &hit) const
 {
-    const Product &product = entry.product >= 0 ? m_products[entry.product] : m_variants[-1 - entry.product];
-    return CodeMatch{product, entry.quantity,
-                     std::isnan(entry.price) ? std::nullopt : std::optional<double>(entry.price)};
+    const Product &product = hit.product >= 0 ? m_products[hit.product] : m_variants[-1 - hit.product];
+    return CodeMatch{product, hit.quantity, std::isnan(hit.price) ? std::nullopt : std::optional<double>(hit.price)};
 }
 
 std::optional<CodeMatch> CatalogIndex::code(const QString &code) const
 {
-    const CodeEntry *entry = m_shape->findCode(folded(code).toStdString());
-    return entry ? std::optional<CodeMatch>(matchOf(*entry)) : std::nullopt;
+    const std::optional<CodeHit> hit = m_shape->findCode(folded(code).toStdString());
+    return hit ? std::optional<CodeMatch>(matchOf(*hit)) : std::nullopt;
 }
 
 std::optional<CodeMatch> CatalogIndex::findByCode(const QString &code, ScaleMode scaleMode,

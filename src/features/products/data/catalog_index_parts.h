@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -408,13 +409,12 @@ void foldInPlace(QChar *begin, QChar *end);
 
 } // namespace CatalogIndexParts
 
-struct CatalogIndex::CodeEntry
+// What a code stands for: its product, how many one scan adds and at what price.
+struct CatalogIndex::CodeHit
 {
-    std::uint32_t keyStart;  // the folded UTF-8 key in its table's text
-    std::uint32_t keyLength;
-    std::int32_t product;    // browsable position, or -1 - the position in the variants
+    std::int32_t product; // browsable position, or -1 - the position in the variants
     double quantity;
-    double price;            // NaN: the product's own price
+    double price;         // NaN: the product's own price
 };
 
 struct CatalogIndex::Shape
@@ -458,17 +458,36 @@ struct CatalogIndex::Shape
             std::int32_t entry = -1; // into codes; -1 for an empty slot
             std::uint32_t hash = 0;  // the key's hash, so most mismatches skip the key itself
         };
+        // Nearly every code adds one of its product at the product's own price: only the others
+        // (packs, priced codes) keep a quantity and a price, apart, so that an entry takes half
+        // the room. A catalogue holds two of these tables while it is built again.
+        struct Entry
+        {
+            std::uint32_t keyStart; // the folded UTF-8 key in the table's text
+            std::uint32_t keyLength;
+            std::int32_t product;   // as CodeHit's
+            std::uint32_t pack;     // 0: one at the product's price; else 1 + its place in packs
+        };
+        struct Pack
+        {
+            double quantity;
+            double price;
+        };
         CatalogIndexParts::BlockList<Slot> slots;
-        CatalogIndexParts::BlockList<CodeEntry> codes;
+        CatalogIndexParts::BlockList<Entry> codes;
+        CatalogIndexParts::BlockList<Pack> packs;
         CatalogIndexParts::BlockText text;
 
-        // Room for `count` codes of `textBytes` in all, in `blocks` (the tables' own, which go
-        // with them).
-        void reserve(std::size_t count, std::size_t textBytes, const std::shared_ptr<SharedBlocks> &blocks);
+        // Room for `count` codes of `textBytes` in all, `packCount` of them with a pack of their
+        // own, in `blocks` (the tables' own, which go with them).
+        void reserve(std::size_t count, std::size_t textBytes, std::size_t packCount,
+                     const std::shared_ptr<SharedBlocks> &blocks);
         void put(const CatalogIndexParts::CodeItem &item, std::string_view key);
-        const CodeEntry *find(std::string_view key, std::size_t hash) const;
-        std::string_view keyOf(const CodeEntry &entry) const;
+        std::optional<CodeHit> find(std::string_view key, std::size_t hash) const;
+        std::string_view keyOf(const Entry &entry) const;
         void place(std::int32_t entry, std::size_t hash);
+        // Whether a code adds one of its product at the product's own price.
+        static bool isPlain(double quantity, double price) { return quantity == 1 && std::isnan(price); }
     };
     static constexpr int kCodeTableBits = 4;
     static std::size_t tableOf(std::size_t hash) { return hash >> (std::numeric_limits<std::size_t>::digits - kCodeTableBits); }
@@ -483,7 +502,7 @@ struct CatalogIndex::Shape
     // By position.
     std::vector<GroupSpan> groups;
 
-    const CodeEntry *findCode(std::string_view key) const;
+    std::optional<CodeHit> findCode(std::string_view key) const;
     std::optional<qsizetype> scaleProduct(const ScaleBarcode &label) const;
     const Place *placeOf(qint64 key) const;
     const GroupSpan &groupAt(std::int32_t position) const;

@@ -72,8 +72,8 @@ QList<Product> CatalogIndex::products(qint64 limit, std::optional<qint64> catego
 
     // The browsable entry that carries the text as its own code, listed in its name-order place.
     qsizetype coded = -1;
-    if (const CodeEntry *entry = shape.findCode(key.toStdString()))
-        coded = entry->product; // -1 or below for a variant: none of the browsable entries
+    if (const std::optional<CodeHit> hit = shape.findCode(key.toStdString()))
+        coded = hit->product; // -1 or below for a variant: none of the browsable entries
 
     // One pass over all names: each hit names its product, and the search goes on after it.
     const QStringView names(shape.nameText);
