@@ -3,7 +3,10 @@
 #include "core/widgets/toast_card.h"
 #include "core/widgets/toaster.h"
 
+#include <QPointer>
 #include <QStringList>
+
+#include <algorithm>
 
 // The window's toasts as a case reads them.
 namespace TestToasts {
@@ -28,13 +31,24 @@ inline QStringList showing()
     return out;
 }
 
-// The toasts that came after `earlier` (a list of Toaster::shown() taken before), oldest first:
-// only four stand at a time, so counting the whole list misses older ones pushed out.
-inline QStringList since(const QList<ToastCard *> &earlier)
+// The toasts standing now, as `since` takes them. Held by guarded pointers: a toast that left
+// and was deleted in the meantime must not pass for a newer one made at its address.
+using Seen = QList<QPointer<ToastCard>>;
+inline Seen seen()
+{
+    Seen out;
+    for (ToastCard *card : Toaster::shown())
+        out << card;
+    return out;
+}
+
+// The toasts that came after `earlier` (taken with seen() before), oldest first: only four
+// stand at a time, so counting the whole list misses older ones pushed out.
+inline QStringList since(const Seen &earlier)
 {
     QStringList out;
     for (ToastCard *card : Toaster::shown())
-        if (!earlier.contains(card))
+        if (std::none_of(earlier.begin(), earlier.end(), [card](const QPointer<ToastCard> &seen) { return seen == card; }))
             out << card->message();
     return out;
 }

@@ -312,7 +312,7 @@ TEST_F(WriteDoubtsTest, AWriteWhoseAnswerWasLostIsHeldOnceFromAScreenOpenedAfres
             SCOPED_TRACE(std::string(s.name) + (restarted ? ", program restarted" : ", screen opened again"));
             const qsizetype before = s.held();
             server->inject(s.method, s.path, FakeApi::Fault::loseReply().times(1));
-            QList<ToastCard *> earlier = Toaster::shown();
+            TestToasts::Seen earlier = TestToasts::seen();
             s.open()();
             EXPECT_TRUE(TestToasts::since(earlier).contains(s.firstSays)) << TestToasts::since(earlier).join(" | ").toStdString();
             EXPECT_EQ(s.held(), before + s.firstBooks.value_or(s.makes)) << "booked, the answer lost";
@@ -321,7 +321,7 @@ TEST_F(WriteDoubtsTest, AWriteWhoseAnswerWasLostIsHeldOnceFromAScreenOpenedAfres
             if (restarted)
                 restart();
 
-            earlier = Toaster::shown();
+            earlier = TestToasts::seen();
             s.open()();
             EXPECT_EQ(s.held(), before + s.makes) << "held once";
             if (wizard) {

@@ -319,12 +319,12 @@ TEST_F(ContactFormTest, ANewContactWhoseAnswerWasLostIsFoundBeforeItGoesAgain)
         ASSERT_NE(form, nullptr);
         type(form->field("name"), c.name);
         type(form->field("phone"), c.phone);
-        QList<ToastCard *> earlier = Toaster::shown();
+        TestToasts::Seen earlier = TestToasts::seen();
         press(form->saveButton());
         EXPECT_EQ(TestToasts::since(earlier), QStringList{"Not sure it was saved: check before trying again."});
         ASSERT_EQ(Layers::openOn(window.get()).size(), 1) << "the sheet stays";
 
-        earlier = Toaster::shown();
+        earlier = TestToasts::seen();
         press(form->saveButton());
         const std::optional<json::object> saved = result();
         ASSERT_TRUE(saved);

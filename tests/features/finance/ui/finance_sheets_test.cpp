@@ -613,13 +613,13 @@ TEST_F(FinanceSheetsTest, ASaveWhoseAnswerWasLostIsLookedUpBeforeItGoesAgain)
             QCoro::Task<> task = s.open();
             AsyncButton *save = s.fill();
             ASSERT_TRUE(save);
-            QList<ToastCard *> earlier = Toaster::shown();
+            TestToasts::Seen earlier = TestToasts::seen();
             press(save);
             EXPECT_EQ(TestToasts::since(earlier), QStringList{"Not sure it was saved: check before trying again."});
             ASSERT_EQ(Layers::openOn(window.get()).size(), 1) << "the sheet stays";
             EXPECT_EQ(s.records(), before + (w.booked ? 1 : 0));
 
-            earlier = Toaster::shown();
+            earlier = TestToasts::seen();
             press(save);
             TestSupport::await(std::move(task));
             EXPECT_EQ(s.records(), before + 1) << "held once";

@@ -418,7 +418,7 @@ TEST_F(PayrollTabTest, PayAllWhoseAnswerWasLostIsLookedUpBeforeItGoesAgain)
             if (json::object &row = server->state().rowAt("payrolls", i); Json::text(row, "period") == "2026-12")
                 row["status"] = "draft";
         PayrollTab *tab = open();
-        const QList<ToastCard *> earlier = Toaster::shown();
+        const TestToasts::Seen earlier = TestToasts::seen();
         const int drafts = withStatus("draft");
         const int paidBefore = withStatus("paid");
         ASSERT_GT(drafts, 0);
