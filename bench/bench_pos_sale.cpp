@@ -1,4 +1,5 @@
 #include "bench_main.h"
+#include "bench_till.h"
 
 #include "core/auth/auth_repository.h"
 #include "core/auth/session.h"
@@ -39,105 +40,20 @@
 // Enter until its line is in the cart and the screen has been painted. A frame is 16 ms.
 namespace {
 
-constexpr int kSaleProducts = 100000;
-constexpr int kSaleCategories = 40;
+constexpr int kSaleProducts = BenchTill::kProducts;
 // The products a full cart's lines are of, this id on.
 constexpr qint64 kHeldFrom = 50000;
 
-class SaleBenchStorage final : public SecureStorage
-{
-public:
-    QCoro::Task<std::optional<QByteArray>> read(QString key) override
-    {
-        const auto it = m_entries.constFind(key);
-        co_return it == m_entries.constEnd() ? std::nullopt : std::optional<QByteArray>(*it);
-    }
-    QCoro::Task<void> write(QString key, QByteArray value) override
-    {
-        m_entries[key] = value;
-        co_return;
-    }
-    QCoro::Task<void> remove(QString key) override
-    {
-        m_entries.remove(key);
-        co_return;
-    }
-
-private:
-    QMap<QString, QByteArray> m_entries;
-};
-
-struct SaleShop
-{
-    QTemporaryDir dir;
-    AppServices services;
-    std::unique_ptr<SecureStore> secure;
-    std::unique_ptr<SessionCubit> session;
-    std::unique_ptr<QWidget> window;
-    PosPage *page = nullptr;
-};
+using SaleShop = BenchTill::Till;
+using BenchTill::typeScannerKey;
 
 SaleShop &saleShop()
 {
     static SaleShop *made = [] {
-        auto *s = new SaleShop;
-        s->services.clock = Clock::makeSystem();
-        s->services.api = std::make_unique<ApiClient>(QStringLiteral("http://127.0.0.1:9"));
-        s->services.db = LocalDb::open(s->dir.path());
-        {
-            LocalDb::Transaction tx(*s->services.db);
-            for (qint64 id = 0; id < kSaleCategories; ++id)
-                s->services.db->putRow(LocalDb::categories,
-                                       {{"id", id}, {"name", "Category " + std::to_string(id)}, {"icon", "food"}});
-            for (qint64 id = 1; id <= kSaleProducts; ++id) {
-                s->services.db->putRow(
-                    LocalDb::products,
-                    {{"id", id},
-                     {"name", "Product " + std::to_string(id)},
-                     {"sku", "SKU-" + std::to_string(id)},
-                     {"category_id", id % kSaleCategories},
-                     {"sell_price", double(id % 300) + 0.5},
-                     {"barcodes", json::array{json::object{{"barcode", std::to_string(6220000000000LL + id)}}}}});
-                s->services.db->put(LocalDb::stock, LocalDb::stockKey(id, 1), LocalDb::stockRecord(1000000.0));
-            }
-            tx.commit();
-        }
-        s->services.printer = std::make_unique<PrinterService>(*s->services.db);
-        s->services.catalog = std::make_unique<CatalogStore>(*s->services.db);
-        s->services.sync = std::make_unique<SyncService>(*s->services.api, *s->services.db, *s->services.clock);
-        s->services.submitter = std::make_unique<InvoiceSubmitter>(*s->services.api, *s->services.sync, *s->services.db,
-                                                                   *s->services.catalog, *s->services.clock);
-        s->secure = std::make_unique<SecureStore>(std::make_shared<SaleBenchStorage>());
-        s->session = std::make_unique<SessionCubit>(AuthRepository(*s->services.api), *s->services.api, *s->secure,
-                                                    *s->services.db);
         AppTheme::apply(true);
-        s->window = std::make_unique<QWidget>();
-        applyLanguage(s->window.get(), QLocale(QLocale::English));
-        s->window->resize(1440, 900);
-        new AppScope(s->window.get(), &s->services, s->session.get(), nullptr, nullptr);
-        auto *box = new QVBoxLayout(s->window.get());
-        box->setContentsMargins(0, 0, 0, 0);
-        s->page = new PosPage(s->services, *s->session, nullptr, s->window.get());
-        box->addWidget(s->page);
-        s->window->show();
-        // The catalogue's index is built once, as it is long before the first customer.
-        QCoro::waitFor(s->services.catalog->findByCode(QStringLiteral("6220000000001")));
-        for (int i = 0; i < 20; ++i)
-            QApplication::processEvents();
-        return s;
+        return BenchTill::make().release();
     }();
     return *made;
-}
-
-// Hands `field` one key as the window system does, stamped `at` ms; "\r" is Enter.
-void typeScannerKey(QWidget *field, QChar c, ulong at)
-{
-    const Qt::Key code = c == u'\r' ? Qt::Key_Return : Qt::Key(c.unicode());
-    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-        QKeyEvent event(type, code, Qt::NoModifier, QString(c));
-        event.setTimestamp(at);
-        QApplication::sendEvent(field, &event);
-    }
 }
 
 // The code of the `next`th scan, after which `next` has moved on. A product whose line the cart

@@ -59,6 +59,8 @@ public:
     ~Server();
 
     const QString &origin() const { return m_origin; }
+    // The owner's bearer token, for a client of the program's own that talks to it.
+    const QByteArray &token() const { return m_token; }
     qint64 processId() const { return m_server.processId(); }
     // Seconds of CPU the server process has used, user and system.
     double cpuSeconds() const;

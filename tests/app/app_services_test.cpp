@@ -34,6 +34,7 @@ TEST(AppServices, EveryServiceSharesTheOneClientAndDatabase)
     // The catalogue listens to the stores from the start.
     const qint64 before = services->catalog->changes().value();
     services->db->putRow(LocalDb::products, json::object{{"id", 1}, {"name", "Tea"}});
+    services->db->waitForWrites();
     EXPECT_NE(services->catalog->changes().value(), before);
 }
 

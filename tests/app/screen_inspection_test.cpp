@@ -432,7 +432,7 @@ private:
     // strip, with work waiting in the outbox that the service cannot be reached for.
     void inspectOffline()
     {
-        const QString waiting = services->sync->enqueue(QStringLiteral("expense"), json::object{{"amount", 1}});
+        const QString waiting = TestSupport::await(services->sync->enqueue(QStringLiteral("expense"), json::object{{"amount", 1}}));
         server->inject(QStringLiteral("POST"), QStringLiteral("/sync/push"), FakeApi::Fault::drop());
         for (const RouteDef &section : FeatureRoutes::sections()) {
             app->router().go(section.path);

@@ -101,7 +101,7 @@ TEST_F(TavlinoAppTest, SignInStartsSyncingAndSignOutStopsIt)
     EXPECT_EQ(connectivity.listeners(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !server->requestsTo("GET", SyncService::kPullPath).isEmpty(); }, 5000));
 
-    services->sync->enqueue("expense", json::object{{"amount", 5}});
+    TestSupport::await(services->sync->enqueue("expense", json::object{{"amount", 5}}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !app->syncCubit().state().syncing; }, 5000));
     server->inject("POST", SyncService::kPushPath, FakeApi::Fault::answer(500, R"({"ok":false,"message":"down"})"));
     await(app->sessionCubit().logout());

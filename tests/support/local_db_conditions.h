@@ -16,28 +16,20 @@
 // second connection to the file, as another program would.
 namespace LocalDbConditions {
 
-// The database's own connection: the pragmas below hold for it alone.
-inline QSqlDatabase connectionOf(const LocalDb &db)
+// Run on the database's write connection: the pragmas below hold for it alone.
+inline qint64 pragma(LocalDb &db, const QString &statement)
 {
-    for (const QString &name : QSqlDatabase::connectionNames()) {
-        QSqlDatabase connection = QSqlDatabase::database(name, false);
-        if (connection.isOpen() && connection.databaseName() == db.filePath())
-            return connection;
-    }
-    ADD_FAILURE() << "no connection to " << db.filePath().toStdString();
-    return {};
-}
-
-inline qint64 pragma(const LocalDb &db, const QString &statement)
-{
-    QSqlQuery query(connectionOf(db));
-    EXPECT_TRUE(query.exec(statement)) << statement.toStdString();
-    const qint64 value = query.next() ? query.value(0).toLongLong() : 0;
-    query.finish();
+    qint64 value = 0;
+    db.runOnWriteConnection([&](QSqlDatabase &connection) {
+        QSqlQuery query(connection);
+        EXPECT_TRUE(query.exec(statement)) << statement.toStdString();
+        value = query.next() ? query.value(0).toLongLong() : 0;
+        query.finish();
+    });
     return value;
 }
 
-inline void readOnly(const LocalDb &db, bool on)
+inline void readOnly(LocalDb &db, bool on)
 {
     pragma(db, on ? QStringLiteral("PRAGMA query_only=1") : QStringLiteral("PRAGMA query_only=0"));
 }
@@ -48,17 +40,16 @@ inline void fill(LocalDb &db)
     pragma(db, QStringLiteral("PRAGMA max_page_count=%1").arg(pragma(db, QStringLiteral("PRAGMA page_count"))));
     const QString filler(3000, QLatin1Char('x'));
     for (int i = 0; i < 10000 && pragma(db, QStringLiteral("PRAGMA freelist_count")) > 0; ++i) {
-        try {
-            db.setMeta(QStringLiteral("filler:%1").arg(i), Json::jval(filler));
-        } catch (const LocalDbError &) {
+        const LocalDb::Written written = db.setMeta(QStringLiteral("filler:%1").arg(i), Json::jval(filler));
+        db.waitForWrites();
+        if (written.error())
             break;
-        }
     }
     ASSERT_EQ(pragma(db, QStringLiteral("PRAGMA freelist_count")), 0);
 }
 
 // Room again, as when the shop frees space on its disk.
-inline void unfill(const LocalDb &db)
+inline void unfill(LocalDb &db)
 {
     pragma(db, QStringLiteral("PRAGMA max_page_count=1073741823"));
 }
@@ -68,7 +59,7 @@ inline const QString kOtherProgram = QStringLiteral("another program");
 // Another program opens the file and holds its write lock until `release`. The database's own
 // connection waits for it no longer, so its writes fail at once as they would after the wait
 // (SQLITE_BUSY).
-inline void hold(const LocalDb &db)
+inline void hold(LocalDb &db)
 {
     QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kOtherProgram);
     other.setDatabaseName(db.filePath());
@@ -79,7 +70,7 @@ inline void hold(const LocalDb &db)
 
 // The other program lets go and closes the file; the database's connection waits for locks
 // again as it was made to.
-inline void release(const LocalDb &db)
+inline void release(LocalDb &db)
 {
     {
         QSqlDatabase other = QSqlDatabase::database(kOtherProgram);

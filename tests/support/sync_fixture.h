@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/await_task.h"
 #include "core/network/api_client.h"
 #include "core/storage/local_db.h"
 #include "core/sync/sync_service.h"
@@ -82,7 +83,7 @@ protected:
     {
         std::vector<QString> keys;
         for (int i = 0; i < count; ++i) {
-            keys.push_back(service->enqueue("invoice", json::object{{"number", i}}));
+            keys.push_back(TestSupport::await(service->enqueue("invoice", json::object{{"number", i}})));
             clock.advance(1);
         }
         return keys;

@@ -93,16 +93,27 @@ QCoro::Task<void> SessionCubit::startSession(json::object payload, quint64 gener
     m_api.setToken(token);
 
     if (owner && *owner != tenant) {
+        std::exception_ptr failure;
         try {
             const qint64 waiting = m_db.count(LocalDb::outbox);
             if (waiting > 0)
                 throw AppException(AppError::unsyncedSales, QString::number(waiting));
+            LocalDb::Transaction tx(m_db);
             m_db.clear();
             m_db.setMeta(QString::fromLatin1(kDataTenantKey), tenant);
+            // A database that refuses (locked by another program, say) fails the sign-in.
+            const LocalDb::Written cleared = tx.commit();
+            co_await cleared;
         } catch (...) {
-            m_api.setToken(tokenBefore);
-            throw;
+            failure = std::current_exception();
         }
+        if (failure) {
+            if (self)
+                m_api.setToken(tokenBefore);
+            std::rethrow_exception(failure);
+        }
+        if (!self || m_generation != generation)
+            co_return;
     }
 
     // From here on the new session is the one in hand: whatever began under the previous one

@@ -10,7 +10,10 @@
 #include <QNetworkRequest>
 #include <QUuid>
 
+#include <QCoroSignal>
 #include <QCoroNetworkReply>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstring>
 
@@ -231,11 +234,11 @@ QNetworkRequest ApiClient::makeRequest(const QUrl &url, bool json) const
     return request;
 }
 
-QCoro::Task<json::object> ApiClient::get(QString path, json::object query)
+QCoro::Task<json::object> ApiClient::get(QString path, json::object query, ReplyParsing parsing)
 {
     // Made before the await: GCC 12 may destroy a temporary of the awaited call twice.
     QCoro::Task<json::object> sending = send(Verb::Get, makeRequest(urlFor(path, query), false), QByteArray(),
-                                             m_defaultTimeout, false);
+                                             m_defaultTimeout, false, parsing);
     co_return co_await std::move(sending);
 }
 
@@ -275,7 +278,7 @@ QCoro::Task<json::object> ApiClient::multipart(QString path, json::object fields
 }
 
 QCoro::Task<json::object> ApiClient::send(Verb verb, QNetworkRequest request, QByteArray body,
-                                          std::chrono::milliseconds timeout, bool write)
+                                          std::chrono::milliseconds timeout, bool write, ReplyParsing parsing)
 {
     QNetworkReply *reply = nullptr;
     if (verb == Verb::Get) {
@@ -291,10 +294,11 @@ QCoro::Task<json::object> ApiClient::send(Verb verb, QNetworkRequest request, QB
             reply = m_http->sendCustomRequest(request, "DELETE", once);
         once->setParent(reply);
     }
-    co_return co_await finish(reply, timeout, write);
+    co_return co_await finish(reply, timeout, write, parsing);
 }
 
-QCoro::Task<json::object> ApiClient::finish(QNetworkReply *rawReply, std::chrono::milliseconds timeout, bool write)
+QCoro::Task<json::object> ApiClient::finish(QNetworkReply *rawReply, std::chrono::milliseconds timeout, bool write,
+                                            ReplyParsing parsing)
 {
     ReplyWatch::Owned reply(rawReply);
     ReplyWatch::Deadline deadline(rawReply, timeout);
@@ -321,14 +325,28 @@ QCoro::Task<json::object> ApiClient::finish(QNetworkReply *rawReply, std::chrono
     Q_EMIT reachedServer(true);
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    json::object envelope;
-    bool unreadable = false;
-    try {
-        envelope = Json::parseObject(reply->readAll());
-    } catch (const Json::FormatError &) {
-        envelope = fallbackEnvelope(status);
-        unreadable = true;
-    }
+    const auto read = [](const QByteArray &text) -> std::optional<json::object> {
+        try {
+            return Json::parseObject(text);
+        } catch (const Json::FormatError &) {
+            return std::nullopt;
+        }
+    };
+    std::optional<json::object> parsed;
+    if (parsing == ReplyParsing::onWorker) {
+        QFuture<std::optional<json::object>> reading =
+            QtConcurrent::run([read, text = reply->readAll()] { return read(text); });
+        // Watched from the reply: a client gone meanwhile (its replies with it) is not resumed,
+        // as a reply that never finishes is not.
+        auto *watcher = new QFutureWatcher<std::optional<json::object>>(rawReply);
+        watcher->setFuture(reading);
+        co_await qCoro(watcher, &QFutureWatcherBase::finished);
+        delete watcher;
+        parsed = reading.result();
+    } else
+        parsed = read(reply->readAll());
+    const bool unreadable = !parsed;
+    json::object envelope = parsed ? std::move(*parsed) : fallbackEnvelope(status);
 
     if (status == 401) {
         if (const auto onUnauthorized = m_onUnauthorized)

@@ -79,7 +79,12 @@ public:
     std::chrono::milliseconds defaultTimeout() const { return m_defaultTimeout; }
     void setDefaultTimeout(std::chrono::milliseconds timeout) { m_defaultTimeout = timeout; }
 
-    QCoro::Task<json::object> get(QString path, json::object query = {});
+    // Where a reply's JSON is read: a reply of megabytes (a page of a first sync) is read on a
+    // worker, so that the window keeps drawing meanwhile.
+    enum class ReplyParsing { onThisThread, onWorker };
+
+    QCoro::Task<json::object> get(QString path, json::object query = {},
+                                  ReplyParsing parsing = ReplyParsing::onThisThread);
     QCoro::Task<json::object> post(QString path, std::optional<json::value> body = std::nullopt,
                                    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
     QCoro::Task<json::object> put(QString path, json::value body);
@@ -100,9 +105,10 @@ private:
 
     QNetworkRequest makeRequest(const QUrl &url, bool json) const;
     QCoro::Task<json::object> send(Verb verb, QNetworkRequest request, QByteArray body,
-                                   std::chrono::milliseconds timeout, bool write);
+                                   std::chrono::milliseconds timeout, bool write,
+                                   ReplyParsing parsing = ReplyParsing::onThisThread);
     QCoro::Task<json::object> finish(QNetworkReply *reply, std::chrono::milliseconds timeout,
-                                     bool write);
+                                     bool write, ReplyParsing parsing);
 
     QNetworkAccessManager *m_http = nullptr;
     QUrl m_baseUrl;

@@ -95,9 +95,9 @@ json::object LabelSettings::toJson() const
     return map;
 }
 
-void LabelSettings::save(LocalDb &db) const
+LocalDbWritten LabelSettings::save(LocalDb &db) const
 {
-    db.setMeta(QString::fromLatin1(kMetaKey), toJson());
+    return db.setMeta(QString::fromLatin1(kMetaKey), toJson());
 }
 
 LabelSettings LabelSettings::copyWith(const Changes &changes) const

@@ -11,6 +11,7 @@
 
 class AppLocalizations;
 class LocalDb;
+class LocalDbWritten;
 
 // How stickers reach their printer: decided by the printer's name, through its Windows driver,
 // or as raw TSPL or ESC/POS bytes past the driver.
@@ -90,7 +91,7 @@ struct LabelSettings
     static LabelSettings load(const LocalDb &db);
     static LabelSettings fromJson(const json::object &map);
     json::object toJson() const;
-    void save(LocalDb &db) const;
+    LocalDbWritten save(LocalDb &db) const;
 
     LabelSettings copyWith(const Changes &changes) const;
 

@@ -95,9 +95,9 @@ json::object PrintSettings::toJson() const
     return map;
 }
 
-void PrintSettings::save(LocalDb &db) const
+LocalDbWritten PrintSettings::save(LocalDb &db) const
 {
-    db.setMeta(QString::fromLatin1(kMetaKey), toJson());
+    return db.setMeta(QString::fromLatin1(kMetaKey), toJson());
 }
 
 PrintSettings PrintSettings::withPrinter(const std::optional<QString> &printer) const

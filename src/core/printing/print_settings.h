@@ -7,6 +7,7 @@
 #include <optional>
 
 class LocalDb;
+class LocalDbWritten;
 
 // How receipts reach the printer: Windows printing for documents, or raw ESC/POS bytes through
 // the Windows spooler, Bluetooth or TCP.
@@ -57,7 +58,7 @@ struct PrintSettings
     static PrintSettings load(const LocalDb &db);
     static PrintSettings fromJson(const json::object &map);
     json::object toJson() const;
-    void save(LocalDb &db) const;
+    LocalDbWritten save(LocalDb &db) const;
 
     // A copy for one job on `printer` (the stored printer when none), one copy.
     PrintSettings withPrinter(const std::optional<QString> &printer) const;

@@ -8,6 +8,7 @@
 #include "core/printing/escpos_encoder.h"
 #include "core/printing/tspl_encoder.h"
 #include "core/printing/windows_printer.h"
+#include "core/storage/local_db.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,8 +104,9 @@ QCoro::Task<void> PrinterService::saveSettings(PrintSettings settings)
 {
     m_cached = std::make_shared<const PrintSettings>(std::move(settings));
     m_notifier.set(m_cached);
-    m_cached->save(m_db);
-    co_return;
+    // Said saved once it is on the disk; a database that refuses it fails the save.
+    const LocalDb::Written saved = m_cached->save(m_db);
+    co_await saved;
 }
 
 QCoro::Task<LabelSettings> PrinterService::labelSettings()
@@ -114,8 +116,8 @@ QCoro::Task<LabelSettings> PrinterService::labelSettings()
 
 QCoro::Task<void> PrinterService::saveLabelSettings(LabelSettings settings)
 {
-    settings.save(m_db);
-    co_return;
+    const LocalDb::Written saved = settings.save(m_db);
+    co_await saved;
 }
 
 QCoro::Task<std::optional<QString>> PrinterService::printPdf(QByteArray pdf, QString jobName, bool thermal,

@@ -1,5 +1,8 @@
 #include "core/storage/local_db.h"
+#include "core/storage/local_db_connection.h"
+#include "core/storage/local_db_overlay.h"
 #include "core/storage/local_db_prepare.h"
+#include "core/storage/local_db_writer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,7 +11,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <atomic>
+#include <limits>
 
 namespace {
 
@@ -18,98 +21,7 @@ constexpr auto kFileName = "tavlino.db";
 constexpr auto kDriver = "QSQLITE";
 // A second connection to the same file (a test, a tool) may hold the write lock briefly.
 constexpr qint64 kBusyWaitMs = 5000;
-constexpr int kSchemaVersion = 1;
-// Written and rolled back at once by checkWritable; never committed.
-constexpr auto kWriteProbeKey = "write_probe";
-
-QString connectOptions()
-{
-    return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyWaitMs);
-}
-
-// Emptied in this order by clear: the reference stores in pull order, then the rest, meta last.
-constexpr std::array<StoreInfo, 13> kClearedStores{
-    LocalDb::categories.info(), LocalDb::brands.info(),   LocalDb::units.info(),
-    LocalDb::branches.info(),   LocalDb::warehouses.info(), LocalDb::accounts.info(),
-    LocalDb::products.info(),   LocalDb::contacts.info(),  LocalDb::employees.info(),
-    LocalDb::stock.info(),      LocalDb::outbox.info(),    LocalDb::offlineInvoices.info(),
-    LocalDb::meta.info()};
-
-QString connectionName()
-{
-    static std::atomic<int> next{0};
-    return QStringLiteral("tavlino-local-db-%1").arg(next++);
-}
-
-QString errorText(const QSqlError &error)
-{
-    return error.text().isEmpty() ? QStringLiteral("unknown database error") : error.text();
-}
-
-// SQLite's own result codes, which the driver hands on as the native code (an extended code
-// keeps its primary one in the low byte).
-constexpr int kSqlitePerm = 3;
-constexpr int kSqliteBusy = 5;
-constexpr int kSqliteLocked = 6;
-constexpr int kSqliteReadOnly = 8;
-constexpr int kSqliteFull = 13;
-constexpr int kSqliteCantOpen = 14;
-
-LocalDbError::Kind kindOf(const QSqlError &error)
-{
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
-    if (!ok)
-        return LocalDbError::Kind::other;
-    switch (code) {
-    case kSqlitePerm:
-    case kSqliteReadOnly:
-    // In a folder that exists, a file that cannot be opened or made is one that may not be.
-    case kSqliteCantOpen: return LocalDbError::Kind::readOnly;
-    case kSqliteFull: return LocalDbError::Kind::full;
-    case kSqliteBusy:
-    case kSqliteLocked: return LocalDbError::Kind::locked;
-    default: return LocalDbError::Kind::other;
-    }
-}
-
-LocalDbError errorOf(const QSqlError &error, const QString &folder, const std::string &context = {})
-{
-    return LocalDbError(context + errorText(error).toStdString(), kindOf(error), folder);
-}
-
-// Store names are fixed in code, never outside input; quoting keeps them plain identifiers.
-QString table(const StoreInfo &store)
-{
-    return QLatin1Char('"') + QLatin1String(store.name) + QLatin1Char('"');
-}
-
-QString createSql(const StoreInfo &store)
-{
-    if (store.sequenced)
-        return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
-                              "key TEXT NOT NULL UNIQUE, value TEXT NOT NULL)")
-            .arg(table(store));
-    if (store.keyKind == StoreKeyKind::Integer)
-        return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (key INTEGER PRIMARY KEY, value TEXT NOT NULL)")
-            .arg(table(store));
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) "
-                          "WITHOUT ROWID")
-        .arg(table(store));
-}
-
-QString ownOrder(const StoreInfo &store)
-{
-    return store.sequenced ? QStringLiteral("seq") : QStringLiteral("key");
-}
-
-// Every record in the store's own order. Values are read as the stored UTF-8 bytes: read as
-// text they would go through UTF-16 and back before parsing, which is most of the cost of
-// reading a large store.
-QString findAllSql(const StoreInfo &store)
-{
-    return QStringLiteral("SELECT key, CAST(value AS BLOB) FROM %1 ORDER BY %2").arg(table(store), ownOrder(store));
-}
+constexpr auto kConnectOptions = "QSQLITE_BUSY_TIMEOUT=5000";
 
 // Order of kinds for sorting by a field: absent and null, booleans, numbers, texts, the rest.
 int kindRank(const json::value *v)
@@ -147,24 +59,20 @@ int compareField(const json::value *a, const json::value *b)
     }
 }
 
-// Resets a cached statement however its reading ends: one left stepping would keep a read
-// transaction open and hold back WAL checkpoints.
-class Finish
+// The file's order of keys: whole numbers by value, texts by their UTF-8 bytes (SQLite's own
+// comparison of texts).
+bool keyBefore(const StoreInfo &store, const QVariant &a, const QVariant &b)
 {
-public:
-    explicit Finish(QSqlQuery &query) : m_query(query) {}
-    ~Finish() { m_query.finish(); }
-    Finish(const Finish &) = delete;
-    Finish &operator=(const Finish &) = delete;
+    if (store.keyKind == StoreKeyKind::Integer)
+        return a.toLongLong() < b.toLongLong();
+    return a.toString().toUtf8() < b.toString().toUtf8();
+}
 
-private:
-    QSqlQuery &m_query;
-};
-
-void throwIfFailed(const QSqlQuery &query, const QString &folder = {})
+QVariant keyOf(const StoreInfo &store, const QString &text)
 {
-    if (query.lastError().isValid())
-        throw errorOf(query.lastError(), folder);
+    if (store.keyKind == StoreKeyKind::Integer)
+        return QVariant::fromValue(text.toLongLong());
+    return QVariant::fromValue(text);
 }
 
 } // namespace
@@ -180,12 +88,12 @@ QSqlDatabase openLocalDatabase(const QString &folder)
         throw LocalDbError("Cannot create the folder " + dir.toStdString(), LocalDbError::Kind::readOnly,
                            QDir::toNativeSeparators(QDir(dir).absolutePath()));
 
-    const QString name = connectionName();
+    const QString name = LocalDbSql::connectionName();
     std::optional<QSqlError> failure;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(kDriver), name);
         db.setDatabaseName(QDir(dir).filePath(QLatin1String(kFileName)));
-        db.setConnectOptions(connectOptions());
+        db.setConnectOptions(QLatin1String(kConnectOptions));
         if (db.open()) {
             QSqlQuery pragma(db);
             // WAL with a full sync on every commit: a sale written to the outbox must survive
@@ -205,112 +113,84 @@ QSqlDatabase openLocalDatabase(const QString &folder)
         }
     }
     QSqlDatabase::removeDatabase(name);
-    throw errorOf(*failure, QDir::toNativeSeparators(QDir(dir).absolutePath()),
-                  "Cannot open the local database in " + dir.toStdString() + ": ");
-}
-
-std::unique_ptr<LocalDb> LocalDb::open(const QString &folder)
-{
-    std::unique_ptr<LocalDb> db(new LocalDb(openLocalDatabase(folder)));
-    db->createStores();
-    // A file or folder made read-only after the file was made still opens and reads; said
-    // now, the user learns it before a sale, a sign-in or a draft fails on it.
-    db->checkWritable();
-    return db;
-}
-
-LocalDb::LocalDb(QSqlDatabase db)
-    : m_db(std::move(db))
-{
-}
-
-LocalDb::~LocalDb()
-{
-    // Statements and the handle must be gone before the connection can be removed.
-    m_statements.clear();
-    const QString name = m_db.connectionName();
-    m_db.close();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name);
+    throw LocalDbSql::errorOf(*failure, QDir::toNativeSeparators(QDir(dir).absolutePath()),
+                              "Cannot open the local database in " + dir.toStdString() + ": ");
 }
 
 std::future<void> prepareLocalDatabase(const QString &folder)
 {
     return std::async(std::launch::async, [folder] {
         // The connection and its driver belong to this thread and close with it.
-        LocalDb::open(folder);
+        LocalDbWriter(folder, true, {});
     });
 }
 
-void LocalDb::createStores()
+void LocalDbWritten::onDone(std::function<void(std::exception_ptr)> then) const
 {
-    Transaction tx(*this);
-    for (const StoreInfo &store : kClearedStores)
-        executeOnce(createSql(store));
-    executeOnce(createSql(doubts.info()));
-    // Set only when it differs: the same number written again would still be a change to commit
-    // and sync to disk, on every start.
-    QSqlQuery version(m_db);
-    if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next())
-        fail(version.lastError());
-    const bool current = version.value(0).toInt() == kSchemaVersion;
-    version.finish();
-    if (!current)
-        executeOnce(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion));
-    tx.commit();
+    if (isDone())
+        then(error());
+    else
+        m_state->then.push_back(std::move(then));
 }
 
-QSqlQuery &LocalDb::statement(Sql sql, const StoreInfo &store) const
+void LocalDbWritten::finish(const std::shared_ptr<State> &state, std::exception_ptr error)
 {
-    const auto key = std::make_pair(sql, std::string_view(store.name));
-    auto it = m_statements.find(key);
-    if (it != m_statements.end())
-        return it->second;
-
-    const QString t = table(store);
-    QString text;
-    switch (sql) {
-    // Values are read as the stored UTF-8 bytes: read as text they would go through UTF-16 and
-    // back before parsing, which is most of the cost of reading a large store.
-    case Sql::Get: text = QStringLiteral("SELECT CAST(value AS BLOB) FROM %1 WHERE key = ?").arg(t); break;
-    case Sql::Put:
-        // An upsert rather than a replace: a replace deletes the row first, which would give an
-        // outbox record written back after a rejection a new place at the end of the queue.
-        text = QStringLiteral("INSERT INTO %1 (key, value) VALUES (?, ?) "
-                              "ON CONFLICT (key) DO UPDATE SET value = excluded.value")
-                   .arg(t);
-        break;
-    case Sql::Remove: text = QStringLiteral("DELETE FROM %1 WHERE key = ?").arg(t); break;
-    case Sql::RemoveAll: text = QStringLiteral("DELETE FROM %1").arg(t); break;
-    case Sql::FindAll: text = findAllSql(store); break;
-    case Sql::Count: text = QStringLiteral("SELECT COUNT(*) FROM %1").arg(t); break;
-    }
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    if (!query.prepare(text))
-        fail(query.lastError());
-    return m_statements.emplace(key, query).first->second;
+    state->done = true;
+    state->error = std::move(error);
+    // Taken first: whoever is told may write again, and wait on another state.
+    std::vector<std::function<void(std::exception_ptr)>> then = std::move(state->then);
+    std::vector<std::coroutine_handle<>> waiting = std::move(state->waiting);
+    for (const auto &tell : then)
+        tell(state->error);
+    for (std::coroutine_handle<> coroutine : waiting)
+        coroutine.resume();
 }
 
-void LocalDb::execute(QSqlQuery &query) const
+struct LocalDb::Level
 {
-    if (!query.exec()) {
-        const QSqlError error = query.lastError();
-        query.finish();
-        fail(error);
-    }
+    std::vector<LocalDbWriteOp> ops;
+    std::vector<LocalDbOverlay::Undo> undo;
+};
+
+const std::array<StoreInfo, 13> &LocalDb::clearedStores()
+{
+    static constexpr std::array<StoreInfo, 13> stores{
+        categories.info(), brands.info(), units.info(),    branches.info(),        warehouses.info(),
+        accounts.info(),   products.info(), contacts.info(), employees.info(),     stock.info(),
+        outbox.info(),     offlineInvoices.info(), meta.info()};
+    return stores;
 }
 
-void LocalDb::executeOnce(const QString &sql)
+std::unique_ptr<LocalDb> LocalDb::open(const QString &folder, Writes writes)
 {
-    QSqlQuery query(m_db);
-    if (!query.exec(sql))
-        fail(query.lastError());
+    std::unique_ptr<LocalDb> db(new LocalDb());
+    LocalDb *front = db.get();
+    db->m_writer = std::make_unique<LocalDbWriter>(folder, writes == Writes::onCallingThread, [front] {
+        QMetaObject::invokeMethod(front, [front] { front->deliver(); }, Qt::QueuedConnection);
+    });
+    db->m_reader = std::make_unique<LocalDbConnection>(
+        openLocalDatabase(QFileInfo(db->m_writer->filePath()).absolutePath()));
+    return db;
 }
 
-void LocalDb::fail(const QSqlError &error) const
+LocalDb::LocalDb()
+    : m_overlay(std::make_unique<LocalDbOverlay>())
 {
-    throw errorOf(error, folder());
+}
+
+LocalDb::~LocalDb()
+{
+    // Everything handed over reaches the disk; nobody is told any more, and nothing that waits
+    // for a write is resumed: whoever waits belongs to services going away with the database.
+    if (m_writer)
+        m_writer->waitFor(m_lastSubmitted);
+    m_writer.reset();
+    m_reader.reset();
+}
+
+bool LocalDb::writesOffThread() const
+{
+    return !m_writer->isInline();
 }
 
 qint64 LocalDb::rowKey(const json::object &row)
@@ -331,24 +211,24 @@ json::object LocalDb::stockRecord(const json::value &quantity)
     return json::object{{kQuantityKey, quantity}};
 }
 
-void LocalDb::putRow(const RowStore &store, const json::object &row)
+LocalDb::Written LocalDb::putRow(const RowStore &store, const json::object &row)
 {
-    put(store, rowKey(row), row);
+    return put(store, rowKey(row), row);
 }
 
-void LocalDb::setMeta(const QString &key, const json::value &value)
+LocalDb::Written LocalDb::setMeta(const QString &key, const json::value &value)
 {
-    put(meta, key, value);
+    return put(meta, key, value);
 }
 
-void LocalDb::setMetaText(const QString &key, std::string_view json)
+LocalDb::Written LocalDb::setMetaText(const QString &key, std::string_view json)
 {
-    writeText(meta.info(), key, QString::fromUtf8(json.data(), qsizetype(json.size())));
+    return writeText(meta.info(), key, QByteArray(json.data(), qsizetype(json.size())));
 }
 
 QString LocalDb::filePath() const
 {
-    return m_db.databaseName();
+    return m_writer->filePath();
 }
 
 QString LocalDb::folder() const
@@ -356,102 +236,146 @@ QString LocalDb::folder() const
     return QDir::toNativeSeparators(QFileInfo(filePath()).absolutePath());
 }
 
-void LocalDb::checkWritable()
+std::optional<QByteArray> LocalDb::readText(const StoreInfo &store, const QVariant &key, quint64 settled) const
 {
-    // Not through writeValue: a probe is no change anyone is told of.
-    Transaction probe(*this);
-    QSqlQuery &query = statement(Sql::Put, meta.info());
-    query.bindValue(0, QLatin1String(kWriteProbeKey));
-    query.bindValue(1, QStringLiteral("null"));
-    execute(query);
-    // Left open on purpose: the destructor rolls the probe back.
-}
-
-bool LocalDb::takesWritesNow()
-{
-    // Every write waits for a lock a while before it gives up; asked this way each time, the
-    // window would stall that long on every question.
-    const auto busyWait = [this](std::optional<qint64> ms) -> std::optional<qint64> {
-        QSqlQuery pragma(m_db);
-        if (!pragma.exec(ms ? QStringLiteral("PRAGMA busy_timeout=%1").arg(*ms) : QStringLiteral("PRAGMA busy_timeout"))
-            || !pragma.next())
-            return std::nullopt;
-        const qint64 value = pragma.value(0).toLongLong();
-        pragma.finish();
-        return value;
-    };
-    // Put back as it was, or as the connection was made when that cannot be read: a wait left
-    // at nothing would fail every write on a lock held for a moment.
-    const qint64 wait = busyWait(std::nullopt).value_or(kBusyWaitMs);
-    busyWait(0);
-    bool takes = true;
-    try {
-        checkWritable();
-    } catch (const LocalDbError &) {
-        takes = false;
-    }
-    busyWait(wait);
-    return takes;
+    if (std::optional<std::optional<QByteArray>> pending = m_overlay->find(store.name, key.toString(), settled))
+        return *pending;
+    return m_reader->readText(store, key);
 }
 
 std::optional<json::value> LocalDb::readValue(const StoreInfo &store, const QVariant &key) const
 {
-    QSqlQuery &query = statement(Sql::Get, store);
-    query.bindValue(0, key);
-    execute(query);
-    Finish finish(query);
-    if (!query.next()) {
-        throwIfFailed(query, folder());
+    const std::optional<QByteArray> text = readText(store, key, m_writer->settled());
+    if (!text)
         return std::nullopt;
-    }
-    return Json::parse(query.value(0).toByteArray());
+    return Json::parse(*text);
 }
 
-void LocalDb::writeValue(const StoreInfo &store, const QVariant &key, const json::value &value)
+LocalDb::Written LocalDb::writeValue(const StoreInfo &store, const QVariant &key, const json::value &value)
 {
-    writeText(store, key, QString::fromUtf8(Json::write(value)));
+    return writeText(store, key, Json::write(value));
 }
 
-void LocalDb::writeText(const StoreInfo &store, const QVariant &key, QString json)
+LocalDb::Written LocalDb::writeText(const StoreInfo &store, const QVariant &key, QByteArray json)
 {
-    QSqlQuery &query = statement(Sql::Put, store);
-    query.bindValue(0, key);
-    query.bindValue(1, std::move(json));
-    execute(query);
-    // The statement is kept for the next write; a large value must not stay bound to it.
-    query.bindValue(1, QVariant());
-    changed(store.name, &key);
+    return queue({store, key, std::move(json)});
+}
+
+LocalDb::Written LocalDb::queue(LocalDbWriteOp op)
+{
+    const bool alone = m_levels.empty();
+    if (alone)
+        beginLevel();
+    Level &level = m_levels.back();
+    if (!op.key.isValid())
+        m_overlay->clear(op.store.name, m_openBatch, level.undo);
+    else
+        m_overlay->write(op.store.name, op.key.toString(), op.text, m_openBatch, m_writer->settled(), level.undo);
+    level.ops.push_back(std::move(op));
+    Written written(m_openState);
+    if (alone)
+        commitLevel(0);
+    return written;
 }
 
 bool LocalDb::removeKey(const StoreInfo &store, const QVariant &key)
 {
-    QSqlQuery &query = statement(Sql::Remove, store);
-    query.bindValue(0, key);
-    execute(query);
-    const bool removed = query.numRowsAffected() > 0;
-    if (removed)
-        changed(store.name, &key);
-    return removed;
+    // Deleting what is not there changes nothing: nothing to hand over.
+    if (!readText(store, key, m_writer->settled()))
+        return false;
+    queue({store, key, std::nullopt});
+    return true;
 }
 
-bool LocalDb::removeAll(const StoreInfo &store)
+LocalDb::Written LocalDb::write(std::function<void(Writing &)> work)
 {
-    QSqlQuery &query = statement(Sql::RemoveAll, store);
-    execute(query);
-    const bool removed = query.numRowsAffected() > 0;
-    if (removed)
-        changed(store.name, nullptr);
-    return removed;
+    // Its batch would be handed over before the open transaction's, which was made first.
+    if (!m_levels.empty())
+        throw std::logic_error("Work for the writer cannot be handed over inside a transaction");
+    auto state = std::make_shared<Written::State>();
+    submit(m_nextBatch++, {}, std::move(work), state);
+    return Written(state);
 }
 
-void LocalDb::readAll(const StoreInfo &store, const std::function<void(const QVariant &, QByteArray)> &take) const
+LocalDb::Written LocalDb::lastWritten() const
 {
-    QSqlQuery &query = statement(Sql::FindAll, store);
-    execute(query);
-    Finish finish(query);
-    while (query.next())
-        take(query.value(0), query.value(1).toByteArray());
-    throwIfFailed(query, folder());
+    return Written(m_last);
+}
+
+LocalDbSettled LocalDb::settled(std::initializer_list<StoreInfo> stores) const
+{
+    std::pair<quint64, std::shared_ptr<Written::State>> newest{0, nullptr};
+    for (const StoreInfo &store : stores) {
+        const auto it = m_lastTo.find(store.name);
+        if (it != m_lastTo.end() && !it->second.second->done && it->second.first > newest.first)
+            newest = it->second;
+    }
+    return LocalDbSettled(Written(newest.second));
+}
+
+void LocalDb::checkWritable()
+{
+    runDirect([](LocalDbConnection &connection) { connection.probeWrite(); });
+}
+
+bool LocalDb::takesWritesNow()
+{
+    bool takes = true;
+    runDirect([&takes](LocalDbConnection &connection) {
+        const auto busyWait = [&connection](std::optional<qint64> ms) -> std::optional<qint64> {
+            QSqlQuery pragma(connection.database());
+            if (!pragma.exec(ms ? QStringLiteral("PRAGMA busy_timeout=%1").arg(*ms) : QStringLiteral("PRAGMA busy_timeout"))
+                || !pragma.next())
+                return std::nullopt;
+            const qint64 value = pragma.value(0).toLongLong();
+            pragma.finish();
+            return value;
+        };
+        // Put back as it was, or as the connection was made when that cannot be read: a wait
+        // left at nothing would fail every write on a lock held for a moment.
+        const qint64 wait = busyWait(std::nullopt).value_or(kBusyWaitMs);
+        busyWait(0);
+        try {
+            connection.probeWrite();
+        } catch (const LocalDbError &) {
+            takes = false;
+        }
+        busyWait(wait);
+    });
+    return takes;
+}
+
+void LocalDb::runOnWriteConnection(const std::function<void(QSqlDatabase &)> &task)
+{
+    runDirect([&task](LocalDbConnection &connection) {
+        QSqlDatabase database = connection.database();
+        task(database);
+    });
+}
+
+void LocalDb::runDirect(std::function<void(LocalDbConnection &)> task)
+{
+    if (!m_levels.empty())
+        throw std::logic_error("The writer cannot be used directly inside a transaction");
+    const quint64 id = m_nextBatch++;
+    auto state = std::make_shared<Written::State>();
+    m_unsettled.emplace(id, state);
+    m_lastSubmitted = id;
+    LocalDbWriter::Job job;
+    job.id = id;
+    // Asked for its own answer: a failure told before does not decide it.
+    job.knownFailure = std::numeric_limits<quint64>::max();
+    job.direct = std::move(task);
+    m_writer->submit(std::move(job));
+    waitForWrites();
+    if (state->error)
+        std::rethrow_exception(state->error);
+}
+
+void LocalDb::waitForWrites()
+{
+    m_writer->waitFor(m_lastSubmitted);
+    deliver();
 }
 
 std::vector<LocalDb::RawRecord> LocalDb::findRaw(const StoreInfo &store, const FindOptions &options) const
@@ -481,27 +405,83 @@ std::vector<LocalDb::RawRecord> LocalDb::findRaw(const StoreInfo &store, const F
     return records;
 }
 
-qint64 LocalDb::countRows(const StoreInfo &store) const
+void LocalDb::readAll(const StoreInfo &store, const std::function<void(const QVariant &, QByteArray)> &take) const
 {
-    QSqlQuery &query = statement(Sql::Count, store);
-    execute(query);
-    Finish finish(query);
-    if (!query.next())
-        throwIfFailed(query, folder());
-    return query.value(0).toLongLong();
+    const quint64 settled = m_writer->settled();
+    if (!m_overlay->touches(store.name, settled)) {
+        m_reader->readAll(store, take);
+        return;
+    }
+    QHash<QString, const LocalDbOverlay::Entry *> pending;
+    for (const auto &[key, entry] : m_overlay->entries(store.name, settled))
+        pending.insert(key, entry);
+    std::vector<std::pair<QVariant, QByteArray>> rows;
+    if (!m_overlay->cleared(store.name, settled)) {
+        m_reader->readAll(store, [&](const QVariant &key, QByteArray text) {
+            const auto it = pending.find(key.toString());
+            if (it == pending.end()) {
+                rows.emplace_back(key, std::move(text));
+                return;
+            }
+            const LocalDbOverlay::Entry *entry = *it;
+            // A record written again keeps its place, unless it was removed before.
+            if (entry->text && (!store.sequenced || entry->keepsPlace)) {
+                rows.emplace_back(key, *entry->text);
+                pending.erase(it);
+            } else if (!entry->text) {
+                pending.erase(it);
+            }
+        });
+    }
+    // What is left is new to the file: at the end in the order first written, or among the
+    // others in the order of keys.
+    std::vector<std::pair<QVariant, const LocalDbOverlay::Entry *>> added;
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it)
+        if (it.value()->text)
+            added.emplace_back(keyOf(store, it.key()), it.value());
+    if (store.sequenced) {
+        std::sort(added.begin(), added.end(),
+                  [](const auto &a, const auto &b) { return a.second->ordinal < b.second->ordinal; });
+        for (const auto &[key, entry] : added)
+            rows.emplace_back(key, *entry->text);
+    } else {
+        for (const auto &[key, entry] : added) {
+            const auto at = std::lower_bound(rows.begin(), rows.end(), key, [&](const auto &row, const QVariant &k) {
+                return keyBefore(store, row.first, k);
+            });
+            rows.emplace(at, key, *entry->text);
+        }
+    }
+    for (auto &[key, text] : rows)
+        take(key, std::move(text));
 }
 
-void LocalDb::clear()
+qint64 LocalDb::countRows(const StoreInfo &store) const
+{
+    const quint64 settled = m_writer->settled();
+    if (!m_overlay->touches(store.name, settled))
+        return m_reader->countRows(store);
+    const bool cleared = m_overlay->cleared(store.name, settled);
+    qint64 count = 0;
+    // The file's count and whether it holds each pending key, as of one moment.
+    m_reader->readTogether([&] {
+        count = cleared ? 0 : m_reader->countRows(store);
+        for (const auto &[key, entry] : m_overlay->entries(store.name, settled)) {
+            const bool inFile = !cleared && m_reader->readText(store, keyOf(store, key)).has_value();
+            count += (entry->text ? 1 : 0) - (inFile ? 1 : 0);
+        }
+    });
+    return count;
+}
+
+LocalDb::Written LocalDb::clear()
 {
     Transaction tx(*this);
-    for (const StoreInfo &store : kClearedStores) {
-        Transaction step(*this);
-        removeAll(store);
-        step.commit();
-    }
-    // Before the commit tells the listeners: whatever they start belongs to the new generation.
+    for (const StoreInfo &store : clearedStores())
+        queue({store, QVariant(), std::nullopt});
+    // Before the commit is told: whatever the listeners start belongs to the new generation.
     ++m_generation;
-    tx.commit();
+    return tx.commit();
 }
 
 json::object LocalDb::requireObject(json::value value, const char *store)
@@ -516,45 +496,9 @@ void LocalDb::wrongMetaType(const QString &key, const char *expected)
     throw LocalDbTypeError("The meta entry \"" + key.toStdString() + "\" is not " + expected);
 }
 
-// Changes made outside a transaction are committed by their own statement and told at once;
-// inside one they wait for the outer commit.
-void LocalDb::changed(const char *store, const QVariant *key)
-{
-    const QString name = QLatin1String(store);
-    if (m_levels.empty()) {
-        std::optional<QSet<QString>> keys;
-        if (key)
-            keys.emplace().insert(key->toString());
-        tell(name, keys);
-        return;
-    }
-    // A write in a large transaction costs one look-up here once its keys stop being listed.
-    Changes &changes = m_levels.back();
-    auto entry = changes.find(name);
-    if (entry == changes.end())
-        entry = changes.emplace(name, QSet<QString>()).first;
-    if (!entry->second)
-        return;
-    if (!key || entry->second->size() >= kMostListedKeys)
-        entry->second.reset();
-    else
-        entry->second->insert(key->toString());
-}
-
-void LocalDb::addChange(Changes &changes, const QString &store, const std::optional<QSet<QString>> &keys)
-{
-    const auto [entry, added] = changes.try_emplace(store, keys);
-    if (added || !entry->second)
-        return;
-    if (!keys)
-        entry->second.reset();
-    else if (entry->second->unite(*keys).size() > kMostListedKeys)
-        entry->second.reset();
-}
-
 void LocalDb::tell(const QString &store, const std::optional<QSet<QString>> &keys)
 {
-    // A list is never longer than kMostListedKeys: changed() and addChange() stop keeping it past that.
+    // A list is never longer than kMostListedKeys: the writer stops keeping it past that.
     if (keys)
         Q_EMIT recordsChanged(store, QStringList(keys->begin(), keys->end()));
     Q_EMIT storeChanged(store);
@@ -562,43 +506,78 @@ void LocalDb::tell(const QString &store, const std::optional<QSet<QString>> &key
 
 void LocalDb::beginLevel()
 {
-    const std::size_t level = m_levels.size();
-    // IMMEDIATE takes the write lock up front, so a transaction never fails half way through
-    // for want of it.
-    executeOnce(level == 0 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT level%1").arg(level));
+    if (m_levels.empty()) {
+        m_openBatch = m_nextBatch++;
+        m_openState = std::make_shared<Written::State>();
+    }
     m_levels.emplace_back();
 }
 
-void LocalDb::commitLevel(std::size_t level)
+LocalDb::Written LocalDb::commitLevel(std::size_t level)
 {
     Q_ASSERT(level + 1 == m_levels.size());
-    executeOnce(level == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE level%1").arg(level));
-    Changes changes = std::move(m_levels.back());
+    Level done = std::move(m_levels.back());
     m_levels.pop_back();
+    const Written written(m_openState);
     if (!m_levels.empty()) {
-        for (const auto &[store, keys] : changes)
-            addChange(m_levels.back(), store, keys);
-        return;
+        Level &outer = m_levels.back();
+        std::move(done.ops.begin(), done.ops.end(), std::back_inserter(outer.ops));
+        std::move(done.undo.begin(), done.undo.end(), std::back_inserter(outer.undo));
+        return written;
     }
-    // In the order of the stores' names.
-    for (const auto &[store, keys] : changes)
-        tell(store, keys);
+    std::shared_ptr<Written::State> state = std::move(m_openState);
+    if (done.ops.empty())
+        Written::finish(state, nullptr);
+    else
+        submit(m_openBatch, std::move(done.ops), {}, state);
+    return written;
 }
 
 void LocalDb::rollbackLevel(std::size_t level) noexcept
 {
     Q_ASSERT(level + 1 == m_levels.size());
+    Level undone = std::move(m_levels.back());
     m_levels.pop_back();
-    try {
-        if (level == 0) {
-            executeOnce(QStringLiteral("ROLLBACK"));
-        } else {
-            executeOnce(QStringLiteral("ROLLBACK TO level%1").arg(level));
-            executeOnce(QStringLiteral("RELEASE level%1").arg(level));
+    m_overlay->undo(undone.undo);
+    if (m_levels.empty()) {
+        std::shared_ptr<Written::State> state = std::move(m_openState);
+        Written::finish(state, std::make_exception_ptr(LocalDbError("The writes were rolled back")));
+    }
+}
+
+void LocalDb::submit(quint64 id, std::vector<LocalDbWriteOp> ops, std::function<void(Writing &)> work,
+                     const std::shared_ptr<Written::State> &state)
+{
+    for (const LocalDbWriteOp &op : ops)
+        m_lastTo[op.store.name] = {id, state};
+    m_unsettled.emplace(id, state);
+    m_last = state;
+    m_lastSubmitted = id;
+    m_writer->submit({id, m_knownFailure, std::move(ops), std::move(work), {}});
+    // Written at once: told at once, as the writes made on this thread always were.
+    if (m_writer->isInline())
+        deliver();
+}
+
+void LocalDb::deliver()
+{
+    // One at a time: a listener told of one batch may wait for the next (waitForWrites), which
+    // then takes it in before this loop goes on.
+    while (std::optional<LocalDbWriter::Result> result = m_writer->take()) {
+        std::shared_ptr<Written::State> state;
+        if (const auto it = m_unsettled.find(result->id); it != m_unsettled.end()) {
+            state = std::move(it->second);
+            m_unsettled.erase(it);
         }
-    } catch (const std::exception &e) {
-        // SQLite may already have rolled back on its own (a failed commit, a full disk).
-        qCWarning(lcLocalDb) << "rollback:" << e.what();
+        m_overlay->prune(result->id);
+        if (result->error) {
+            m_knownFailure = std::max(m_knownFailure, result->id);
+        } else {
+            for (const auto &[store, keys] : result->changes)
+                tell(store, keys);
+        }
+        if (state)
+            Written::finish(state, result->error);
     }
 }
 
@@ -614,28 +593,43 @@ LocalDb::Transaction::~Transaction()
         m_db.rollbackLevel(m_level);
 }
 
-void LocalDb::Transaction::commit()
+LocalDb::Written LocalDb::Transaction::commit()
 {
     Q_ASSERT(m_open);
     if (!m_open)
-        return;
-    m_db.commitLevel(m_level);
+        return {};
     m_open = false;
+    return m_db.commitLevel(m_level);
+}
+
+void LocalDb::Writing::putRow(const RowStore &store, const json::object &row)
+{
+    put(store, rowKey(row), row);
+}
+
+void LocalDb::Writing::writeValue(const StoreInfo &store, const QVariant &key, const json::value &value)
+{
+    m_connection.writeText(store, key, QString::fromUtf8(Json::write(value)));
+}
+
+bool LocalDb::Writing::removeKey(const StoreInfo &store, const QVariant &key)
+{
+    return m_connection.removeKey(store, key);
 }
 
 LocalDbSnapshot::LocalDbSnapshot(const QString &filePath)
 {
-    const QString name = connectionName();
+    const QString name = LocalDbSql::connectionName();
     QString failure;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(kDriver), name);
         db.setDatabaseName(filePath);
         // Read-only: a snapshot can never take the write lock from the till.
-        db.setConnectOptions(connectOptions() + QStringLiteral(";QSQLITE_OPEN_READONLY"));
+        db.setConnectOptions(QLatin1String(kConnectOptions) + QStringLiteral(";QSQLITE_OPEN_READONLY"));
         if (!db.open())
-            failure = errorText(db.lastError());
+            failure = LocalDbSql::errorText(db.lastError());
         else if (!db.transaction())
-            failure = errorText(db.lastError());
+            failure = LocalDbSql::errorText(db.lastError());
         if (failure.isEmpty()) {
             m_db = db;
             return;
@@ -660,19 +654,19 @@ std::vector<std::optional<QByteArray>> LocalDbSnapshot::readKeys(const StoreInfo
 {
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT CAST(value AS BLOB) FROM %1 WHERE key = ?").arg(table(store))))
-        throw LocalDbError(errorText(query.lastError()).toStdString());
+    if (!query.prepare(QStringLiteral("SELECT CAST(value AS BLOB) FROM %1 WHERE key = ?").arg(LocalDbSql::table(store))))
+        throw LocalDbError(LocalDbSql::errorText(query.lastError()).toStdString());
     std::vector<std::optional<QByteArray>> texts;
     texts.reserve(std::size_t(keys.size()));
     for (const QVariant &key : keys) {
         query.bindValue(0, key);
         if (!query.exec())
-            throw LocalDbError(errorText(query.lastError()).toStdString());
+            throw LocalDbError(LocalDbSql::errorText(query.lastError()).toStdString());
         if (query.next())
             texts.emplace_back(query.value(0).toByteArray());
         else
             texts.emplace_back(std::nullopt);
-        throwIfFailed(query);
+        LocalDbSql::throwIfFailed(query);
         query.finish();
     }
     return texts;
@@ -683,9 +677,9 @@ void LocalDbSnapshot::readAll(const StoreInfo &store,
 {
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    if (!query.exec(findAllSql(store)))
-        throw LocalDbError(errorText(query.lastError()).toStdString());
+    if (!query.exec(LocalDbSql::findAllSql(store)))
+        throw LocalDbError(LocalDbSql::errorText(query.lastError()).toStdString());
     while (query.next())
         take(query.value(0), query.value(1).toByteArray());
-    throwIfFailed(query);
+    LocalDbSql::throwIfFailed(query);
 }

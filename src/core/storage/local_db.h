@@ -11,7 +11,10 @@
 #include <QVariant>
 
 #include <array>
+#include <coroutine>
+#include <exception>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -124,6 +127,62 @@ std::function<void(const QVariant &, QByteArray)> storedTextCollector(std::vecto
     };
 }
 
+// A write handed to the database's writer. Awaited, it completes once the write is committed and
+// synced to the disk, and throws LocalDbError when it failed: then it never happened, and the
+// reads that saw it meanwhile see the file again. Lives on the database's thread.
+class LocalDbWritten
+{
+public:
+    struct State
+    {
+        bool done = false;
+        std::exception_ptr error;
+        std::vector<std::coroutine_handle<>> waiting;
+        std::vector<std::function<void(std::exception_ptr)>> then;
+    };
+
+    LocalDbWritten() = default;
+    explicit LocalDbWritten(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+
+    bool isDone() const { return !m_state || m_state->done; }
+    // The failure once done; none while it is on its way or when it succeeded.
+    std::exception_ptr error() const { return m_state ? m_state->error : nullptr; }
+    // Told once when it is done (at once when it is already).
+    void onDone(std::function<void(std::exception_ptr)> then) const;
+
+    bool await_ready() const noexcept { return isDone(); }
+    void await_suspend(std::coroutine_handle<> waiting) const { m_state->waiting.push_back(waiting); }
+    void await_resume() const
+    {
+        if (m_state && m_state->error)
+            std::rethrow_exception(m_state->error);
+    }
+
+    // Marks the state done and tells whoever waits, in the order they came.
+    static void finish(const std::shared_ptr<State> &state, std::exception_ptr error);
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+// The same, for an awaiter that only waits for it to be over and never fails on it.
+class LocalDbSettled
+{
+public:
+    explicit LocalDbSettled(LocalDbWritten written) : m_written(std::move(written)) {}
+    bool await_ready() const noexcept { return m_written.await_ready(); }
+    void await_suspend(std::coroutine_handle<> waiting) const { m_written.await_suspend(waiting); }
+    void await_resume() const noexcept {}
+
+private:
+    LocalDbWritten m_written;
+};
+
+class LocalDbConnection;
+class LocalDbOverlay;
+class LocalDbWriter;
+struct LocalDbWriteOp;
+
 // Opens (creating when absent) "tavlino.db" in `folder`, or in the per-user application-support
 // folder when `folder` is empty, on a connection of its own. Throws LocalDbError.
 QSqlDatabase openLocalDatabase(const QString &folder = {});
@@ -131,14 +190,50 @@ QSqlDatabase openLocalDatabase(const QString &folder = {});
 // The device's one database file: a copy of the tenant's reference data, the outbox of work made
 // offline, the offline invoices and the meta key-value store.
 //
-// Calls are synchronous: SQLite answers a keyed read or write in microseconds, and a caller that
-// runs inside a coroutine can use them between its awaits. Do not co_await while a Transaction
-// is open: anything else that writes in the meantime would join it.
+// Reads are synchronous: SQLite answers a keyed read in microseconds, and a caller that runs
+// inside a coroutine can use them between its awaits. Writes are handed to one writer that owns
+// the file's write connection on a thread of its own and writes them in the order they were
+// made, each with a full sync on its commit: the window's thread never waits for the disk. A
+// read sees every write made before it on this thread at once, committed or not. What a write
+// returns tells when it is on the disk (a sale is done only then) and whether it failed. Do not
+// co_await while a Transaction is open: anything else that writes in the meantime would join it.
 class LocalDb final : public QObject
 {
     Q_OBJECT
 
 public:
+    using Written = LocalDbWritten;
+
+    // Where writes are made: by the writer on its own thread, or at once on the calling thread
+    // (the window's thread waiting for each sync, as before the writer; kept for comparing).
+    enum class Writes { offThread, onCallingThread };
+
+    // The writer's side of the file, for work handed to it whole (a pulled page): its writes go
+    // into the work's one transaction. Used on the writer's thread only.
+    class Writing
+    {
+    public:
+        template<typename K, typename V>
+        void put(const Store<K, V> &store, const std::type_identity_t<K> &key, const json::value &value)
+        {
+            writeValue(store.info(), QVariant::fromValue(key), value);
+        }
+        void putRow(const Store<qint64> &store, const json::object &row);
+        template<typename K, typename V>
+        bool remove(const Store<K, V> &store, const std::type_identity_t<K> &key)
+        {
+            return removeKey(store.info(), QVariant::fromValue(key));
+        }
+
+    private:
+        friend class LocalDbWriter;
+        explicit Writing(LocalDbConnection &connection) : m_connection(connection) {}
+        void writeValue(const StoreInfo &store, const QVariant &key, const json::value &value);
+        bool removeKey(const StoreInfo &store, const QVariant &key);
+
+        LocalDbConnection &m_connection;
+    };
+
     // The most keys of one store that one transaction lists in recordsChanged.
     static constexpr qsizetype kMostListedKeys = 20000;
 
@@ -181,10 +276,17 @@ public:
     static constexpr const char *kIdKey = "id";
     static constexpr const char *kQuantityKey = "quantity";
 
+    // The stores clear empties, in its order: the reference stores in pull order, then the
+    // rest, meta last. Every store but doubts.
+    static const std::array<StoreInfo, 13> &clearedStores();
+
     // Opens the database file (see openLocalDatabase), makes sure every store exists and that
     // the file takes writes. Throws LocalDbError; start-up stops on it.
-    static std::unique_ptr<LocalDb> open(const QString &folder = {});
+    static std::unique_ptr<LocalDb> open(const QString &folder = {}, Writes writes = Writes::offThread);
+    // Writes whatever is still on its way first; tells no one of it.
     ~LocalDb() override;
+
+    bool writesOffThread() const;
 
     // The integer key of a server row: its "id", where 7.0 and "7" both give 7. A row without a
     // whole-number id cannot be stored under a key and throws LocalDbError.
@@ -207,20 +309,35 @@ public:
 
     // Writes (replaces whole) the record under the key.
     template<typename K, typename V>
-    void put(const Store<K, V> &store, const std::type_identity_t<K> &key, const json::value &value)
+    Written put(const Store<K, V> &store, const std::type_identity_t<K> &key, const json::value &value)
     {
-        writeValue(store.info(), QVariant::fromValue(key), value);
+        return writeValue(store.info(), QVariant::fromValue(key), value);
     }
 
     // Replaces the record under the row's own id (rowKey) with the whole row.
-    void putRow(const RowStore &store, const json::object &row);
+    Written putRow(const RowStore &store, const json::object &row);
 
-    // True when a record was there to delete; deleting an absent key is not an error.
+    // True when a record was there to delete; deleting an absent key is not an error. The
+    // removal itself is on its way like any write; lastWritten() tells when it is done.
     template<typename K, typename V>
     bool remove(const Store<K, V> &store, const std::type_identity_t<K> &key)
     {
         return removeKey(store.info(), QVariant::fromValue(key));
     }
+
+    // Hands `work` to the writer, which runs it on its own thread in one transaction of its own
+    // after every write made before. What it writes is read here once it is committed, when
+    // storeChanged tells of it; never half of it.
+    Written write(std::function<void(Writing &)> work);
+
+    // The newest write made on this thread (its batch: a whole transaction, or one write).
+    Written lastWritten() const;
+    // Done once every write made so far to any of these stores has settled (committed or failed),
+    // and its change told.
+    LocalDbSettled settled(std::initializer_list<StoreInfo> stores) const;
+    // Blocks until every write made so far has settled, and tells its changes. For the end of
+    // the process, tests and tools: never for the window's thread at work.
+    void waitForWrites();
 
     template<typename K>
     std::vector<StoredRecord<K>> find(const Store<K, json::object> &store,
@@ -266,10 +383,10 @@ public:
         return metaAs<T>(std::move(*value), key);
     }
 
-    void setMeta(const QString &key, const json::value &value);
+    Written setMeta(const QString &key, const json::value &value);
     // The same for a value already written as JSON text (Json::write's form), for a caller that
     // keeps the text of its parts between writes rather than building the whole value each time.
-    void setMetaText(const QString &key, std::string_view json);
+    Written setMetaText(const QString &key, std::string_view json);
 
     // The file behind this database, for a LocalDbSnapshot read on another thread.
     QString filePath() const;
@@ -277,16 +394,20 @@ public:
     QString folder() const;
 
     // Throws LocalDbError (kind readOnly, full or locked) when a write would fail now. What it
-    // writes is rolled back: nothing is stored and nothing is synced to the disk.
+    // writes is rolled back: nothing is stored and nothing is synced to the disk. Blocks until
+    // the writer has answered: for start-up and tools.
     void checkWritable();
-    // The same question asked without waiting for another program's lock to end, for a caller
-    // on the window's thread that asks again and again until it does: false while a write would
-    // fail now. Never throws.
+    // The same question asked without waiting for another program's lock to end: false while a
+    // write would fail now. Never throws; blocks until the writer has answered.
     bool takesWritesNow();
+    // Runs `task` on the write connection on the writer's thread, outside any transaction, after
+    // every write made before; blocks until it is done. For tests and tools that put the
+    // connection in a state of their own (a pragma).
+    void runOnWriteConnection(const std::function<void(QSqlDatabase &)> &task);
 
     // Empties every store, meta included (the language, bookmarks, printer settings and cart
     // drafts go with the data), in one transaction; the writes in doubt stay with their stores.
-    void clear();
+    Written clear();
     // Advanced by every clear. Work that fetched data for the store the device held when it
     // began (a pulled page on its way) compares it before writing: after a clear the device
     // holds another store's data, and the old store's records must not land in it.
@@ -303,8 +424,9 @@ public:
         Transaction(const Transaction &) = delete;
         Transaction &operator=(const Transaction &) = delete;
 
-        // Throws LocalDbError when the database refuses; the destructor then rolls back.
-        void commit();
+        // Hands the transaction's writes to the writer as one batch (or to the transaction
+        // around it); what comes back tells when they are on the disk.
+        Written commit();
 
     private:
         LocalDb &m_db;
@@ -313,9 +435,9 @@ public:
     };
 
 Q_SIGNALS:
-    // A committed change of the named store: once per store and transaction, after the commit,
-    // and never for writes that were rolled back. The catalogue listens for "products" and
-    // "stock".
+    // A committed change of the named store: once per store and transaction, after the commit
+    // (on this thread, in the order of the commits), and never for writes that were rolled back
+    // or failed. The catalogue listens for "products" and "stock".
     void storeChanged(const QString &store);
     // Told just before storeChanged when every record of that change was written or removed by
     // its key: those keys, as text. A store emptied at once, or more records in one transaction
@@ -329,29 +451,31 @@ private:
         json::object value;
     };
 
-    explicit LocalDb(QSqlDatabase db);
+    // What an open transaction level has written, and what undoes it in the overlay.
+    struct Level;
 
-    void createStores();
-    enum class Sql { Get, Put, Remove, RemoveAll, FindAll, Count };
-    QSqlQuery &statement(Sql sql, const StoreInfo &store) const;
-    void execute(QSqlQuery &query) const;
-    void executeOnce(const QString &sql);
-    [[noreturn]] void fail(const QSqlError &error) const;
+    LocalDb();
 
     std::optional<json::value> readValue(const StoreInfo &store, const QVariant &key) const;
-    void writeValue(const StoreInfo &store, const QVariant &key, const json::value &value);
-    void writeText(const StoreInfo &store, const QVariant &key, QString json);
+    std::optional<QByteArray> readText(const StoreInfo &store, const QVariant &key, quint64 settled) const;
+    Written writeValue(const StoreInfo &store, const QVariant &key, const json::value &value);
+    Written writeText(const StoreInfo &store, const QVariant &key, QByteArray json);
+    Written queue(LocalDbWriteOp op);
     bool removeKey(const StoreInfo &store, const QVariant &key);
-    bool removeAll(const StoreInfo &store);
     std::vector<RawRecord> findRaw(const StoreInfo &store, const FindOptions &options) const;
     void readAll(const StoreInfo &store, const std::function<void(const QVariant &, QByteArray)> &take) const;
     qint64 countRows(const StoreInfo &store) const;
 
-    // `key` is none when the change touched the store as a whole.
-    void changed(const char *store, const QVariant *key);
     void beginLevel();
-    void commitLevel(std::size_t level);
+    Written commitLevel(std::size_t level);
     void rollbackLevel(std::size_t level) noexcept;
+    void submit(quint64 id, std::vector<LocalDbWriteOp> ops, std::function<void(Writing &)> work,
+                const std::shared_ptr<Written::State> &state);
+    // Runs `task` on the writer's connection, blocking, and throws its failure.
+    void runDirect(std::function<void(LocalDbConnection &)> task);
+    // Takes in what the writer has settled, in order: tells the changes, then whoever waits.
+    void deliver();
+    void tell(const QString &store, const std::optional<QSet<QString>> &keys);
 
     static json::object requireObject(json::value value, const char *store);
     [[noreturn]] static void wrongMetaType(const QString &key, const char *expected);
@@ -391,18 +515,22 @@ private:
         }
     }
 
-    QSqlDatabase m_db;
-    // Prepared once per statement and store; the hot paths (a page of puts, reads by id) then
-    // only bind and step.
-    mutable std::map<std::pair<Sql, std::string_view>, QSqlQuery> m_statements;
-    // What one transaction level changed: each store with the keys written, or none when the
-    // keys are not known (the store emptied at once, or too many to list).
-    using Changes = std::map<QString, std::optional<QSet<QString>>>;
-    static void addChange(Changes &changes, const QString &store, const std::optional<QSet<QString>> &keys);
-    void tell(const QString &store, const std::optional<QSet<QString>> &keys);
-
-    // One entry per open transaction level: what it changed, told after the outer commit.
-    std::vector<Changes> m_levels;
+    std::unique_ptr<LocalDbWriter> m_writer;
+    // Reads on this thread; it never writes.
+    std::unique_ptr<LocalDbConnection> m_reader;
+    std::unique_ptr<LocalDbOverlay> m_overlay;
+    std::vector<Level> m_levels;
+    // The batch the open transaction will be, and what its writes return.
+    quint64 m_openBatch = 0;
+    std::shared_ptr<Written::State> m_openState;
+    quint64 m_nextBatch = 1;
+    quint64 m_lastSubmitted = 0;
+    // The newest failed batch told here; see LocalDbWriter::Job.
+    quint64 m_knownFailure = 0;
+    std::map<quint64, std::shared_ptr<Written::State>> m_unsettled;
+    // The newest batch written to each store, by name.
+    std::map<std::string_view, std::pair<quint64, std::shared_ptr<Written::State>>> m_lastTo;
+    std::shared_ptr<Written::State> m_last;
     quint64 m_generation = 0;
 };
 

@@ -70,15 +70,21 @@ QString SyncService::localTimestamp(const QDateTime &time)
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
-QString SyncService::enqueue(const QString &entity, const json::object &payload, const std::optional<QString> &uuid)
+QCoro::Task<QString> SyncService::enqueue(QString entity, json::object payload, std::optional<QString> uuid)
 {
     const QString key = uuid ? *uuid : newId();
+    const LocalDb::Written written = queueOperation(key, entity, payload);
+    co_await written;
+    co_return key;
+}
+
+LocalDb::Written SyncService::queueOperation(const QString &key, const QString &entity, const json::object &payload)
+{
     json::object record;
     record[kEntityKey] = Json::jstr(entity);
     record[kPayloadKey] = payload;
     record[kCreatedAtKey] = Json::jstr(localTimestamp(m_clock.now()));
-    m_db.put(LocalDb::outbox, key, record);
-    return key;
+    return m_db.put(LocalDb::outbox, key, record);
 }
 
 std::vector<StoredRecord<QString>> SyncService::pending() const
@@ -174,6 +180,10 @@ QCoro::Task<qint64> SyncService::push()
                 m_db.put(LocalDb::outbox, uuid, *record);
             }
         }
+        // The verdicts are on the disk before the next batch goes; a database that refuses them
+        // ends the push as a failed request would.
+        const LocalDb::Written verdicts = m_db.lastWritten();
+        co_await verdicts;
         // Cancelled: the rest waits for the push of whoever syncs next.
         checkStands(run);
     }
@@ -208,7 +218,8 @@ QCoro::Task<> SyncService::pull()
         co_await pullEntity(entity, run);
         checkStands(run);
     }
-    m_db.setMeta(QLatin1String(kLastSyncKey), Json::jval(localTimestamp(m_clock.now())));
+    const LocalDb::Written written = m_db.setMeta(QLatin1String(kLastSyncKey), Json::jval(localTimestamp(m_clock.now())));
+    co_await written;
 }
 
 QCoro::Task<> SyncService::pullEntity(QString entity, Run run)
@@ -217,6 +228,11 @@ QCoro::Task<> SyncService::pullEntity(QString entity, Run run)
     const std::optional<json::value> since = m_db.getMeta<json::value>(bookmark);
     const json::value sinceValue = since ? *since : json::value(nullptr);
     std::optional<json::value> serverTime;
+    // Where the writes go, the reply is read: a page of a first sync is megabytes of text.
+    const ApiClient::ReplyParsing parsing =
+        m_db.writesOffThread() ? ApiClient::ReplyParsing::onWorker : ApiClient::ReplyParsing::onThisThread;
+    // The page before, on its way to the disk while this one is fetched.
+    LocalDb::Written applying;
     // A pull cut short starts again from page 1 under the old bookmark: the pages it applied
     // are applied again, which is harmless because rows replace by id.
     for (qint64 page = 1;; ++page) {
@@ -225,7 +241,20 @@ QCoro::Task<> SyncService::pullEntity(QString entity, Run run)
         // None is left out of the query altogether.
         query[kSinceParam] = sinceValue;
         query[kPageParam] = page;
-        const json::object reply = co_await m_client.get(QString::fromLatin1(kPullPath), std::move(query));
+        QCoro::Task<json::object> fetching = m_client.get(QString::fromLatin1(kPullPath), std::move(query), parsing);
+        json::object reply;
+        std::exception_ptr failed;
+        try {
+            reply = co_await std::move(fetching);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        if (failed) {
+            // The pages that came stay applied: the pull ends once they are in.
+            const LocalDbSettled before = LocalDbSettled(applying);
+            co_await before;
+            std::rethrow_exception(failed);
+        }
         // A page for a session that has ended, or for a store whose data the device no longer
         // holds, is not written, nor is its bookmark.
         checkStands(run);
@@ -235,40 +264,32 @@ QCoro::Task<> SyncService::pullEntity(QString entity, Run run)
             if (time && !time->is_null())
                 serverTime = *time;
         }
-        const json::object *data = Json::objectAt(reply, kDataKey);
-        const json::array *rows = data ? Json::arrayAt(*data, kRowsKey) : nullptr;
+        json::value *dataValue = reply.if_contains(kDataKey);
+        json::object *data = dataValue ? dataValue->if_object() : nullptr;
+        json::value *rows = data ? data->if_contains(kRowsKey) : nullptr;
         const std::optional<double> lastPage = data ? Json::numOpt(*data, kLastPageKey) : std::nullopt;
-        if (!rows || !lastPage || !std::isfinite(*lastPage))
+        if (!rows || !rows->is_array() || !lastPage || !std::isfinite(*lastPage))
             throw SyncReplyError("The pull reply for \"" + entity.toStdString() + "\" has no rows or no page count");
 
-        applyPage(entity, *rows);
+        // A page the database refused ends the pull with its failure before the next is written.
+        co_await applying;
+        checkStands(run);
+        applying = applyPage(entity, std::move(rows->get_array()));
         if (double(page + 1) > std::trunc(*lastPage))
             break;
     }
+    co_await applying;
+    checkStands(run);
     // Only a pull that saw every page moves the bookmark; a failure above leaves the old one.
     if (serverTime)
         m_db.setMeta(bookmark, Json::jval(Json::text(*serverTime)));
 }
 
-qint64 SyncService::applyPage(const QString &entity, const json::array &rows)
-{
-    qint64 skipped = 0;
-    if (entity == QLatin1String(kStockEntity)) {
-        skipped = applyStockRows(rows);
-    } else if (const LocalDb::RowStore *store = rowStoreFor(entity)) {
-        skipped = applyRows(*store, rows);
-    } else {
-        throw std::invalid_argument("No local store for the entity \"" + entity.toStdString() + "\"");
-    }
-    if (skipped > 0)
-        qCWarning(lcSync) << "skipped" << skipped << "pulled rows of" << entity << "without whole-number ids";
-    return skipped;
-}
+namespace {
 
-qint64 SyncService::applyStockRows(const json::array &rows)
+qint64 applyStockRows(LocalDb::Writing &writing, const json::array &rows)
 {
     qint64 skipped = 0;
-    LocalDb::Transaction tx(m_db);
     for (const json::value &item : rows) {
         const json::object *row = item.if_object();
         const std::optional<qint64> productId = row ? Json::intOpt(*row, kProductIdKey) : std::nullopt;
@@ -278,17 +299,15 @@ qint64 SyncService::applyStockRows(const json::array &rows)
             continue;
         }
         // The server's figure wins over local moves made since the last pull.
-        m_db.put(LocalDb::stock, LocalDb::stockKey(*productId, *warehouseId),
-                 LocalDb::stockRecord(fieldOrNull(*row, LocalDb::kQuantityKey)));
+        writing.put(LocalDb::stock, LocalDb::stockKey(*productId, *warehouseId),
+                    LocalDb::stockRecord(fieldOrNull(*row, LocalDb::kQuantityKey)));
     }
-    tx.commit();
     return skipped;
 }
 
-qint64 SyncService::applyRows(const LocalDb::RowStore &store, const json::array &rows)
+qint64 applyRows(LocalDb::Writing &writing, const LocalDb::RowStore &store, const json::array &rows)
 {
     qint64 skipped = 0;
-    LocalDb::Transaction tx(m_db);
     for (const json::value &item : rows) {
         const json::object *row = item.if_object();
         const std::optional<qint64> id = row ? Json::intOpt(*row, LocalDb::kIdKey) : std::nullopt;
@@ -298,10 +317,23 @@ qint64 SyncService::applyRows(const LocalDb::RowStore &store, const json::array 
         }
         const json::value *deletedAt = Json::find(*row, kDeletedAtKey);
         if (deletedAt && !deletedAt->is_null())
-            m_db.remove(store, *id);
+            writing.remove(store, *id);
         else
-            m_db.put(store, *id, *row);
+            writing.put(store, *id, *row);
     }
-    tx.commit();
     return skipped;
+}
+
+} // namespace
+
+LocalDb::Written SyncService::applyPage(const QString &entity, json::array rows)
+{
+    const LocalDb::RowStore *store = rowStoreFor(entity);
+    if (!store && entity != QLatin1String(kStockEntity))
+        throw std::invalid_argument("No local store for the entity \"" + entity.toStdString() + "\"");
+    return m_db.write([entity, store, rows = std::move(rows)](LocalDb::Writing &writing) {
+        const qint64 skipped = store ? applyRows(writing, *store, rows) : applyStockRows(writing, rows);
+        if (skipped > 0)
+            qCWarning(lcSync) << "skipped" << skipped << "pulled rows of" << entity << "without whole-number ids";
+    });
 }

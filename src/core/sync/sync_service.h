@@ -66,10 +66,12 @@ public:
     SyncService(ApiClient &client, LocalDb &db, Clock &clock);
 
     // Writes an operation to the outbox under `uuid` (a new id when none is given) and returns
-    // its key once it is written. Writing a key again replaces the operation but keeps its
-    // place in the queue.
-    QString enqueue(const QString &entity, const json::object &payload,
-                    const std::optional<QString> &uuid = std::nullopt);
+    // its key once it is on the disk. Writing a key again replaces the operation but keeps its
+    // place in the queue. Fails with LocalDbError when it cannot be written.
+    QCoro::Task<QString> enqueue(QString entity, json::object payload, std::optional<QString> uuid = std::nullopt);
+    // The same write handed over without waiting: read back at once, on the disk when what it
+    // returns is done. For a caller that writes it together with others in one transaction.
+    LocalDb::Written queueOperation(const QString &key, const QString &entity, const json::object &payload);
     // A new random UUID version 4 text, for outbox keys and any other client-made id.
     static QString newId();
 
@@ -98,10 +100,10 @@ public:
 
     // The entities of a pull, in order.
     static QStringList pullOrder();
-    // Applies one pulled page of `entity` in one transaction. Rows whose ids are not whole
-    // numbers are skipped, not stored: one bad row must not stop every later sync. Returns the
-    // number of rows skipped.
-    qint64 applyPage(const QString &entity, const json::array &rows);
+    // Applies one pulled page of `entity` in one transaction, on the database's writer: the rows
+    // are written and let go of there, not on the window's thread. Rows whose ids are not whole
+    // numbers are skipped, not stored: one bad row must not stop every later sync.
+    LocalDb::Written applyPage(const QString &entity, json::array rows);
 
     // The form of device time stamps: local time, ISO-8601 with milliseconds, no zone.
     static QString localTimestamp(const QDateTime &time);
@@ -121,8 +123,6 @@ private:
     QCoro::Task<> pullEntity(QString entity, Run run);
     // Removes the page marks of an unfinished pull that earlier builds kept in the meta store.
     void dropPageMarks();
-    qint64 applyStockRows(const json::array &rows);
-    qint64 applyRows(const LocalDb::RowStore &store, const json::array &rows);
 
     ApiClient &m_client;
     LocalDb &m_db;

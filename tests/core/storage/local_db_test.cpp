@@ -191,9 +191,11 @@ TEST_F(LocalDbTest, ClearEmptiesEveryStoreInOneTransaction)
     m_db->put(LocalDb::offlineInvoices, "u1", json::object{{"local_number", "OFF-U1"}});
     m_db->setMeta("locale", "en");
     m_db->setMeta("since:products", "2024-05-01 10:00:00");
+    m_db->waitForWrites();
     m_told.clear();
 
     m_db->clear();
+    m_db->waitForWrites();
 
     for (const auto &store : LocalDb::syncStores)
         EXPECT_EQ(m_db->count(store), 0) << store.name;
@@ -217,6 +219,7 @@ TEST_F(LocalDbTest, CommittedTransactionTellsListenersOncePerStoreAfterCommit)
         EXPECT_TRUE(m_told.isEmpty());
         tx.commit();
     }
+    m_db->waitForWrites();
     EXPECT_EQ(m_told, (QStringList{"products", "stock"}));
     EXPECT_EQ(m_db->count(LocalDb::products), 2);
 
@@ -225,12 +228,14 @@ TEST_F(LocalDbTest, CommittedTransactionTellsListenersOncePerStoreAfterCommit)
     m_told.clear();
     m_db->remove(LocalDb::products, 1);
     m_db->remove(LocalDb::products, 99);
+    m_db->waitForWrites();
     EXPECT_EQ(m_told, QStringList{"products"});
 }
 
 TEST_F(LocalDbTest, RolledBackTransactionLeavesNoTraceAndTellsNoOne)
 {
     m_db->putRow(LocalDb::products, row(1, "Tea"));
+    m_db->waitForWrites();
     m_told.clear();
 
     // The second row of a page fails: the exception unwinds the transaction.
@@ -250,6 +255,7 @@ TEST_F(LocalDbTest, RolledBackTransactionLeavesNoTraceAndTellsNoOne)
 
     // The database is usable again at once.
     m_db->putRow(LocalDb::products, row(2, "Sugar"));
+    m_db->waitForWrites();
     EXPECT_EQ(m_told, QStringList{"products"});
 }
 
@@ -270,6 +276,7 @@ TEST_F(LocalDbTest, InnerTransactionRollsBackOnlyItsOwnWrites)
         EXPECT_TRUE(m_told.isEmpty());
         outer.commit();
     }
+    m_db->waitForWrites();
     EXPECT_EQ(m_told, (QStringList{"brands", "products"}));
     EXPECT_EQ(m_db->count(LocalDb::stock), 0);
     EXPECT_EQ(m_db->count(LocalDb::brands), 1);
@@ -282,6 +289,7 @@ TEST_F(LocalDbTest, InnerTransactionRollsBackOnlyItsOwnWrites)
         m_db->putRow(LocalDb::products, row(2, "Sugar"));
         inner.commit();
     }
+    m_db->waitForWrites();
     EXPECT_TRUE(m_told.isEmpty());
     EXPECT_FALSE(m_db->get(LocalDb::products, 2).has_value());
 }
@@ -317,12 +325,14 @@ TEST_F(LocalDbTest, AChangeNamesTheKeysItWroteWhenItCan)
         }
         tx.commit();
     }
+    m_db->waitForWrites();
     EXPECT_EQ(listed, (QList<std::pair<QString, QStringList>>{{"products", {"7"}}, {"stock", {"1:1", "2:1"}}}));
     EXPECT_EQ(m_told, (QStringList{"products", "stock"}));
 
     // One write outside a transaction names its key at once.
     listed.clear();
     stock(3, 2, 1);
+    m_db->waitForWrites();
     EXPECT_EQ(listed, (QList<std::pair<QString, QStringList>>{{"stock", {"3:2"}}}));
 
     // A store emptied at once, or more keys than are listed: the store's notice alone.
@@ -335,6 +345,7 @@ TEST_F(LocalDbTest, AChangeNamesTheKeysItWroteWhenItCan)
             stock(product, 1, 1);
         tx.commit();
     }
+    m_db->waitForWrites();
     EXPECT_TRUE(listed.isEmpty());
     EXPECT_EQ(m_told.count("stock"), 2);
 }
@@ -393,6 +404,7 @@ TEST(LocalDbOpen, APreparedFileIsOpenedWithEveryStoreAndNothingWritten)
     db->put(LocalDb::outbox, "u1", json::object{{"entity", "invoice"}});
     db->setMeta("locale", "en");
     EXPECT_EQ(db->count(LocalDb::outbox), 1);
+    db->waitForWrites();
     EXPECT_GT(QFile(log).size(), 0);
 
     // The next start writes nothing either, and finds what the last one kept.

@@ -71,7 +71,10 @@ TEST_P(LocalDbUnwritable, TheCauseAndFolderAreNamedAndNothingStoredIsLost)
         LocalDb::Transaction tx(*db);
         db->put(LocalDb::outbox, QStringLiteral("sale-2"), another);
         db->setMeta(QStringLiteral("in_flight"), another);
-        tx.commit();
+        const LocalDb::Written written = tx.commit();
+        db->waitForWrites();
+        if (written.error())
+            std::rethrow_exception(written.error());
     });
     ASSERT_TRUE(refused) << "the write was taken";
     EXPECT_EQ(refused->kind(), c.kind) << refused->what();

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <QCoroTask>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -32,7 +34,8 @@ TEST(OutboxKillChild, EnqueueThenWaitToBeKilled)
     ApiClient client(QStringLiteral("http://127.0.0.1:9")); // never called
     const std::unique_ptr<Clock> clock = Clock::makeSystem();
     SyncService service(client, *db, *clock);
-    service.enqueue("invoice", json::object{{"total", 99.5}}, QString::fromLatin1(kKey));
+    // Told as the sale is: once the write is on the disk.
+    QCoro::waitFor(service.enqueue("invoice", json::object{{"total", 99.5}}, QString::fromLatin1(kKey)));
     std::printf("%s\n", kReadyLine);
     std::fflush(stdout);
     for (;;)

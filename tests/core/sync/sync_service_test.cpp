@@ -34,14 +34,14 @@ std::vector<QString> slice(const std::vector<QString> &keys, std::size_t from, s
 
 TEST_F(SyncServiceTest, EnqueueWritesTheOperationWithALocalTimeStampAndReturnsItsKey)
 {
-    const QString given = service->enqueue("invoice", json::object{{"total", 125.5}}, QStringLiteral("checkout-1"));
+    const QString given = TestSupport::await(service->enqueue("invoice", json::object{{"total", 125.5}}, QStringLiteral("checkout-1")));
     EXPECT_EQ(given, "checkout-1");
     const auto record = db->get(LocalDb::outbox, given);
     ASSERT_TRUE(record);
     EXPECT_EQ(Json::write(*record),
               R"({"entity":"invoice","payload":{"total":125.5},"created_at":"2024-10-31T23:59:59.500"})");
 
-    const QString made = service->enqueue("expense", json::object{});
+    const QString made = TestSupport::await(service->enqueue("expense", json::object{}));
     static const QRegularExpression v4("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
     EXPECT_TRUE(v4.match(made).hasMatch()) << made.toStdString();
     EXPECT_EQ(service->pendingCount(), 2);
@@ -52,11 +52,11 @@ TEST_F(SyncServiceTest, EnqueueWritesTheOperationWithALocalTimeStampAndReturnsIt
 TEST_F(SyncServiceTest, OperationsLeaveInQueueOrderWhenTheClockGoesBackOrStandsStill)
 {
     clock.setNow(QDateTime(QDate(2024, 10, 31), QTime(23, 59, 59, 900)));
-    const QString first = service->enqueue("invoice", json::object{{"n", 1}});
+    const QString first = TestSupport::await(service->enqueue("invoice", json::object{{"n", 1}}));
     clock.setNow(clock.now().addSecs(-3600));
-    const QString second = service->enqueue("invoice", json::object{{"n", 2}});
-    const QString third = service->enqueue("expense", json::object{{"n", 3}});
-    const QString fourth = service->enqueue("attendance", json::object{{"n", 4}});
+    const QString second = TestSupport::await(service->enqueue("invoice", json::object{{"n", 2}}));
+    const QString third = TestSupport::await(service->enqueue("expense", json::object{{"n", 3}}));
+    const QString fourth = TestSupport::await(service->enqueue("attendance", json::object{{"n", 4}}));
 
     EXPECT_EQ(pendingKeys(), (std::vector<QString>{first, second, third, fourth}));
     EXPECT_EQ(await(service->push()), 0);
@@ -66,16 +66,16 @@ TEST_F(SyncServiceTest, OperationsLeaveInQueueOrderWhenTheClockGoesBackOrStandsS
 
 TEST_F(SyncServiceTest, RequeueingAKeyReplacesTheOperationInItsPlace)
 {
-    const QString sale = service->enqueue("invoice", json::object{{"try", 1}}, QStringLiteral("sale"));
-    const QString other = service->enqueue("expense", json::object{});
-    service->enqueue("invoice", json::object{{"try", 2}}, sale);
+    const QString sale = TestSupport::await(service->enqueue("invoice", json::object{{"try", 1}}, QStringLiteral("sale")));
+    const QString other = TestSupport::await(service->enqueue("expense", json::object{}));
+    TestSupport::await(service->enqueue("invoice", json::object{{"try", 2}}, sale));
     EXPECT_EQ(pendingKeys(), (std::vector<QString>{sale, other}));
     EXPECT_EQ(Json::write(db->get(LocalDb::outbox, sale)->at("payload")), R"({"try":2})");
 }
 
 TEST_F(SyncServiceTest, DiscardDropsTheOperationAndItsOfflineInvoice)
 {
-    const QString sale = service->enqueue("invoice", json::object{});
+    const QString sale = TestSupport::await(service->enqueue("invoice", json::object{}));
     db->put(LocalDb::offlineInvoices, sale, json::object{{"number", "OFF-1"}});
     service->discard(sale);
     EXPECT_EQ(service->pendingCount(), 0);
@@ -264,7 +264,7 @@ TEST_F(SyncServiceTest, PulledDeletionsRemoveRowsAndPulledStockOverwritesLocalMo
     EXPECT_EQ(Json::write(*db->get(LocalDb::stock, "42:1")), R"({"quantity":5})");
 }
 
-TEST_F(SyncServiceTest, RowsWithoutWholeNumberIdsAreSkippedAndCounted)
+TEST_F(SyncServiceTest, RowsWithoutWholeNumberIdsAreSkipped)
 {
     const json::array stock{
         json::object{{"product_id", "abc"}, {"warehouse_id", 1}, {"quantity", 1}},
@@ -273,12 +273,15 @@ TEST_F(SyncServiceTest, RowsWithoutWholeNumberIdsAreSkippedAndCounted)
         "not a map",
         json::object{{"product_id", "4"}, {"warehouse_id", 2.0}, {"quantity", 9}},
     };
-    EXPECT_EQ(service->applyPage("stock", stock), 4);
+    service->applyPage("stock", stock);
+    db->waitForWrites();
     EXPECT_EQ(db->count(LocalDb::stock), 1);
     EXPECT_EQ(Json::write(*db->get(LocalDb::stock, "4:2")), R"({"quantity":9})");
 
     const json::array products{json::object{{"name", "no id"}}, json::object{{"id", "x"}}, json::object{{"id", 7.0}}};
-    EXPECT_EQ(service->applyPage("products", products), 2);
+    service->applyPage("products", products);
+    db->waitForWrites();
+    EXPECT_EQ(db->count(LocalDb::products), 1);
     EXPECT_TRUE(db->get(LocalDb::products, 7));
 
     // A bad row in a pulled page does not stop the sync or hold the bookmark back.
@@ -411,3 +414,25 @@ TEST_F(SyncServiceTest, APageThatArrivesAfterTheDatabaseWasClearedWritesNothing)
     EXPECT_EQ(pullRequests().size(), 7);
 }
 
+
+// The page before has gone to the writer while the next is fetched: a clear made meanwhile
+// comes after it in the writer's order, so the old store's page goes with the clear, and the
+// page that arrives afterwards is not written at all.
+TEST_F(SyncServiceTest, APageHandedToTheWriterBeforeAClearGoesWithTheClear)
+{
+    for (int id = 1; id <= 150; ++id)
+        serverState().table("products").push_back(json::object{{"id", id}, {"name", "old store's"}});
+    // The eighth request of this pull is the second page of products.
+    server->inject("GET", SyncService::kPullPath, FakeApi::Fault::hold().after(7).times(1));
+    QCoro::Task<> pulling = service->pull();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->heldCount() == 1; }, 5000));
+    db->clear();
+    server->releaseHeld();
+    EXPECT_THROW(await(std::move(pulling)), SyncCancelled);
+
+    db->waitForWrites();
+    EXPECT_EQ(db->count(LocalDb::products), 0);
+    EXPECT_EQ(db->count(LocalDb::meta), 0);
+    const LocalDbSnapshot file(db->filePath());
+    EXPECT_TRUE(file.findText(LocalDb::products).empty());
+}

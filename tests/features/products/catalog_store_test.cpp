@@ -64,9 +64,16 @@ protected:
         setStock(12, 2, 1.5);
         setStock(1, 1, 24);
         tx.commit();
+        db->waitForWrites();
     }
 
     void put(json::object row) { db->putRow(LocalDb::products, row); }
+    // The catalogue's count of changes, once every write made so far is told.
+    qint64 changes()
+    {
+        db->waitForWrites();
+        return catalog->changes().value();
+    }
     void setStock(qint64 product, qint64 warehouse, double quantity)
     {
         db->put(LocalDb::stock, LocalDb::stockKey(product, warehouse), LocalDb::stockRecord(quantity));
@@ -569,12 +576,13 @@ TEST_F(CatalogStoreTest, AFailedBuildIsNotKeptForTheNextRead)
 
     const auto other = LocalDb::open(m_dir.path());
     other->remove(LocalDb::products, 99);
+    other->waitForWrites();
     EXPECT_EQ(await(catalog->findByCode(QStringLiteral("AJ-1")))->product.id(), 1);
 }
 
 TEST_F(CatalogStoreTest, OnlyProductAndStockChangesRebuildTheIndex)
 {
-    const qint64 before = catalog->changes().value();
+    const qint64 before = changes();
     const auto first = await(catalog->index());
     EXPECT_EQ(await(catalog->index()), first);
     await(catalog->findByCode(QStringLiteral("AJ-1")));
@@ -583,10 +591,10 @@ TEST_F(CatalogStoreTest, OnlyProductAndStockChangesRebuildTheIndex)
 
     db->putRow(LocalDb::categories, json::object{{"id", 1}, {"name", "Drinks"}});
     EXPECT_EQ(await(catalog->index()), first);
-    EXPECT_EQ(catalog->changes().value(), before);
+    EXPECT_EQ(changes(), before);
 
     setStock(1, 1, 20);
-    EXPECT_EQ(catalog->changes().value(), before + 1);
+    EXPECT_EQ(changes(), before + 1);
     EXPECT_NE(await(catalog->index()), first);
 
     // One transaction of many writes is one change.
@@ -596,7 +604,7 @@ TEST_F(CatalogStoreTest, OnlyProductAndStockChangesRebuildTheIndex)
         put({{"id", 71}, {"name", "Coffee"}});
         tx.commit();
     }
-    EXPECT_EQ(catalog->changes().value(), before + 2);
+    EXPECT_EQ(changes(), before + 2);
     EXPECT_EQ(await(catalog->products(100)).size(), 8);
 }
 
@@ -944,9 +952,9 @@ class CatalogStockOnly : public CatalogStoreTest, public ::testing::WithParamInt
 TEST_P(CatalogStockOnly, GivesTheIndexAFullBuildGives)
 {
     const auto before = await(catalog->index());
-    const qint64 changes = catalog->changes().value();
+    const qint64 changesBefore = changes();
     GetParam().apply(*db, *catalog);
-    EXPECT_GT(catalog->changes().value(), changes);
+    EXPECT_GT(changes(), changesBefore);
 
     const auto after = await(catalog->index());
     const CatalogIndex full = CatalogIndex::build(db->findText(LocalDb::products), db->findText(LocalDb::stock));
@@ -1245,6 +1253,7 @@ TEST_F(CatalogStoreTest, AFailedBuildFailsOnlyItsOwnReaders)
     HeldWorkers workers;
     CatalogStore held(*db, workers.pool());
     db->put(LocalDb::products, 99, json::value(5)); // not a map: a build over it fails
+    db->waitForWrites();
     Read failing, afterSale;
     start(held, failing);
     // The next gate is queued before the next build, so that the worker stops between them.

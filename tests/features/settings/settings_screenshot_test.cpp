@@ -1,6 +1,7 @@
 // The settings screens as a reviewer looks at them, in English and Egyptian Arabic, at the
 // smallest supported window and a large one; saved under build/screenshots/settings, each
 // inspected as the screen inspection checks a screen.
+#include "support/await_task.h"
 #include "core/auth/auth_repository.h"
 #include "core/sync/sync_cubit.h"
 #include "core/sync/sync_service.h"
@@ -138,11 +139,11 @@ TEST_F(SettingsScreenshots, HubAccountSyncSupportAndAudit)
     shoot("hub_cashier", [&] { return new SettingsPage(cashier); });
     shoot("account", [&] { return new AccountPage(AuthRepository(*client), *cubit); });
 
-    const QString refused = sync->enqueue("invoice", json::object{{"number", 1}});
+    const QString refused = TestSupport::await(sync->enqueue("invoice", json::object{{"number", 1}}));
     FakeApi::SyncControl::reject(server->state(), refused, "invalid", "Product 10 is out of stock");
     TestSupport::await(syncCubit->syncNow());
     clock.advance(5 * 60'000);
-    sync->enqueue("expense", json::object{{"amount", 50}});
+    TestSupport::await(sync->enqueue("expense", json::object{{"amount", 50}}));
     syncCubit->refreshPending();
     shoot("sync_centre", [&] { return new SyncCenterPage(*sync, *syncCubit); });
     // A push the network drops: the status card turns to offline, the rows stay.

@@ -58,7 +58,7 @@ protected:
     // One sale the service refuses at the next push, with its offline receipt; returns its key.
     QString refusedSale()
     {
-        const QString uuid = service->enqueue("invoice", json::object{{"number", 1}});
+        const QString uuid = TestSupport::await(service->enqueue("invoice", json::object{{"number", 1}}));
         db->put(LocalDb::offlineInvoices, uuid, json::object{{"number", "OFF-1"}});
         FakeApi::SyncControl::reject(serverState(), uuid, "invalid", "Product 10 is out of stock");
         clock.advance(60'000);
@@ -118,7 +118,7 @@ TEST_F(SyncCenterTest, ARefusedRecordIsRedWithDiscardAndAWaitingOneHasNeither)
 {
     refusedSale();
     clock.advance(60'000);
-    service->enqueue("expense", json::object{{"amount", 50}});
+    TestSupport::await(service->enqueue("expense", json::object{{"amount", 50}}));
     SyncCenterPage *page = open();
 
     ASSERT_EQ(page->rowCards().size(), 2);
@@ -159,7 +159,7 @@ TEST_F(SyncCenterTest, AnArabicRowRunsInTheScreensDirectionWithTheKindAsStored)
 TEST_F(SyncCenterTest, DiscardingARefusedSaleTakesItsOfflineReceiptAndTheShellCountFollows)
 {
     const QString refused = refusedSale();
-    service->enqueue("expense", json::object{{"amount", 50}});
+    TestSupport::await(service->enqueue("expense", json::object{{"amount", 50}}));
     sync->refreshPending();
     SyncCenterPage *page = open();
     ASSERT_EQ(sync->state().pending, 2);
@@ -178,7 +178,7 @@ TEST_F(SyncCenterTest, DiscardingARefusedSaleTakesItsOfflineReceiptAndTheShellCo
 
 TEST_F(SyncCenterTest, SyncNowIsDisabledWhileAPushIsOnItsWayAndTheRowsFollow)
 {
-    service->enqueue("expense", json::object{{"amount", 50}});
+    TestSupport::await(service->enqueue("expense", json::object{{"amount", 50}}));
     sync->refreshPending();
     SyncCenterPage *page = open();
     ASSERT_EQ(page->rowCards().size(), 1);
@@ -201,7 +201,7 @@ TEST_F(SyncCenterTest, TheStatusCardFollowsTheConnection)
     SyncCenterPage *page = open();
     server->inject(QStringLiteral("POST"), SyncService::kPushPath, FakeApi::Fault::drop());
     server->inject(QStringLiteral("GET"), SyncService::kPullPath, FakeApi::Fault::drop());
-    service->enqueue("expense", json::object{{"amount", 50}});
+    TestSupport::await(service->enqueue("expense", json::object{{"amount", 50}}));
     TestSupport::await(sync->syncNow());
     TestUi::settle();
     EXPECT_EQ(page->statusTitle()->text(), "Offline");

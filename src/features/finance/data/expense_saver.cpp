@@ -69,7 +69,9 @@ QCoro::Task<ExpenseSaver::Outcome> ExpenseSaver::save(json::object body, Confirm
         if (failure->outcomeUnknown() && lost)
             lost(sent);
         checkStore();
-        m_outbox.enqueue(QString::fromLatin1(ExpenseKeys::kEntity), sent, uuid);
+        // Said queued only once it is on the disk.
+        QCoro::Task<QString> queueing = m_outbox.enqueue(QString::fromLatin1(ExpenseKeys::kEntity), sent, uuid);
+        co_await std::move(queueing);
         co_return Outcome::queued;
     }
     throw *failure;

@@ -275,10 +275,19 @@ void KioskPage::greet(const QString &name)
 
 void KioskPage::queue(const StoredRecord<qint64> &employee, const QDateTime &scannedAt)
 {
-    m_sync.enqueue(QStringLiteral("attendance"), KioskRules::offlinePayload(employee.key, scannedAt));
+    const QString name = Json::text(employee.value, "name");
+    const LocalDb::Written written = m_sync.queueOperation(
+        SyncService::newId(), QStringLiteral("attendance"), KioskRules::offlinePayload(employee.key, scannedAt));
     if (m_syncCubit)
         m_syncCubit->refreshPending();
-    show(Json::text(employee.value, "name") + QStringLiteral(" \u2705 (") + HrTexts(l10nOf(this)).offline()
-             + QLatin1Char(')'),
-         true);
+    // The punch is said kept once it is on the disk.
+    written.onDone([page = QPointer<KioskPage>(this), name](const std::exception_ptr &failure) {
+        if (!page)
+            return;
+        if (failure) {
+            page->show(friendlyError(l10nOf(page), failure), false);
+            return;
+        }
+        page->show(name + QStringLiteral(" \u2705 (") + HrTexts(l10nOf(page)).offline() + QLatin1Char(')'), true);
+    });
 }

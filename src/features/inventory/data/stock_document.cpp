@@ -172,13 +172,13 @@ bool refusal(const std::exception_ptr &failure)
     }
 }
 
-void keep(LocalDb &db, const Session &session, const json::object &body)
+LocalDbWritten keep(LocalDb &db, const Session &session, const json::object &body)
 {
     json::object record;
     record[kInFlightTenant] = inFlightId(inFlightTenantOf(session));
     record[kInFlightUser] = inFlightId(Json::intOpt(session.user(), "id"));
     record[kInFlightBody] = body;
-    db.setMeta(QString::fromLatin1(kMetaKey), record);
+    return db.setMeta(QString::fromLatin1(kMetaKey), record);
 }
 
 void forget(LocalDb &db, const QString &uuid)

@@ -16,6 +16,7 @@
 class ApiClient;
 class ApiException;
 class LocalDb;
+class LocalDbWritten;
 class Session;
 
 // One product of a stock document and what the user typed for it.
@@ -104,7 +105,7 @@ inline constexpr auto kMetaKey = "stock_document_in_flight";
 inline constexpr auto kPath = "/stock/documents";
 
 // Written before the first byte leaves, under the signed-in user of `session`.
-void keep(LocalDb &db, const Session &session, const json::object &body);
+LocalDbWritten keep(LocalDb &db, const Session &session, const json::object &body);
 // Once the service's answer is known; a record kept for another uuid stays.
 void forget(LocalDb &db, const QString &uuid);
 // Whether a failed post went out whole and no answer came: the service may hold it. A post

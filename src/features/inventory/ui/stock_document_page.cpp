@@ -453,8 +453,12 @@ QCoro::Task<> StockDocumentPage::save()
     const QString uuid = Json::text(body, "uuid");
     LocalDb *db = m_services.db.get();
     // On the disk before the post leaves, until its answer is known (see StockInFlight).
-    if (db)
-        StockInFlight::keep(*db, m_session, body);
+    if (db) {
+        const LocalDb::Written kept = StockInFlight::keep(*db, m_session, body);
+        co_await kept;
+        if (!self)
+            co_return;
+    }
     m_posting = uuid;
     std::exception_ptr failure;
     try {

@@ -219,7 +219,8 @@ CartPersistence::~CartPersistence()
     if (m_waiting) {
         m_pending->stop();
         write(*m_waiting);
-    } else if (m_refused && m_db.takesWritesNow()) {
+    } else if (m_refused) {
+        // Handed over once more: the writer writes it when the database takes it.
         write(*m_refused);
     }
 }
@@ -254,40 +255,43 @@ void CartPersistence::save(const CartState &state)
 
 void CartPersistence::write(const CartState &state)
 {
-    try {
-        m_db.setMetaText(m_key, draftText(state));
-        m_refused.reset();
-        // Once the customer's scans are over, the pages their changes used and let go of (the
-        // old lines' lists, the draft's text, the rows' drawing) go back to the system rather
-        // than stay resident while the next burst takes fresh ones beside them.
-        if (m_returnMemory)
-            m_quiet->start(kReturnMemoryDelayMs, m_returnMemory);
-    } catch (const LocalDbError &error) {
-        // Told once for a refusal that lasts, not again on every retry.
-        if (!m_refused)
-            qCWarning(lcDraft) << "cart draft not written:" << error.what();
-        if (error.kind() == LocalDbError::Kind::other) {
-            // The cart on screen is still right; the next change writes the draft again.
-            m_refused.reset();
-            return;
-        }
-        m_refused = state;
-        m_retry->start(kRetryDelayMs, [this] { retry(); });
-    } catch (const std::exception &error) {
-        qCWarning(lcDraft) << "cart draft not written:" << error.what();
-    }
+    // Handed to the database's writer: the disk's sync is not waited for here. What it says
+    // comes back later, to this persistence if it is still there and no newer state was saved.
+    const quint64 made = ++m_writes;
+    m_db.setMetaText(m_key, draftText(state))
+        .onDone([this, alive = std::weak_ptr<const char>(m_alive), made, state](const std::exception_ptr &failure) {
+            if (!failure || alive.expired() || made != m_writes)
+                return;
+            try {
+                std::rethrow_exception(failure);
+            } catch (const LocalDbError &error) {
+                // Told once for a refusal that lasts, not again on every retry.
+                if (!m_refused)
+                    qCWarning(lcDraft) << "cart draft not written:" << error.what();
+                if (error.kind() == LocalDbError::Kind::other) {
+                    // The cart on screen is still right; the next change writes the draft again.
+                    m_refused.reset();
+                    return;
+                }
+                m_refused = state;
+                m_retry->start(kRetryDelayMs, [this] { retry(); });
+            } catch (const std::exception &error) {
+                qCWarning(lcDraft) << "cart draft not written:" << error.what();
+            }
+        });
+    // Once the customer's scans are over, the pages their changes used and let go of (the
+    // old lines' lists, the draft's text, the rows' drawing) go back to the system rather
+    // than stay resident while the next burst takes fresh ones beside them.
+    if (m_returnMemory)
+        m_quiet->start(kReturnMemoryDelayMs, m_returnMemory);
 }
 
 void CartPersistence::retry()
 {
     if (!m_refused)
         return;
-    // Asked without waiting: a write that waits out another program's lock would stall the
-    // till each time.
-    if (!m_db.takesWritesNow()) {
-        m_retry->start(kRetryDelayMs, [this] { retry(); });
-        return;
-    }
+    // Handed to the writer again: it waits out another program's lock on its own thread, and
+    // a refusal comes back here to be tried once more.
     const CartState due = *m_refused;
     write(due);
 }

@@ -90,6 +90,10 @@ private:
     // The newest state the database refused, until it is written or a newer state replaces it.
     std::unique_ptr<ClockTimer> m_retry;
     std::optional<CartState> m_refused;
+    // Counts the drafts handed over: only the newest one's refusal is tried again.
+    quint64 m_writes = 0;
+    // Gone with this persistence: a draft's outcome told later finds it no more.
+    std::shared_ptr<const char> m_alive = std::make_shared<const char>('\0');
     Clock &m_clock;
     std::unordered_map<const void *, ProductText> m_productTexts;
     std::uint64_t m_draftsWritten = 0;

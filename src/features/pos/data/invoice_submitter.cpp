@@ -124,13 +124,16 @@ json::object InvoiceSubmitter::offlineRecord(const json::object &body, const Car
     return out;
 }
 
-QCoro::Task<> InvoiceSubmitter::moveStock(QString type, CartState state, qint64 warehouseId)
+LocalDb::Written InvoiceSubmitter::moveStock(const QString &type, const CartState &state, qint64 warehouseId)
 {
     const double sign = (type == QLatin1String(kSaleType) || type == QLatin1String(kPurchaseReturnType)) ? -1 : 1;
+    // One transaction for the whole cart: one sync of the disk, not one a line.
+    LocalDb::Transaction tx(m_db);
     for (const CartLine &line : state.lines()) {
         if (line.product().trackStock())
-            co_await m_catalog.adjustStock(line.product().id(), warehouseId, sign * line.quantity());
+            m_catalog.moveStock(line.product().id(), warehouseId, sign * line.quantity());
     }
+    return tx.commit();
 }
 
 QCoro::Task<json::object> InvoiceSubmitter::submit(CartState state, QList<json::object> payments, Session session,
@@ -146,10 +149,13 @@ QCoro::Task<json::object> InvoiceSubmitter::submit(CartState state, QList<json::
     const QString inFlight = QLatin1String(kInFlightKey);
     // The store whose data the device holds now; see the check after the post.
     const quint64 store = m_db.generation();
-    if (options.uuid)
-        m_db.setMeta(inFlight, json::object{{kInFlightUuid, Json::jval(uuid)},
-                                            {kInFlightBody, invoiceBody},
-                                            {kInFlightRecord, offlineRecord(invoiceBody, state, payments, session, options)}});
+    if (options.uuid) {
+        json::object note{{kInFlightUuid, Json::jval(uuid)},
+                          {kInFlightBody, invoiceBody},
+                          {kInFlightRecord, offlineRecord(invoiceBody, state, payments, session, options)}};
+        const LocalDb::Written noted = m_db.setMeta(inFlight, note);
+        co_await noted;
+    }
     std::optional<json::object> reply;
     try {
         reply = co_await m_client.post(QLatin1String(kInvoicesPath), json::value(invoiceBody), m_postTimeout);
@@ -177,7 +183,9 @@ QCoro::Task<json::object> InvoiceSubmitter::submit(CartState state, QList<json::
         const bool movedBefore = storeLeft || m_db.get(LocalDb::outbox, uuid).has_value();
         if (!movedBefore) {
             try {
-                co_await moveStock(type, state, warehouseId);
+                // Awaited so that the till's next scan reads the stock the sale left.
+                const LocalDb::Written moved = moveStock(type, state, warehouseId);
+                co_await moved;
             } catch (const std::exception &error) {
                 // The server holds the sale: calling it failed would invite a second charge. The
                 // next pull puts the cached stock right.
@@ -203,9 +211,13 @@ QCoro::Task<json::object> InvoiceSubmitter::submit(CartState state, QList<json::
             co_return *stored;
         }
     } else {
-        m_sync.enqueue(QLatin1String(kInvoiceEntity), invoiceBody, uuid);
+        // On the disk before anything else: from here on the sale is kept whatever happens. A
+        // database that refuses it fails the sale, and the cart stays for another try.
+        QCoro::Task<QString> queueing = m_sync.enqueue(QLatin1String(kInvoiceEntity), invoiceBody, uuid);
+        co_await std::move(queueing);
         try {
-            co_await moveStock(type, state, warehouseId);
+            const LocalDb::Written moved = moveStock(type, state, warehouseId);
+            co_await moved;
         } catch (const std::exception &error) {
             // The sale is queued and will reach the server: a failure now would have the cashier
             // sell the same cart again. The next pull puts the cached stock right.
@@ -213,7 +225,9 @@ QCoro::Task<json::object> InvoiceSubmitter::submit(CartState state, QList<json::
         }
     }
     json::object record = offlineRecord(invoiceBody, state, payments, session, options);
-    m_db.put(LocalDb::offlineInvoices, uuid, record);
+    // Reported done only once its receipt is on the disk too.
+    const LocalDb::Written stored = m_db.put(LocalDb::offlineInvoices, uuid, record);
+    co_await stored;
     co_return record;
 }
 
@@ -231,11 +245,14 @@ std::optional<json::object> InvoiceSubmitter::settleInFlight(const std::optional
         return std::nullopt;
     }
     // The cached stock is left to the next pull: whether it moved before the stop is unknown.
+    // All or nothing: the note goes only with the sale kept in its place.
+    LocalDb::Transaction tx(m_db);
     if (!m_db.get(LocalDb::outbox, *uuid))
-        m_sync.enqueue(QLatin1String(kInvoiceEntity), *sent, *uuid);
+        m_sync.queueOperation(*uuid, QLatin1String(kInvoiceEntity), *sent);
     if (!m_db.get(LocalDb::offlineInvoices, *uuid))
         m_db.put(LocalDb::offlineInvoices, *uuid, *record);
     m_db.remove(LocalDb::meta, key);
+    tx.commit();
     return *record;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/storage/local_db.h"
 #include "core/utils/json.h"
 #include "features/pos/data/cart_state.h"
 
@@ -18,7 +19,6 @@ class ApiClient;
 class CartCubit;
 class CatalogStore;
 class Clock;
-class LocalDb;
 class Session;
 class SyncService;
 
@@ -127,7 +127,7 @@ private:
                       const QString &issuedAt) const;
     json::object offlineRecord(const json::object &body, const CartState &state, const QList<json::object> &payments,
                                const Session &session, const SubmitOptions &options) const;
-    QCoro::Task<> moveStock(QString type, CartState state, qint64 warehouseId);
+    LocalDb::Written moveStock(const QString &type, const CartState &state, qint64 warehouseId);
 
     ApiClient &m_client;
     SyncService &m_sync;

@@ -465,6 +465,11 @@ std::shared_ptr<CatalogStore::Build> CatalogStore::startBuild()
 
 QCoro::Task<std::shared_ptr<const CatalogIndex>> CatalogStore::index()
 {
+    // A build reads the file: the products and stock written here must be in it first, and
+    // their change told. Nothing waits when none is on its way.
+    // Made before the await: GCC 12 cannot keep an initializer list's array across one.
+    const LocalDbSettled written = m_db.settled({LocalDb::products.info(), LocalDb::stock.info()});
+    co_await written;
     // Only what the build hands back is used once it is done: the store may be gone by then.
     const std::shared_ptr<Build> build = currentBuild();
     const Outcome outcome = co_await build->future;
@@ -505,6 +510,9 @@ bool CatalogStore::stockWrittenFor(const Product &product) const
 
 QCoro::Task<std::optional<CodeMatch>> CatalogStore::findByCode(QString code, ScaleMode scaleMode, QString scalePrefix)
 {
+    // Stock moves written here and not told yet: the index at hand does not know of them.
+    const LocalDbSettled written = m_db.settled({LocalDb::products.info(), LocalDb::stock.info()});
+    co_await written;
     // After a sale only the sold products' stock has moved: the index at hand still holds every
     // other product as it stands, so a code of one of those is answered from it at once and the
     // moved stock is taken in by the next reader that needs it.
@@ -533,8 +541,16 @@ QCoro::Task<double> CatalogStore::stock(qint64 productId, std::optional<qint64> 
 
 QCoro::Task<> CatalogStore::adjustStock(qint64 productId, qint64 warehouseId, double delta)
 {
-    const double current = co_await stock(productId, warehouseId);
-    m_db.put(LocalDb::stock, LocalDb::stockKey(productId, warehouseId), LocalDb::stockRecord(current + delta));
+    const LocalDb::Written moved = moveStock(productId, warehouseId, delta);
+    co_await moved;
+}
+
+LocalDb::Written CatalogStore::moveStock(qint64 productId, qint64 warehouseId, double delta)
+{
+    const QString key = LocalDb::stockKey(productId, warehouseId);
+    const std::optional<json::object> record = m_db.get(LocalDb::stock, key);
+    const double current = record ? Fmt::toDouble(Json::find(*record, LocalDb::kQuantityKey)) : 0.0;
+    return m_db.put(LocalDb::stock, key, LocalDb::stockRecord(current + delta));
 }
 
 QList<json::object> CatalogStore::sortedByName(const LocalDb::RowStore &store) const

@@ -65,8 +65,12 @@ public:
     QCoro::Task<std::optional<Product>> product(qint64 id);
     // 0 when the warehouse is none (without reading) or there is no record.
     QCoro::Task<double> stock(qint64 productId, std::optional<qint64> warehouseId);
-    // Moves the local stock after an offline sale; the next pull overwrites it.
+    // Moves the local stock after an offline sale; the next pull overwrites it. Completes once
+    // the move is on the disk.
     QCoro::Task<> adjustStock(qint64 productId, qint64 warehouseId, double delta);
+    // The same move handed to the database at once, for a caller that moves the stock of a
+    // whole cart in one transaction; read back at once.
+    LocalDb::Written moveStock(qint64 productId, qint64 warehouseId, double delta);
 
     // Every record of the store, by "name" ascending.
     QCoro::Task<QList<json::object>> categories();

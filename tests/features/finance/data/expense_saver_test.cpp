@@ -119,7 +119,7 @@ TEST_F(ExpenseSaverTest, NoAnswerQueuesTheBodyInTheOutboxUnderItsUuid)
     // Pushed later, it is booked once even when the push is repeated.
     server->clearFaults();
     TestSupport::await(service->push());
-    service->enqueue("expense", body, Json::text(body, "uuid"));
+    TestSupport::await(service->enqueue("expense", body, Json::text(body, "uuid")));
     TestSupport::await(service->push());
     EXPECT_EQ(expenses(), 1);
     EXPECT_EQ(balance(), 60);

@@ -75,6 +75,12 @@ protected:
     }
 
     std::optional<json::value> stored(const QString &key) const { return db->getMeta<json::value>(key); }
+    // The drafts written so far, once on the disk.
+    int written()
+    {
+        db->waitForWrites();
+        return metaWrites;
+    }
 
     FakeClock clock;
     const QDateTime now{QDate(2024, 5, 1), QTime(15, 5, 30, 250)};
@@ -96,11 +102,11 @@ TEST_F(CartPersistenceTest, BurstOfChangesIsWrittenOnce300msAfterTheLast)
         cart->add(tea(), 1);
         clock.advance(100);
     }
-    EXPECT_EQ(metaWrites, 0);
+    EXPECT_EQ(written(), 0);
     clock.advance(199);
-    EXPECT_EQ(metaWrites, 0);
+    EXPECT_EQ(written(), 0);
     clock.advance(1);
-    EXPECT_EQ(metaWrites, 1);
+    EXPECT_EQ(written(), 1);
     const json::value draft = *stored("cart_pos_b3");
     EXPECT_EQ(draft.at("lines").at(0).at("quantity").to_number<double>(), 10);
 }
@@ -112,7 +118,7 @@ TEST_F(CartPersistenceTest, CheckoutIdIsOnDiskAtOnceAndSurvivesARestart)
         auto cart = open(sessionOf(3));
         cart->add(tea(), 2);
         id = cart->beginCheckout();
-        EXPECT_EQ(metaWrites, 1) << "no 300 ms wait";
+        EXPECT_EQ(written(), 1) << "no 300 ms wait";
         EXPECT_EQ(Json::text(stored("cart_pos_b3")->as_object(), "checkout_id"), id);
     }
     auto restarted = open(sessionOf(3));
@@ -238,13 +244,13 @@ TEST_F(CartPersistenceTest, ClosingTheScreenDoesNotLoseAPendingWrite)
     cart->add(tea(), 1);
     cart->close();
     clock.advance(300);
-    EXPECT_EQ(metaWrites, 1) << "closing leaves the timer running";
+    EXPECT_EQ(written(), 1) << "closing leaves the timer running";
 
     cart->close();
     auto other = open(sessionOf(3));
     other->add(tea(), 1);
     other.reset(); // the screen went before the 300 ms were up
-    EXPECT_EQ(metaWrites, 2);
+    EXPECT_EQ(written(), 2);
     EXPECT_EQ(stored("cart_pos_b3")->at("lines").at(0).at("quantity").to_number<double>(), 2);
 }
 
@@ -311,7 +317,7 @@ TEST_F(CartPersistenceTest, EachProductIsWrittenOutOnceWhileTheCartKeepsIt)
         }
         cart->hold();
         clock.advance(300);
-        EXPECT_EQ(metaWrites, 7);
+        EXPECT_EQ(written(), 7);
         EXPECT_EQ(copies, 2) << "one map copy per product, not one per line on every write";
 
         cart->resume(0, {});
@@ -340,7 +346,7 @@ TEST_F(CartPersistenceTest, FreeMemoryGoesBackOnlyOnceTheCartHasBeenQuiet)
         clock.advance(CartPersistence::kWriteDelayMs + CartPersistence::kReturnMemoryDelayMs - 1);
         EXPECT_EQ(returned, 0) << "scan " << scan;
     }
-    EXPECT_EQ(metaWrites, 4);
+    EXPECT_EQ(written(), 4);
     clock.advance(1);
     EXPECT_EQ(returned, 1);
     clock.advance(60000);

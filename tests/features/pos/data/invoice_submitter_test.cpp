@@ -376,7 +376,7 @@ TEST_F(InvoiceSubmitterTest, RetryAfterQueueingButBeforeTheRecordWritesOnlyTheRe
     // The application stopped between queueing the sale (and moving its stock) and storing the
     // offline invoice.
     const CartState state = cartOf({line(kTea, 2)});
-    sync->enqueue("invoice", json::object{{"uuid", "u-cut"}}, QStringLiteral("u-cut"));
+    TestSupport::await(sync->enqueue("invoice", json::object{{"uuid", "u-cut"}}, QStringLiteral("u-cut")));
     server->inject("POST", "/invoices", FakeApi::Fault::stall());
     submitter->setPostTimeout(std::chrono::milliseconds(150));
     const json::object invoice = submit(state, cash(57), {.uuid = "u-cut"});

@@ -68,7 +68,7 @@ TEST(OfflineSale, IsPushedByTheNextSyncAndRecordedOnce)
     EXPECT_EQ(Json::num(recorded, "total"), cart.state().lastInvoice()->at("total").to_number<double>());
 
     // The same sale arriving again by either path is still one sale.
-    sync.enqueue(QStringLiteral("invoice"), json::object{{"uuid", Json::jval(uuid)}, {"items", json::array{}}}, uuid);
+    sync.queueOperation(uuid, QStringLiteral("invoice"), json::object{{"uuid", Json::jval(uuid)}, {"items", json::array{}}});
     EXPECT_EQ(await(sync.push()), 0);
     await(client.post(QStringLiteral("/invoices"), json::value(server.requestsTo("POST", "/invoices")[0].jsonObject())));
     EXPECT_EQ(FakeApi::InvoiceControl::countByUuid(server.state(), uuid), 1);

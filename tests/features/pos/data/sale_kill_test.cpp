@@ -34,6 +34,7 @@ constexpr auto kSaleKillFolder = "TAVLINO_SALE_KILL_FOLDER";
 constexpr auto kSaleKillOrigin = "TAVLINO_SALE_KILL_ORIGIN";
 constexpr auto kSaleKillToken = "TAVLINO_SALE_KILL_TOKEN";
 constexpr auto kF12Line = "F12 ";
+constexpr auto kDoneLine = "done";
 constexpr qint64 kSaleKillWarehouse = 1;
 constexpr qint64 kSaleKillTea = 10;
 constexpr qint64 kSaleKillCoffee = 11;
@@ -111,8 +112,9 @@ TEST(SaleKillChild, SellThenWaitToBeKilled)
     const QString uuid = cart->beginCheckout();
     std::printf("%s%s\n", kF12Line, qPrintable(uuid));
     std::fflush(stdout);
-    saleKillCheckout(*cart, till.submitter, uuid);
-    std::printf("done\n");
+    const json::object invoice = saleKillCheckout(*cart, till.submitter, uuid);
+    // What the till shows now: "Sale completed", or "Saved offline" with its local number.
+    std::printf("%s %s\n", kDoneLine, qPrintable(Json::text(invoice, "local_number")));
     std::fflush(stdout);
     for (;;)
         QThread::sleep(1);
@@ -177,6 +179,13 @@ TEST_P(SaleKillTest, TheRestoredCartNeverSellsItsGoodsTwice)
         EXPECT_EQ(cart->state().lines().first().quantity(), kTeaSold);
         cart->add(saleKillProduct(kSaleKillCoffee), 1);
         saleKillCheckout(*cart, till.submitter, cart->beginCheckout());
+    } else if (!closed) {
+        // Killed before the checkout's draft reached the disk: nothing had left either, and the
+        // cashier rings the customer's tea up again.
+        EXPECT_FALSE(booked);
+        EXPECT_EQ(till.db->count(LocalDb::outbox), 0);
+        cart->add(saleKillProduct(kSaleKillTea), kTeaSold);
+        saleKillCheckout(*cart, till.submitter, cart->beginCheckout());
     }
     till.submitter.setPostTimeout(5s);
     await(till.sync.push());
@@ -202,3 +211,48 @@ INSTANTIATE_TEST_SUITE_P(AfterF12, SaleKillTest, ::testing::Values(0, 50, 200, 1
                          [](const ::testing::TestParamInfo<int> &info) {
                              return "Kill" + std::to_string(info.param) + "ms";
                          });
+
+// No server to reach: the sale is kept offline, and the till is switched off the moment it says
+// so. Started again, the sale is in the outbox with its offline invoice, and its cart is closed.
+TEST(SaleKillOffline, ASaleSavedOfflineIsThereAfterAKillRightAfterTheTillSaidSo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        auto db = LocalDb::open(dir.path());
+        for (const json::value &product : saleKillCatalogue())
+            db->putRow(LocalDb::products, product.as_object());
+    }
+    QProcess child;
+    ASSERT_TRUE(ChildProgram::start(child, QStringLiteral("SaleKillChild.SellThenWaitToBeKilled"),
+                                    {{kSaleKillFolder, dir.path()},
+                                     {kSaleKillOrigin, QStringLiteral("http://127.0.0.1:9")},
+                                     {kSaleKillToken, QStringLiteral("t")}}));
+    QString uuid;
+    QString localNumber;
+    const bool done = ChildProgram::pump([&] {
+        while (child.canReadLine()) {
+            const QByteArray line = child.readLine().trimmed();
+            if (line.startsWith(kF12Line))
+                uuid = QString::fromLatin1(line.mid(int(qstrlen(kF12Line))));
+            else if (line.startsWith(kDoneLine))
+                localNumber = QString::fromLatin1(line.mid(int(qstrlen(kDoneLine)))).trimmed();
+        }
+        return !localNumber.isEmpty() || child.state() != QProcess::Running;
+    }, 30s);
+    child.kill(); // SIGKILL, as soon as the till said the sale was kept
+    ASSERT_TRUE(done && !localNumber.isEmpty()) << child.readAllStandardError().toStdString();
+    ASSERT_TRUE(child.waitForFinished(10000));
+
+    SaleKillTill till(dir.path(), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("t"));
+    const std::optional<json::object> queued = till.db->get(LocalDb::outbox, uuid);
+    ASSERT_TRUE(queued) << "the sale the till said it kept is gone";
+    EXPECT_EQ(Json::text(*queued, "entity"), "invoice");
+    const std::optional<json::object> receipt = till.db->get(LocalDb::offlineInvoices, uuid);
+    ASSERT_TRUE(receipt);
+    EXPECT_EQ(Json::text(*receipt, "local_number"), localNumber);
+    std::unique_ptr<CartCubit> cart = till.cart();
+    settleRestoredCart(*cart, till.submitter);
+    EXPECT_TRUE(cart->state().lines().isEmpty());
+    EXPECT_EQ(till.db->count(LocalDb::outbox), 1);
+}
