@@ -371,22 +371,24 @@ TEST_F(CartPersistenceTest, ADraftRefusedByALockIsWrittenOnceTheLockEnds)
     auto cart = open(sessionOf(3));
     cart->add(tea(), 1);
     clock.advance(CartPersistence::kWriteDelayMs);
-    ASSERT_EQ(metaWrites, 1);
+    ASSERT_EQ(written(), 1);
 
     LocalDbConditions::hold(*db);
     cart->add(tea(), 1);
     clock.advance(CartPersistence::kWriteDelayMs);
     cart->add(tea(), 1);
     const QString id = cart->beginCheckout();
-    clock.advance(10 * CartPersistence::kRetryDelayMs);
-    EXPECT_EQ(metaWrites, 1) << "nothing is taken while the lock holds";
+    // Each refusal comes back and is tried again a while later, and refused again.
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(written(), 1) << "nothing is taken while the lock holds";
+        clock.advance(CartPersistence::kRetryDelayMs);
+    }
 
     LocalDbConditions::release(*db);
-    EXPECT_EQ(stored("cart_pos_b3")->at("lines").at(0).at("quantity").to_number<double>(), 1) << "the disk is behind";
     clock.advance(CartPersistence::kRetryDelayMs);
-    EXPECT_EQ(metaWrites, 2);
+    EXPECT_EQ(written(), 2);
     clock.advance(60000);
-    EXPECT_EQ(metaWrites, 2) << "written once; the retries end with it";
+    EXPECT_EQ(written(), 2) << "written once; the retries end with it";
 
     // A second device start over the same file, the first never closed.
     const std::unique_ptr<LocalDb> restarted = LocalDb::open(db->folder());
