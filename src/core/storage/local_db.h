@@ -332,6 +332,9 @@ public:
 
     // The newest write made on this thread (its batch: a whole transaction, or one write).
     Written lastWritten() const;
+    // Whether a Transaction is open: what is written now is settled only by its commit, so
+    // awaiting it before then would wait for ever.
+    bool inTransaction() const { return !m_levels.empty(); }
     // Done once every write made so far to any of these stores has settled (committed or failed),
     // and its change told.
     LocalDbSettled settled(std::initializer_list<StoreInfo> stores) const;

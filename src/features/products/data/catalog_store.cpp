@@ -542,7 +542,9 @@ QCoro::Task<double> CatalogStore::stock(qint64 productId, std::optional<qint64> 
 QCoro::Task<> CatalogStore::adjustStock(qint64 productId, qint64 warehouseId, double delta)
 {
     const LocalDb::Written moved = moveStock(productId, warehouseId, delta);
-    co_await moved;
+    // The transaction's commit settles it, and whoever opened the transaction awaits that.
+    if (!m_db.inTransaction())
+        co_await moved;
 }
 
 LocalDb::Written CatalogStore::moveStock(qint64 productId, qint64 warehouseId, double delta)

@@ -66,7 +66,7 @@ public:
     // 0 when the warehouse is none (without reading) or there is no record.
     QCoro::Task<double> stock(qint64 productId, std::optional<qint64> warehouseId);
     // Moves the local stock after an offline sale; the next pull overwrites it. Completes once
-    // the move is on the disk.
+    // the move is on the disk, or, inside an open transaction, once it is part of it.
     QCoro::Task<> adjustStock(qint64 productId, qint64 warehouseId, double delta);
     // The same move handed to the database at once, for a caller that moves the stock of a
     // whole cart in one transaction; read back at once.
