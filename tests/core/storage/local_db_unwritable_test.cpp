@@ -64,6 +64,9 @@ TEST_P(LocalDbUnwritable, TheCauseAndFolderAreNamedAndNothingStoredIsLost)
     std::unique_ptr<LocalDb> db = LocalDb::open(dir.path());
     const json::object sale{{"entity", "invoice"}, {"payload", json::object{{"total", 12}}}};
     db->put(LocalDb::outbox, QStringLiteral("sale-1"), sale);
+    // On the disk before the other program takes the lock: else the writer may be the one kept
+    // waiting with it, and fail it.
+    db->waitForWrites();
 
     c.apply(*db);
     const json::object another{{"entity", "invoice"}, {"payload", json::object{{"note", std::string(8000, 'n')}}}};
