@@ -59,6 +59,15 @@ bool sameCategories(const QList<json::object> &a, const QList<json::object> &b)
     });
 }
 
+// No favourite moved ahead: the listing's order is the catalogue's.
+bool inCatalogueOrder(const std::vector<qsizetype> &positionOf)
+{
+    for (std::size_t i = 0; i < positionOf.size(); ++i)
+        if (positionOf[i] != qsizetype(i))
+            return false;
+    return true;
+}
+
 } // namespace
 
 PosCatalogState::PosCatalogState()
@@ -104,10 +113,16 @@ PosCatalogState::PosCatalogState(QList<Product> listed, QList<json::object> cate
     if (keysKept) {
         // Only the products that changed take their places in a copy of the previous list.
         c.keys = before->keys;
-        c.products = before->products;
-        for (std::size_t i = 0; i < count; ++i)
-            if (!sameObject(i))
-                c.products[was->positionOf[i]] = source[qsizetype(i)];
+        if (inCatalogueOrder(was->positionOf)) {
+            // The listing is the catalogue's own list: shared, where a copy would touch every
+            // product of it on the loop after each sale.
+            c.products = listed;
+        } else {
+            c.products = before->products;
+            for (std::size_t i = 0; i < count; ++i)
+                if (!sameObject(i))
+                    c.products[was->positionOf[i]] = source[qsizetype(i)];
+        }
     } else {
         Keys k;
         // For each listed product, its position in the previous state when it is the very same.
@@ -135,7 +150,11 @@ PosCatalogState::PosCatalogState(QList<Product> listed, QList<json::object> cate
         std::vector<std::size_t> listedAt(count);
         for (std::size_t i = 0; i < count; ++i)
             listedAt[std::size_t(k.positionOf[i])] = i;
-        c.products.resize(qsizetype(count));
+        const bool shared = inCatalogueOrder(k.positionOf);
+        if (shared)
+            c.products = listed;
+        else
+            c.products.resize(qsizetype(count));
         k.nameEnds.reserve(count);
         k.firstCodes.reserve(count + 1);
         k.categoryIds.reserve(count);
@@ -149,12 +168,13 @@ PosCatalogState::PosCatalogState(QList<Product> listed, QList<json::object> cate
         }
         for (std::size_t at = 0; at < count; ++at) {
             const std::size_t i = listedAt[at];
-            c.products[qsizetype(at)] = source[qsizetype(i)];
+            if (!shared)
+                c.products[qsizetype(at)] = source[qsizetype(i)];
             if (same[i] >= 0) {
                 k.appendFrom(*was, std::size_t(same[i]));
                 continue;
             }
-            const SearchKeys keys = searchKeysOf(c.products[qsizetype(at)]);
+            const SearchKeys keys = searchKeysOf(source[qsizetype(i)]);
             k.append(keys.name, keys.sku, keys.barcodes);
             k.categoryIds.push_back(keys.categoryId);
             k.favorites.push_back(keys.favorite);
@@ -304,6 +324,11 @@ const QList<Product> &PosCatalogState::items() const
             if (passes(i, needle))
                 matches.push_back(i);
         d.matches = std::move(matches);
+    }
+    // Every product passes (browsing): the catalogue's own list serves, shared, not copied.
+    if (d.matches->size() == std::size_t(m_catalog->products.size())) {
+        d.items = m_catalog->products;
+        return *d.items;
     }
     QList<Product> items;
     items.reserve(qsizetype(d.matches->size()));

@@ -163,8 +163,8 @@ void ProductListView::setCart(CartView cart)
         const int top = verticalScrollBar()->value();
         const qsizetype last = std::min<qsizetype>(m_products.size() - 1, (top + viewport()->height()) / kRowHeight);
         for (qsizetype row = top / kRowHeight; same && row <= last; ++row) {
-            const Stock before = stockOf(m_products[row], m_cart);
-            const Stock after = stockOf(m_products[row], cart);
+            const Stock before = stockOf(m_products.at(row), m_cart);
+            const Stock after = stockOf(m_products.at(row), cart);
             same = before.figure == after.figure && before.gone == after.gone;
         }
     }
@@ -249,7 +249,7 @@ void ProductListView::paintEdge(QPainter &painter)
 
 void ProductListView::paintRow(QPainter &painter, int row, const QRect &rect)
 {
-    const Product &product = m_products[row];
+    const Product &product = m_products.at(row);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int width = rect.width();
     const Stock stock = stockOf(product, m_cart);
@@ -335,7 +335,7 @@ void ProductListView::mouseReleaseEvent(QMouseEvent *event)
     const int row = rowAt(event->position().toPoint());
     if (row < 0)
         return;
-    const Product product = m_products[row];
+    const Product product = m_products.at(row);
     if (stockOf(product, m_cart).gone) {
         toast(this, PosTexts(l10nOf(this)).outOfStockNamed(product.displayName()), {}, true);
         return;
@@ -350,8 +350,8 @@ bool ProductListView::viewportEvent(QEvent *event)
         // The pill's tooltip, where the pill is drawn.
         auto *help = static_cast<QHelpEvent *>(event);
         const int row = rowAt(help->pos());
-        if (row >= 0 && m_products[row].trackStock()) {
-            const Product &product = m_products[row];
+        if (row >= 0 && m_products.at(row).trackStock()) {
+            const Product &product = m_products.at(row);
             const Pill pill = stockPill(l10nOf(this), stockOf(product, m_cart).figure,
                                         product.value(ProductKey::reorderLevel).toDouble());
             QToolTip::showText(help->globalPos(), pill.tooltip, viewport());

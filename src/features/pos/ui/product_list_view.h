@@ -71,6 +71,8 @@ private:
 
     GridCursor &m_cursor;
     QPointer<ProductThumbs> m_thumbs;
+    // Shared with the listing (the whole catalogue when browsing): read through at() only, as
+    // any access that may write copies all of it.
     QList<Product> m_products;
     CartView m_cart;
     bool m_focused = false;
