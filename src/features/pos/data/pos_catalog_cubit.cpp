@@ -2,6 +2,7 @@
 
 #include "core/utils/fmt.h"
 #include "features/products/data/catalog_store.h"
+#include "features/products/data/product_data.h"
 #include "features/products/data/shared_off_loop.h"
 
 #include <QHash>
@@ -127,14 +128,26 @@ PosCatalogState::PosCatalogState(QList<Product> listed, QList<json::object> cate
         Keys k;
         // For each listed product, its position in the previous state when it is the very same.
         std::vector<qsizetype> same(count, -1);
+        // A catalogue that grew or shrank (each page of a first sync adds to it) still shares
+        // the products that stayed with the state before: found by their maps, their keys are
+        // taken over, where reading every product's keys again would hold the loop for a frame
+        // and more at each reload.
+        QHash<const void *, qsizetype> positionBefore;
+        if (was && !aligned) {
+            positionBefore.reserve(before->products.size());
+            for (qsizetype p = 0; p < before->products.size(); ++p)
+                positionBefore.insert(productData(before->products[p]).identity(), p);
+        }
         std::vector<bool> favorite(count);
         for (std::size_t i = 0; i < count; ++i) {
-            if (aligned && sameObject(i)) {
+            if (aligned && sameObject(i))
                 same[i] = was->positionOf[i];
+            else if (!positionBefore.isEmpty())
+                same[i] = positionBefore.value(productData(source[qsizetype(i)]).identity(), -1);
+            if (same[i] >= 0)
                 favorite[i] = was->favorites[std::size_t(same[i])];
-            } else {
+            else
                 favorite[i] = source[qsizetype(i)].isFavorite();
-            }
         }
         // Favourites first, each part in the catalogue's order.
         k.positionOf.resize(count);

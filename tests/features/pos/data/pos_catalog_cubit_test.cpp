@@ -265,3 +265,36 @@ TEST_F(PosCatalogTest, AFavouriteMarkedOrClearedMovesInTheOrder)
     EXPECT_TRUE(state().items().isEmpty());
     EXPECT_EQ(state().tiles().size(), 3);
 }
+
+TEST_F(PosCatalogTest, ACatalogueThatGrowsOrShrinksKeepsTheKeysOfTheProductsThatStayed)
+{
+    makeFavourite(14, "Mint");
+    await(cubit->load());
+    // Products come and go (a page of a sync, a product deleted): those that stayed are the
+    // same objects in a list of another length, a favourite among them.
+    db->putRow(LocalDb::products, {{"id", 15}, {"name", "Bread"}, {"sku", "BR-2"},
+                                   {"barcodes", json::array{json::object{{"barcode", "333"}}}}});
+    makeFavourite(16, "Zaatar");
+    await(cubit->load());
+    db->remove(LocalDb::products, qint64(12));
+    await(cubit->load());
+    EXPECT_EQ(namesOf(state().products()),
+              (QStringList{"Mint", "Zaatar", "Apple Juice", "Black Tea", "Bread", "Dates"}));
+    for (qsizetype i = 0; i < state().products().size(); ++i)
+        EXPECT_EQ(state().nameAt(i), state().products()[i].name().toLower()) << i;
+    const struct
+    {
+        const char *query;
+        QStringList found;
+    } cases[] = {
+        {"6221000000011", {"Apple Juice"}}, {"aj-1", {"Apple Juice"}}, {"333", {"Bread"}}, {"br-2", {"Bread"}},
+        {"chips", {}}, {"t", {"Mint", "Zaatar", "Black Tea", "Dates"}},
+    };
+    for (const auto &c : cases) {
+        cubit->setQuery(QLatin1String(c.query));
+        EXPECT_EQ(namesOf(state().items()), c.found) << c.query;
+    }
+    cubit->setQuery(QString());
+    ASSERT_GE(state().tiles().size(), 2);
+    EXPECT_EQ(state().tiles()[1].count, 2) << "both favourites";
+}
