@@ -721,15 +721,16 @@ class Run:
 # The program keeps its sign-in in the session's Secret Service under one name: walk-throughs
 # running side by side would read each other's. Each script therefore runs on a D-Bus session
 # of its own with a throwaway unlocked keyring (the program's restarts within one script share
-# it, as a person's would). The script starts once the keyring holds its name on the bus (10 s
+# it, as a person's would). The script starts once the keyring holds its name on the bus (30 s
 # at most): a program asking before that has the bus start another keyring, and twice on a new,
-# busy machine that start timed out and the program met the sign-in with a keyring error.
+# busy machine that start timed out and the program met the sign-in with a keyring error. Ten
+# seconds were once too few on two cores running four walk-throughs and the build's tests.
 OWN_BUS = "TAVLINO_E2E_OWN_BUS"
 KEYRING_AND_RUN = (
     'keys=$(mktemp -d); trap \'rm -rf "$keys"\' EXIT; '
     'echo -n tavlino-test | HOME="$keys" XDG_DATA_HOME="$keys" '
     'gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true; '
-    'for _ in $(seq 100); do '
+    'for _ in $(seq 300); do '
     'dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner '
     'string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true" && break; sleep 0.1; done; '
     '"$@"')
