@@ -17,6 +17,7 @@ void FitLabel::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
+    m_natural = -1;
     updateGeometry();
     update();
 }
@@ -29,7 +30,9 @@ void FitLabel::setTextColor(const QColor &color)
 
 qreal FitLabel::naturalWidth() const
 {
-    return QFontMetricsF(font()).horizontalAdvance(m_text);
+    if (m_natural < 0)
+        m_natural = QFontMetricsF(font()).horizontalAdvance(m_text);
+    return m_natural;
 }
 
 qreal FitLabel::scale() const
@@ -70,6 +73,7 @@ void FitLabel::paintEvent(QPaintEvent *)
 void FitLabel::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange) {
+        m_natural = -1;
         updateGeometry();
         update();
     }

@@ -30,4 +30,7 @@ private:
 
     QString m_text;
     QColor m_color;
+    // The text's width at the font, measured once for each text: the size, the scale and the
+    // painting all ask for it, and the till's bill changes its figure with every scan.
+    mutable qreal m_natural = -1;
 };

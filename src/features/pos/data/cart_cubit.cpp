@@ -91,7 +91,7 @@ double CartCubit::room(const Product &product, std::optional<qsizetype> exceptIn
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (exceptIndex && *exceptIndex == i)
             continue;
-        if (lines[i].product().id() == id)
+        if (lines[i].productId() == id)
             inCart += lines[i].quantity();
     }
     const double left = product.stockIn(m_warehouseId) - inCart;
@@ -135,7 +135,7 @@ void CartCubit::add(const Product &product, double quantity, std::optional<doubl
     const bool ownLine = price.has_value() || tracksSerials(product);
     if (!ownLine) {
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (lines[i].product().id() == product.id()) {
+            if (lines[i].productId() == product.id()) {
                 lines[i] = lines[i].withValues({.quantity = lines[i].quantity() + v});
                 publishLines(std::move(lines));
                 return;
@@ -208,7 +208,7 @@ qsizetype CartCubit::lastIndex() const
         return 0;
     const QList<CartLine> &lines = state().lines();
     for (qsizetype i = 0; i < lines.size(); ++i)
-        if (lines[i].product().id() == *m_lastProductId)
+        if (lines[i].productId() == *m_lastProductId)
             return i;
     return 0;
 }
@@ -217,7 +217,7 @@ QHash<qint64, double> CartCubit::quantities() const
 {
     QHash<qint64, double> sums;
     for (const CartLine &line : state().lines())
-        sums[line.product().id()] += line.quantity();
+        sums[line.productId()] += line.quantity();
     return sums;
 }
 
@@ -281,7 +281,7 @@ void CartCubit::resume(qsizetype index, const QHash<qint64, Product> &freshProdu
     QList<CartLine> lines;
     lines.reserve(back.lines().size());
     for (const CartLine &line : back.lines()) {
-        const auto found = freshProducts.constFind(line.product().id());
+        const auto found = freshProducts.constFind(line.productId());
         if (found == freshProducts.cend()) {
             lines.append(line);
             continue;

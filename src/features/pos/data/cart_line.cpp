@@ -19,11 +19,11 @@ json::array serialsJson(const QStringList &serials)
 } // namespace
 
 CartLine::CartLine(Product product, Values values)
-    : m_product(std::move(product)), m_values(std::move(values))
+    : m_product(std::move(product)), m_values(std::move(values)), m_productId(m_product.id()),
+      m_taxRate(m_product.taxRate())
 {
 }
 
-double CartLine::taxRate() const { return m_product.taxRate(); }
 double CartLine::gross() const { return roundCents(m_values.quantity * m_values.unitPrice); }
 double CartLine::net() const { return roundCents(gross() - m_values.discount); }
 double CartLine::tax() const { return roundCents((net() * taxRate()) / 100); }
@@ -46,7 +46,9 @@ CartLine CartLine::withValues(const Changes &changes) const
     takeIfGiven(next.serials, changes.serials);
     takeIfGiven(next.batchNo, changes.batchNo);
     takeIfGiven(next.expiresAt, changes.expiresAt);
-    return CartLine(m_product, std::move(next));
+    CartLine changed = *this;
+    changed.m_values = std::move(next);
+    return changed;
 }
 
 double CartLine::shortBy(std::optional<qint64> warehouseId) const

@@ -28,6 +28,8 @@ public:
     CartLine(Product product, Values values);
 
     const Product &product() const { return m_product; }
+    // The product's id, read once: the cart looks its lines up by product on every change.
+    qint64 productId() const { return m_productId; }
     double quantity() const { return m_values.quantity; }
     double unitPrice() const { return m_values.unitPrice; }
     double discount() const { return m_values.discount; }
@@ -36,7 +38,7 @@ public:
     const std::optional<QString> &expiresAt() const { return m_values.expiresAt; }
 
     // Prices are without tax; tax is added on top of the net.
-    double taxRate() const;
+    double taxRate() const { return m_taxRate; }
     double gross() const;
     double net() const;
     double tax() const;
@@ -83,4 +85,8 @@ public:
 private:
     Product m_product;
     Values m_values;
+    // Read from the product when the line is made: every change of the cart sums the taxes of
+    // all its lines, and a long cart would read each line's product again for each.
+    qint64 m_productId = 0;
+    double m_taxRate = 0;
 };

@@ -8,7 +8,7 @@ QCoro::Task<QHash<qint64, Product>> freshProducts(CatalogStore &catalog, QList<C
 {
     QSet<qint64> wanted;
     for (const CartLine &line : lines)
-        wanted.insert(line.product().id());
+        wanted.insert(line.productId());
     QHash<qint64, Product> found;
     const std::shared_ptr<const CatalogIndex> index = co_await catalog.index();
     const auto take = [&](const Product &product) {

@@ -131,7 +131,7 @@ LocalDb::Written InvoiceSubmitter::moveStock(const QString &type, const CartStat
     LocalDb::Transaction tx(m_db);
     for (const CartLine &line : state.lines()) {
         if (line.product().trackStock())
-            m_catalog.moveStock(line.product().id(), warehouseId, sign * line.quantity());
+            m_catalog.moveStock(line.productId(), warehouseId, sign * line.quantity());
     }
     return tx.commit();
 }

@@ -19,9 +19,9 @@ QList<StockShortage> shortages(const QList<CartLine> &lines, std::optional<qint6
     QList<CartLine> together;
     QHash<qint64, qsizetype> at;
     for (const CartLine &line : lines) {
-        const auto found = at.constFind(line.product().id());
+        const auto found = at.constFind(line.productId());
         if (found == at.cend()) {
-            at.insert(line.product().id(), together.size());
+            at.insert(line.productId(), together.size());
             together.append(CartLine(line.product(), {.quantity = line.quantity()}));
         } else {
             CartLine &sum = together[found.value()];

@@ -239,6 +239,8 @@ void CartRow::refill(const CartLine &line, const CartRowView &view, const Pill *
 
 const CartRow::Laid &CartRow::laid() const
 {
+    // The parts follow the width and the direction alone: a row given its own height when it
+    // is placed keeps them, where shaping its texts again would hold back the frame of a scan.
     if (m_laid && m_laid->width == width() && m_laid->direction == layoutDirection())
         return *m_laid;
     if (!m_laid)
@@ -411,12 +413,6 @@ void CartRow::changeEvent(QEvent *event)
     if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange)
         relaid();
     QWidget::changeEvent(event);
-}
-
-void CartRow::resizeEvent(QResizeEvent *event)
-{
-    m_laid.reset();
-    QWidget::resizeEvent(event);
 }
 
 void CartRow::paintEvent(QPaintEvent *)
