@@ -40,8 +40,9 @@
 // server is first asked to draw where the cart's new line goes, into carts of 0, 100 and 300
 // lines, and as the first scan after a sale. Beside it, in the same run and on the same screen,
 // the least a Qt program does for a scan (scan_window: a line edit over a list). The till draws
-// the new line first and the bill after it: each scan is also timed to the first drawing of
-// the bill's total, which is what the cashier reads (see reportScans for the figures).
+// the new line with the bill's total and the rest of the bill after them: each scan is also
+// timed to the first drawing on the bill, its total, which is what the cashier reads (see
+// reportScans for the figures).
 //
 // BM_TillSessionMemory follows the program's resident memory through a whole session: the first
 // sync of the shop, the till opened, 300 lines scanned, sold, and a sync that brings one renamed
@@ -476,7 +477,7 @@ struct ScanWatch
     qint64 pid = 0;
     double loopMs = 0;
     // With the bill's total, `totalMs` takes the time from the Enter to its first drawing: the
-    // till draws the new line first and the bill in a frame of its own after it.
+    // till draws it with the new line, and the rest of the bill in a frame of its own after them.
     QRect bill;
     double totalMs = 0;
 };

@@ -7,9 +7,10 @@
 
 // A widget's answer to a change that is not what the user looks at first, put off until the
 // window has drawn what the change had already marked to be drawn. At the till, a scan marks its
-// new cart line; the bill's total follows a moment later, in a frame of its own, instead of
-// holding the line back until it too is laid out and painted. An answer that matters less again
-// waits for more frames (`frames`): the payment rows and the held-carts tab come after the bill.
+// new cart line and the bill's total; the rest of the bill follows a moment later, in a frame of
+// its own, instead of holding the line back until it too is laid out and painted. An answer that
+// matters less again waits for more frames (`frames`): the payment rows and the held-carts tab
+// come after the bill.
 //
 // While the owner is not on screen, `request` runs the answer at once: nothing is drawn for it
 // to wait for, and what the widgets show is then always up to date for whoever reads them.

@@ -138,17 +138,19 @@ SummaryPanel::SummaryPanel(CartCubit &cart, Params params, QWidget *parent)
                                        {KeyCombo(NumpadEnter, {.ctrl = true}), [this] { finish(); }},
                                    });
 
-    // A scan's line is drawn first; the bill follows in the next frame, and the payment rows,
-    // notes and finish button after it: the cashier reads the total before anything below it.
-    // A bill come to nought (the sale done, the cart emptied) is shown at once: it starts the
-    // payment rows again, which must be seen to happen even when the next scan follows before
-    // the next frame.
+    // A scan's line is drawn with the new total beside it; the rest of the bill follows in the
+    // next frame, and the payment rows, notes and finish button after it: the cashier reads the
+    // total before anything below it, and laying the bill out would hold the line back. A bill
+    // come to nought (the sale done, the cart emptied) is shown at once: it starts the payment
+    // rows again, which must be seen to happen even when the next scan follows before the next
+    // frame.
     m_afterLine = new AfterPaint(this, [this] { renderBill(); });
     m_afterBill = new AfterPaint(this, [this] { renderPayment(); }, 2);
     watch(&m_cart, this, [this](const CartState &state) {
         if (state.totals().total() == 0) {
             render();
         } else {
+            m_total->showTotal(state);
             m_afterLine->request();
             m_afterBill->request();
         }

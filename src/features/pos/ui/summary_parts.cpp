@@ -211,12 +211,22 @@ QString TotalCard::billLine() const
     return m_details->text();
 }
 
+void TotalCard::showTotal(const CartState &state)
+{
+    m_figure->setText(totalOf(state));
+}
+
+QString TotalCard::totalOf(const CartState &state) const
+{
+    return Fmt::money(state.totals().total()) + QLatin1Char(' ') + PosTexts(l10nOf(this)).currencyWord();
+}
+
 void TotalCard::render()
 {
     const AppLocalizations &texts = l10nOf(this);
     const PosTexts words(texts);
     m_caption->setText(words.sumTotal());
-    m_figure->setText(Fmt::money(m_state.totals().total()) + QLatin1Char(' ') + words.currencyWord());
+    m_figure->setText(totalOf(m_state));
     m_details->setText(CheckoutFigures::billLine(texts, m_state));
 }
 

@@ -63,6 +63,9 @@ class TotalCard final : public QWidget
 public:
     explicit TotalCard(QWidget *parent = nullptr);
     void setState(const CartState &state);
+    // Shows `state`'s total in the figure alone, ahead of the rest of the bill (setState): the
+    // figure is what the cashier reads, and it is drawn with the scanned line.
+    void showTotal(const CartState &state);
 
     QString totalText() const;
     QString billLine() const;
@@ -73,6 +76,7 @@ protected:
 
 private:
     void render();
+    QString totalOf(const CartState &state) const;
 
     CartState m_state;
     QLabel *m_caption = nullptr;

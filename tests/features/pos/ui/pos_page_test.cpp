@@ -9,6 +9,7 @@
 #include "core/widgets/context.h"
 #include "core/widgets/desk/desk_top_bar.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/fit_label.h"
 #include "core/widgets/key_bindings.h"
 #include "features/pos/texts.h"
 #include "features/pos/ui/cart_list.h"
@@ -1130,10 +1131,10 @@ private:
 
 } // namespace
 
-// The line a scan adds is what the cashier looks for: it is drawn in a frame of its own. The
-// bill follows in the next, alone, and the payment rows and the held carts' tab in the one after,
-// all showing the new total.
-TEST_F(TillScanBurstTest, AScannedLineIsDrawnBeforeTheBillAndTheBillBeforeThePayment)
+// The line a scan adds is what the cashier looks for: it is drawn in a frame of its own, with
+// the bill's new total and nothing else of the bill. The rest of the bill follows in the next,
+// and the payment rows and the held carts' tab in the one after, all showing the new total.
+TEST_F(TillScanBurstTest, AScannedLineIsDrawnWithTheTotalBeforeTheRestOfTheBillAndThePayment)
 {
     forEachScanStart([&] {
         auto *list = view()->findChild<CartList *>();
@@ -1141,17 +1142,25 @@ TEST_F(TillScanBurstTest, AScannedLineIsDrawnBeforeTheBillAndTheBillBeforeThePay
         auto *held = view()->findChild<HeldStrip *>();
         SummaryPayment *payment = view()->summary()->payment();
         ASSERT_TRUE(list && bill && held && payment);
+        auto *figure = bill->findChild<FitLabel *>();
+        QLabel *details = nullptr;
+        for (QLabel *label : bill->findChildren<QLabel *>())
+            if (label->text() == bill->billLine())
+                details = label;
+        ASSERT_TRUE(figure && details);
         const qsizetype lines = cart().state().lines().size();
         FirstPaints paints(view()->window());
         paints.follow("line", [&]() -> QWidget * { return list->rows().size() > lines ? list->row(0) : nullptr; });
-        paints.follow("bill", [&]() -> QWidget * { return bill; });
+        paints.follow("total", [&]() -> QWidget * { return figure; });
+        paints.follow("details", [&]() -> QWidget * { return details; });
         paints.follow("held", [&]() -> QWidget * { return held; });
         paints.follow("payment", [&]() -> QWidget * { return payment; });
         keys(kBurstPepsiCode + QStringLiteral("\r"), 4);
         ASSERT_TRUE(until([&] { return cart().state().lines().size() == lines + 1; }));
         settle();
         ASSERT_GE(paints.frameOf("line"), 1);
-        EXPECT_EQ(paints.frameOf("bill"), paints.frameOf("line") + 1);
+        EXPECT_EQ(paints.frameOf("total"), paints.frameOf("line"));
+        EXPECT_EQ(paints.frameOf("details"), paints.frameOf("line") + 1);
         EXPECT_EQ(paints.frameOf("held"), paints.frameOf("line") + 2);
         EXPECT_EQ(paints.frameOf("payment"), paints.frameOf("line") + 2);
         EXPECT_DOUBLE_EQ(payment->state().inputs().total, cart().state().totals().total());
