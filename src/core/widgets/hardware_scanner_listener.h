@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class AfterPaint;
 class Clock;
 class QWidget;
 
@@ -45,7 +46,9 @@ public:
 
 private:
     bool take(const ScanReader::Scan &scan);
-    static bool removeFromFocusedField(const QString &typed);
+    bool removeFromFocusedField(const QString &typed);
+    // `field` is drawn again once the window has drawn the scan's answer.
+    void drawAfterTheAnswer(QWidget *field);
 
     QPointer<QWidget> m_host;
     OnScan m_onScan;
@@ -54,4 +57,7 @@ private:
     bool m_paused = false;
     // The key whose press completed the last code taken, until its release; 0 for none.
     quint32 m_closingKey = 0;
+    // The field a code was taken out of, not drawn until the scan's answer is.
+    QPointer<QWidget> m_heldField;
+    AfterPaint *m_fieldLater = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "core/theme/radii.h"
 #include "core/utils/fmt.h"
 #include "core/utils/watch.h"
+#include "core/widgets/after_paint.h"
 #include "core/widgets/context.h"
 #include "core/widgets/empty_state.h"
 #include "features/pos/data/cart_cubit.h"
@@ -20,6 +21,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextOption>
 #include <QToolTip>
@@ -563,6 +565,9 @@ CartList::CartList(CartCubit &cart, QWidget *parent) : QWidget(parent), m_cart(c
     m_rail->installEventFilter(this);
     m_scroll->setWidget(m_content);
     m_content->setAutoFillBackground(false); // setWidget turns it on
+    // A new line changes the scroll bar's length by a hair: the bar is drawn again in the frame
+    // after the line's, as the bill's details are, not holding back the line it makes room for.
+    m_barLater = new AfterPaint(this, [this] { m_scroll->verticalScrollBar()->setUpdatesEnabled(true); });
     watch(&m_cart, this, [this] { render(); });
 }
 
@@ -737,8 +742,13 @@ void CartList::placeRows()
         fromBottom += kDividerHeight;
     }
     const int height = m_rows.isEmpty() ? 0 : fromBottom + kListPadding;
-    if (m_content->size() != QSize(width, height))
+    if (m_content->size() != QSize(width, height)) {
+        if (height != m_content->height()) {
+            m_scroll->verticalScrollBar()->setUpdatesEnabled(false);
+            m_barLater->request();
+        }
         m_content->resize(width, height);
+    }
     // The rail moves first, and by copying what is in view when it only moves down or up: the
     // rows already drawn slide with it. A row placed before the move would mark its place to be
     // drawn, and a copy across a place still to be drawn is refused.

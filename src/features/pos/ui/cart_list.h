@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class AfterPaint;
 class CartCubit;
 class EmptyState;
 class QScrollArea;
@@ -133,4 +134,6 @@ private:
     QList<CartRow *> m_rows;
     // The row that was on top when the rows were last placed: no hairline lies above it.
     QPointer<CartRow> m_placedFirst;
+    // Draws the scroll bar again once the rows it was changed for are drawn.
+    AfterPaint *m_barLater = nullptr;
 };

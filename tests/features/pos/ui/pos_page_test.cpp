@@ -27,6 +27,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <functional>
 
@@ -855,6 +857,16 @@ protected:
         }
     }
 
+    // A scan's digits, short of its Enter, the window drawn after each as a scanner's keys give
+    // it time to.
+    void digitsDrawn(const QString &code)
+    {
+        for (const QChar digit : code) {
+            keys(QString(digit), 4);
+            QApplication::processEvents();
+        }
+    }
+
     QStringList queries; // the pane's search right after each key
     ulong stamp = 1000000;
 };
@@ -1005,83 +1017,6 @@ private:
     CartList *m_list;
 };
 
-// What the window shows of `list`, pixels moved rather than drawn included, against what
-// drawing it afresh gives.
-void expectShownAsDrawn(QWidget *list)
-{
-    QWidget *window = list->window();
-    const QRect area(list->mapTo(window, QPoint(0, 0)), list->size());
-    const QImage shown = window->screen()
-                             ->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height())
-                             .toImage()
-                             .convertToFormat(QImage::Format_RGB32);
-    const QImage drawn = window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(shown.size(), drawn.size());
-    QRect differs;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            if (shown.pixel(x, y) != drawn.pixel(x, y))
-                differs |= QRect(x, y, 1, 1);
-    EXPECT_TRUE(differs.isNull()) << "pixels differ within " << differs.x() << "," << differs.y() << " "
-                                  << differs.width() << "x" << differs.height();
-}
-
-} // namespace
-
-// A scan pushes the lines in view down by the new line's height: those already drawn are
-// moved, not drawn again, so a long cart costs the screen no more than a short one.
-TEST_F(TillScanBurstTest, AScanIntoALongCartPaintsOnlyItsNewLine)
-{
-    constexpr int kLines = 30;
-    CartList *list = openWithLines(kLines);
-    RowPaints paints(list);
-    keys(kBurstPepsiCode + QStringLiteral("\r"), 4);
-    ASSERT_TRUE(until([&] { return cart().state().lines().size() == kLines + 1; }));
-    settle();
-    ASSERT_EQ(list->rows().size(), kLines + 1);
-    QStringList painted;
-    for (const QWidget *row : std::as_const(paints.painted))
-        painted << QString::number(list->rows().indexOf(row));
-    EXPECT_EQ(painted.join(QLatin1Char(' ')).toStdString(), "0") << "only the new line, on top, is drawn";
-    EXPECT_EQ(list->row(1)->geometry().top(), list->row(0)->geometry().bottom() + 2) << "the old lines sit under it";
-    expectShownAsDrawn(list);
-}
-
-// The list moves the pixels already drawn when lines come and go: what the window shows after
-// each change is what drawing the list afresh gives, hairlines between the rows included.
-TEST_F(TillScanBurstTest, TheCartShowsWhatItDrawsAfterEachChange)
-{
-    CartList *list = openWithLines(30);
-    struct Case
-    {
-        const char *name;
-        std::function<void()> change;
-    };
-    const auto scan = [&] {
-        const qsizetype before = cart().state().lines().size();
-        keys(kBurstPepsiCode + QStringLiteral("\r"), 4);
-        EXPECT_TRUE(until([&] { return cart().state().lines().size() == before + 1; }));
-    };
-    const Case cases[] = {
-        {"a scan on top", scan},
-        {"the top line removed", [&] { cart().remove(0); }},
-        {"a line in view removed", [&] { cart().remove(2); }},
-        {"a line in view given a discount", [&] {
-             const CartLine line = cart().state().lines()[1];
-             cart().updateLine(1, line.withValues({.discount = 1}));
-         }},
-        {"a scan on top again", scan},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        c.change();
-        settle();
-        expectShownAsDrawn(list);
-    }
-}
-
-namespace {
-
 // The frame in which each watched part of the till is first painted while it watches: a frame
 // is a drawing of the window, begun by the window's update request.
 class FirstPaints final : public QObject
@@ -1129,11 +1064,100 @@ private:
     int m_frame = 0;
 };
 
+
+// What the window shows of `list`, pixels moved rather than drawn included, against what
+// drawing it afresh gives.
+void expectShownAsDrawn(QWidget *list)
+{
+    QWidget *window = list->window();
+    const QRect area(list->mapTo(window, QPoint(0, 0)), list->size());
+    const QImage shown = window->screen()
+                             ->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), drawn.size());
+    QRect differs;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != drawn.pixel(x, y))
+                differs |= QRect(x, y, 1, 1);
+    EXPECT_TRUE(differs.isNull()) << "pixels differ within " << differs.x() << "," << differs.y() << " "
+                                  << differs.width() << "x" << differs.height();
+}
+
 } // namespace
 
+// A scan pushes the lines in view down by the new line's height: those already drawn are
+// moved, not drawn again, so a long cart costs the screen no more than a short one. The scroll
+// bar, a hair shorter, is drawn in the frame after the line's.
+TEST_F(TillScanBurstTest, AScanIntoALongCartPaintsOnlyItsNewLine)
+{
+    constexpr int kLines = 30;
+    CartList *list = openWithLines(kLines);
+    QScrollBar *bar = nullptr;
+    for (QScrollArea *area : list->findChildren<QScrollArea *>())
+        if (area->viewport()->isAncestorOf(list->row(0)))
+            bar = area->verticalScrollBar();
+    ASSERT_TRUE(bar && bar->isVisible()) << "30 lines scroll";
+    const int range = bar->maximum();
+    RowPaints paints(list);
+    digitsDrawn(kBurstPepsiCode);
+    FirstPaints frames(view()->window());
+    frames.follow("line", [&]() -> QWidget * { return list->rows().size() > kLines ? list->row(0) : nullptr; });
+    frames.follow("bar", [&]() -> QWidget * { return bar; });
+    keys(QStringLiteral("\r"), 4);
+    ASSERT_TRUE(until([&] { return cart().state().lines().size() == kLines + 1; }));
+    settle();
+    ASSERT_EQ(list->rows().size(), kLines + 1);
+    QStringList painted;
+    for (const QWidget *row : std::as_const(paints.painted))
+        painted << QString::number(list->rows().indexOf(row));
+    EXPECT_EQ(painted.join(QLatin1Char(' ')).toStdString(), "0") << "only the new line, on top, is drawn";
+    EXPECT_EQ(list->row(1)->geometry().top(), list->row(0)->geometry().bottom() + 2) << "the old lines sit under it";
+    ASSERT_GE(frames.frameOf("line"), 1);
+    EXPECT_EQ(frames.frameOf("bar"), frames.frameOf("line") + 1);
+    EXPECT_GT(bar->maximum(), range);
+    expectShownAsDrawn(list);
+}
+
+// The list moves the pixels already drawn when lines come and go: what the window shows after
+// each change is what drawing the list afresh gives, hairlines between the rows included.
+TEST_F(TillScanBurstTest, TheCartShowsWhatItDrawsAfterEachChange)
+{
+    CartList *list = openWithLines(30);
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+    };
+    const auto scan = [&] {
+        const qsizetype before = cart().state().lines().size();
+        keys(kBurstPepsiCode + QStringLiteral("\r"), 4);
+        EXPECT_TRUE(until([&] { return cart().state().lines().size() == before + 1; }));
+    };
+    const Case cases[] = {
+        {"a scan on top", scan},
+        {"the top line removed", [&] { cart().remove(0); }},
+        {"a line in view removed", [&] { cart().remove(2); }},
+        {"a line in view given a discount", [&] {
+             const CartLine line = cart().state().lines()[1];
+             cart().updateLine(1, line.withValues({.discount = 1}));
+         }},
+        {"a scan on top again", scan},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        settle();
+        expectShownAsDrawn(list);
+    }
+}
+
 // The line a scan adds is what the cashier looks for: it is drawn in a frame of its own, with
-// the bill's new total and nothing else of the bill. The rest of the bill follows in the next,
-// and the payment rows and the held carts' tab in the one after, all showing the new total.
+// the bill's new total and nothing else of the bill. The rest of the bill and the emptied search
+// field follow in the next, and the payment rows and the held carts' tab in the one after, all
+// showing the new total.
 TEST_F(TillScanBurstTest, AScannedLineIsDrawnWithTheTotalBeforeTheRestOfTheBillAndThePayment)
 {
     forEachScanStart([&] {
@@ -1149,18 +1173,23 @@ TEST_F(TillScanBurstTest, AScannedLineIsDrawnWithTheTotalBeforeTheRestOfTheBillA
                 details = label;
         ASSERT_TRUE(figure && details);
         const qsizetype lines = cart().state().lines().size();
+        QLineEdit *field = view()->pane()->field();
+        digitsDrawn(kBurstPepsiCode);
         FirstPaints paints(view()->window());
         paints.follow("line", [&]() -> QWidget * { return list->rows().size() > lines ? list->row(0) : nullptr; });
         paints.follow("total", [&]() -> QWidget * { return figure; });
         paints.follow("details", [&]() -> QWidget * { return details; });
         paints.follow("held", [&]() -> QWidget * { return held; });
         paints.follow("payment", [&]() -> QWidget * { return payment; });
-        keys(kBurstPepsiCode + QStringLiteral("\r"), 4);
+        paints.follow("field", [&]() -> QWidget * { return field; });
+        keys(QStringLiteral("\r"), 4);
+        EXPECT_TRUE(field->text().isEmpty()) << "the field holds nothing of the code at once";
         ASSERT_TRUE(until([&] { return cart().state().lines().size() == lines + 1; }));
         settle();
         ASSERT_GE(paints.frameOf("line"), 1);
         EXPECT_EQ(paints.frameOf("total"), paints.frameOf("line"));
         EXPECT_EQ(paints.frameOf("details"), paints.frameOf("line") + 1);
+        EXPECT_EQ(paints.frameOf("field"), paints.frameOf("line") + 1);
         EXPECT_EQ(paints.frameOf("held"), paints.frameOf("line") + 2);
         EXPECT_EQ(paints.frameOf("payment"), paints.frameOf("line") + 2);
         EXPECT_DOUBLE_EQ(payment->state().inputs().total, cart().state().totals().total());
@@ -1168,5 +1197,6 @@ TEST_F(TillScanBurstTest, AScannedLineIsDrawnWithTheTotalBeforeTheRestOfTheBillA
         EXPECT_TRUE(bill->totalText().startsWith(total)) << bill->totalText().toStdString();
         EXPECT_TRUE(held->tabs().value(0)->text().contains(total)) << held->tabs().value(0)->text().toStdString();
         expectShownAsDrawn(bill);
+        expectShownAsDrawn(field);
     });
 }
