@@ -34,6 +34,10 @@ HardwareScannerListener::HardwareScannerListener(QWidget *host, OnScan onScan, i
 
 HardwareScannerListener::~HardwareScannerListener()
 {
+    // A scan may close the screen before the window draws again; the field, which may lie
+    // outside it, must not stay undrawn.
+    if (QWidget *field = m_heldField.data())
+        field->setUpdatesEnabled(true);
     if (HardwareKeyboard *keyboard = HardwareKeyboard::find())
         keyboard->removeHandler(m_handlerId);
 }

@@ -329,6 +329,33 @@ TEST_F(Scanner, CallbackMayCloseTheScreen)
     EXPECT_EQ(scans.size(), 1);
 }
 
+// The field a code was taken out of draws again once the scan's answer is drawn, even where
+// that answer closes the screen whose listener took the code.
+TEST_F(Scanner, TheFieldDrawsAgainAfterTheScan)
+{
+    type(QStringLiteral("12345"), 5);
+    enter(5);
+    ASSERT_EQ(scans.size(), 1);
+    EXPECT_TRUE(field->text().isEmpty());
+    TestUi::settle();
+    EXPECT_TRUE(field->updatesEnabled());
+
+    listener->setPaused(true);
+    auto *screen = new QWidget(window.get());
+    screen->show();
+    new HardwareScannerListener(screen, [&](const QString &code) {
+        scans << code;
+        delete screen;
+    }, 4, 60ms, &clock);
+    field->setFocus();
+    type(QStringLiteral("67890"), 5);
+    enter(5);
+    ASSERT_EQ(scans.size(), 2);
+    EXPECT_TRUE(field->text().isEmpty());
+    TestUi::settle();
+    EXPECT_TRUE(field->updatesEnabled()) << "the field lies outside the closed screen";
+}
+
 } // namespace
 
 // Keys a scanner pressed 4 ms apart that waited behind other work (the first digits redrawing
