@@ -66,3 +66,32 @@ bool AfterPaint::event(QEvent *event)
     flush();
     return true;
 }
+
+HeldDrawing::HeldDrawing(QWidget *owner) : QObject(owner), m_later(new AfterPaint(owner, [this] { release(); }))
+{
+}
+
+HeldDrawing::~HeldDrawing()
+{
+    delete m_later.data();
+    release();
+}
+
+void HeldDrawing::hold(QWidget *widget)
+{
+    if (!widget->updatesEnabled() && widget != m_held)
+        return;
+    if (m_held && m_held != widget)
+        m_held->setUpdatesEnabled(true);
+    m_held = widget;
+    widget->setUpdatesEnabled(false);
+    if (m_later)
+        m_later->request();
+}
+
+void HeldDrawing::release()
+{
+    if (QWidget *widget = m_held.data())
+        widget->setUpdatesEnabled(true);
+    m_held = nullptr;
+}

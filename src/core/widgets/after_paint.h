@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -41,4 +42,24 @@ private:
     int m_framesLeft = 0;
     bool m_waiting = false;
     bool m_posted = false;
+};
+
+// A widget drawn a frame late: a change to it that is not what the user looks for (a scroll bar
+// a hair shorter, a field emptied of a scanned code) waits until the window has drawn what was
+// already marked, and does not hold that back. `hold` stops the widget's drawing; it draws again,
+// with every change made meanwhile, after that drawing (AfterPaint), at once while the owner is
+// not on screen, or when this goes. A widget whose drawing someone else holds is left to them.
+class HeldDrawing final : public QObject
+{
+public:
+    explicit HeldDrawing(QWidget *owner);
+    ~HeldDrawing() override;
+
+    void hold(QWidget *widget);
+
+private:
+    void release();
+
+    QPointer<QWidget> m_held;
+    QPointer<AfterPaint> m_later;
 };

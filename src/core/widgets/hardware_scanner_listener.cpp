@@ -11,8 +11,6 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-#include <utility>
-
 HardwareScannerListener::HardwareScannerListener(QWidget *host, OnScan onScan, int minLength,
                                                  std::chrono::milliseconds gap, Clock *clock)
     : QObject(host),
@@ -24,20 +22,11 @@ HardwareScannerListener::HardwareScannerListener(QWidget *host, OnScan onScan, i
     // The window system's key stamps run on real time, as the system clock does.
     m_reader.setUseStamps(clock == nullptr);
     m_handlerId = HardwareKeyboard::instance().addHandler([this](const KeyEventInfo &event) { return handle(event); });
-    m_fieldLater = new AfterPaint(host, [self = QPointer(this)] {
-        if (!self)
-            return;
-        if (QWidget *field = std::exchange(self->m_heldField, nullptr))
-            field->setUpdatesEnabled(true);
-    });
+    m_field = new HeldDrawing(host);
 }
 
 HardwareScannerListener::~HardwareScannerListener()
 {
-    // A scan may close the screen before the window draws again; the field, which may lie
-    // outside it, must not stay undrawn.
-    if (QWidget *field = m_heldField.data())
-        field->setUpdatesEnabled(true);
     if (HardwareKeyboard *keyboard = HardwareKeyboard::find())
         keyboard->removeHandler(m_handlerId);
 }
@@ -111,7 +100,7 @@ bool HardwareScannerListener::removeFromFocusedField(const QString &typed)
     if (edit) {
         if (edit->isReadOnly() || !edit->text().endsWith(typed))
             return false;
-        drawAfterTheAnswer(edit);
+        m_field->hold(edit);
         // Selecting and deleting is an edit as the user makes it: the field's own
         // handlers (textEdited, validators) run.
         edit->setSelection(int(edit->text().size() - typed.size()), int(typed.size()));
@@ -123,7 +112,7 @@ bool HardwareScannerListener::removeFromFocusedField(const QString &typed)
     auto removeFromDocument = [&](auto *textEdit) {
         if (textEdit->isReadOnly() || !textEdit->toPlainText().endsWith(typed))
             return false;
-        drawAfterTheAnswer(textEdit);
+        m_field->hold(textEdit);
         QTextCursor cursor = textEdit->textCursor();
         cursor.movePosition(QTextCursor::End);
         cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor, int(typed.size()));
@@ -136,19 +125,4 @@ bool HardwareScannerListener::removeFromFocusedField(const QString &typed)
     if (auto *rich = qobject_cast<QTextEdit *>(focus))
         return removeFromDocument(rich);
     return false;
-}
-
-void HardwareScannerListener::drawAfterTheAnswer(QWidget *field)
-{
-    // What the scan brings (a cart's new line, the product found) is what the user looks for:
-    // the field, emptied of the code and drawing its hint again, follows in the next frame
-    // rather than holding that back. A field whose drawing is held by its own screen is left
-    // to it.
-    if (!field->updatesEnabled() && field != m_heldField)
-        return;
-    if (m_heldField && m_heldField != field)
-        m_heldField->setUpdatesEnabled(true);
-    m_heldField = field;
-    field->setUpdatesEnabled(false);
-    m_fieldLater->request();
 }

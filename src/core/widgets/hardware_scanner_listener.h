@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-class AfterPaint;
+class HeldDrawing;
 class Clock;
 class QWidget;
 
@@ -47,8 +47,6 @@ public:
 private:
     bool take(const ScanReader::Scan &scan);
     bool removeFromFocusedField(const QString &typed);
-    // `field` is drawn again once the window has drawn the scan's answer.
-    void drawAfterTheAnswer(QWidget *field);
 
     QPointer<QWidget> m_host;
     OnScan m_onScan;
@@ -57,7 +55,8 @@ private:
     bool m_paused = false;
     // The key whose press completed the last code taken, until its release; 0 for none.
     quint32 m_closingKey = 0;
-    // The field a code was taken out of, not drawn until the scan's answer is.
-    QPointer<QWidget> m_heldField;
-    AfterPaint *m_fieldLater = nullptr;
+    // What the scan brings (a cart's new line, the product found) is what the user looks for:
+    // the field a code is taken out of, emptied and drawing its hint again, is drawn in the
+    // frame after, not holding that back.
+    HeldDrawing *m_field = nullptr;
 };

@@ -565,9 +565,7 @@ CartList::CartList(CartCubit &cart, QWidget *parent) : QWidget(parent), m_cart(c
     m_rail->installEventFilter(this);
     m_scroll->setWidget(m_content);
     m_content->setAutoFillBackground(false); // setWidget turns it on
-    // A new line changes the scroll bar's length by a hair: the bar is drawn again in the frame
-    // after the line's, as the bill's details are, not holding back the line it makes room for.
-    m_barLater = new AfterPaint(this, [this] { m_scroll->verticalScrollBar()->setUpdatesEnabled(true); });
+    m_bar = new HeldDrawing(this);
     watch(&m_cart, this, [this] { render(); });
 }
 
@@ -743,10 +741,8 @@ void CartList::placeRows()
     }
     const int height = m_rows.isEmpty() ? 0 : fromBottom + kListPadding;
     if (m_content->size() != QSize(width, height)) {
-        if (height != m_content->height()) {
-            m_scroll->verticalScrollBar()->setUpdatesEnabled(false);
-            m_barLater->request();
-        }
+        if (height != m_content->height())
+            m_bar->hold(m_scroll->verticalScrollBar());
         m_content->resize(width, height);
     }
     // The rail moves first, and by copying what is in view when it only moves down or up: the

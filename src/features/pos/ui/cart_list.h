@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-class AfterPaint;
+class HeldDrawing;
 class CartCubit;
 class EmptyState;
 class QScrollArea;
@@ -134,6 +134,7 @@ private:
     QList<CartRow *> m_rows;
     // The row that was on top when the rows were last placed: no hairline lies above it.
     QPointer<CartRow> m_placedFirst;
-    // Draws the scroll bar again once the rows it was changed for are drawn.
-    AfterPaint *m_barLater = nullptr;
+    // A new line changes the scroll bar's length by a hair: the bar is drawn in the frame after
+    // the line's, as the bill's details are, not holding back the line it makes room for.
+    HeldDrawing *m_bar = nullptr;
 };

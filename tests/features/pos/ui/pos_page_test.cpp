@@ -1064,7 +1064,6 @@ private:
     int m_frame = 0;
 };
 
-
 // What the window shows of `list`, pixels moved rather than drawn included, against what
 // drawing it afresh gives.
 void expectShownAsDrawn(QWidget *list)
